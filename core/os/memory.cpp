@@ -1,0 +1,104 @@
+#include "core/os/memory.h"
+
+#include "core/safe_refcount.h"
+
+#include <cstdlib>
+
+// Bytes ahead of every handed-out pointer: the size, then the owner's area.
+// 16 keeps malloc's alignment for the caller.
+static const size_t PREFIX_SIZE = 16;
+
+uint64_t Memory::alloc_count = 0;
+uint64_t Memory::mem_usage = 0;
+uint64_t Memory::max_usage = 0;
+
+_GlobalNil _GlobalNilClass::_nil;
+
+void *operator new(size_t p_size, const char *p_description) {
+	return Memory::alloc_static(p_size, false);
+}
+
+void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size)) {
+	return p_allocfunc(p_size);
+}
+
+void operator delete(void *p_mem, const char *p_description) {
+	Memory::free_static(p_mem, false);
+}
+
+void operator delete(void *p_mem, void *(*p_allocfunc)(size_t p_size)) {
+	// The matching free is unknown here; constructors never throw in the engine.
+	CRASH_NOW();
+}
+
+void Memory::_raise_peak() {
+	atomic_exchange_if_greater(&max_usage, atomic_load(&mem_usage));
+}
+
+void *Memory::alloc_static(size_t p_bytes, bool p_pad_align) {
+	void *mem = nullptr;
+	if (p_bytes <= SIZE_MAX - PREFIX_SIZE) {
+		mem = malloc(p_bytes + PREFIX_SIZE);
+	}
+	ERR_FAIL_COND_V(!mem, NULL);
+
+	atomic_increment(&alloc_count);
+	*(uint64_t *)mem = p_bytes;
+	atomic_add(&mem_usage, (uint64_t)p_bytes);
+	_raise_peak();
+	return (uint8_t *)mem + PREFIX_SIZE;
+}
+
+void *Memory::realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align) {
+	if (p_memory == nullptr) {
+		return alloc_static(p_bytes, p_pad_align);
+	}
+	uint8_t *block = (uint8_t *)p_memory - PREFIX_SIZE;
+	uint64_t old_size = *(uint64_t *)block;
+	// The counters move first, so a failed realloc leaves a block whose
+	// prefix matches what they already count.
+	if (old_size >= p_bytes) {
+		atomic_sub(&mem_usage, old_size - p_bytes);
+	} else {
+		atomic_add(&mem_usage, (uint64_t)p_bytes - old_size);
+		_raise_peak();
+	}
+	if (p_bytes == 0) {
+		free(block);
+		return nullptr;
+	}
+
+	*(uint64_t *)block = p_bytes;
+	uint8_t *mem = nullptr;
+	if (p_bytes <= SIZE_MAX - PREFIX_SIZE) {
+		// realloc carries bytes 8-15, the owner's header, over unchanged.
+		mem = (uint8_t *)realloc(block, p_bytes + PREFIX_SIZE);
+	}
+	ERR_FAIL_COND_V(!mem, NULL);
+	*(uint64_t *)mem = p_bytes;
+	return mem + PREFIX_SIZE;
+}
+
+void Memory::free_static(void *p_ptr, bool p_pad_align) {
+	ERR_FAIL_COND(p_ptr == NULL);
+	uint8_t *block = (uint8_t *)p_ptr - PREFIX_SIZE;
+	atomic_decrement(&alloc_count);
+	atomic_sub(&mem_usage, *(uint64_t *)block);
+	free(block);
+}
+
+uint64_t Memory::get_mem_available() {
+	return UINT64_MAX;
+}
+
+uint64_t Memory::get_mem_usage() {
+	return atomic_load(&mem_usage);
+}
+
+uint64_t Memory::get_mem_max_usage() {
+	return atomic_load(&max_usage);
+}
+
+uint64_t Memory::get_alloc_count() {
+	return atomic_load(&alloc_count);
+}

@@ -1,0 +1,11 @@
+#include "core/os/semaphore.h"
+
+Semaphore *(*Semaphore::create_func)() = nullptr;
+
+Semaphore *Semaphore::create() {
+	ERR_FAIL_COND_V(!create_func, 0);
+	return create_func();
+}
+
+Semaphore::~Semaphore() {
+}
