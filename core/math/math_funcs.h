@@ -3,6 +3,7 @@
 
 #include "core/math/math_defs.h"
 #include "core/math/pcg.h"
+#include "core/typedefs.h"
 
 #include <cmath>
 #include <cstdint>
