@@ -53,6 +53,12 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align) {
 	if (p_memory == nullptr) {
 		return alloc_static(p_bytes, p_pad_align);
 	}
+	uint8_t *mem = nullptr;
+	if (p_bytes > SIZE_MAX - PREFIX_SIZE) {
+		// No system block can hold it: fail before the counters move, so
+		// they keep matching the old block.
+		ERR_FAIL_COND_V(!mem, NULL);
+	}
 	uint8_t *block = (uint8_t *)p_memory - PREFIX_SIZE;
 	uint64_t old_size = *(uint64_t *)block;
 	// The counters move first, so a failed realloc leaves a block whose
@@ -69,11 +75,8 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align) {
 	}
 
 	*(uint64_t *)block = p_bytes;
-	uint8_t *mem = nullptr;
-	if (p_bytes <= SIZE_MAX - PREFIX_SIZE) {
-		// realloc carries bytes 8-15, the owner's header, over unchanged.
-		mem = (uint8_t *)realloc(block, p_bytes + PREFIX_SIZE);
-	}
+	// realloc carries bytes 8-15, the owner's header, over unchanged.
+	mem = (uint8_t *)realloc(block, p_bytes + PREFIX_SIZE);
 	ERR_FAIL_COND_V(!mem, NULL);
 	*(uint64_t *)mem = p_bytes;
 	return mem + PREFIX_SIZE;

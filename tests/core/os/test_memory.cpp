@@ -1,0 +1,335 @@
+#include "core/os/memory.h"
+
+#include "support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+uint64_t *size_slot(void *p_ptr) {
+	return (uint64_t *)((uint8_t *)p_ptr - 16);
+}
+
+uint64_t *owner_slot(void *p_ptr) {
+	return (uint64_t *)((uint8_t *)p_ptr - 8);
+}
+
+} // namespace
+
+TEST(Memory, AllocOfZeroGivesDistinctBlockAndCountsIt) {
+	uint64_t count = Memory::get_alloc_count();
+	uint64_t usage = Memory::get_mem_usage();
+	void *a = Memory::alloc_static(0);
+	void *b = Memory::alloc_static(0);
+	ASSERT_NE(a, nullptr);
+	ASSERT_NE(b, nullptr);
+	EXPECT_NE(a, b);
+	EXPECT_EQ(Memory::get_alloc_count(), count + 2);
+	EXPECT_EQ(Memory::get_mem_usage(), usage);
+	Memory::free_static(a);
+	Memory::free_static(b);
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+}
+
+TEST(Memory, BlockRecordsSizeAndKeepsSixteenByteAlignment) {
+	for (size_t size : { 1, 7, 16, 33, 4096 }) {
+		SCOPED_TRACE(size);
+		void *p = Memory::alloc_static(size);
+		EXPECT_EQ(*size_slot(p), size);
+		EXPECT_EQ((uintptr_t)p % 16, 0u);
+		Memory::free_static(p);
+	}
+}
+
+TEST(Memory, ReallocOfNullIsAlloc) {
+	uint64_t count = Memory::get_alloc_count();
+	uint64_t usage = Memory::get_mem_usage();
+	void *p = Memory::realloc_static(nullptr, 24);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(*size_slot(p), 24u);
+	EXPECT_EQ(Memory::get_alloc_count(), count + 1);
+	EXPECT_EQ(Memory::get_mem_usage(), usage + 24);
+	Memory::free_static(p);
+}
+
+TEST(Memory, ReallocToZeroFreesWithoutTouchingAllocCount) {
+	void *p = Memory::alloc_static(40);
+	uint64_t count = Memory::get_alloc_count();
+	uint64_t usage = Memory::get_mem_usage();
+	EXPECT_EQ(Memory::realloc_static(p, 0), nullptr);
+	EXPECT_EQ(Memory::get_mem_usage(), usage - 40);
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+}
+
+TEST(Memory, ReallocKeepsContentsAndOwnerBytes) {
+	uint8_t *p = (uint8_t *)Memory::alloc_static(8);
+	*owner_slot(p) = 0x1122334455667788ull;
+	memcpy(p, "abcdefg", 8);
+	uint64_t usage = Memory::get_mem_usage();
+	// Large enough that the system allocator has to move the block.
+	p = (uint8_t *)Memory::realloc_static(p, 1 << 20);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(*owner_slot(p), 0x1122334455667788ull);
+	EXPECT_STREQ((const char *)p, "abcdefg");
+	EXPECT_EQ(*size_slot(p), uint64_t(1 << 20));
+	EXPECT_EQ(Memory::get_mem_usage(), usage + (1 << 20) - 8);
+	p = (uint8_t *)Memory::realloc_static(p, 4);
+	EXPECT_EQ(*owner_slot(p), 0x1122334455667788ull);
+	EXPECT_EQ(Memory::get_mem_usage(), usage - 4);
+	Memory::free_static(p);
+}
+
+TEST(Memory, PeakRisesOnlyWithNewTotals) {
+	uint64_t base = Memory::get_mem_usage();
+	// Reach past any earlier peak, whatever other tests left behind.
+	size_t big = Memory::get_mem_max_usage() - base + 4096;
+	void *p = Memory::alloc_static(big);
+	EXPECT_EQ(Memory::get_mem_max_usage(), base + big);
+
+	p = Memory::realloc_static(p, 16);
+	EXPECT_EQ(Memory::get_mem_usage(), base + 16);
+	EXPECT_EQ(Memory::get_mem_max_usage(), base + big);
+
+	p = Memory::realloc_static(p, big + 100);
+	EXPECT_EQ(Memory::get_mem_max_usage(), base + big + 100);
+
+	Memory::free_static(p);
+	EXPECT_EQ(Memory::get_mem_usage(), base);
+	EXPECT_EQ(Memory::get_mem_max_usage(), base + big + 100);
+}
+
+TEST(Memory, MemAvailableIsUnknown) {
+	EXPECT_EQ(Memory::get_mem_available(), 0xFFFFFFFFFFFFFFFFull);
+}
+
+TEST(Memory, FreeOfNullReportsAndChangesNoCounter) {
+	uint64_t count = Memory::get_alloc_count();
+	uint64_t usage = Memory::get_mem_usage();
+	ErrorCapture capture;
+	Memory::free_static(nullptr);
+	ASSERT_EQ(capture.errors.size(), 1u);
+	EXPECT_EQ(capture.errors[0].text, "Condition ' p_ptr == __null ' is true.");
+	EXPECT_EQ(capture.errors[0].function, "free_static");
+	EXPECT_EQ(capture.errors[0].file, "core/os/memory.cpp");
+	EXPECT_EQ(capture.errors[0].type, ERR_HANDLER_ERROR);
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+	EXPECT_EQ(Memory::get_mem_usage(), usage);
+}
+
+TEST(Memory, FailedSystemAllocationReportsAndReturnsNull) {
+	uint64_t count = Memory::get_alloc_count();
+	uint64_t usage = Memory::get_mem_usage();
+	ErrorCapture capture;
+	// A size whose prefix would not fit the address space.
+	EXPECT_EQ(Memory::alloc_static(SIZE_MAX - 8), nullptr);
+	ASSERT_EQ(capture.errors.size(), 1u);
+	EXPECT_EQ(capture.errors[0].text, "Condition ' !mem ' is true. returned: __null");
+	EXPECT_EQ(capture.errors[0].function, "alloc_static");
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+	EXPECT_EQ(Memory::get_mem_usage(), usage);
+}
+
+TEST(Memory, FailedReallocKeepsOldBlockAndCounters) {
+	uint8_t *p = (uint8_t *)Memory::alloc_static(8);
+	memcpy(p, "kept", 5);
+	uint64_t usage = Memory::get_mem_usage();
+	uint64_t peak = Memory::get_mem_max_usage();
+	ErrorCapture capture;
+	EXPECT_EQ(Memory::realloc_static(p, SIZE_MAX - 8), nullptr);
+	ASSERT_EQ(capture.errors.size(), 1u);
+	EXPECT_EQ(capture.errors[0].text, "Condition ' !mem ' is true. returned: __null");
+	EXPECT_EQ(capture.errors[0].function, "realloc_static");
+	EXPECT_STREQ((const char *)p, "kept");
+	EXPECT_EQ(*size_slot(p), 8u);
+	EXPECT_EQ(Memory::get_mem_usage(), usage);
+	EXPECT_EQ(Memory::get_mem_max_usage(), peak);
+	Memory::free_static(p);
+	EXPECT_EQ(Memory::get_mem_usage(), usage - 8);
+}
+
+TEST(Memory, SuccessfulCallsClearTheExplanationFlag) {
+	_err_error_exists = true;
+	void *p = Memory::alloc_static(4);
+	EXPECT_FALSE(_err_error_exists);
+	_err_error_exists = true;
+	Memory::free_static(p);
+	EXPECT_FALSE(_err_error_exists);
+}
+
+TEST(Memory, CountersStayExactUnderConcurrentUse) {
+	uint64_t count = Memory::get_alloc_count();
+	uint64_t usage = Memory::get_mem_usage();
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; t++) {
+		threads.emplace_back([t]() {
+			for (int i = 0; i < 20000; i++) {
+				void *p = Memory::alloc_static(1 + (i + t) % 64);
+				p = Memory::realloc_static(p, 1 + (i * 7) % 200);
+				Memory::free_static(p);
+			}
+		});
+	}
+	for (std::thread &th : threads) {
+		th.join();
+	}
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+	EXPECT_EQ(Memory::get_mem_usage(), usage);
+}
+
+namespace {
+
+struct Tracked {
+	static std::vector<int> constructed;
+	static std::vector<int> destroyed;
+	static int next;
+	int id;
+	Tracked() :
+			id(next++) { constructed.push_back(id); }
+	~Tracked() { destroyed.push_back(id); }
+};
+std::vector<int> Tracked::constructed;
+std::vector<int> Tracked::destroyed;
+int Tracked::next = 0;
+
+void reset_tracked() {
+	Tracked::constructed.clear();
+	Tracked::destroyed.clear();
+	Tracked::next = 0;
+}
+
+} // namespace
+
+TEST(MemnewArr, ZeroCountAllocatesNothing) {
+	uint64_t count = Memory::get_alloc_count();
+	reset_tracked();
+	EXPECT_EQ(memnew_arr(Tracked, 0), nullptr);
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+	EXPECT_TRUE(Tracked::constructed.empty());
+}
+
+TEST(MemnewArr, ConstructsAndDestroysEveryElementInOrder) {
+	reset_tracked();
+	Tracked *arr = memnew_arr(Tracked, 4);
+	ASSERT_NE(arr, nullptr);
+	EXPECT_EQ(memarr_len(arr), 4u);
+	EXPECT_EQ(*owner_slot(arr), 4u);
+	EXPECT_EQ(*size_slot(arr), 4 * sizeof(Tracked));
+	EXPECT_EQ(Tracked::constructed, std::vector<int>({ 0, 1, 2, 3 }));
+	memdelete_arr(arr);
+	EXPECT_EQ(Tracked::destroyed, std::vector<int>({ 0, 1, 2, 3 }));
+}
+
+TEST(MemnewArr, OversizedCountFailsInsteadOfWrapping) {
+	struct Case {
+		size_t count;
+	};
+	// Just over 32 bits of bytes, and a product that wraps 64 bits.
+	const Case cases[] = { { (size_t(1) << 29) + 1 }, { SIZE_MAX / 4 } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.count);
+		uint64_t count = Memory::get_alloc_count();
+		ErrorCapture capture;
+		EXPECT_EQ(memnew_arr(uint64_t, c.count), nullptr);
+		ASSERT_EQ(capture.errors.size(), 1u);
+		EXPECT_EQ(capture.errors[0].text, "Condition ' !mem ' is true. returned: failptr");
+		EXPECT_EQ(capture.errors[0].function, "memnew_arr_template");
+		EXPECT_EQ(capture.errors[0].file, "core/os/memory.h");
+		EXPECT_EQ(Memory::get_alloc_count(), count);
+	}
+}
+
+namespace hooked {
+
+// A type with its own object hooks, as Object will have.
+struct Guarded {
+	bool allow_delete = true;
+	bool initialized = false;
+	int *destroyed;
+	explicit Guarded(int *p_destroyed) :
+			destroyed(p_destroyed) {}
+	~Guarded() { (*destroyed)++; }
+};
+
+void postinitialize_handler(Guarded *p_obj) {
+	p_obj->initialized = true;
+}
+
+bool predelete_handler(Guarded *p_obj) {
+	return p_obj->allow_delete;
+}
+
+} // namespace hooked
+
+TEST(Memnew, RunsTheTypesObjectHooks) {
+	int destroyed = 0;
+	hooked::Guarded *g = memnew(hooked::Guarded(&destroyed));
+	EXPECT_TRUE(g->initialized);
+
+	uint64_t count = Memory::get_alloc_count();
+	g->allow_delete = false;
+	memdelete(g);
+	EXPECT_EQ(destroyed, 0);
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+
+	g->allow_delete = true;
+	memdelete(g);
+	EXPECT_EQ(destroyed, 1);
+	EXPECT_EQ(Memory::get_alloc_count(), count - 1);
+}
+
+namespace {
+
+struct BaseA {
+	int a = 1;
+	virtual ~BaseA() {}
+};
+struct BaseB {
+	int b = 2;
+	virtual ~BaseB() {}
+};
+struct Derived : BaseA, BaseB {
+	static int destroyed;
+	~Derived() override { destroyed++; }
+};
+int Derived::destroyed = 0;
+
+} // namespace
+
+TEST(Memnew, DeleteThroughSecondBaseFreesTheWholeObject) {
+	Derived::destroyed = 0;
+	uint64_t usage = Memory::get_mem_usage();
+	BaseB *b = memnew(Derived);
+	ASSERT_NE((void *)b, (void *)static_cast<Derived *>(b));
+	memdelete(b);
+	EXPECT_EQ(Derived::destroyed, 1);
+	EXPECT_EQ(Memory::get_mem_usage(), usage);
+}
+
+TEST(Memnew, AllocatorFormsSkipTheHooks) {
+	int destroyed = 0;
+	uint64_t count = Memory::get_alloc_count();
+	hooked::Guarded *g = memnew_allocator(hooked::Guarded(&destroyed), DefaultAllocator);
+	EXPECT_FALSE(g->initialized);
+	EXPECT_EQ(Memory::get_alloc_count(), count + 1);
+	g->allow_delete = false;
+	memdelete_allocator<hooked::Guarded, DefaultAllocator>(g);
+	EXPECT_EQ(destroyed, 1);
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+}
+
+// Read during this file's dynamic initialisation: the sentinel must already
+// be in place whatever order the files are initialised in.
+static const bool nil_ready_early = _GlobalNilClass::_nil.color == 1 && _GlobalNilClass::_nil.left == &_GlobalNilClass::_nil;
+
+TEST(GlobalNil, IsBlackAndLinksToItselfBeforeAnyTree) {
+	EXPECT_TRUE(nil_ready_early);
+	const _GlobalNil &nil = _GlobalNilClass::_nil;
+	EXPECT_EQ(nil.color, 1);
+	EXPECT_EQ(nil.left, &nil);
+	EXPECT_EQ(nil.right, &nil);
+	EXPECT_EQ(nil.parent, &nil);
+}
