@@ -71,6 +71,8 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align) {
 	}
 	if (p_bytes == 0) {
 		free(block);
+		// A success like any other: no stale explanation survives it.
+		_err_error_exists = false;
 		return nullptr;
 	}
 

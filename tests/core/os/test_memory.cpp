@@ -156,7 +156,10 @@ TEST(Memory, SuccessfulCallsClearTheExplanationFlag) {
 	void *p = Memory::alloc_static(4);
 	EXPECT_FALSE(_err_error_exists);
 	_err_error_exists = true;
-	Memory::free_static(p);
+	p = Memory::realloc_static(p, 8);
+	EXPECT_FALSE(_err_error_exists);
+	_err_error_exists = true;
+	EXPECT_EQ(Memory::realloc_static(p, 0), nullptr);
 	EXPECT_FALSE(_err_error_exists);
 }
 
