@@ -38,10 +38,7 @@ public:
 	_FORCE_INLINE_ char get(int p_index) const { return _data[p_index]; }
 	_FORCE_INLINE_ void set(int p_index, char p_elem) { _data.set(p_index, p_elem); }
 	_FORCE_INLINE_ const char &operator[](int p_index) const { return _data[p_index]; }
-	_FORCE_INLINE_ char &operator[](int p_index) {
-		CRASH_BAD_INDEX(p_index, size());
-		return ptrw()[p_index];
-	}
+	_FORCE_INLINE_ char &operator[](int p_index) { return _data[p_index]; }
 
 	// Never null: empty text gives a static "".
 	const char *get_data() const;
@@ -99,10 +96,7 @@ public:
 	_FORCE_INLINE_ CharType get(int p_index) const { return _data[p_index]; }
 	_FORCE_INLINE_ void set(int p_index, const CharType &p_elem) { _data.set(p_index, p_elem); }
 	_FORCE_INLINE_ const CharType &operator[](int p_index) const { return _data[p_index]; }
-	_FORCE_INLINE_ CharType &operator[](int p_index) {
-		CRASH_BAD_INDEX(p_index, size());
-		return ptrw()[p_index];
-	}
+	_FORCE_INLINE_ CharType &operator[](int p_index) { return _data[p_index]; }
 
 	// The code unit at p_idx; reports and gives 0 outside 0..length()-1.
 	CharType ord_at(int p_idx) const;
@@ -213,6 +207,8 @@ public:
 	bool is_valid_identifier() const;
 	// A dotted quad, or ":"-separated groups of hex numbers and quads.
 	bool is_valid_ip_address() const;
+	// A 6- or 8-digit HTML colour code, "#" optional; defined with Color.
+	bool is_valid_html_color() const;
 
 	Vector<int> split_ints(const String &p_splitter, bool p_allow_empty = true) const;
 	Vector<float> split_floats(const String &p_splitter, bool p_allow_empty = true) const;

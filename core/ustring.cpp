@@ -1,0 +1,659 @@
+#include "core/ustring.h"
+
+#include "core/print_string.h"
+#include "core/ucaps.h"
+
+#include <cstring>
+
+// Every 8-bit path widens bytes as signed values; keep that in one place.
+static _FORCE_INLINE_ CharType _widen(char p_byte) {
+	return (CharType)(signed char)p_byte;
+}
+
+// Code units before the first zero.
+static int _wide_len(const CharType *p_str) {
+	int len = 0;
+	while (p_str[len]) {
+		len++;
+	}
+	return len;
+}
+
+const CharType String::zero = 0;
+
+// --- CharString ---
+
+const char *CharString::get_data() const {
+	return size() ? ptr() : "";
+}
+
+bool CharString::operator<(const CharString &p_right) const {
+	if (length() == 0) {
+		return p_right.length() != 0;
+	}
+	const char *a = get_data();
+	const char *b = p_right.get_data();
+	while (true) {
+		if (*a == 0 || *b == 0) {
+			// A proper prefix sorts first.
+			return *a == 0 && *b != 0;
+		}
+		if ((signed char)*a != (signed char)*b) {
+			return (signed char)*a < (signed char)*b;
+		}
+		a++;
+		b++;
+	}
+}
+
+// --- Construction ---
+
+void String::copy_from(const char *p_cstr) {
+	if (!p_cstr || !p_cstr[0]) {
+		clear();
+		return;
+	}
+	int len = (int)strlen(p_cstr);
+	resize(len + 1);
+	CharType *dst = ptrw();
+	for (int i = 0; i < len; i++) {
+		dst[i] = _widen(p_cstr[i]);
+	}
+	dst[len] = 0;
+}
+
+void String::copy_from(const CharType *p_cstr, int p_clip_to) {
+	if (!p_cstr || p_clip_to == 0) {
+		clear();
+		return;
+	}
+	// Never read past the clip: a range need not be terminated.
+	int len = 0;
+	while ((p_clip_to < 0 || len < p_clip_to) && p_cstr[len]) {
+		len++;
+	}
+	if (len == 0) {
+		clear();
+		return;
+	}
+	resize(len + 1);
+	CharType *dst = ptrw();
+	memcpy(dst, p_cstr, len * sizeof(CharType));
+	dst[len] = 0;
+}
+
+void String::copy_from(const CharType &p_char) {
+	resize(2);
+	CharType *dst = ptrw();
+	dst[0] = p_char;
+	dst[1] = 0;
+}
+
+String::String(const char *p_str) {
+	copy_from(p_str);
+}
+
+String::String(const CharType *p_str, int p_clip_to_len) {
+	copy_from(p_str, p_clip_to_len);
+}
+
+String::String(const StrRange &p_range) {
+	if (!p_range.c_str) {
+		return;
+	}
+	copy_from(p_range.c_str, p_range.len);
+}
+
+String::String(CharType p_char) {
+	copy_from(p_char);
+}
+
+String &String::operator=(const char *p_str) {
+	copy_from(p_str);
+	return *this;
+}
+
+String &String::operator=(const CharType *p_str) {
+	copy_from(p_str);
+	return *this;
+}
+
+String String::chr(CharType p_char) {
+	CharType c[2] = { p_char, 0 };
+	return String(c);
+}
+
+CharType String::ord_at(int p_idx) const {
+	ERR_FAIL_INDEX_V(p_idx, length(), 0);
+	return ptr()[p_idx];
+}
+
+// --- UTF-8 ---
+
+CharString String::utf8() const {
+	int l = length();
+	if (!l) {
+		return CharString();
+	}
+	const CharType *d = ptr();
+	int fl = 0;
+	for (int i = 0; i < l; i++) {
+		uint32_t c = (uint32_t)d[i];
+		if (c <= 0x7f) {
+			fl += 1;
+		} else if (c <= 0x7ff) {
+			fl += 2;
+		} else if (c <= 0xffff) {
+			fl += 3;
+		} else if (c <= 0x1fffff) {
+			fl += 4;
+		} else if (c <= 0x3ffffff) {
+			fl += 5;
+		} else if (c <= 0x7fffffff) {
+			fl += 6;
+		}
+		// Negative code units have no encoding and are dropped.
+	}
+	CharString utf8s;
+	if (fl == 0) {
+		return utf8s;
+	}
+	utf8s.resize(fl + 1);
+	uint8_t *cdst = (uint8_t *)utf8s.ptrw();
+	for (int i = 0; i < l; i++) {
+		uint32_t c = (uint32_t)d[i];
+		int extra;
+		if (c <= 0x7f) {
+			*(cdst++) = c;
+			continue;
+		} else if (c <= 0x7ff) {
+			*(cdst++) = 0xc0 | (c >> 6);
+			extra = 1;
+		} else if (c <= 0xffff) {
+			*(cdst++) = 0xe0 | (c >> 12);
+			extra = 2;
+		} else if (c <= 0x1fffff) {
+			*(cdst++) = 0xf0 | (c >> 18);
+			extra = 3;
+		} else if (c <= 0x3ffffff) {
+			*(cdst++) = 0xf8 | (c >> 24);
+			extra = 4;
+		} else if (c <= 0x7fffffff) {
+			*(cdst++) = 0xfc | ((c >> 30) & 1);
+			extra = 5;
+		} else {
+			continue;
+		}
+		for (int k = extra - 1; k >= 0; k--) {
+			*(cdst++) = 0x80 | ((c >> (6 * k)) & 0x3f);
+		}
+	}
+	*cdst = 0;
+	return utf8s;
+}
+
+static bool _unicode_error(const char *p_reason) {
+	print_line(String("unicode error: ") + p_reason);
+	return true;
+}
+
+// Sequence length announced by a lead byte, 0 for a byte that cannot lead.
+static int _utf8_sequence_length(uint8_t p_lead) {
+	if (p_lead < 0x80) {
+		return 1;
+	}
+	if ((p_lead & 0xe0) == 0xc0) {
+		return 2;
+	}
+	if ((p_lead & 0xf0) == 0xe0) {
+		return 3;
+	}
+	if ((p_lead & 0xf8) == 0xf0) {
+		return 4;
+	}
+	if ((p_lead & 0xfc) == 0xf8) {
+		return 5;
+	}
+	if ((p_lead & 0xfe) == 0xfc) {
+		return 6;
+	}
+	return 0;
+}
+
+// Counts bytes and characters of the text; fails without touching anything.
+static const char *_utf8_measure(const uint8_t *p_src, int p_len, int &r_bytes, int &r_chars) {
+	int skip = 0;
+	r_bytes = 0;
+	r_chars = 0;
+	while ((p_len < 0 || r_bytes < p_len) && p_src[r_bytes]) {
+		uint8_t c = p_src[r_bytes];
+		if (skip == 0) {
+			int seq = _utf8_sequence_length(c);
+			if (seq == 0) {
+				return "invalid skip";
+			}
+			if (seq == 2 && (c & 0x1e) == 0) {
+				return "overlong rejected";
+			}
+			skip = seq - 1;
+			r_chars++;
+		} else {
+			skip--;
+		}
+		r_bytes++;
+	}
+	return skip ? "no space left" : nullptr;
+}
+
+bool String::parse_utf8(const char *p_utf8, int p_len) {
+	const uint8_t *src = (const uint8_t *)p_utf8;
+	if (!src) {
+		clear();
+		return false;
+	}
+	if ((p_len < 0 || p_len >= 3) && src[0] == 0xef && src[1] == 0xbb && src[2] == 0xbf) {
+		src += 3;
+		if (p_len >= 0) {
+			p_len -= 3;
+		}
+	}
+	if (p_len == 0 || src[0] == 0) {
+		clear();
+		return false;
+	}
+	int bytes;
+	int chars;
+	const char *measure_error = _utf8_measure(src, p_len, bytes, chars);
+	if (measure_error) {
+		return _unicode_error(measure_error);
+	}
+
+	resize(chars + 1);
+	CharType *dst = ptrw();
+	dst[chars] = 0;
+	static const uint8_t masks[7] = { 0, 0xff, 0x1f, 0x0f, 0x07, 0x03, 0x01 };
+	int out = 0;
+	for (int i = 0; i < bytes;) {
+		int seq = _utf8_sequence_length(src[i]);
+		uint32_t value = src[i] & masks[seq];
+		for (int j = 1; j < seq; j++) {
+			uint8_t b = src[i + j];
+			const char *error = nullptr;
+			if ((b & 0xc0) != 0x80) {
+				error = "invalid utf8";
+			} else if (j == 2 && value == 0 && ((b & 0x7f) >> (7 - seq)) == 0) {
+				error = "invalid utf8 overlong";
+			}
+			if (error) {
+				// Callers may keep the text: leave it valid, zero-filled.
+				memset(dst + out, 0, (chars - out) * sizeof(CharType));
+				return _unicode_error(error);
+			}
+			value = (value << 6) | (b & 0x3f);
+		}
+		dst[out++] = (CharType)value;
+		i += seq;
+	}
+	return false;
+}
+
+String String::utf8(const char *p_utf8, int p_len) {
+	String ret;
+	ret.parse_utf8(p_utf8, p_len);
+	return ret;
+}
+
+CharString String::ascii(bool p_allow_extended) const {
+	if (empty()) {
+		return CharString();
+	}
+	CharString cs;
+	int n = size();
+	cs.resize(n);
+	const CharType *src = ptr();
+	char *dst = cs.ptrw();
+	for (int i = 0; i < n; i++) {
+		dst[i] = (char)src[i];
+	}
+	return cs;
+}
+
+// --- Comparison ---
+
+bool String::operator==(const String &p_str) const {
+	int len = length();
+	if (len != p_str.length()) {
+		return false;
+	}
+	if (len == 0) {
+		return true;
+	}
+	return memcmp(ptr(), p_str.ptr(), len * sizeof(CharType)) == 0;
+}
+
+bool String::operator!=(const String &p_str) const {
+	return !(*this == p_str);
+}
+
+bool String::operator==(const char *p_str) const {
+	if (!p_str) {
+		return empty();
+	}
+	int len = (int)strlen(p_str);
+	if (len != length()) {
+		return false;
+	}
+	const CharType *s = c_str();
+	for (int i = 0; i < len; i++) {
+		if (s[i] != _widen(p_str[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool String::operator!=(const char *p_str) const {
+	return !(*this == p_str);
+}
+
+bool String::operator==(const CharType *p_str) const {
+	if (!p_str) {
+		return empty();
+	}
+	int len = _wide_len(p_str);
+	if (len != length()) {
+		return false;
+	}
+	return len == 0 || memcmp(ptr(), p_str, len * sizeof(CharType)) == 0;
+}
+
+bool String::operator!=(const CharType *p_str) const {
+	return !(*this == p_str);
+}
+
+bool String::operator==(const StrRange &p_range) const {
+	int len = p_range.len;
+	if (len != length()) {
+		return false;
+	}
+	return len == 0 || memcmp(ptr(), p_range.c_str, len * sizeof(CharType)) == 0;
+}
+
+bool operator==(const char *p_chr, const String &p_str) {
+	return p_str == p_chr;
+}
+
+// Shared by the three orderings: walks both texts to their first zero.
+template <class C>
+static bool _text_less(const CharType *p_this, const C *p_other) {
+	while (true) {
+		CharType a = *p_this;
+		CharType b = (CharType)*p_other;
+		if (a == 0 || b == 0) {
+			return a == 0 && b != 0;
+		}
+		if (a != b) {
+			return a < b;
+		}
+		p_this++;
+		p_other++;
+	}
+}
+
+bool String::operator<(const String &p_str) const {
+	return _text_less(c_str(), p_str.c_str());
+}
+
+bool String::operator<(const CharType *p_str) const {
+	return _text_less(c_str(), p_str);
+}
+
+bool String::operator<(const char *p_str) const {
+	return _text_less(c_str(), (const signed char *)p_str);
+}
+
+bool String::operator<=(const String &p_str) const {
+	return (*this < p_str) || (*this == p_str);
+}
+
+// Shared by the exact and the case-folding comparison.
+template <class F>
+static signed char _text_cmp(const CharType *p_a, const CharType *p_b, F p_fold) {
+	while (true) {
+		if (!*p_a && !*p_b) {
+			return 0;
+		}
+		if (!*p_a) {
+			return -1;
+		}
+		if (!*p_b) {
+			return 1;
+		}
+		CharType a = p_fold(*p_a);
+		CharType b = p_fold(*p_b);
+		if (a < b) {
+			return -1;
+		}
+		if (a > b) {
+			return 1;
+		}
+		p_a++;
+		p_b++;
+	}
+}
+
+signed char String::casecmp_to(const String &p_str) const {
+	return _text_cmp(c_str(), p_str.c_str(), [](CharType c) { return c; });
+}
+
+signed char String::nocasecmp_to(const String &p_str) const {
+	return _text_cmp(c_str(), p_str.c_str(), [](CharType c) { return char_uppercase(c); });
+}
+
+static _FORCE_INLINE_ bool _is_digit(CharType p_c) {
+	return p_c >= '0' && p_c <= '9';
+}
+
+signed char String::naturalnocasecmp_to(const String &p_str) const {
+	const CharType *a = c_str();
+	const CharType *b = p_str.c_str();
+
+	// Names starting with dots sort before the others.
+	while (*a == '.' || *b == '.') {
+		if (*a++ != '.') {
+			return 1;
+		}
+		if (*b++ != '.') {
+			return -1;
+		}
+		if (!*b) {
+			return 1;
+		}
+		if (!*a) {
+			return -1;
+		}
+	}
+
+	while (*a) {
+		if (!*b) {
+			return 1;
+		}
+		if (_is_digit(*a)) {
+			if (!_is_digit(*b)) {
+				return -1;
+			}
+			int64_t na = to_int(a);
+			int64_t nb = to_int(b);
+			if (na != nb) {
+				return na < nb ? -1 : 1;
+			}
+			while (_is_digit(*a)) {
+				a++;
+			}
+			while (_is_digit(*b)) {
+				b++;
+			}
+			continue;
+		}
+		if (_is_digit(*b)) {
+			return 1;
+		}
+		CharType ua = char_uppercase(*a);
+		CharType ub = char_uppercase(*b);
+		if (ua != ub) {
+			return ua < ub ? -1 : 1;
+		}
+		a++;
+		b++;
+	}
+	return *b ? -1 : 0;
+}
+
+// --- Hashing ---
+
+uint32_t String::hash(const char *p_cstr) {
+	uint32_t hashv = 5381;
+	for (; *p_cstr; p_cstr++) {
+		hashv = hashv * 33 + (uint32_t)_widen(*p_cstr);
+	}
+	return hashv;
+}
+
+uint32_t String::hash(const char *p_cstr, int p_len) {
+	uint32_t hashv = 5381;
+	for (int i = 0; i < p_len; i++) {
+		hashv = hashv * 33 + (uint32_t)_widen(p_cstr[i]);
+	}
+	return hashv;
+}
+
+uint32_t String::hash(const CharType *p_cstr) {
+	uint32_t hashv = 5381;
+	for (; *p_cstr; p_cstr++) {
+		hashv = hashv * 33 + (uint32_t)*p_cstr;
+	}
+	return hashv;
+}
+
+uint32_t String::hash(const CharType *p_cstr, int p_len) {
+	uint32_t hashv = 5381;
+	for (int i = 0; i < p_len; i++) {
+		hashv = hashv * 33 + (uint32_t)p_cstr[i];
+	}
+	return hashv;
+}
+
+uint32_t String::hash() const {
+	return hash(c_str());
+}
+
+uint64_t String::hash64() const {
+	uint64_t hashv = 5381;
+	for (const CharType *s = c_str(); *s; s++) {
+		hashv = hashv * 33 + (uint64_t)(int64_t)*s;
+	}
+	return hashv;
+}
+
+// --- Case ---
+
+CharType String::char_uppercase(CharType p_char) {
+	return (CharType)_find_upper((int32_t)p_char);
+}
+
+CharType String::char_lowercase(CharType p_char) {
+	return (CharType)_find_lower((int32_t)p_char);
+}
+
+String String::to_upper() const {
+	String upper = *this;
+	int len = upper.length();
+	if (len == 0) {
+		return upper;
+	}
+	CharType *d = upper.ptrw();
+	for (int i = 0; i < len; i++) {
+		d[i] = char_uppercase(d[i]);
+	}
+	return upper;
+}
+
+String String::to_lower() const {
+	String lower = *this;
+	int len = lower.length();
+	if (len == 0) {
+		return lower;
+	}
+	CharType *d = lower.ptrw();
+	for (int i = 0; i < len; i++) {
+		d[i] = char_lowercase(d[i]);
+	}
+	return lower;
+}
+
+// --- Concatenation ---
+
+String &String::operator+=(const String &p_str) {
+	if (empty()) {
+		*this = p_str;
+		return *this;
+	}
+	int other = p_str.length();
+	if (other == 0) {
+		return *this;
+	}
+	int from = length();
+	resize(from + other + 1);
+	CharType *dst = ptrw();
+	// Read the source only now: when it is this very string, resize may
+	// have moved it (its first `from` units are still the old text); any
+	// other holder of shared storage kept the old block.
+	memcpy(dst + from, p_str.ptr(), other * sizeof(CharType));
+	dst[from + other] = 0;
+	return *this;
+}
+
+String &String::operator+=(const char *p_str) {
+	if (!p_str || !p_str[0]) {
+		return *this;
+	}
+	int src_len = (int)strlen(p_str);
+	int from = length();
+	resize(from + src_len + 1);
+	CharType *dst = ptrw();
+	for (int i = 0; i < src_len; i++) {
+		dst[from + i] = _widen(p_str[i]);
+	}
+	dst[from + src_len] = 0;
+	return *this;
+}
+
+String &String::operator+=(const CharType *p_str) {
+	*this += String(p_str);
+	return *this;
+}
+
+String &String::operator+=(CharType p_char) {
+	int from = length();
+	resize(from + 2);
+	CharType *dst = ptrw();
+	dst[from] = p_char;
+	dst[from + 1] = 0;
+	return *this;
+}
+
+String String::operator+(const String &p_str) const {
+	String res = *this;
+	res += p_str;
+	return res;
+}
+
+String operator+(const char *p_chr, const String &p_str) {
+	String tmp = p_chr;
+	tmp += p_str;
+	return tmp;
+}
+
+String operator+(CharType p_chr, const String &p_str) {
+	return String::chr(p_chr) + p_str;
+}
