@@ -7,6 +7,10 @@
 struct VariantHasher;
 struct VariantComparator;
 
+class String;
+class StringName;
+class NodePath;
+
 // Thomas Wang's 64-to-32-bit integer hash. Key 0 does not hash to 0: the
 // first step turns it into all ones.
 static inline uint32_t hash_one_uint64(const uint64_t p_int) {
@@ -38,6 +42,12 @@ struct HashMapHasherDefault {
 	static inline uint32_t hash(const wchar_t p_wchar) { return uint32_t(p_wchar); }
 	static inline uint32_t hash(const char16_t p_uchar) { return uint32_t(p_uchar); }
 	static inline uint32_t hash(const char32_t p_uchar) { return uint32_t(p_uchar); }
+
+	// --- Text keys (defined with the text types) ---
+	// The text hash of the key's String form.
+	static uint32_t hash(const String &p_string);
+	static uint32_t hash(const StringName &p_string_name);
+	static uint32_t hash(const NodePath &p_path);
 };
 
 // Default key equality of HashMap.

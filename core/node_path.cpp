@@ -1,5 +1,6 @@
 #include "core/node_path.h"
 
+#include "core/hashfuncs.h"
 #include "core/os/memory.h"
 
 // Index reports of the name lists keep the texts "data->path.size()" and
@@ -331,4 +332,9 @@ NodePath NodePath::simplified() const {
 	NodePath np = *this;
 	np.simplify();
 	return np;
+}
+
+// The text hash of the path's String form, unlike NodePath::hash.
+uint32_t HashMapHasherDefault::hash(const NodePath &p_path) {
+	return String(p_path).hash();
 }

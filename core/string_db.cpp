@@ -1,5 +1,6 @@
 #include "core/string_db.h"
 
+#include "core/hashfuncs.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
@@ -66,8 +67,10 @@ void StringName::cleanup() {
 		print_line("StringName: " + itos(lost) + " unclaimed string names at exit.");
 	}
 	_table_unlock(lock);
-	memdelete(lock);
-	lock = nullptr;
+	if (lock) {
+		memdelete(lock);
+		lock = nullptr;
+	}
 	// Names that outlive the table hold freed entries: from now on they only
 	// forget them, and new names report as before setup.
 	configured = false;
@@ -334,4 +337,18 @@ bool StringName::AlphCompare::operator()(const StringName &l, const StringName &
 		return r_cname ? _is_text_less(l_cname, r_cname) : _is_text_less(l_cname, rd->name.c_str());
 	}
 	return r_cname ? _is_text_less(ld->name.c_str(), r_cname) : _is_text_less(ld->name.c_str(), rd->name.c_str());
+}
+
+// --- Default hashers of text keys ---
+
+uint32_t HashMapHasherDefault::hash(const String &p_string) {
+	return p_string.hash();
+}
+
+// The stored hash is the hash of the name's text, so this equals hashing its
+// String form without building it. Only a stored 0 needs the text: the
+// empty name stores 0 where empty text hashes to 5381.
+uint32_t HashMapHasherDefault::hash(const StringName &p_string_name) {
+	uint32_t h = p_string_name.hash();
+	return h ? h : String(p_string_name).hash();
 }
