@@ -19,7 +19,9 @@ public:
 		TKey key;
 		TData data;
 
-		Pair() {}
+		Pair() :
+				key(),
+				data() {}
 		Pair(const TKey &p_key, const TData &p_data) :
 				key(p_key),
 				data(p_data) {}
