@@ -1,0 +1,48 @@
+#ifndef TESTS_UNIX_FIXTURES_H
+#define TESTS_UNIX_FIXTURES_H
+
+// A fresh temporary folder per test and the POSIX file and directory
+// classes in every factory slot, restored afterwards.
+
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
+#include "core/project_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class UnixFilesTest : public testing::Test {
+	FileAccess::CreateFunc saved_files[FileAccess::ACCESS_MAX];
+	DirAccess::CreateFunc saved_dirs[DirAccess::ACCESS_MAX];
+
+protected:
+	// Absolute, without a trailing "/".
+	std::string tmp;
+
+	void SetUp() override;
+	void TearDown() override;
+
+	// tmp + "/" + p_name, as text.
+	String path(const std::string &p_name) const;
+	void write_file(const std::string &p_name, const std::string &p_bytes) const;
+	// The file's bytes; "<missing>" when it cannot be read.
+	std::string read_file(const std::string &p_name) const;
+	void make_dir(const std::string &p_name) const;
+	bool exists(const std::string &p_name) const;
+};
+
+// A project whose "res://" stands for p_path, for one scope.
+class ScopedProject : public ProjectSettings {
+public:
+	explicit ScopedProject(const String &p_path) { resource_path = p_path; }
+};
+
+// The process's working directory, as the system reports it.
+std::string process_cwd();
+
+inline std::string str(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
+#endif // TESTS_UNIX_FIXTURES_H
