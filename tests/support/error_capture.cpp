@@ -13,16 +13,45 @@ static void _capture_error(void *p_user_data, const char *p_function, const char
 	static_cast<ErrorCapture *>(p_user_data)->_add_error(e);
 }
 
-// --- Print capture hook ---
-// Print output (print_line/print_error) registers handlers taking a String.
-// Until that module links into core these two do nothing and `prints` stays
-// empty; then they register a PrintHandlerList that appends to `prints`.
+// --- Print capture ---
+// Print output registers handlers taking a String, so this part needs the
+// text module in core; tests/CMakeLists.txt turns it on once print_string.cpp
+// is part of the core library. Until then `prints` stays empty.
+#ifdef ZELVO_TEST_CAPTURE_PRINT
+
+#include "core/print_string.h"
+
+static void _capture_print(void *p_user_data, const String &p_string, bool p_error) {
+	CapturedLine line;
+	line.text = p_string.utf8().get_data();
+	line.error = p_error;
+	static_cast<ErrorCapture *>(p_user_data)->_add_print(line);
+}
+
+static void *_install_print_capture(ErrorCapture *p_capture) {
+	PrintHandlerList *record = new PrintHandlerList;
+	record->handler = _capture_print;
+	record->user_data = p_capture;
+	add_print_handler(record);
+	return record;
+}
+
+static void _remove_print_capture(void *p_record) {
+	PrintHandlerList *record = static_cast<PrintHandlerList *>(p_record);
+	remove_print_handler(record);
+	delete record;
+}
+
+#else
+
 static void *_install_print_capture(ErrorCapture *p_capture) {
 	return nullptr;
 }
 
 static void _remove_print_capture(void *p_record) {
 }
+
+#endif
 
 ErrorCapture::ErrorCapture() {
 	error_handler.handler = _capture_error;

@@ -13,11 +13,11 @@
 //       EXPECT_EQ(capture.errors[0].file, "core/os/memory.cpp");
 //   }
 //
-// It registers an error handler (and a print handler once print output is
-// linked in, see error_capture.cpp) for its own lifetime; captures nest, the
-// newest sees each report first. Handlers may run on any thread, so read the
-// records only after the threads that report are done. Fatal reports stop
-// the process: test those with EXPECT_DEATH on the report's text instead.
+// It registers an error handler and a print handler for its own lifetime;
+// captures nest, the newest sees each report first. Handlers may run on any
+// thread, so read the records only after the threads that report are done.
+// Fatal reports stop the process: test those with EXPECT_DEATH on the
+// report's text instead.
 
 #include "core/error_macros.h"
 
@@ -63,7 +63,7 @@ public:
 private:
 	mutable std::mutex lock;
 	ErrorHandlerList error_handler;
-	void *print_handler = nullptr; // the print record, when print capture is linked
+	void *print_handler = nullptr; // the print record
 };
 
 #endif // TESTS_ERROR_CAPTURE_H
