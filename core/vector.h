@@ -13,10 +13,11 @@
 
 // Growable array, shared on copy and copied on the first write. The handle is
 // one pointer; the reference count and the size live in the owner's half of
-// the allocator prefix, right below the elements. There is no capacity: every
-// size change reallocates to the next power of two of the byte size, which the
-// system allocator mostly does in place. Elements are moved by realloc, so an
-// element type must stay valid when its bytes move (no pointers into itself).
+// the allocator prefix, right below the elements. There is no capacity: the
+// block is always the next power of two of the byte size, reallocated when a
+// size change moves that power (mostly in place). Elements are moved by
+// realloc, so an element type must stay valid when its bytes move (no
+// pointers into itself).
 template <class T>
 class Vector {
 	mutable T *_ptr = nullptr;
@@ -279,7 +280,7 @@ Error Vector<T>::resize(int p_size) {
 			*(ptr - 1) = 0;
 			*(ptr - 2) = 1;
 			_ptr = reinterpret_cast<T *>(ptr);
-		} else {
+		} else if (alloc_size != _get_alloc_size(current_size)) {
 			void *_ptrnew = Memory::realloc_static(_ptr, alloc_size, true);
 			ERR_FAIL_COND_V(!_ptrnew, ERR_OUT_OF_MEMORY);
 			_ptr = static_cast<T *>(_ptrnew);
@@ -298,14 +299,16 @@ Error Vector<T>::resize(int p_size) {
 			_ptr[i].~T();
 		}
 	}
-	void *_ptrnew = Memory::realloc_static(_ptr, alloc_size, true);
-	if (!_ptrnew) {
-		// The old block still holds the first p_size elements and the
-		// destroyed ones must not be counted again.
-		*_get_size_ptr() = p_size;
+	if (alloc_size != _get_alloc_size(current_size)) {
+		void *_ptrnew = Memory::realloc_static(_ptr, alloc_size, true);
+		if (!_ptrnew) {
+			// The old block still holds the first p_size elements and the
+			// destroyed ones must not be counted again.
+			*_get_size_ptr() = p_size;
+		}
+		ERR_FAIL_COND_V(!_ptrnew, ERR_OUT_OF_MEMORY);
+		_ptr = static_cast<T *>(_ptrnew);
 	}
-	ERR_FAIL_COND_V(!_ptrnew, ERR_OUT_OF_MEMORY);
-	_ptr = static_cast<T *>(_ptrnew);
 	*_get_size_ptr() = p_size;
 	return OK;
 }
