@@ -1,21 +1,29 @@
 #ifndef TESTS_TEST_OS_H
 #define TESTS_TEST_OS_H
 
-// The OS instance of the test programs: the base OS, which prints plainly
-// to the standard streams, and remembers the last report its logger got.
-// The test main() creates one for the whole run; reach it with
-// TestOS::get().
+// The OS instance of the test programs: the base OS with its loggers, which
+// print plainly to the standard streams, and remembers the last report its
+// logger got. The platform operations answer neutrally; standard input is a
+// script of lines and the date and time can be set. The test main() creates
+// one for the whole run; reach it with TestOS::get().
 
 #include "core/os/os.h"
 
+#include <chrono>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 
 class TestOS : public OS {
 	std::mutex report_lock;
 	std::string last_code;
 	std::string last_rationale;
 	int report_count = 0;
+
+	std::deque<std::string> stdin_lines;
+	Date date;
+	Time time;
 
 public:
 	static TestOS *get() { return static_cast<TestOS *>(OS::get_singleton()); }
@@ -44,7 +52,71 @@ public:
 		return report_count;
 	}
 
-	void set_verbose(bool p_verbose) { _verbose_stdout = p_verbose; }
+	void set_verbose(bool p_verbose) { stdout_verbose = p_verbose; }
+
+	// Lines that get_stdin_string hands out in order (give each its line
+	// end); once they run out it reports the end of input with "".
+	void set_stdin_lines(const std::deque<std::string> &p_lines) { stdin_lines = p_lines; }
+	// The local and UTC date and time get_date and get_time answer.
+	void set_date_time(const Date &p_date, const Time &p_time) {
+		date = p_date;
+		time = p_time;
+	}
+
+	int get_video_driver_count() const override { return 1; }
+	const char *get_video_driver_name(int p_driver) const override { return "Test"; }
+	int get_audio_driver_count() const override { return 1; }
+	const char *get_audio_driver_name(int p_driver) const override { return "Test"; }
+
+	void initialize_core() override {}
+	Error initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) override { return OK; }
+	void set_main_loop(MainLoop *p_main_loop) override {}
+	void delete_main_loop() override {}
+	void finalize() override {}
+	void finalize_core() override {}
+
+	bool _check_internal_feature_support(const String &p_feature) override { return p_feature == "test_feature"; }
+
+	void alert(const String &p_alert, const String &p_title) override {}
+	String get_stdin_string(bool p_block) override {
+		if (!p_block || stdin_lines.empty()) {
+			return "";
+		}
+		String line = String::utf8(stdin_lines.front().c_str());
+		stdin_lines.pop_front();
+		return line;
+	}
+
+	Point2 get_mouse_position() const override { return Point2(); }
+	int get_mouse_button_state() const override { return 0; }
+	void set_window_title(const String &p_title) override {}
+
+	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override {}
+	VideoMode get_video_mode(int p_screen) const override { return VideoMode(); }
+	void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const override {}
+	Size2 get_window_size() const override { return Size2(1024, 600); }
+
+	Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, int64_t *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) override { return ERR_UNAVAILABLE; }
+	Error kill(const int64_t &p_pid) override { return ERR_UNAVAILABLE; }
+
+	bool has_environment(const String &p_var) const override { return false; }
+	String get_environment(const String &p_var) const override { return ""; }
+
+	String get_name() override { return "Test"; }
+	MainLoop *get_main_loop() const override { return nullptr; }
+
+	Date get_date(bool p_utc) const override { return date; }
+	Time get_time(bool p_utc) const override { return time; }
+	TimeZoneInfo get_time_zone_info() const override { return TimeZoneInfo(); }
+
+	void delay_usec(uint32_t p_usec) const override { std::this_thread::sleep_for(std::chrono::microseconds(p_usec)); }
+	uint64_t get_ticks_usec() const override {
+		return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+	}
+
+	bool can_draw() const override { return false; }
+	void set_cursor_shape(CursorShape p_shape) override {}
+	void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) override {}
 };
 
 #endif // TESTS_TEST_OS_H
