@@ -24,8 +24,6 @@ template <class T>
 class Ref;
 
 class OS {
-	static OS *singleton;
-
 	// Explanation for the next error report, allocated with Memory.
 	char *last_error = nullptr;
 	// Owned; every logger it holds goes with it.
@@ -33,6 +31,8 @@ class OS {
 
 protected:
 	friend class Main;
+
+	static OS *singleton;
 
 	// The start-up sequence writes several of these directly.
 	String executable_path;
