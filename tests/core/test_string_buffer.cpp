@@ -38,15 +38,15 @@ TEST(StringBuffer, AppendsEveryKindOfText) {
 	sb.append(wide);
 	sb += (CharType)'!';
 	String text = sb.as_string();
-	ASSERT_EQ(text.length(), 10);
+	ASSERT_EQ(text.length(), 11);
 	// The byte 0xE9 widens as a signed value, as in String.
 	EXPECT_TRUE(text == String("ab\xE9"
 								"cdwxwxy!"));
 	EXPECT_EQ(text[2], (CharType)-23);
 	// Taking the text out keeps it in the buffer.
-	EXPECT_EQ(sb.length(), 10);
+	EXPECT_EQ(sb.length(), 11);
 	sb.append("z");
-	EXPECT_EQ(sb.as_string().length(), 11);
+	EXPECT_EQ(sb.as_string().length(), 12);
 }
 
 TEST(StringBuffer, LongTextMovesToTheHeapIntact) {
