@@ -1,5 +1,7 @@
 #include "core/os/mem_file_system.h"
 
+#include <algorithm>
+
 std::map<std::string, std::string> MemFS::files;
 std::set<std::string> MemFS::dirs;
 std::set<std::string> MemFS::failing_removals;
@@ -71,6 +73,24 @@ uint8_t MemFile::get_8() const {
 		return 0;
 	}
 	return uint8_t(data()[pos++]);
+}
+
+int MemFile::get_buffer(uint8_t *p_dst, int p_length) const {
+	if (byte_loop) {
+		return FileAccess::get_buffer(p_dst, p_length);
+	}
+	const std::string &d = data();
+	if (p_length <= 0) {
+		return 0;
+	}
+	uint64_t left = pos < d.size() ? d.size() - pos : 0;
+	int n = int(std::min<uint64_t>(left, uint64_t(p_length)));
+	if (n < p_length) {
+		eof = true;
+	}
+	d.copy(reinterpret_cast<char *>(p_dst), n, pos);
+	pos += n;
+	return n;
 }
 
 void MemFile::store_8(uint8_t p_byte) {

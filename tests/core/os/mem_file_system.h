@@ -54,6 +54,9 @@ public:
 	uint64_t get_len() const override { return data().size(); }
 	bool eof_reached() const override { return eof; }
 	uint8_t get_8() const override;
+	// Set to use the base class's byte loop instead of a block read.
+	bool byte_loop = false;
+	int get_buffer(uint8_t *p_dst, int p_length) const override;
 	Error get_error() const override { return eof ? ERR_FILE_EOF : OK; }
 	void flush() override {}
 	void store_8(uint8_t p_byte) override;

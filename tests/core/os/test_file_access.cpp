@@ -97,7 +97,8 @@ TEST(FileAccess, GetRealReadsDoublesWhenAsked) {
 
 TEST(FileAccess, BaseGetBufferStopsAtTheEnd) {
 	MemFileSystemScope fs;
-	FileAccess *f = file_with("abc");
+	MemFile *f = static_cast<MemFile *>(file_with("abc"));
+	f->byte_loop = true;
 	uint8_t buf[8] = {};
 	EXPECT_EQ(f->get_buffer(buf, 2), 2);
 	// The read that meets the end stores a zero before eof_reached turns true.
