@@ -4,6 +4,7 @@
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
 #include "core/os/thread_safe.h"
+#include "core/ustring.h"
 
 #include "support/error_capture.h"
 #include "support/test_hooks.h"
@@ -206,6 +207,7 @@ TEST(Thread, WithoutHooksDoesNothingSilently) {
 	ErrorCapture capture;
 	EXPECT_EQ(Thread::create([](void *) {}, nullptr), nullptr);
 	EXPECT_EQ(Thread::get_caller_id(), 0u);
+	EXPECT_EQ(Thread::set_name(String("worker")), ERR_UNAVAILABLE);
 	Thread::wait_to_finish(nullptr);
 	EXPECT_TRUE(capture.errors.empty());
 }
