@@ -1,6 +1,7 @@
 #include "core/math/math_funcs.h"
 
 #include "core/error_macros.h"
+#include "core/os/os.h"
 
 pcg32_random_t Math::default_pcg = { 12047754176567800795ULL, PCG_DEFAULT_INCREMENT_64 };
 
@@ -54,6 +55,16 @@ static const uint32_t primes[] = {
 
 void Math::seed(uint64_t p_seed) {
 	__atomic_store_n(&default_pcg.state, p_seed, __ATOMIC_RELAXED);
+}
+
+void Math::randomize() {
+	OS *os = OS::get_singleton();
+	ERR_FAIL_NULL(os);
+	uint64_t ticks = os->get_ticks_usec();
+	uint64_t old = __atomic_load_n(&default_pcg.state, __ATOMIC_RELAXED);
+	// Compare-and-swap so a concurrent rand() is neither lost nor repeated.
+	while (!__atomic_compare_exchange_n(&default_pcg.state, &old, ticks * old + PCG_DEFAULT_INCREMENT_64, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+	}
 }
 
 uint32_t Math::rand() {

@@ -102,6 +102,9 @@ public:
 
 	// Replaces the state word of the global generator; the increment stays.
 	static void seed(uint64_t p_seed);
+	// Reseeds the global generator from the OS microsecond clock mixed with
+	// its current state.
+	static void randomize();
 	// One step of the global generator.
 	static uint32_t rand();
 	// One step of a temporary generator started at *p_seed; the advanced state

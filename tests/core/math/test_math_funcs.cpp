@@ -1,5 +1,6 @@
 #include "core/math/math_funcs.h"
 
+#include "core/os/os.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,22 @@ TEST(MathRandom, SeedSetsStateAndKeepsIncrement) {
 	EXPECT_EQ(Math::rand(), 0xb625129au);
 	EXPECT_EQ(Math::default_pcg.state, 0x9affb2731d6896b5ULL);
 	EXPECT_EQ(Math::rand(), 0x5333cbfeu);
+}
+
+TEST(MathRandom, RandomizeMixesClockIntoStateAndKeepsIncrement) {
+	GlobalPcgGuard guard;
+	const uint64_t old_state = 0x0123456789ABCDEFULL;
+	Math::seed(old_state);
+	uint64_t first_tick = OS::get_singleton()->get_ticks_usec();
+	Math::randomize();
+	uint64_t last_tick = OS::get_singleton()->get_ticks_usec();
+
+	EXPECT_EQ(Math::default_pcg.inc, PCG_DEFAULT_INCREMENT_64);
+	bool matched = false;
+	for (uint64_t t = first_tick; t <= last_tick && !matched; t++) {
+		matched = Math::default_pcg.state == t * old_state + PCG_DEFAULT_INCREMENT_64;
+	}
+	EXPECT_TRUE(matched) << "state is not ticks * old state + increment for any tick in range";
 }
 
 TEST(MathRandom, RandFromSeedWalksCallerSeedOnly) {
