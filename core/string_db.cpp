@@ -239,7 +239,8 @@ StringName::StringName(const StaticCString &p_static_string) {
 }
 
 StringName _scs_create(const char *p_chr) {
-	return (p_chr[0] ? StringName(StaticCString::create(p_chr)) : StringName());
+	// A null text goes on to the literal form, which reports it.
+	return (p_chr && !p_chr[0]) ? StringName() : StringName(StaticCString::create(p_chr));
 }
 
 StringName StringName::search(const char *p_name) {

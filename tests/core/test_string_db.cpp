@@ -32,6 +32,11 @@ TEST_F(StringNameTest, LiteralAndStringWithTheSameTextShareTheEntry) {
 	EXPECT_TRUE(lit == str);
 	EXPECT_EQ(u8(str), "from_literal");
 	EXPECT_TRUE(_scs_create("") == StringName());
+
+	ErrorCapture capture;
+	EXPECT_TRUE(_scs_create(nullptr) == StringName());
+	EXPECT_TRUE(StringName(StaticCString::create("")) == StringName());
+	EXPECT_EQ(capture.texts(), std::vector<std::string>(2, "Condition ' !p_static_string.ptr || !p_static_string.ptr[0] ' is true."));
 }
 
 TEST_F(StringNameTest, SignedBytesFindTheSameEntryFromEveryForm) {
