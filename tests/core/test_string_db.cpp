@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using StringNameTest = StringNameTable;
 
 TEST_F(StringNameTest, SameTextFromBytesAndStringSharesOneCountedEntry) {
@@ -253,4 +256,30 @@ TEST_F(StringNameTest, WorksAsHashMapKey) {
 		EXPECT_EQ(by_text[key], i);
 	}
 	EXPECT_FALSE(by_default.has("absent"));
+}
+
+TEST_F(StringNameTest, ThreadsMakingAndDroppingTheSameNamesStayConsistent) {
+	// Entries die and are made again while other threads look them up: a
+	// dying entry must never be taken up again.
+	const char *texts[] = { "t0", "t1", "t2", "t3" };
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; t++) {
+		threads.emplace_back([&texts, t] {
+			for (int i = 0; i < 5000; i++) {
+				StringName a(texts[(i + t) % 4]);
+				StringName b(String(texts[(i + t + 1) % 4]));
+				StringName c = a;
+				if (!(c == a) || u8(c) != texts[(i + t) % 4] || u8(b) != texts[(i + t + 1) % 4]) {
+					ADD_FAILURE() << "wrong name";
+					return;
+				}
+			}
+		});
+	}
+	for (std::thread &thread : threads) {
+		thread.join();
+	}
+	for (const char *text : texts) {
+		EXPECT_TRUE(StringName::search(text) == StringName());
+	}
 }
