@@ -1,9 +1,9 @@
 #ifndef TESTS_TEST_HOOKS_H
 #define TESTS_TEST_HOOKS_H
 
-// Test-only lock and thread hooks over the C++ standard library, standing
-// in for the platform's until it exists. The test main() installs them and
-// creates the global mutex, as start-up and core registration will.
+// The lock and thread hooks of the test programs: the platform's POSIX ones.
+// The test main() installs them and creates the global mutex, as start-up
+// and core registration do.
 
 #include "core/os/mutex.h"
 #include "core/os/rw_lock.h"
