@@ -484,6 +484,9 @@ String OS_Unix::_get_user_data_dir_for(const String &p_app_name, bool p_use_cust
 }
 
 String OS_Unix::get_user_data_dir() const {
+	// The settings store cannot be read by key, so the project's name
+	// settings are not known: the folder is the project's own, as for a
+	// project without a name.
 	return _get_user_data_dir_for("", false, "");
 }
 

@@ -60,8 +60,8 @@ static void handle_crash(int p_sig) {
 	void *bt_buffer[256];
 	int size = backtrace(bt_buffer, 256);
 	String execpath = OS::get_singleton()->get_executable_path();
-	// The project's crash message comes from the settings, which cannot be
-	// read by key yet: it prints empty, as before the settings exist.
+	// The project's crash message lives in the settings store, which cannot
+	// be read by key: it prints empty, as before the settings exist.
 	String msg;
 
 	fprintf(stderr, "%s: Program crashed with signal %d\n", __FUNCTION__, p_sig);

@@ -278,6 +278,17 @@ TEST(OSUnix, PipedMissingProgramReadsAsAMissingCommand) {
 	EXPECT_EQ(code, 127 * 256);
 }
 
+TEST(OSUnix, ProcessModeChildThatCannotRunReportsAndAborts) {
+	TestOSUnix os;
+	int code = -1;
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(os.execute("zelvo-no-such-program", List<String>(), true, nullptr, nullptr, &code), OK);
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(err, "**ERROR** OS_Unix::execute - Could not create child process while executing: zelvo-no-such-program\n");
+	// Killed by its abort: no exit code in the status.
+	EXPECT_EQ(code, 0);
+}
+
 static bool _process_gone(int64_t p_pid) {
 	return !fs::exists("/proc/" + std::to_string(p_pid));
 }
