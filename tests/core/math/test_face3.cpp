@@ -226,7 +226,7 @@ TEST(Face3, RandomPointsStayInside) {
 		EXPECT_GE(p.x, 0);
 		EXPECT_GE(p.y, 0);
 		EXPECT_LE(p.x + p.y, 2 + 1e-5);
-		EXPECT_EQ(p.z, 1);
+		EXPECT_NEAR(p.z, 1, 1e-6);
 	}
 	Math::seed(saved_state);
 }
