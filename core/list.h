@@ -185,6 +185,25 @@ public:
 		return ret;
 	}
 
+	// Unlinks p_I and relinks it first; the others keep their order. An
+	// element of another list reports and stays where it is.
+	void move_to_front(Element *p_I) {
+		ERR_FAIL_COND(p_I->data != _data);
+		if (_data->first == p_I) {
+			return;
+		}
+		p_I->prev_ptr->next_ptr = p_I->next_ptr;
+		if (p_I->next_ptr) {
+			p_I->next_ptr->prev_ptr = p_I->prev_ptr;
+		} else {
+			_data->last = p_I->prev_ptr;
+		}
+		p_I->prev_ptr = nullptr;
+		p_I->next_ptr = _data->first;
+		_data->first->prev_ptr = p_I;
+		_data->first = p_I;
+	}
+
 	void clear() {
 		while (front()) {
 			erase(front());

@@ -386,6 +386,25 @@ public:
 
 	inline bool has(const K &p_key) const { return find(p_key) != nullptr; }
 
+	// The first element not less than p_value, or null when every key is less.
+	Element *lower_bound(const K &p_value) const {
+		if (!_data._root) {
+			return nullptr;
+		}
+		Element *node = _data._root->left;
+		Element *found = nullptr;
+		C less;
+		while (node != _data._nil) {
+			if (less(node->_key, p_value)) {
+				node = node->right;
+			} else {
+				found = node;
+				node = node->left;
+			}
+		}
+		return found;
+	}
+
 	// Adds p_key when missing; returns its element either way.
 	Element *insert(const K &p_key) {
 		if (!_data._root) {

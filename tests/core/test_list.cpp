@@ -281,3 +281,31 @@ TEST(SelfList, DestroyingNonEmptyListReports) {
 	EXPECT_FALSE(a.node.in_list());
 	list->~OwnerList();
 }
+
+TEST(List, MoveToFrontKeepsTheOthersInOrder) {
+	List<int> l = make_list({ 1, 2, 3, 4 });
+	l.move_to_front(l.back());
+	EXPECT_EQ(to_std(l), (std::vector<int>{ 4, 1, 2, 3 }));
+	EXPECT_EQ(to_std_reversed(l), (std::vector<int>{ 4, 1, 2, 3 }));
+	l.move_to_front(l.front()->next());
+	EXPECT_EQ(to_std(l), (std::vector<int>{ 1, 4, 2, 3 }));
+	EXPECT_EQ(to_std_reversed(l), (std::vector<int>{ 1, 4, 2, 3 }));
+	l.move_to_front(l.front());
+	EXPECT_EQ(to_std(l), (std::vector<int>{ 1, 4, 2, 3 }));
+	EXPECT_EQ(l.size(), 4);
+}
+
+TEST(List, MoveToFrontRefusesForeignElement) {
+	List<int> a = make_list({ 1, 2 });
+	List<int> b = make_list({ 3 });
+	List<int> empty;
+	ErrorCapture capture;
+	a.move_to_front(b.front());
+	empty.move_to_front(b.front());
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{
+										"Condition ' p_I->data != _data ' is true.",
+										"Condition ' p_I->data != _data ' is true.",
+								}));
+	EXPECT_EQ(to_std(a), (std::vector<int>{ 1, 2 }));
+	EXPECT_EQ(to_std(b), (std::vector<int>{ 3 }));
+}

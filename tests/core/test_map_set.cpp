@@ -295,3 +295,25 @@ TEST(Set, RandomInsertsAndErasesMatchStdSet) {
 	set = set;
 	EXPECT_EQ(set.size(), int(reference.size()));
 }
+
+TEST(Set, LowerBoundFindsFirstNotLess) {
+	Set<int> set;
+	EXPECT_EQ(set.lower_bound(3), nullptr);
+	for (int v : { 10, 20, 30, 40, 50 }) {
+		set.insert(v);
+	}
+	struct Case {
+		int value, expected; // expected -1: none
+	};
+	const Case cases[] = { { 5, 10 }, { 10, 10 }, { 11, 20 }, { 49, 50 }, { 50, 50 }, { 51, -1 } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.value);
+		const Set<int>::Element *E = set.lower_bound(c.value);
+		if (c.expected < 0) {
+			EXPECT_EQ(E, nullptr);
+		} else {
+			ASSERT_NE(E, nullptr);
+			EXPECT_EQ(E->get(), c.expected);
+		}
+	}
+}

@@ -225,3 +225,61 @@ TEST(VSet, KeepsValuesSortedAndUnique) {
 	EXPECT_EQ(set.size(), 2);
 	EXPECT_FALSE(set.has(3));
 }
+
+TEST(SortArray, SelectionPlacesTheNthElement) {
+	// Sizes on both sides of the insertion-sort cut-off (3) and large enough
+	// to exhaust the partition budget with a sorted-ish input.
+	const int sizes[] = { 1, 2, 3, 4, 5, 17, 100, 1000 };
+	for (int n : sizes) {
+		std::vector<int> data = random_ints(n, uint32_t(n) * 7u + 1u, n / 2 + 1);
+		std::vector<int> sorted = data;
+		std::sort(sorted.begin(), sorted.end());
+		for (int nth : { 0, n / 2, n - 1 }) {
+			SCOPED_TRACE(testing::Message() << "n " << n << " nth " << nth);
+			std::vector<int> work = data;
+			SortArray<int> sorter;
+			sorter.nth_element(0, n, nth, work.data());
+			EXPECT_EQ(work[nth], sorted[nth]);
+			for (int i = 0; i < nth; i++) {
+				EXPECT_FALSE(work[nth] < work[i]);
+			}
+			for (int i = nth + 1; i < n; i++) {
+				EXPECT_FALSE(work[i] < work[nth]);
+			}
+			std::sort(work.begin(), work.end());
+			EXPECT_EQ(work, sorted);
+		}
+	}
+}
+
+TEST(SortArray, SelectionHeapFallbackOnAdversarialInput) {
+	// An organ-pipe input makes median-of-three pick poor pivots, so the
+	// partition budget (2 * floor(log2 n)) runs out and the heap takes over.
+	const int n = 512;
+	std::vector<int> data(n);
+	for (int i = 0; i < n; i++) {
+		data[i] = i < n / 2 ? i : n - 1 - i;
+	}
+	std::vector<int> sorted = data;
+	std::sort(sorted.begin(), sorted.end());
+	for (int nth : { 1, 200, 511 }) {
+		std::vector<int> work = data;
+		SortArray<int> sorter;
+		sorter.nth_element(0, n, nth, work.data());
+		EXPECT_EQ(work[nth], sorted[nth]);
+		for (int i = 0; i < n; i++) {
+			EXPECT_TRUE(i < nth ? work[i] <= work[nth] : work[i] >= work[nth]);
+		}
+	}
+}
+
+TEST(SortArray, SelectionWorksOnASubrange) {
+	int data[] = { 9, 8, 5, 1, 4, 2, 3, 0, 7 };
+	SortArray<int> sorter;
+	sorter.nth_element(2, 7, 4, data);
+	EXPECT_EQ(data[0], 9);
+	EXPECT_EQ(data[1], 8);
+	EXPECT_EQ(data[4], 3);
+	EXPECT_EQ(data[7], 0);
+	EXPECT_EQ(data[8], 7);
+}
