@@ -41,7 +41,7 @@ const std::vector<String> &text_keys() {
 		v.reserve(COUNT);
 		char buf[32];
 		for (int i = 0; i < COUNT; i++) {
-			snprintf(buf, sizeof(buf), "key_%d", i * 7919);
+			snprintf(buf, sizeof(buf), "key_%u", uint32_t(i) * 7919u);
 			v.push_back(String(buf));
 		}
 		return v;
