@@ -74,7 +74,9 @@ template <class T>
 class PoolVector {
 	MemoryPool::Alloc *alloc = nullptr;
 
-	// Both slots are locked while elements are copied so neither is resized.
+	// Gives a shared array its own slot and storage. Both slots are locked
+	// while elements are copied so neither is resized. Without a free slot
+	// it reports and the slot stays shared: callers check _is_private().
 	void _copy_on_write();
 	// True when changes through this array can reach no other array.
 	bool _is_private() const { return !alloc || alloc->refcount == 1; }

@@ -288,6 +288,12 @@ TEST_F(PoolVectorTest, RemoveShiftsDownAndFreesTheLastSlot) {
 	EXPECT_EQ(capture.last().text, "Index p_index=0 out of size (s=0)");
 }
 
+TEST_F(PoolVectorTest, ReadingOutsideTheArrayStopsTheProcess) {
+	PoolIntArray a = make_ints({ 1, 2, 3 });
+	EXPECT_DEATH(a[3], "FATAL: Index p_index=3 out of size \\(size\\(\\)=3\\)");
+	EXPECT_DEATH(a[-1], "FATAL: Index p_index=-1 out of size");
+}
+
 TEST_F(PoolVectorTest, SetRefusesBadIndex) {
 	PoolIntArray a = make_ints({ 1 });
 	ErrorCapture capture;
