@@ -1,0 +1,357 @@
+#ifndef VARIANT_H
+#define VARIANT_H
+
+// The engine's universal value: one tag and a 16-byte payload that holds
+// any of 27 types. Numbers, small math values and handles live inline; the
+// four larger transforms live in a heap block owned by the value. Script
+// values, call arguments, properties and container elements are Variants.
+
+#include "core/array.h"
+#include "core/color.h"
+#include "core/dictionary.h"
+#include "core/dvector.h"
+#include "core/io/ip_address.h"
+#include "core/math/aabb.h"
+#include "core/math/face3.h"
+#include "core/math/math_2d.h"
+#include "core/math/matrix3.h"
+#include "core/math/plane.h"
+#include "core/math/quat.h"
+#include "core/math/transform.h"
+#include "core/math/vector3.h"
+#include "core/node_path.h"
+#include "core/ref_ptr.h"
+#include "core/rid.h"
+#include "core/string_db.h"
+#include "core/ustring.h"
+#include "core/vector.h"
+
+class Object;
+class Node;
+class Control;
+
+class Variant {
+public:
+	// Stored data: the binary encoding writes these numbers.
+	enum Type {
+		NIL,
+		BOOL,
+		INT,
+		REAL,
+		STRING,
+		VECTOR2,
+		RECT2,
+		VECTOR3,
+		TRANSFORM2D,
+		PLANE,
+		QUAT,
+		AABB,
+		BASIS,
+		TRANSFORM,
+		COLOR,
+		NODE_PATH,
+		_RID,
+		OBJECT,
+		DICTIONARY,
+		ARRAY,
+		POOL_BYTE_ARRAY,
+		POOL_INT_ARRAY,
+		POOL_REAL_ARRAY,
+		POOL_STRING_ARRAY,
+		POOL_VECTOR2_ARRAY,
+		POOL_VECTOR3_ARRAY,
+		POOL_COLOR_ARRAY,
+		VARIANT_MAX
+	};
+
+	// The codes of evaluate(); scripts see them under these names.
+	enum Operator {
+		OP_EQUAL,
+		OP_NOT_EQUAL,
+		OP_LESS,
+		OP_LESS_EQUAL,
+		OP_GREATER,
+		OP_GREATER_EQUAL,
+		OP_ADD,
+		OP_SUBTRACT,
+		OP_MULTIPLY,
+		OP_DIVIDE,
+		OP_NEGATE,
+		OP_POSITIVE,
+		OP_MODULE,
+		OP_STRING_CONCAT,
+		OP_SHIFT_LEFT,
+		OP_SHIFT_RIGHT,
+		OP_BIT_AND,
+		OP_BIT_OR,
+		OP_BIT_XOR,
+		OP_BIT_NEGATE,
+		OP_AND,
+		OP_OR,
+		OP_XOR,
+		OP_NOT,
+		OP_IN,
+		OP_MAX
+	};
+
+	// The result of every dynamic call.
+	struct CallError {
+		enum Error {
+			CALL_OK,
+			CALL_ERROR_METHOD_NOT_FOUND,
+			CALL_ERROR_INVALID_ARGUMENT, // argument and expected say which
+			CALL_ERROR_TOO_MANY_ARGUMENTS, // argument is the expected count
+			CALL_ERROR_TOO_FEW_ARGUMENTS, // argument is the expected count
+			CALL_ERROR_INSTANCE_IS_NULL,
+		};
+		Error error = CALL_OK;
+		int argument = 0;
+		Type expected = NIL;
+	};
+
+	// How deep hashing and comparing follow arrays and dictionaries nested
+	// in each other; past it they stop, so a container holding itself
+	// cannot exhaust the stack.
+	enum {
+		MAX_RECURSION_DEPTH = 100
+	};
+
+private:
+	friend struct _VariantOps;
+
+	// The object slot: a raw pointer, plus a counted reference only when the
+	// value was made from one (RefPtr or Ref).
+	struct ObjData {
+		Object *obj;
+		RefPtr ref;
+	};
+
+	// Plain members only, so the payload can be copied as bytes; the handle
+	// types are built in place in _mem.
+	union Data {
+		bool _bool;
+		int64_t _int;
+		double _real;
+		Transform2D *_transform2d;
+		::AABB *_aabb;
+		Basis *_basis;
+		Transform *_transform;
+		void *_ptr;
+		uint8_t _mem[sizeof(ObjData) > (sizeof(real_t) * 4) ? sizeof(ObjData) : (sizeof(real_t) * 4)];
+	};
+
+	Type type = NIL;
+	Data _data;
+
+	template <class T>
+	_FORCE_INLINE_ T *_as() { return static_cast<T *>(static_cast<void *>(_data._mem)); }
+	template <class T>
+	_FORCE_INLINE_ const T *_as() const { return static_cast<const T *>(static_cast<const void *>(_data._mem)); }
+	_FORCE_INLINE_ ObjData &_get_obj() { return *_as<ObjData>(); }
+	_FORCE_INLINE_ const ObjData &_get_obj() const { return *_as<ObjData>(); }
+
+	// Builds a copy of p_source's payload in r_data (not yet owned by any
+	// value).
+	static void _copy_payload(Data &r_data, const Variant &p_source);
+	// Releases the payload, then copies p_variant's in; safe when p_variant
+	// lives inside the payload being released.
+	void reference(const Variant &p_variant);
+
+	template <class T>
+	void _init_pool(const Vector<T> &p_from);
+
+public:
+	_FORCE_INLINE_ Type get_type() const { return type; }
+	// "Nil", "bool", "int", ...; the empty String outside the type range.
+	static String get_type_name(Variant::Type p_type);
+
+	// True for an object value holding a counted reference.
+	bool is_ref() const;
+	// True for the types whose copies see each other's changes: objects,
+	// dictionaries and arrays.
+	bool is_shared() const;
+	// Kept for the bindings' static assignment; does nothing.
+	void static_assign(const Variant &p_variant);
+
+	// Releases the payload and becomes Nil. An object value drops its
+	// pointer before its reference, so code run by the deletion sees Nil.
+	void clear();
+
+	// --- Hashing and comparison ---
+
+	// The 32-bit hash of hashed containers; values that hash_compare()
+	// matches hash alike (+0.0, -0.0 and NaN hash as 0.0).
+	uint32_t hash() const;
+	uint32_t recursive_hash(int p_depth) const;
+	// The key equality of hashed containers: same type and content, floats
+	// by float match (a NaN matches anything), else the == operator.
+	bool hash_compare(const Variant &p_variant, int p_depth = 0) const;
+
+	// Values of different types are unequal; otherwise the OP_EQUAL operator
+	// (OP_NOT_EQUAL), with an unsupported pair answering false.
+	bool operator==(const Variant &p_variant) const;
+	bool operator!=(const Variant &p_variant) const;
+
+	// Applies p_op. On success r_valid is true and r_ret holds the result;
+	// an unsupported pair only clears r_valid and leaves r_ret alone. r_ret
+	// may be one of the operands.
+	static void evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid);
+
+	// The zero of the value's type: Nil, false, 0, an empty container, a
+	// zero vector, the identity transform, opaque black, an empty handle.
+	bool is_zero() const;
+	// The truth value of conditions and logic operators: not is_zero().
+	bool booleanize() const;
+
+	// --- Conversions to native values ---
+	// None fails: a value a target does not understand gives its neutral
+	// value.
+
+	operator bool() const;
+	operator signed int() const;
+	operator unsigned int() const;
+	operator signed short() const;
+	operator unsigned short() const;
+	operator signed char() const;
+	operator unsigned char() const;
+	operator long() const;
+	operator unsigned long() const;
+	operator long long() const;
+	operator unsigned long long() const;
+	operator wchar_t() const;
+	operator float() const;
+	operator double() const;
+	operator String() const;
+	operator StringName() const;
+	operator Vector2() const;
+	operator Rect2() const;
+	operator Vector3() const;
+	operator Plane() const;
+	operator ::AABB() const;
+	operator Quat() const;
+	operator Basis() const;
+	operator Transform() const;
+	operator Transform2D() const;
+	operator Color() const;
+	operator NodePath() const;
+	operator RefPtr() const;
+	operator RID() const;
+	operator Object *() const;
+	operator Node *() const;
+	operator Control *() const;
+	operator Dictionary() const;
+	operator Array() const;
+	operator PoolVector<uint8_t>() const;
+	operator PoolVector<int>() const;
+	operator PoolVector<float>() const;
+	operator PoolVector<String>() const;
+	operator PoolVector<Vector2>() const;
+	operator PoolVector<Vector3>() const;
+	operator PoolVector<Color>() const;
+	operator PoolVector<Plane>() const;
+	operator PoolVector<Face3>() const;
+	operator Vector<Variant>() const;
+	operator Vector<uint8_t>() const;
+	operator Vector<int>() const;
+	operator Vector<float>() const;
+	operator Vector<String>() const;
+	operator Vector<Vector2>() const;
+	operator Vector<Vector3>() const;
+	operator Vector<Color>() const;
+	operator Vector<Plane>() const;
+	operator Vector<RID>() const;
+	operator IP_Address() const;
+
+	// --- Construction from native values ---
+	// Integers widen to 64 bits (unsigned ones by zero extension; 2^63 and
+	// above read back negative); float widens to double. int64_t is long
+	// here, so long and long long both have their own constructors.
+
+	Variant(bool p_bool);
+	Variant(signed int p_int);
+	Variant(unsigned int p_int);
+	Variant(long p_int);
+	Variant(unsigned long p_int);
+	Variant(long long p_int);
+	Variant(unsigned long long p_int);
+	Variant(signed short p_short);
+	Variant(unsigned short p_short);
+	Variant(signed char p_char);
+	Variant(unsigned char p_char);
+	Variant(float p_float);
+	Variant(double p_double);
+	Variant(const String &p_string);
+	// The name's text; the empty String for the empty name.
+	Variant(const StringName &p_string);
+	Variant(const char *const p_cstring);
+	Variant(const CharType *p_wstring);
+	Variant(const Vector2 &p_vector2);
+	Variant(const Rect2 &p_rect2);
+	Variant(const Vector3 &p_vector3);
+	Variant(const Plane &p_plane);
+	Variant(const ::AABB &p_aabb);
+	Variant(const Quat &p_quat);
+	Variant(const Basis &p_matrix);
+	Variant(const Transform2D &p_transform);
+	Variant(const Transform &p_transform);
+	Variant(const Color &p_color);
+	Variant(const NodePath &p_node_path);
+	Variant(const RID &p_rid);
+	// Holds no reference, even to a Reference: the value goes stale when
+	// the object is freed.
+	Variant(const Object *p_object);
+	// Holds one counted reference to the object.
+	Variant(const RefPtr &p_reference);
+	Variant(const Dictionary &p_dictionary);
+	Variant(const Array &p_array);
+	Variant(const PoolVector<Plane> &p_array); // an Array of planes
+	Variant(const PoolVector<uint8_t> &p_raw_array);
+	Variant(const PoolVector<int> &p_int_array);
+	Variant(const PoolVector<float> &p_real_array);
+	Variant(const PoolVector<String> &p_string_array);
+	Variant(const PoolVector<Vector2> &p_vector2_array);
+	Variant(const PoolVector<Vector3> &p_vector3_array);
+	Variant(const PoolVector<Color> &p_color_array);
+	// Three vectors per face, in order.
+	Variant(const PoolVector<Face3> &p_face_array);
+	Variant(const Vector<Variant> &p_array);
+	Variant(const Vector<uint8_t> &p_array);
+	Variant(const Vector<int> &p_array);
+	Variant(const Vector<float> &p_array);
+	Variant(const Vector<String> &p_array);
+	Variant(const Vector<Vector2> &p_array);
+	Variant(const Vector<Vector3> &p_array);
+	Variant(const Vector<Color> &p_array);
+	Variant(const Vector<Plane> &p_array); // an Array of planes
+	Variant(const Vector<RID> &p_array); // an Array of RIDs
+	// The address's text.
+	Variant(const IP_Address &p_address);
+
+	void operator=(const Variant &p_variant);
+	Variant(const Variant &p_variant);
+	_FORCE_INLINE_ Variant() {}
+	_FORCE_INLINE_ ~Variant() {
+		if (type != Variant::NIL) {
+			clear();
+		}
+	}
+};
+
+// Argument and bind lists of up to five values, in order.
+Vector<Variant> varray();
+Vector<Variant> varray(const Variant &p_arg1);
+Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2);
+Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3);
+Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4);
+Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5);
+
+// The hash and key equality of containers keyed by values.
+struct VariantHasher {
+	static _FORCE_INLINE_ uint32_t hash(const Variant &p_variant) { return p_variant.hash(); }
+};
+
+struct VariantComparator {
+	static _FORCE_INLINE_ bool compare(const Variant &p_lhs, const Variant &p_rhs) { return p_lhs.hash_compare(p_rhs); }
+};
+
+#endif // VARIANT_H
