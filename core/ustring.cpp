@@ -197,52 +197,124 @@ static bool _unicode_error(const char *p_reason) {
 	return true;
 }
 
-// Sequence length announced by a lead byte, 0 for a byte that cannot lead.
-static int _utf8_sequence_length(uint8_t p_lead) {
-	if (p_lead < 0x80) {
-		return 1;
+// Bytes a lead byte steps over; bit 7 marks a byte that cannot lead (a
+// continuation byte, 0xFE, 0xFF, or the overlong 0xC0/0xC1).
+struct Utf8StepTable {
+	uint8_t step[256];
+
+	constexpr Utf8StepTable() :
+			step() {
+		for (int c = 0; c < 256; c++) {
+			int ones = 0;
+			while (ones < 8 && (c & (0x80 >> ones))) {
+				ones++;
+			}
+			if (ones == 0) {
+				step[c] = 1;
+			} else if (ones == 1 || ones > 6 || c == 0xc0 || c == 0xc1) {
+				step[c] = 0x81;
+			} else {
+				step[c] = ones;
+			}
+		}
 	}
-	if ((p_lead & 0xe0) == 0xc0) {
-		return 2;
+};
+
+static constexpr Utf8StepTable utf8_steps;
+
+// The measuring pass: counts the characters of the first p_end bytes.
+// Continuation bytes are only stepped over (the decoding pass checks
+// them), but every sequence must end before p_end.
+static const char *_utf8_measure(const uint8_t *p_src, size_t p_end, int &r_chars) {
+	size_t pos = 0;
+	int chars = 0;
+	while (pos < p_end) {
+		uint8_t c = p_src[pos];
+		chars++;
+		int seq = utf8_steps.step[c];
+		if (seq & 0x80) {
+			return (c == 0xc0 || c == 0xc1) ? "overlong rejected" : "invalid skip";
+		}
+		if ((size_t)seq > p_end - pos) {
+			return "no space left";
+		}
+		pos += seq;
 	}
-	if ((p_lead & 0xf0) == 0xe0) {
-		return 3;
-	}
-	if ((p_lead & 0xf8) == 0xf0) {
-		return 4;
-	}
-	if ((p_lead & 0xfc) == 0xf8) {
-		return 5;
-	}
-	if ((p_lead & 0xfe) == 0xfc) {
-		return 6;
-	}
-	return 0;
+	r_chars = chars;
+	return nullptr;
 }
 
-// Counts bytes and characters of the text; fails without touching anything.
-static const char *_utf8_measure(const uint8_t *p_src, int p_len, int &r_bytes, int &r_chars) {
-	int skip = 0;
-	r_bytes = 0;
-	r_chars = 0;
-	while ((p_len < 0 || r_bytes < p_len) && p_src[r_bytes]) {
-		uint8_t c = p_src[r_bytes];
-		if (skip == 0) {
-			int seq = _utf8_sequence_length(c);
-			if (seq == 0) {
-				return "invalid skip";
+// Value bits a lead byte of a p_len-byte sequence carries.
+static _FORCE_INLINE_ uint32_t _utf8_lead_bits(uint8_t p_lead, int p_len) {
+	return p_lead & (0x7f >> p_len);
+}
+
+// The overlong test looks only at continuation byte 2, and only when the
+// value gathered before it is 0.
+static _FORCE_INLINE_ bool _utf8_is_overlong(const uint8_t *p_seq, int p_len) {
+	return p_len >= 3 && ((_utf8_lead_bits(p_seq[0], p_len) << 6) | (p_seq[1] & 0x3f)) == 0 && ((p_seq[2] & 0x7f) >> (7 - p_len)) == 0;
+}
+
+// The decoding pass over measured text: fills exactly r_dst[0..chars).
+// On a fault the rest of r_dst is zeroed and the fault named.
+static const char *_utf8_decode(const uint8_t *p_src, size_t p_bytes, int p_chars, CharType *r_dst) {
+	int out = 0;
+	for (size_t i = 0; i < p_bytes;) {
+		uint8_t c = p_src[i];
+		int seq = utf8_steps.step[c];
+		uint32_t value = seq == 1 ? c : _utf8_lead_bits(c, seq);
+		for (int j = 1; j < seq; j++) {
+			uint8_t b = p_src[i + j];
+			const char *error = nullptr;
+			if ((b & 0xc0) != 0x80) {
+				error = "invalid utf8";
+			} else if (j == 2 && _utf8_is_overlong(p_src + i, seq)) {
+				error = "invalid utf8 overlong";
 			}
-			if (seq == 2 && (c & 0x1e) == 0) {
-				return "overlong rejected";
+			if (error) {
+				// Callers may keep the text: leave it valid, zero-filled.
+				memset(r_dst + out, 0, (p_chars - out) * sizeof(CharType));
+				return error;
 			}
-			skip = seq - 1;
-			r_chars++;
-		} else {
-			skip--;
+			value = (value << 6) | (b & 0x3f);
 		}
-		r_bytes++;
+		r_dst[out++] = (CharType)value;
+		i += seq;
 	}
-	return skip ? "no space left" : nullptr;
+	return nullptr;
+}
+
+// Measures and decodes in one pass, for text without any fault: returns
+// the character count, or -1 at the first irregularity so the caller can
+// run the two exact passes, which name it. r_dst has room for one unit per
+// byte that is not a continuation byte, and each character written uses one.
+static int _utf8_decode_quick(const uint8_t *p_src, size_t p_end, CharType *r_dst) {
+	int out = 0;
+	for (size_t i = 0; i < p_end;) {
+		uint8_t c = p_src[i];
+		if (c < 0x80) {
+			r_dst[out++] = c;
+			i++;
+			continue;
+		}
+		int seq = utf8_steps.step[c];
+		if ((seq & 0x80) || (size_t)seq > p_end - i) {
+			return -1;
+		}
+		uint32_t value = _utf8_lead_bits(c, seq);
+		uint32_t bad = 0;
+		for (int j = 1; j < seq; j++) {
+			uint8_t b = p_src[i + j];
+			bad |= (b & 0xc0) ^ 0x80;
+			value = (value << 6) | (b & 0x3f);
+		}
+		if (bad || _utf8_is_overlong(p_src + i, seq)) {
+			return -1;
+		}
+		r_dst[out++] = (CharType)value;
+		i += seq;
+	}
+	return out;
 }
 
 bool String::parse_utf8(const char *p_utf8, int p_len) {
@@ -261,40 +333,38 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 		clear();
 		return false;
 	}
-	int bytes;
-	int chars;
-	const char *measure_error = _utf8_measure(src, p_len, bytes, chars);
-	if (measure_error) {
-		return _unicode_error(measure_error);
+	const char *text = (const char *)src;
+	const size_t bytes = p_len < 0 ? strlen(text) : strnlen(text, p_len);
+
+	// Sound text decodes in one pass into a fresh buffer, so the text only
+	// changes on success. Each of its characters starts with a byte that
+	// is not a continuation byte: counting those sizes the buffer exactly
+	// (and bounds what an irregular text can write before it is refused).
+	int leads = 0;
+	for (size_t i = 0; i < bytes; i++) {
+		leads += (src[i] & 0xc0) != 0x80;
+	}
+	int chars = -1;
+	if (leads > 0) {
+		String quick;
+		quick.resize(leads + 1);
+		chars = _utf8_decode_quick(src, bytes, quick.ptrw());
+		if (chars == leads) {
+			quick.ptrw()[chars] = 0;
+			*this = quick;
+			return false;
+		}
 	}
 
+	const char *error = _utf8_measure(src, bytes, chars);
+	if (error) {
+		return _unicode_error(error);
+	}
 	resize(chars + 1);
 	CharType *dst = ptrw();
 	dst[chars] = 0;
-	static const uint8_t masks[7] = { 0, 0xff, 0x1f, 0x0f, 0x07, 0x03, 0x01 };
-	int out = 0;
-	for (int i = 0; i < bytes;) {
-		int seq = _utf8_sequence_length(src[i]);
-		uint32_t value = src[i] & masks[seq];
-		for (int j = 1; j < seq; j++) {
-			uint8_t b = src[i + j];
-			const char *error = nullptr;
-			if ((b & 0xc0) != 0x80) {
-				error = "invalid utf8";
-			} else if (j == 2 && value == 0 && ((b & 0x7f) >> (7 - seq)) == 0) {
-				error = "invalid utf8 overlong";
-			}
-			if (error) {
-				// Callers may keep the text: leave it valid, zero-filled.
-				memset(dst + out, 0, (chars - out) * sizeof(CharType));
-				return _unicode_error(error);
-			}
-			value = (value << 6) | (b & 0x3f);
-		}
-		dst[out++] = (CharType)value;
-		i += seq;
-	}
-	return false;
+	error = _utf8_decode(src, bytes, chars, dst);
+	return error ? _unicode_error(error) : false;
 }
 
 String String::utf8(const char *p_utf8, int p_len) {

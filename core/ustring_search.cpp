@@ -70,7 +70,22 @@ static int _rfind(const String &p_str, const String &p_key, int p_from, F p_fold
 // --- Search ---
 
 int String::find(const String &p_str, int p_from) const {
-	return _find(*this, p_str, p_from, _same);
+	int src_len = p_str.length();
+	int len = length();
+	if (p_from < 0 || src_len == 0 || len == 0) {
+		return -1;
+	}
+	// Scan for the first code unit, then compare the rest in one go.
+	const CharType *src = ptr();
+	const CharType *key = p_str.ptr();
+	const CharType first = key[0];
+	const size_t rest_bytes = (src_len - 1) * sizeof(CharType);
+	for (int i = p_from; i <= len - src_len; i++) {
+		if (src[i] == first && memcmp(src + i + 1, key + 1, rest_bytes) == 0) {
+			return i;
+		}
+	}
+	return -1;
 }
 
 int String::find(const char *p_str, int p_from) const {
@@ -332,28 +347,50 @@ String String::get_slicec(CharType p_splitter, int p_slice) const {
 	}
 }
 
-Vector<String> String::split(const String &p_splitter, bool p_allow_empty, int p_maxsplit) const {
-	Vector<String> ret;
-	int len = length();
+// Walks the pieces of split(), handing each one's start and length to
+// p_emit; with p_maxsplit > 0 the last piece holds the unsplit rest.
+template <class F>
+static void _split_walk(const String &p_str, const String &p_splitter, bool p_allow_empty, int p_maxsplit, F p_emit) {
+	int len = p_str.length();
 	int from = 0;
+	int pieces = 0;
 	while (true) {
-		int end = find(p_splitter, from);
+		int end = p_str.find(p_splitter, from);
 		if (end < 0) {
 			end = len;
 		}
 		if (p_allow_empty || end > from) {
-			if (p_maxsplit > 0 && ret.size() == p_maxsplit) {
-				// The rest stays in one piece, splitters included.
-				ret.push_back(substr(from, len - from));
-				break;
+			if (p_maxsplit > 0 && pieces == p_maxsplit) {
+				p_emit(from, len - from);
+				return;
 			}
-			ret.push_back(substr(from, end - from));
+			p_emit(from, end - from);
+			pieces++;
 		}
 		if (end == len) {
-			break;
+			return;
 		}
 		from = end + p_splitter.length();
 	}
+}
+
+Vector<String> String::split(const String &p_splitter, bool p_allow_empty, int p_maxsplit) const {
+	// Counted first so the result is sized once: growing a large vector
+	// one piece at a time costs a reallocation per piece.
+	int count = 0;
+	_split_walk(*this, p_splitter, p_allow_empty, p_maxsplit, [&](int, int) { count++; });
+	Vector<String> ret;
+	if (count == 0) {
+		return ret;
+	}
+	ret.resize(count);
+	String *w = ret.ptrw();
+	int i = 0;
+	const CharType *src = c_str();
+	_split_walk(*this, p_splitter, p_allow_empty, p_maxsplit, [&](int p_from, int p_len) {
+		// In place, as substr would build it, without a temporary copy.
+		w[i++].copy_from(src + p_from, p_len);
+	});
 	return ret;
 }
 

@@ -175,6 +175,13 @@ TEST(String, ParseUtf8ReportsEachFailure) {
 		{ { 0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF }, -2, false, nullptr, { 0x7FFFFFFF }, false },
 		{ { 0x41, 0xC3, 0xA9, 0xE0, 0x41, 0x42 }, -2, true, "unicode error: invalid utf8", { 'A', 0xE9, 0 }, false },
 		{ {}, 0, false, nullptr, {}, false },
+		// A fault the measuring pass finds wins over an earlier decoding one.
+		{ { 0xE0, 0x41, 0x42, 0x80 }, -2, true, "unicode error: invalid skip", {}, true },
+		// Continuation slots are only counted by the measuring pass.
+		{ { 0x41, 0xE0, 0xC0, 0x80 }, -2, true, "unicode error: invalid utf8", { 'A', 0 }, false },
+		{ { 0x41, 0x80, 0x42 }, -2, true, "unicode error: invalid skip", {}, true },
+		{ { 0x41, 0xE2, 0x82 }, -2, true, "unicode error: no space left", {}, true },
+		{ { 0x41, 0xC3, 0xA9, 0xE2, 0x82, 0x41, 0x42 }, -2, true, "unicode error: invalid utf8", { 'A', 0xE9, 0, 0 }, false },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::PrintToString(c.bytes));
