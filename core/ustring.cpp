@@ -67,6 +67,13 @@ void String::copy_from(const CharType *p_cstr, int p_clip_to) {
 		clear();
 		return;
 	}
+	const CharType *own = ptr();
+	if (own && p_cstr >= own && p_cstr < own + size()) {
+		// Our own text (s = s.ptr() + 1): resizing could move it first.
+		String copy(p_cstr, p_clip_to);
+		*this = copy;
+		return;
+	}
 	// Never read past the clip: a range need not be terminated.
 	int len = 0;
 	while ((p_clip_to < 0 || len < p_clip_to) && p_cstr[len]) {
@@ -446,7 +453,10 @@ bool String::operator==(const StrRange &p_range) const {
 	if (len != length()) {
 		return false;
 	}
-	return len == 0 || memcmp(ptr(), p_range.c_str, len * sizeof(CharType)) == 0;
+	if (len == 0) {
+		return true;
+	}
+	return p_range.c_str && memcmp(ptr(), p_range.c_str, len * sizeof(CharType)) == 0;
 }
 
 bool operator==(const char *p_chr, const String &p_str) {

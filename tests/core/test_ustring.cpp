@@ -92,6 +92,15 @@ TEST(String, CopiesShareUntilWritten) {
 	EXPECT_EQ(b, "Shared");
 }
 
+TEST(String, AssigningFromItsOwnTextCopiesFirst) {
+	String s("abcdef");
+	s = s.ptr() + 2;
+	EXPECT_EQ(s, "cdef");
+	String t("abcdef");
+	t = String(t.ptr() + 1, 2);
+	EXPECT_EQ(t, "bc");
+}
+
 TEST(String, OrdAtReportsOutOfRange) {
 	String s("abc");
 	EXPECT_EQ(s.ord_at(2), 'c');
