@@ -324,6 +324,27 @@ static int _utf8_decode_quick(const uint8_t *p_src, size_t p_end, CharType *r_ds
 	return out;
 }
 
+// Sound text decodes in one pass into a fresh text, so the caller's text
+// only changes on success. Each character starts with a byte that is not
+// a continuation byte: counting those sizes the text exactly (and bounds
+// what an irregular text can write before it is refused).
+static bool _utf8_decode_sound(const uint8_t *p_src, size_t p_bytes, String &r_text) {
+	int leads = 0;
+	for (size_t i = 0; i < p_bytes; i++) {
+		leads += (p_src[i] & 0xc0) != 0x80;
+	}
+	if (leads == 0) {
+		return false;
+	}
+	r_text.resize(leads + 1);
+	CharType *dst = r_text.ptrw();
+	if (_utf8_decode_quick(p_src, p_bytes, dst) != leads) {
+		return false;
+	}
+	dst[leads] = 0;
+	return true;
+}
+
 bool String::parse_utf8(const char *p_utf8, int p_len) {
 	const uint8_t *src = (const uint8_t *)p_utf8;
 	if (!src) {
@@ -343,26 +364,12 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	const char *text = (const char *)src;
 	const size_t bytes = p_len < 0 ? strlen(text) : strnlen(text, p_len);
 
-	// Sound text decodes in one pass into a fresh buffer, so the text only
-	// changes on success. Each of its characters starts with a byte that
-	// is not a continuation byte: counting those sizes the buffer exactly
-	// (and bounds what an irregular text can write before it is refused).
-	int leads = 0;
-	for (size_t i = 0; i < bytes; i++) {
-		leads += (src[i] & 0xc0) != 0x80;
+	String sound;
+	if (_utf8_decode_sound(src, bytes, sound)) {
+		*this = sound;
+		return false;
 	}
-	int chars = -1;
-	if (leads > 0) {
-		String quick;
-		quick.resize(leads + 1);
-		chars = _utf8_decode_quick(src, bytes, quick.ptrw());
-		if (chars == leads) {
-			quick.ptrw()[chars] = 0;
-			*this = quick;
-			return false;
-		}
-	}
-
+	int chars;
 	const char *error = _utf8_measure(src, bytes, chars);
 	if (error) {
 		return _unicode_error(error);
