@@ -2,6 +2,7 @@
 
 #include "core/hashfuncs.h"
 #include "core/reference.h"
+#include "core/sort.h"
 
 #include <new>
 #include <string.h>
@@ -866,4 +867,160 @@ bool Variant::booleanize() const {
 
 Variant::operator bool() const {
 	return booleanize();
+}
+
+// --- Text form ---
+
+// One dictionary entry as text while the dictionary's text is built; pairs
+// sort by key text alone.
+struct _VariantStrPair {
+	String key;
+	String value;
+
+	bool operator<(const _VariantStrPair &p_other) const { return key < p_other.key; }
+};
+
+static String _vector2_text(const Vector2 &p_v) {
+	return "(" + String(p_v) + ")";
+}
+
+static String _vector3_text(const Vector3 &p_v) {
+	return "(" + String(p_v) + ")";
+}
+
+template <class T>
+static String _pool_text(const PoolVector<T> &p_array, String (*p_text)(const T &)) {
+	String str = "[";
+	int n = p_array.size();
+	typename PoolVector<T>::Read r = p_array.read();
+	for (int i = 0; i < n; i++) {
+		if (i > 0) {
+			str += ", ";
+		}
+		str += p_text(r[i]);
+	}
+	return str + "]";
+}
+
+static String _int_text(const int &p_v) {
+	return itos(p_v);
+}
+
+static String _real_text(const float &p_v) {
+	return rtos(p_v);
+}
+
+static String _string_text(const String &p_v) {
+	return p_v;
+}
+
+static String _basis_text(const Basis &p_basis) {
+	String str = "(";
+	for (int i = 0; i < 3; i++) {
+		if (i > 0) {
+			str += ", ";
+		}
+		str += "(" + rtos(p_basis.rows[i][0]) + ", " + rtos(p_basis.rows[i][1]) + ", " + rtos(p_basis.rows[i][2]) + ")";
+	}
+	return str + ")";
+}
+
+static String _object_text(Object *p_obj, bool p_counted) {
+	if (!p_obj) {
+		return "[Object:null]";
+	}
+	// A plain pointer may outlive its object: never read a freed one.
+	if (!p_counted && !ObjectDB::instance_validate(p_obj)) {
+		return "[Deleted Object]";
+	}
+	return "[" + p_obj->get_class() + ":" + itos(int64_t(p_obj->get_instance_id())) + "]";
+}
+
+static void _report_depth_limit(bool &r_limit_reported) {
+	if (!r_limit_reported) {
+		r_limit_reported = true;
+		ERR_PRINT("Nesting too deep to print: a container may hold itself.");
+	}
+}
+
+static String _dictionary_text(const Dictionary &p_dict, int p_depth, bool &r_limit_reported) {
+	if (p_depth > Variant::MAX_RECURSION_DEPTH) {
+		_report_depth_limit(r_limit_reported);
+		return "{...}";
+	}
+	Vector<_VariantStrPair> pairs;
+	for (const Variant *key = p_dict.next(); key; key = p_dict.next(key)) {
+		_VariantStrPair sp;
+		sp.key = key->_stringify(p_depth + 1, r_limit_reported);
+		sp.value = p_dict.getptr(*key)->_stringify(p_depth + 1, r_limit_reported);
+		pairs.push_back(sp);
+	}
+	pairs.sort();
+	String str;
+	for (int i = 0; i < pairs.size(); i++) {
+		if (i > 0) {
+			str += ", ";
+		}
+		str += "(" + pairs[i].key + ":" + pairs[i].value + ")";
+	}
+	return str;
+}
+
+static String _array_text(const Array &p_array, int p_depth, bool &r_limit_reported) {
+	if (p_depth > Variant::MAX_RECURSION_DEPTH) {
+		_report_depth_limit(r_limit_reported);
+		return "[...]";
+	}
+	String str = "[";
+	for (int i = 0; i < p_array.size(); i++) {
+		if (i > 0) {
+			str += ", ";
+		}
+		str += p_array[i]._stringify(p_depth + 1, r_limit_reported);
+	}
+	return str + "]";
+}
+
+String Variant::_stringify(int p_depth, bool &r_limit_reported) const {
+	switch (type) {
+		case NIL: return "Null";
+		case BOOL: return _data._bool ? "True" : "False";
+		case INT: return itos(_data._int);
+		case REAL: return rtos(_data._real);
+		case STRING: return *_as<String>();
+		case VECTOR2: return _vector2_text(*_as<Vector2>());
+		case RECT2: return "(" + String(_as<Rect2>()->position) + ", " + String(_as<Rect2>()->size) + ")";
+		case VECTOR3: return _vector3_text(*_as<Vector3>());
+		case TRANSFORM2D: {
+			const Transform2D &t = *_data._transform2d;
+			return "(" + _vector2_text(t.x) + ", " + _vector2_text(t.y) + ", " + _vector2_text(t.origin) + ")";
+		}
+		case PLANE: return String(*_as<Plane>());
+		case QUAT: return "(" + String(*_as<Quat>()) + ")";
+		case AABB: return String(*_data._aabb);
+		case BASIS: return _basis_text(*_data._basis);
+		case TRANSFORM: return String(*_data._transform);
+		case COLOR: {
+			const Color &c = *_as<Color>();
+			return rtos(c.r) + "," + rtos(c.g) + "," + rtos(c.b) + "," + rtos(c.a);
+		}
+		case NODE_PATH: return String(*_as<NodePath>());
+		case _RID: return "[RID]";
+		case OBJECT: return _object_text(_get_obj().obj, !_get_obj().ref.is_null());
+		case DICTIONARY: return _dictionary_text(*_as<Dictionary>(), p_depth, r_limit_reported);
+		case ARRAY: return _array_text(*_as<Array>(), p_depth, r_limit_reported);
+		case POOL_BYTE_ARRAY: return "[PoolByteArray]";
+		case POOL_INT_ARRAY: return _pool_text<int>(*_as<PoolVector<int>>(), _int_text);
+		case POOL_REAL_ARRAY: return _pool_text<float>(*_as<PoolVector<float>>(), _real_text);
+		case POOL_STRING_ARRAY: return _pool_text<String>(*_as<PoolVector<String>>(), _string_text);
+		case POOL_VECTOR2_ARRAY: return _pool_text<Vector2>(*_as<PoolVector<Vector2>>(), _vector2_text);
+		case POOL_VECTOR3_ARRAY: return _pool_text<Vector3>(*_as<PoolVector<Vector3>>(), _vector3_text);
+		case POOL_COLOR_ARRAY: return "[PoolColorArray]";
+		default: return "[" + get_type_name(type) + "]";
+	}
+}
+
+Variant::operator String() const {
+	bool limit_reported = false;
+	return _stringify(0, limit_reported);
 }

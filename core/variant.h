@@ -160,7 +160,18 @@ private:
 	template <class T>
 	void _init_pool(const Vector<T> &p_from);
 
+	int32_t _to_int32() const;
+	// Arrays and pooled arrays into DA, element by element; anything else
+	// gives an empty DA.
+	template <class DA>
+	DA _convert_array_from_variant() const;
+
 public:
+	// The text form at nesting depth p_depth (internal to the text helpers);
+	// containers nested past the depth limit print as placeholders,
+	// reported once per call through r_limit_reported.
+	String _stringify(int p_depth, bool &r_limit_reported) const;
+
 	_FORCE_INLINE_ Type get_type() const { return type; }
 	// "Nil", "bool", "int", ...; the empty String outside the type range.
 	static String get_type_name(Variant::Type p_type);
@@ -205,7 +216,10 @@ public:
 
 	// --- Conversions to native values ---
 	// None fails: a value a target does not understand gives its neutral
-	// value.
+	// value. The tables tell callers which source types a target accepts.
+
+	static bool can_convert(Type p_type_from, Type p_type_to);
+	static bool can_convert_strict(Type p_type_from, Type p_type_to);
 
 	operator bool() const;
 	operator signed int() const;
@@ -221,6 +235,8 @@ public:
 	operator wchar_t() const;
 	operator float() const;
 	operator double() const;
+	// The text for people (not the text value syntax): "Null", "True",
+	// "(1, 2)", "[1, [2, 3]]", "(a:2), (b:1)" for a dictionary, ...
 	operator String() const;
 	operator StringName() const;
 	operator Vector2() const;

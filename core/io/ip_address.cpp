@@ -62,13 +62,27 @@ static void _parse_hex(const String &p_string, int p_start, uint8_t *r_dst, bool
 	*r_ok = true;
 }
 
+// Refuses IPv6 text that would need more than eight groups or a second
+// "::": writing it would run past the address.
+static void _report_too_long(const String &p_string) {
+	ERR_EXPLAIN("Invalid IPv6 address: " + p_string);
+	ERR_FAIL();
+}
+
 // First pass: where each group starts, where the "::" is, and whether a
-// dotted tail follows. Returns the number of entries, or -1 after a report.
-static int _scan_ipv6(const String &p_string, int *r_entries, int *r_groups, bool *r_gap, bool *r_ipv4) {
+// dotted tail follows. r_count is the number of entries, or -1 after a
+// report.
+static void _scan_ipv6(const String &p_string, int *r_entries, int *r_count, int *r_groups, bool *r_gap, bool *r_ipv4) {
+	*r_count = -1;
 	int count = 0;
 	bool in_group = false;
 	for (int i = 0; i < p_string.length(); i++) {
 		CharType c = p_string[i];
+		bool starts_group = !in_group && _hex_digit(c) >= 0;
+		if ((starts_group || (c == ':' && i > 0 && !in_group)) && count == IPV6_MAX_ENTRIES) {
+			_report_too_long(p_string);
+			return;
+		}
 		if (c == ':') {
 			if (i == 0) {
 				continue;
@@ -77,30 +91,24 @@ static int _scan_ipv6(const String &p_string, int *r_entries, int *r_groups, boo
 				in_group = false;
 				continue;
 			}
-			if (*r_gap || count == IPV6_MAX_ENTRIES) {
-				ERR_EXPLAIN("Invalid IPv6 address: " + p_string);
-				ERR_FAIL_V(-1);
+			if (*r_gap) {
+				_report_too_long(p_string);
+				return;
 			}
 			r_entries[count++] = IPV6_GAP;
 			*r_gap = true;
 		} else if (c == '.') {
 			*r_ipv4 = true;
-		} else if (_hex_digit(c) >= 0) {
-			if (!in_group) {
-				if (count == IPV6_MAX_ENTRIES) {
-					ERR_EXPLAIN("Invalid IPv6 address: " + p_string);
-					ERR_FAIL_V(-1);
-				}
-				r_entries[count++] = i;
-				(*r_groups)++;
-				in_group = true;
-			}
-		} else {
+		} else if (starts_group) {
+			r_entries[count++] = i;
+			(*r_groups)++;
+			in_group = true;
+		} else if (_hex_digit(c) < 0) {
 			ERR_EXPLAIN("Invalid character in IPv6 address: " + p_string);
-			ERR_FAIL_V(-1);
+			ERR_FAIL();
 		}
 	}
-	return count;
+	*r_count = count;
 }
 
 // Second pass: writes the groups, filling the gap with zero groups. A text
@@ -111,15 +119,16 @@ bool IP_Address::_parse_ipv6(const String &p_string) {
 	int groups = 0;
 	bool gap = false;
 	bool ipv4 = false;
-	int count = _scan_ipv6(p_string, entries, &groups, &gap, &ipv4);
+	int count = -1;
+	_scan_ipv6(p_string, entries, &count, &groups, &gap, &ipv4);
 	if (count < 0) {
 		return false;
 	}
 	// The dotted tail fills two groups.
 	int used = groups + (ipv4 ? 1 : 0);
 	if (used > IPV6_GROUPS) {
-		ERR_EXPLAIN("Invalid IPv6 address: " + p_string);
-		ERR_FAIL_V(false);
+		_report_too_long(p_string);
+		return false;
 	}
 	int gap_len = gap ? IPV6_GROUPS - used : 0;
 
