@@ -34,6 +34,15 @@ const std::vector<int> &random_ints() {
 	return data;
 }
 
+// The same keys in another order, so lookups don't just replay the
+// allocation order of the nodes.
+template <class T>
+std::vector<T> shuffled(const std::vector<T> &p_keys) {
+	std::vector<T> v = p_keys;
+	std::shuffle(v.begin(), v.end(), std::mt19937(7));
+	return v;
+}
+
 // Short keys such as names and paths: "key_" and a number.
 const std::vector<String> &text_keys() {
 	static std::vector<String> keys = [] {
@@ -126,10 +135,11 @@ void engine_hash_map_lookup_int(benchmark::State &state) {
 	for (int i = 0; i < COUNT; i++) {
 		map.set(keys[i], i);
 	}
+	const std::vector<int> order = shuffled(keys);
 	for (auto _ : state) {
 		int64_t sum = 0;
 		for (int i = 0; i < COUNT; i++) {
-			sum += *map.getptr(keys[i]);
+			sum += *map.getptr(order[i]);
 		}
 		benchmark::DoNotOptimize(sum);
 	}
@@ -141,10 +151,11 @@ void std_hash_map_lookup_int(benchmark::State &state) {
 	for (int i = 0; i < COUNT; i++) {
 		map[keys[i]] = i;
 	}
+	const std::vector<int> order = shuffled(keys);
 	for (auto _ : state) {
 		int64_t sum = 0;
 		for (int i = 0; i < COUNT; i++) {
-			sum += map.find(keys[i])->second;
+			sum += map.find(order[i])->second;
 		}
 		benchmark::DoNotOptimize(sum);
 	}
@@ -178,10 +189,11 @@ void engine_hash_map_lookup_text(benchmark::State &state) {
 	for (int i = 0; i < COUNT; i++) {
 		map.set(keys[i], i);
 	}
+	const std::vector<String> order = shuffled(keys);
 	for (auto _ : state) {
 		int64_t sum = 0;
 		for (int i = 0; i < COUNT; i++) {
-			sum += *map.getptr(keys[i]);
+			sum += *map.getptr(order[i]);
 		}
 		benchmark::DoNotOptimize(sum);
 	}
@@ -193,10 +205,11 @@ void std_hash_map_lookup_text(benchmark::State &state) {
 	for (int i = 0; i < COUNT; i++) {
 		map[keys[i]] = i;
 	}
+	const std::vector<String> order = shuffled(keys);
 	for (auto _ : state) {
 		int64_t sum = 0;
 		for (int i = 0; i < COUNT; i++) {
-			sum += map.find(keys[i])->second;
+			sum += map.find(order[i])->second;
 		}
 		benchmark::DoNotOptimize(sum);
 	}
@@ -277,10 +290,11 @@ void engine_map_lookup(benchmark::State &state) {
 	for (int i = 0; i < MAP_COUNT; i++) {
 		map.insert(keys[i], i);
 	}
+	const std::vector<int> order = shuffled(std::vector<int>(keys.begin(), keys.begin() + MAP_COUNT));
 	for (auto _ : state) {
 		int64_t sum = 0;
 		for (int i = 0; i < MAP_COUNT; i++) {
-			sum += map.find(keys[i])->value();
+			sum += map.find(order[i])->value();
 		}
 		benchmark::DoNotOptimize(sum);
 	}
@@ -292,10 +306,11 @@ void std_map_lookup(benchmark::State &state) {
 	for (int i = 0; i < MAP_COUNT; i++) {
 		map[keys[i]] = i;
 	}
+	const std::vector<int> order = shuffled(std::vector<int>(keys.begin(), keys.begin() + MAP_COUNT));
 	for (auto _ : state) {
 		int64_t sum = 0;
 		for (int i = 0; i < MAP_COUNT; i++) {
-			sum += map.find(keys[i])->second;
+			sum += map.find(order[i])->second;
 		}
 		benchmark::DoNotOptimize(sum);
 	}
