@@ -1,5 +1,6 @@
 #include "core/os/file_access.h"
 
+#include "core/io/file_access_pack.h"
 #include "core/md5.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
@@ -41,6 +42,19 @@ FileAccess::CreateFunc FileAccess::get_create_func(AccessType p_access) {
 }
 
 FileAccess *FileAccess::open(const String &p_path, int p_mode_flags, Error *r_error) {
+	// Reads look in the loaded packs first, by the path exactly as given, so
+	// a packed file hides a host file of the same path; writes go to the host.
+	PackedData *packs = PackedData::get_singleton();
+	if (!(p_mode_flags & WRITE) && packs && !packs->is_disabled()) {
+		FileAccess *packed = packs->open_entry(p_path);
+		if (packed) {
+			if (r_error) {
+				*r_error = OK;
+			}
+			return packed;
+		}
+	}
+
 	FileAccess *ret = create_for_path(p_path);
 	if (!ret) {
 		if (r_error) {
@@ -60,6 +74,11 @@ FileAccess *FileAccess::open(const String &p_path, int p_mode_flags, Error *r_er
 }
 
 bool FileAccess::exists(const String &p_name) {
+	// Erased entries and a disabled table still count: the name is known.
+	PackedData *packs = PackedData::get_singleton();
+	if (packs && packs->has_entry(p_name)) {
+		return true;
+	}
 	FileAccess *f = open(p_name, READ);
 	if (!f) {
 		return false;
@@ -69,6 +88,10 @@ bool FileAccess::exists(const String &p_name) {
 }
 
 uint64_t FileAccess::get_modified_time(const String &p_file) {
+	PackedData *packs = PackedData::get_singleton();
+	if (packs && !packs->is_disabled() && packs->has_entry(p_file)) {
+		return 0;
+	}
 	FileAccess *fa = create_for_path(p_file);
 	ERR_FAIL_COND_V(!fa, 0);
 	uint64_t mt = fa->_get_modified_time(p_file);
