@@ -295,7 +295,7 @@ static const char *_utf8_decode(const uint8_t *p_src, size_t p_bytes, int p_char
 // the character count, or -1 at the first irregularity so the caller can
 // run the two exact passes, which name it. r_dst has room for one unit per
 // byte that is not a continuation byte, and each character written uses one.
-static int _utf8_decode_quick(const uint8_t *p_src, size_t p_end, CharType *r_dst) {
+static int _utf8_decode_quick(const uint8_t *__restrict p_src, size_t p_end, CharType *__restrict r_dst) {
 	int out = 0;
 	for (size_t i = 0; i < p_end;) {
 		uint8_t c = p_src[i];
@@ -308,15 +308,25 @@ static int _utf8_decode_quick(const uint8_t *p_src, size_t p_end, CharType *r_ds
 		if ((seq & 0x80) || (size_t)seq > p_end - i) {
 			return -1;
 		}
-		uint32_t value = _utf8_lead_bits(c, seq);
-		uint32_t bad = 0;
-		for (int j = 1; j < seq; j++) {
-			uint8_t b = p_src[i + j];
-			bad |= (b & 0xc0) ^ 0x80;
-			value = (value << 6) | (b & 0x3f);
-		}
-		if (bad || _utf8_is_overlong(p_src + i, seq)) {
-			return -1;
+		uint32_t value;
+		if (seq == 2) {
+			// The common case, with no overlong test past the lead byte.
+			uint8_t b = p_src[i + 1];
+			if ((b & 0xc0) != 0x80) {
+				return -1;
+			}
+			value = ((c & 0x1f) << 6) | (b & 0x3f);
+		} else {
+			value = _utf8_lead_bits(c, seq);
+			uint32_t bad = 0;
+			for (int j = 1; j < seq; j++) {
+				uint8_t b = p_src[i + j];
+				bad |= (b & 0xc0) ^ 0x80;
+				value = (value << 6) | (b & 0x3f);
+			}
+			if (bad || _utf8_is_overlong(p_src + i, seq)) {
+				return -1;
+			}
 		}
 		r_dst[out++] = (CharType)value;
 		i += seq;
