@@ -1,0 +1,194 @@
+#include "core/dictionary.h"
+
+#include "core/variant.h"
+
+#include "core/core_fixture.h"
+#include "support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Content equality: arrays compare element by element.
+bool same(const Variant &p_a, const Variant &p_b) {
+	return p_a == p_b;
+}
+
+Array array_of(std::initializer_list<Variant> p_values) {
+	Array a;
+	for (const Variant &v : p_values) {
+		a.push_back(v);
+	}
+	return a;
+}
+
+} // namespace
+
+TEST(Dictionary, KeysKeepInsertionOrder) {
+	Dictionary d;
+	d["b"] = 1;
+	d["a"] = 2;
+	d["c"] = 3;
+	EXPECT_TRUE(same(d.keys(), array_of({ "b", "a", "c" })));
+	EXPECT_TRUE(same(d.values(), array_of({ 1, 2, 3 })));
+
+	// A new value keeps the key's place; erasing and setting again moves
+	// it last.
+	d["b"] = 10;
+	d.erase("a");
+	d["a"] = 20;
+	EXPECT_TRUE(same(d.keys(), array_of({ "b", "c", "a" })));
+	EXPECT_TRUE(same(d.values(), array_of({ 10, 3, 20 })));
+
+	List<Variant> keys;
+	d.get_key_list(&keys);
+	ASSERT_EQ(keys.size(), 3);
+	EXPECT_TRUE(same(keys.back()->get(), "a"));
+}
+
+TEST(Dictionary, KeysMatchByTypeAndContent) {
+	Dictionary d;
+	d[1] = "int";
+	d[1.0] = "float";
+	d[String("1")] = "string";
+	EXPECT_EQ(d.size(), 3);
+	EXPECT_TRUE(same(d[1], "int"));
+	EXPECT_TRUE(same(d[1.0], "float"));
+
+	Dictionary only_int;
+	only_int[1] = true;
+	EXPECT_FALSE(only_int.has(1.0));
+	EXPECT_TRUE(only_int.has(1));
+
+	// Value keys: a Vector2 and an array with equal contents find the entry.
+	Dictionary values;
+	Array key;
+	key.push_back(1);
+	values[Vector2(1, 2)] = "v";
+	values[key] = "a";
+	Array same_key;
+	same_key.push_back(1);
+	EXPECT_TRUE(values.has(Vector2(1, 2)));
+	EXPECT_TRUE(values.has(same_key));
+	EXPECT_FALSE(values.has(Vector2(1, 3)));
+}
+
+TEST(Dictionary, ReadingAMissingKeyThroughBracketsInsertsNil) {
+	Dictionary d;
+	d["first"] = 1;
+	EXPECT_EQ(d["missing"].get_type(), Variant::NIL);
+	const Dictionary &constant = d;
+	EXPECT_EQ(constant["also"].get_type(), Variant::NIL);
+	EXPECT_TRUE(same(d.keys(), array_of({ "first", "missing", "also" })));
+
+	// The looking-only forms add nothing.
+	EXPECT_EQ(d.get_valid("absent").get_type(), Variant::NIL);
+	EXPECT_FALSE(d.has("absent"));
+	EXPECT_EQ(d.getptr("absent"), nullptr);
+	EXPECT_EQ(constant.getptr("absent"), nullptr);
+	EXPECT_EQ(d.size(), 3);
+	ASSERT_NE(d.getptr("first"), nullptr);
+	EXPECT_EQ(int(*d.getptr("first")), 1);
+}
+
+TEST(Dictionary, EraseIgnoresAbsentKeysSilently) {
+	Dictionary d;
+	d["a"] = 1;
+	ErrorCapture capture;
+	d.erase("b");
+	EXPECT_TRUE(capture.errors.empty());
+	EXPECT_EQ(d.size(), 1);
+	d.erase("a");
+	EXPECT_TRUE(d.empty());
+}
+
+TEST(Dictionary, NextWalksTheKeysInOrder) {
+	Dictionary d;
+	EXPECT_EQ(d.next(), nullptr);
+	d["x"] = 1;
+	d["y"] = 2;
+	const Variant *k = d.next();
+	ASSERT_NE(k, nullptr);
+	EXPECT_TRUE(same(*k, "x"));
+	k = d.next(k);
+	ASSERT_NE(k, nullptr);
+	EXPECT_TRUE(same(*k, "y"));
+	EXPECT_EQ(d.next(k), nullptr);
+	Variant absent = "z";
+	EXPECT_EQ(d.next(&absent), nullptr);
+}
+
+TEST(Dictionary, HasAllTestsEveryKey) {
+	Dictionary d;
+	d["a"] = 1;
+	d["b"] = 2;
+	Array keys;
+	EXPECT_TRUE(d.has_all(keys));
+	keys.push_back("a");
+	keys.push_back("b");
+	EXPECT_TRUE(d.has_all(keys));
+	keys.push_back("c");
+	EXPECT_FALSE(d.has_all(keys));
+}
+
+TEST(Dictionary, HandlesShareOneBody) {
+	Dictionary first;
+	Dictionary second = first;
+	second["k"] = 1;
+	EXPECT_TRUE(first.has("k"));
+	EXPECT_TRUE(first == second);
+
+	Dictionary other;
+	other["k"] = 1;
+	EXPECT_FALSE(first == other);
+
+	Dictionary third;
+	third = first;
+	third.clear();
+	EXPECT_TRUE(first.empty());
+	first = first;
+	EXPECT_TRUE(first == second);
+}
+
+TEST(Dictionary, DuplicateKeepsOrderAndSharesNestedValues) {
+	Dictionary nested;
+	Dictionary d;
+	d["z"] = nested;
+	d["a"] = 1;
+	Dictionary copy = d.duplicate();
+	EXPECT_FALSE(copy == d);
+	EXPECT_TRUE(same(copy.keys(), array_of({ "z", "a" })));
+
+	copy["new"] = 2;
+	EXPECT_FALSE(d.has("new"));
+
+	Dictionary shared_inner = copy["z"];
+	shared_inner["inner"] = 3;
+	EXPECT_TRUE(nested.has("inner"));
+}
+
+TEST(Dictionary, ManyKeysSurviveGrowingAndShrinking) {
+	Dictionary d;
+	for (int i = 0; i < 200; i++) {
+		d[i] = i * 2;
+	}
+	for (int i = 0; i < 200; i += 2) {
+		d.erase(i);
+	}
+	ASSERT_EQ(d.size(), 100);
+	Array keys = d.keys();
+	for (int i = 0; i < 100; i++) {
+		ASSERT_EQ(int(keys[i]), i * 2 + 1);
+		ASSERT_EQ(int(d[i * 2 + 1]), (i * 2 + 1) * 2);
+	}
+}
+
+TEST(Dictionary, HashMixesKeysAndValuesInOrder) {
+	EXPECT_EQ(Dictionary().hash(), 177591u);
+	Dictionary d;
+	d[1] = 2;
+	EXPECT_EQ(d.hash(), (177591u * 33u + 1u) * 33u + 2u);
+	Dictionary reversed;
+	reversed[2] = 1;
+	EXPECT_NE(d.hash(), reversed.hash());
+}
