@@ -444,3 +444,82 @@ TEST(Variant, ArgumentListsKeepTheirOrder) {
 	EXPECT_EQ(varray().size(), 0);
 	EXPECT_EQ(varray(1, 2, 3, 4, 5).size(), 5);
 }
+
+TEST(Variant, ConversionsGiveNeutralValuesForForeignTypes) {
+	EXPECT_EQ(int(Variant(-2.7)), -2);
+	EXPECT_EQ(double(Variant(true)), 1.0);
+	EXPECT_EQ(int(Variant(String("12"))), 12);
+	EXPECT_EQ(double(Variant(String("1.5"))), 1.5);
+	EXPECT_EQ(int(Variant(Vector2(3, 4))), 0);
+	EXPECT_EQ(int(Variant(int64_t(0x100000005LL))), 5);
+	EXPECT_EQ(int64_t(Variant(int64_t(0x100000005LL))), 0x100000005LL);
+	// Out of range and NaN give the x86 conversion's most negative value.
+	EXPECT_EQ(int(Variant(std::nan(""))), INT32_MIN);
+	EXPECT_EQ(int64_t(Variant(1e300)), INT64_MIN);
+	EXPECT_EQ(Vector2(Variant(Vector3(1, 2, 3))), Vector2(1, 2));
+	EXPECT_EQ(Vector3(Variant(Vector2(1, 2))), Vector3());
+	EXPECT_EQ(Transform(Variant(Transform2D(2, 0, 0, 2, 1, 1))), Transform());
+	EXPECT_EQ(Color(Variant(int64_t(0xFF0000FF))), Color(1, 0, 0, 1));
+	EXPECT_TRUE(StringName(Variant(NodePath("single"))) == StringName("single"));
+	EXPECT_EQ(Dictionary(Variant(5)).size(), 0);
+	EXPECT_EQ((Object *)Variant(5), nullptr);
+	EXPECT_TRUE(RefPtr(Variant(5)).is_null());
+
+	Vector<int> addr;
+	addr.push_back(10);
+	addr.push_back(0);
+	addr.push_back(0);
+	addr.push_back(1);
+	IP_Address ip = Variant(addr);
+	EXPECT_TRUE(String(ip) == "10.0.0.1");
+
+	Vector<String> texts;
+	texts.push_back("1");
+	texts.push_back("x");
+	PoolVector<int> ints = Variant(texts);
+	ASSERT_EQ(ints.size(), 2);
+	EXPECT_EQ(ints[0], 1);
+	EXPECT_EQ(ints[1], 0);
+	EXPECT_EQ(PoolVector<int>(Variant(5)).size(), 0);
+
+	Vector<Vector3> seven;
+	for (int i = 0; i < 7; i++) {
+		seven.push_back(Vector3(i, 0, 0));
+	}
+	PoolVector<Face3> faces = Variant(seven);
+	ASSERT_EQ(faces.size(), 2);
+	EXPECT_EQ(faces[1].vertices[2], Vector3(5, 0, 0));
+	seven.resize(2);
+	EXPECT_EQ(PoolVector<Face3>(Variant(seven)).size(), 0);
+}
+
+TEST(Variant, StalePlainObjectHasNoRID) {
+	Object *obj = memnew(Object);
+	Variant v(obj);
+	memdelete(obj);
+	EXPECT_EQ(RID(v), RID());
+}
+
+TEST(Variant, ConvertibilityTables) {
+	struct Case {
+		Variant::Type from, to;
+		bool loose, strict;
+	};
+	const Case cases[] = {
+		{ Variant::NIL, Variant::OBJECT, true, true },
+		{ Variant::NIL, Variant::STRING, false, false },
+		{ Variant::OBJECT, Variant::NIL, true, true },
+		{ Variant::OBJECT, Variant::STRING, false, false },
+		{ Variant::POOL_VECTOR3_ARRAY, Variant::STRING, true, false },
+		{ Variant::NODE_PATH, Variant::STRING, true, true },
+		{ Variant::INT, Variant::STRING, true, false },
+		{ Variant::STRING, Variant::INT, true, false },
+		{ Variant::ARRAY, Variant::POOL_INT_ARRAY, true, true },
+		{ Variant::VECTOR2, Variant::VECTOR3, false, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+		EXPECT_EQ(Variant::can_convert(c.from, c.to), c.loose);
+		EXPECT_EQ(Variant::can_convert_strict(c.from, c.to), c.strict);
+	}
+}
