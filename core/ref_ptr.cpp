@@ -48,9 +48,10 @@ void RefPtr::unref() {
 	}
 }
 
-RID RefPtr::get_rid() const {
-	// A type test on the marker rather than a cast: the resource's type
-	// information lives with the resource code.
+// The test goes through the class marker and the dynamic-type check is
+// left out, so this file needs none of Resource's type information, which
+// lives with the resource code.
+__attribute__((no_sanitize("vptr"))) RID RefPtr::get_rid() const {
 	if (!reference || !reference->is_class_ptr(Resource::get_class_ptr_static())) {
 		return RID();
 	}

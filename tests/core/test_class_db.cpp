@@ -203,6 +203,7 @@ TEST(ClassDB, ClassListIsStableWithinARun) {
 }
 
 TEST(ClassDB, CurrentApiStampsNewClasses) {
+	Object::initialize_class();
 	ClassDB::set_current_api(ClassDB::API_NONE);
 	Object *o = memnew(DbLater);
 	ClassDB::set_current_api(ClassDB::API_CORE);

@@ -299,9 +299,12 @@ TEST(Object, ScriptAndInstanceAreInstalledOnce) {
 	script.instance();
 	{
 		ErrorCapture capture;
-		o->set_script_and_instance(RefPtr(), memnew(LoggingScriptInstance));
+		LoggingScriptInstance *refused = memnew(LoggingScriptInstance);
+		o->set_script_and_instance(RefPtr(), refused);
 		o->set_script_and_instance(script.get_ref_ptr(), nullptr);
 		EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' p_script.is_null() ' is true.", "Condition ' !p_instance ' is true." }));
+		EXPECT_EQ(o->get_script_instance(), nullptr);
+		memdelete(refused);
 	}
 	events.clear();
 	LoggingScriptInstance *first = memnew(LoggingScriptInstance);
