@@ -381,6 +381,13 @@ Error DirAccessPack::change_dir(String p_dir) {
 		nd = nd.replace_first("res://", "");
 		absolute = true;
 	}
+	// simplify_path drops a leading "..", which here must still climb:
+	// keep those apart and simplify the rest.
+	int ups = 0;
+	while (nd == ".." || nd.begins_with("../")) {
+		ups++;
+		nd = nd.substr(MIN(3, nd.length()), nd.length());
+	}
 	nd = nd.simplify_path();
 	if (nd == "") {
 		nd = ".";
@@ -392,9 +399,13 @@ Error DirAccessPack::change_dir(String p_dir) {
 
 	Vector<String> paths = nd.split("/");
 	PackedData::PackedDir *pd = absolute ? PackedData::get_singleton()->root : current;
+	for (; ups > 0 && pd->parent; ups--) {
+		pd = pd->parent;
+	}
 	for (int i = 0; i < paths.size(); i++) {
 		const String &p = paths[i];
-		if (p == ".") {
+		// "/" alone leaves one empty part: it names the root, not a directory "".
+		if (p == "." || p == "") {
 			continue;
 		}
 		if (p == "..") {
