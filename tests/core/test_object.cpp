@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -244,15 +246,17 @@ TEST(Object, StackObjectIsRegisteredButNotPostInitialized) {
 	EXPECT_EQ(events, (std::vector<std::string>{ "~C as NotifyC", "~B as NotifyB", "~A as NotifyA" }));
 }
 
-TEST(Object, RegisteredUntilObjectDestructorRuns) {
+TEST(Object, RegisteredFromConstructorUntilObjectDestructorRuns) {
 	struct Probe : public Object {
-		bool *found;
+		bool found_in_constructor = false;
+		bool *found_in_destructor;
 		explicit Probe(bool *r_found) :
-				found(r_found) {}
-		~Probe() { *found = ObjectDB::get_instance(get_instance_id()) == this; }
+				found_in_destructor(r_found) { found_in_constructor = ObjectDB::get_instance(get_instance_id()) == this; }
+		~Probe() { *found_in_destructor = ObjectDB::get_instance(get_instance_id()) == this; }
 	};
 	bool found = false;
 	Probe *p = memnew(Probe(&found));
+	EXPECT_TRUE(p->found_in_constructor);
 	ObjectID id = p->get_instance_id();
 	memdelete(p);
 	EXPECT_TRUE(found);
@@ -291,6 +295,35 @@ TEST(Object, FirstObjectRegistersItsClassChain) {
 	EXPECT_EQ(ClassDB::get_parent_class("NotifyLazy"), StringName("NotifyB"));
 	EXPECT_TRUE(ClassDB::is_parent_class("NotifyLazy", "Object"));
 	memdelete(o);
+}
+
+namespace {
+class RaceBase : public Object {
+	ZVCLASS(RaceBase, Object);
+};
+
+class RaceLazy : public RaceBase {
+	ZVCLASS(RaceLazy, RaceBase);
+};
+} // namespace
+
+TEST(Object, FirstObjectsOnManyThreadsRegisterTheClassOnce) {
+	ErrorCapture capture;
+	std::atomic<int> ready{ 0 };
+	std::vector<std::thread> threads;
+	for (int i = 0; i < 8; i++) {
+		threads.emplace_back([&ready]() {
+			ready++;
+			while (ready.load() < 8) {
+			}
+			memdelete(memnew(RaceLazy));
+		});
+	}
+	for (std::thread &t : threads) {
+		t.join();
+	}
+	EXPECT_TRUE(capture.errors.empty());
+	EXPECT_EQ(ClassDB::get_parent_class("RaceLazy"), StringName("RaceBase"));
 }
 
 TEST(Object, ScriptAndInstanceAreInstalledOnce) {
