@@ -40,17 +40,8 @@ template <class T>
 class Ref {
 	T *reference = nullptr;
 
-	void ref(const Ref &p_from) {
-		if (p_from.reference == reference) {
-			return;
-		}
-		unref();
-		reference = p_from.reference;
-		if (reference && !reference->reference()) {
-			reference = nullptr;
-		}
-	}
-
+	// Takes a pointer's object into an empty holder: adopts a new object's
+	// initial reference.
 	void ref_pointer(T *p_ref) {
 		ERR_FAIL_COND(!p_ref);
 		if (p_ref->init_ref()) {
@@ -72,6 +63,18 @@ class Ref {
 	}
 
 public:
+	// Holds the other's object with one more reference, releasing the old.
+	void ref(const Ref &p_from) {
+		if (p_from.reference == reference) {
+			return;
+		}
+		unref();
+		reference = p_from.reference;
+		if (reference && !reference->reference()) {
+			reference = nullptr;
+		}
+	}
+
 	_FORCE_INLINE_ bool operator==(const T *p_ptr) const { return reference == p_ptr; }
 	_FORCE_INLINE_ bool operator!=(const T *p_ptr) const { return reference != p_ptr; }
 	_FORCE_INLINE_ bool operator<(const Ref<T> &p_r) const { return reference < p_r.reference; }
