@@ -1,6 +1,8 @@
 #include "core/array.h"
 
+#include "core/object.h"
 #include "core/safe_refcount.h"
+#include "core/sort.h"
 #include "core/variant.h"
 #include "core/vector.h"
 
@@ -122,6 +124,136 @@ Array Array::duplicate() const {
 		new_arr[i] = get(i);
 	}
 	return new_arr;
+}
+
+// --- Searching ---
+
+int Array::find(const Variant &p_value, int p_from) const {
+	if (p_from < 0) {
+		return -1;
+	}
+	const Vector<Variant> &elems = _p->array;
+	int n = elems.size();
+	for (int i = p_from; i < n; i++) {
+		if (elems[i] == p_value) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+int Array::rfind(const Variant &p_value, int p_from) const {
+	const Vector<Variant> &elems = _p->array;
+	int n = elems.size();
+	if (n == 0) {
+		return -1;
+	}
+	if (p_from < 0) {
+		p_from += n;
+	}
+	if (p_from < 0 || p_from >= n) {
+		p_from = n - 1;
+	}
+	for (int i = p_from; i >= 0; i--) {
+		if (elems[i] == p_value) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+int Array::find_last(const Variant &p_value) const {
+	return rfind(p_value, -1);
+}
+
+int Array::count(const Variant &p_value) const {
+	const Vector<Variant> &elems = _p->array;
+	int n = elems.size();
+	int amount = 0;
+	for (int i = 0; i < n; i++) {
+		if (elems[i] == p_value) {
+			amount++;
+		}
+	}
+	return amount;
+}
+
+bool Array::has(const Variant &p_value) const {
+	return find(p_value, 0) != -1;
+}
+
+void Array::erase(const Variant &p_value) {
+	int idx = find(p_value, 0);
+	if (idx != -1) {
+		_p->array.remove(idx);
+	}
+}
+
+// --- Sorting ---
+
+bool _ArrayVariantSortCustom::operator()(const Variant &p_l, const Variant &p_r) const {
+	const Variant *args[2] = { &p_l, &p_r };
+	Variant::CallError err;
+	Variant res = obj->call(func, args, 2, err);
+	return err.error == Variant::CallError::CALL_OK && res.booleanize();
+}
+
+Array &Array::sort() {
+	int n = _p->array.size();
+	if (n > 1) {
+		SortArray<Variant, _ArrayVariantSort> sorter;
+		sorter.sort(_p->array.ptrw(), n);
+	}
+	return *this;
+}
+
+Array &Array::sort_custom(Object *p_obj, const StringName &p_function) {
+	ERR_FAIL_NULL_V(p_obj, *this);
+	int n = _p->array.size();
+	if (n < 2) {
+		return *this;
+	}
+	// Script code runs between the steps and may resize this array: sort a
+	// private copy so the sort never works on freed storage.
+	Vector<Variant> elems = _p->array;
+	SortArray<Variant, _ArrayVariantSortCustom> sorter;
+	sorter.compare.obj = p_obj;
+	sorter.compare.func = p_function;
+	sorter.sort(elems.ptrw(), n);
+	_p->array = elems;
+	return *this;
+}
+
+// The first index whose element is not less than p_value (p_before), or
+// the first whose element is greater.
+template <class Less>
+static int _bisect(const Vector<Variant> &p_elems, const Variant &p_value, bool p_before, const Less &p_less) {
+	int lo = 0;
+	int hi = p_elems.size();
+	while (lo < hi) {
+		int mid = lo + (hi - lo) / 2;
+		bool go_right = p_before ? p_less(p_elems[mid], p_value) : !p_less(p_value, p_elems[mid]);
+		if (go_right) {
+			lo = mid + 1;
+		} else {
+			hi = mid;
+		}
+	}
+	return lo;
+}
+
+int Array::bsearch(const Variant &p_value, bool p_before) const {
+	return _bisect(_p->array, p_value, p_before, _ArrayVariantSort());
+}
+
+int Array::bsearch_custom(const Variant &p_value, Object *p_obj, const StringName &p_function, bool p_before) const {
+	ERR_FAIL_NULL_V(p_obj, 0);
+	_ArrayVariantSortCustom less;
+	less.obj = p_obj;
+	less.func = p_function;
+	// A copy-on-write snapshot: the method may change the array meanwhile.
+	const Vector<Variant> elems = _p->array;
+	return _bisect(elems, p_value, p_before, less);
 }
 
 uint32_t Array::hash() const {

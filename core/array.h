@@ -3,6 +3,8 @@
 
 #include "core/typedefs.h"
 
+class Object;
+class StringName;
 class Variant;
 struct ArrayData;
 
@@ -47,6 +49,33 @@ public:
 	// A new body holding the same elements; one level deep, so arrays and
 	// dictionaries inside are shared with this one.
 	Array duplicate() const;
+
+	// --- Searching (equality is Variant's ==, so 1 and 1.0 differ) ---
+
+	// The first equal index from p_from up, or -1; a negative p_from gives
+	// -1 at once.
+	int find(const Variant &p_value, int p_from = 0) const;
+	// The first equal index from p_from down, or -1. A negative p_from counts
+	// from the end; one still outside the array starts at the last element.
+	int rfind(const Variant &p_value, int p_from = -1) const;
+	int find_last(const Variant &p_value) const;
+	int count(const Variant &p_value) const;
+	bool has(const Variant &p_value) const;
+	// Removes the first equal element, if any.
+	void erase(const Variant &p_value);
+
+	// --- Sorting, in place, seen through every handle ---
+
+	// By Variant's < operator; pairs it cannot order count as not less.
+	Array &sort();
+	// By p_obj's method p_function called with (a, b), which answers whether
+	// a goes first; a failed call answers false. A null object is reported
+	// and leaves the order.
+	Array &sort_custom(Object *p_obj, const StringName &p_function);
+	// The insertion index of p_value in an array sorted the same way: before
+	// the equal elements when p_before, else after them.
+	int bsearch(const Variant &p_value, bool p_before = true) const;
+	int bsearch_custom(const Variant &p_value, Object *p_obj, const StringName &p_function, bool p_before = true) const;
 
 	// Mixes the element hashes in order; nesting past the value depth limit
 	// is left out.

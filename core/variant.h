@@ -11,6 +11,7 @@
 #include "core/dictionary.h"
 #include "core/dvector.h"
 #include "core/io/ip_address.h"
+#include "core/layout_enums.h"
 #include "core/math/aabb.h"
 #include "core/math/face3.h"
 #include "core/math/math_2d.h"
@@ -29,6 +30,7 @@
 class Object;
 class Node;
 class Control;
+struct PropertyInfo;
 
 class Variant {
 public:
@@ -160,6 +162,11 @@ private:
 	template <class T>
 	void _init_pool(const Vector<T> &p_from);
 
+	// The text form. p_depth counts the containers around this value; once
+	// the depth limit sets r_cut, every further container writes a short
+	// placeholder, so a container holding itself prints in linear time.
+	String _stringify(int p_depth, bool &r_cut) const;
+
 	int32_t _to_int32() const;
 	// Arrays and pooled arrays into DA, element by element; anything else
 	// gives an empty DA.
@@ -167,11 +174,6 @@ private:
 	DA _convert_array_from_variant() const;
 
 public:
-	// The text form at nesting depth p_depth (internal to the text helpers);
-	// containers nested past the depth limit print as placeholders,
-	// reported once per call through r_limit_reported.
-	String _stringify(int p_depth, bool &r_limit_reported) const;
-
 	_FORCE_INLINE_ Type get_type() const { return type; }
 	// "Nil", "bool", "int", ...; the empty String outside the type range.
 	static String get_type_name(Variant::Type p_type);
@@ -202,15 +204,32 @@ public:
 	// (OP_NOT_EQUAL), with an unsupported pair answering false.
 	bool operator==(const Variant &p_variant) const;
 	bool operator!=(const Variant &p_variant) const;
+	// Different types order by their type numbers; otherwise OP_LESS, with
+	// an unsupported pair answering false.
+	bool operator<(const Variant &p_variant) const;
 
 	// Applies p_op. On success r_valid is true and r_ret holds the result;
 	// an unsupported pair only clears r_valid and leaves r_ret alone. r_ret
 	// may be one of the operands.
 	static void evaluate(const Operator &p_op, const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid);
+	// "==", "+", "in", ...; a code outside the table reports an index error
+	// and gives the empty String.
+	static String get_operator_name(Operator p_op);
+	// Whether p_key lies in this value: a substring, an element, a key or an
+	// object's property. r_valid is cleared, and the answer is false, when
+	// the type has no such test or the key does not fit it.
+	bool in(const Variant &p_key, bool *r_valid = nullptr) const;
 
 	// The zero of the value's type: Nil, false, 0, an empty container, a
 	// zero vector, the identity transform, opaque black, an empty handle.
 	bool is_zero() const;
+	// The one of the type (true, 1, all-ones vectors and colours); for the
+	// types without one, whenever the value is not zero.
+	bool is_one() const;
+	// Sets the value to its type's zero in place; the types whose zero is
+	// not a plain value (Strings, heap transforms, handles, containers)
+	// become Nil instead.
+	void zero();
 	// The truth value of conditions and logic operators: not is_zero().
 	bool booleanize() const;
 
@@ -277,6 +296,50 @@ public:
 	operator Vector<Plane>() const;
 	operator Vector<RID>() const;
 	operator IP_Address() const;
+	// The int conversion.
+	operator Margin() const;
+	operator Orientation() const;
+
+	// --- Call errors ---
+
+	// "'Class::method': reason" for a failed call, "Call OK" for a
+	// successful one. p_base must not be null; p_argptrs and p_argcount are
+	// what the failed call received.
+	static String get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const CallError &p_error);
+
+	// --- Keyed, indexed and named access ---
+	// Subscripts and members of any value. r_valid tells whether the key
+	// applied; a miss prints nothing, a read gives Nil and a write changes
+	// nothing.
+
+	// Integer indices count from the end when negative; String keys name
+	// members.
+	Variant get(const Variant &p_key, bool *r_valid = nullptr) const;
+	void set(const Variant &p_key, const Variant &p_value, bool *r_valid = nullptr);
+	// Members by interned name; other types use the name as a String key.
+	Variant get_named(const StringName &p_name, bool *r_valid = nullptr) const;
+	void set_named(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+	// Appends the members the value exposes.
+	void get_property_list(List<PropertyInfo> *p_list) const;
+
+	// --- Iteration ---
+	// All state lives in the caller's iterator; r_valid false means the
+	// value cannot be iterated (or an object's iteration methods failed).
+
+	// Writes the first position; false when there is none.
+	bool iter_init(Variant &r_iter, bool &r_valid) const;
+	// Moves to the next position; false at the end.
+	bool iter_next(Variant &r_iter, bool &r_valid) const;
+	// The element at the position.
+	Variant iter_get(const Variant &r_iter, bool &r_valid) const;
+
+	// --- Interpolation and blending ---
+
+	// The value p_c of the way from p_a (0) to p_b (1); discrete types give
+	// p_a.
+	static void interpolate(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst);
+	// p_a plus p_b weighted by p_c; discrete types switch to p_b at 0.5.
+	static void blend(const Variant &p_a, const Variant &p_b, float p_c, Variant &r_dst);
 
 	// --- Construction from native values ---
 	// Integers widen to 64 bits (unsigned ones by zero extension; 2^63 and
@@ -343,6 +406,10 @@ public:
 	// The address's text.
 	Variant(const IP_Address &p_address);
 
+	typedef Object *(*ObjectConstruct)(const String &p_text, void *p_user_data);
+	// Kept for the bindings: ignores the text and the callback, gives Nil.
+	static void construct_from_string(const String &p_string, Variant &r_value, ObjectConstruct p_obj_construct = nullptr, void *p_construct_ud = nullptr);
+
 	void operator=(const Variant &p_variant);
 	Variant(const Variant &p_variant);
 	_FORCE_INLINE_ Variant() {}
@@ -361,6 +428,10 @@ Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Varia
 Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4);
 Vector<Variant> varray(const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5);
 
+// p_text formatted by String::sprintf with the values up to the first Nil;
+// a failed format reports and gives the empty String.
+String vformat(const String &p_text, const Variant &p1 = Variant(), const Variant &p2 = Variant(), const Variant &p3 = Variant(), const Variant &p4 = Variant(), const Variant &p5 = Variant());
+
 // The hash and key equality of containers keyed by values.
 struct VariantHasher {
 	static _FORCE_INLINE_ uint32_t hash(const Variant &p_variant) { return p_variant.hash(); }
@@ -368,6 +439,34 @@ struct VariantHasher {
 
 struct VariantComparator {
 	static _FORCE_INLINE_ bool compare(const Variant &p_lhs, const Variant &p_rhs) { return p_lhs.hash_compare(p_rhs); }
+};
+
+// A dictionary entry's key and value texts while its text form is built;
+// ordered by the key text. Declared key first, so value is released first.
+struct _VariantStrPair {
+	String key;
+	String value;
+
+	bool operator<(const _VariantStrPair &p_pair) const { return key < p_pair.key; }
+};
+
+// Array::sort's order: OP_LESS, an unsupported pair answering false.
+struct _ArrayVariantSort {
+	_FORCE_INLINE_ bool operator()(const Variant &p_l, const Variant &p_r) const {
+		bool valid = false;
+		Variant res;
+		Variant::evaluate(Variant::OP_LESS, p_l, p_r, res, valid);
+		return valid && res.booleanize();
+	}
+};
+
+// Array::sort_custom's order: the object's method, called with (a, b),
+// answers whether a goes first; a failed call answers false.
+struct _ArrayVariantSortCustom {
+	Object *obj = nullptr;
+	StringName func;
+
+	bool operator()(const Variant &p_l, const Variant &p_r) const;
 };
 
 #endif // VARIANT_H
