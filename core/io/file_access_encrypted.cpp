@@ -55,20 +55,22 @@ Error FileAccessEncrypted::_decrypt(FileAccess *p_base) {
 		length = UINT64_MAX - base;
 	}
 	ERR_FAIL_COND_V(p_base->get_len() < base + length, ERR_FILE_CORRUPT);
-	uint64_t ds = round_to_block(length);
-	ERR_FAIL_COND_V(ds > uint64_t(INT32_MAX), ERR_OUT_OF_MEMORY);
+	uint64_t padded = round_to_block(length);
+	// The plaintext is held in one array.
+	ERR_FAIL_COND_V(padded > uint64_t(INT32_MAX), ERR_OUT_OF_MEMORY);
+	int ds = int(padded);
 
-	data.resize(int(ds));
-	int blen = p_base->get_buffer(data.ptrw(), int(ds));
-	if (blen != int(ds)) {
+	data.resize(ds);
+	int blen = p_base->get_buffer(data.ptrw(), ds);
+	if (blen != ds) {
 		data.clear();
 	}
-	ERR_FAIL_COND_V(blen != int(ds), ERR_FILE_CORRUPT);
+	ERR_FAIL_COND_V(blen != ds, ERR_FILE_CORRUPT);
 
 	aes256_context ctx;
 	aes256_init(&ctx, key.ptr());
 	uint8_t *w = data.ptrw();
-	for (uint64_t i = 0; i < ds; i += AES_BLOCK) {
+	for (int i = 0; i < ds; i += int(AES_BLOCK)) {
 		aes256_decrypt_ecb(&ctx, w + i);
 	}
 	aes256_done(&ctx);
