@@ -10,6 +10,8 @@
 #include "core/typedefs.h"
 #include "core/vector.h"
 
+class Array;
+
 // A counted run of code units that need not end with a zero.
 struct StrRange {
 	const CharType *c_str;
@@ -315,6 +317,12 @@ public:
 	String dedent() const;
 	Vector<String> bigrams() const;
 	float similarity(const String &p_string) const;
+
+	// --- Formatting with values (ustring_format.cpp) ---
+
+	// printf-style formatting of p_values. *r_error is true on failure, and
+	// the result is then the error message instead of the text.
+	String sprintf(const Array &p_values, bool *r_error) const;
 };
 
 bool operator==(const char *p_chr, const String &p_str);

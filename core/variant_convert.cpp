@@ -593,3 +593,13 @@ Variant::operator Vector<RID>() const {
 	}
 	return rids;
 }
+
+// --- Layout enumerations ---
+
+Variant::operator Margin() const {
+	return Margin(operator int());
+}
+
+Variant::operator Orientation() const {
+	return Orientation(operator int());
+}
