@@ -257,17 +257,19 @@ int Array::bsearch_custom(const Variant &p_value, Object *p_obj, const StringNam
 }
 
 uint32_t Array::hash() const {
-	return recursive_hash(0);
+	bool cut = false;
+	return recursive_hash(0, cut);
 }
 
-uint32_t Array::recursive_hash(int p_depth) const {
+uint32_t Array::recursive_hash(int p_depth, bool &r_cut) const {
 	uint32_t h = 5381u * 33u; // the djb2 step of the type number 0
-	if (p_depth > Variant::MAX_RECURSION_DEPTH) {
-		return h; // an array holding itself would recurse forever
+	if (r_cut || p_depth > Variant::MAX_RECURSION_DEPTH) {
+		r_cut = true; // an array holding itself would recurse forever
+		return h;
 	}
 	int n = _p->array.size();
 	for (int i = 0; i < n; i++) {
-		h = h * 33u + _p->array[i].recursive_hash(p_depth + 1);
+		h = h * 33u + _p->array[i].recursive_hash(p_depth + 1, r_cut);
 	}
 	return h;
 }

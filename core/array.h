@@ -80,7 +80,7 @@ public:
 	// Mixes the element hashes in order; nesting past the value depth limit
 	// is left out.
 	uint32_t hash() const;
-	uint32_t recursive_hash(int p_depth) const;
+	uint32_t recursive_hash(int p_depth, bool &r_cut) const;
 
 	// Identity: true only for two handles on one body.
 	bool operator==(const Array &p_array) const;

@@ -140,18 +140,20 @@ Dictionary Dictionary::duplicate() const {
 }
 
 uint32_t Dictionary::hash() const {
-	return recursive_hash(0);
+	bool cut = false;
+	return recursive_hash(0, cut);
 }
 
-uint32_t Dictionary::recursive_hash(int p_depth) const {
+uint32_t Dictionary::recursive_hash(int p_depth, bool &r_cut) const {
 	uint32_t h = 5381u * 33u + 18u; // the djb2 step of the type number 18
-	if (p_depth > Variant::MAX_RECURSION_DEPTH) {
-		return h; // a dictionary holding itself would recurse forever
+	if (r_cut || p_depth > Variant::MAX_RECURSION_DEPTH) {
+		r_cut = true; // a dictionary holding itself would recurse forever
+		return h;
 	}
 	const DictionaryData *data = _p;
 	for (auto E = data->entries.front(); E; E = E.next()) {
-		h = h * 33u + E.key().recursive_hash(p_depth + 1);
-		h = h * 33u + E.value().recursive_hash(p_depth + 1);
+		h = h * 33u + E.key().recursive_hash(p_depth + 1, r_cut);
+		h = h * 33u + E.value().recursive_hash(p_depth + 1, r_cut);
 	}
 	return h;
 }

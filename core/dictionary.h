@@ -56,7 +56,7 @@ public:
 	// Mixes key and value hashes in insertion order; nesting past the value
 	// depth limit is left out.
 	uint32_t hash() const;
-	uint32_t recursive_hash(int p_depth) const;
+	uint32_t recursive_hash(int p_depth, bool &r_cut) const;
 
 	// Identity: true only for two handles on one body.
 	bool operator==(const Dictionary &p_dictionary) const;

@@ -650,10 +650,11 @@ static uint32_t _hash_transform(const Transform &p_t) {
 }
 
 uint32_t Variant::hash() const {
-	return recursive_hash(0);
+	bool cut = false;
+	return recursive_hash(0, cut);
 }
 
-uint32_t Variant::recursive_hash(int p_depth) const {
+uint32_t Variant::recursive_hash(int p_depth, bool &r_cut) const {
 	switch (type) {
 		case NIL: return 0;
 		case BOOL: return _data._bool ? 1 : 0;
@@ -683,8 +684,8 @@ uint32_t Variant::recursive_hash(int p_depth) const {
 		case _RID: return 177573u + _as<RID>()->get_id();
 		// The low 32 bits of the address on a 64-bit build.
 		case OBJECT: return 177573u + uint32_t(uintptr_t(_get_obj().obj));
-		case DICTIONARY: return _as<Dictionary>()->recursive_hash(p_depth);
-		case ARRAY: return _as<Array>()->recursive_hash(p_depth);
+		case DICTIONARY: return _as<Dictionary>()->recursive_hash(p_depth, r_cut);
+		case ARRAY: return _as<Array>()->recursive_hash(p_depth, r_cut);
 		case POOL_BYTE_ARRAY: return _hash_pool_bytes(*_as<PoolVector<uint8_t>>());
 		case POOL_INT_ARRAY: return _hash_pool_bytes(*_as<PoolVector<int>>());
 		case POOL_REAL_ARRAY: return _hash_pool_bytes(*_as<PoolVector<float>>());

@@ -195,7 +195,10 @@ public:
 	// The 32-bit hash of hashed containers; values that hash_compare()
 	// matches hash alike (+0.0, -0.0 and NaN hash as 0.0).
 	uint32_t hash() const;
-	uint32_t recursive_hash(int p_depth) const;
+	// p_depth counts the containers around this value. Past the depth limit
+	// r_cut is set and no container is entered again, so a container holding
+	// itself (even several times) hashes in linear time.
+	uint32_t recursive_hash(int p_depth, bool &r_cut) const;
 	// The key equality of hashed containers: same type and content, floats
 	// by float match (a NaN matches anything), else the == operator.
 	bool hash_compare(const Variant &p_variant, int p_depth = 0) const;

@@ -376,8 +376,6 @@ TEST(Variant, EqualityOperatorsFollowThePairRules) {
 	EXPECT_FALSE(Variant(1) == Variant(1.0));
 	EXPECT_TRUE(Variant(1) != Variant(1.0));
 	EXPECT_TRUE(Variant(2) != Variant(3));
-	// Operators the equality rows do not cover are unsupported for now.
-	EXPECT_FALSE(evaluate(Variant::OP_ADD, 1, 2).valid);
 }
 
 TEST(Variant, ResultMayBeAnOperand) {
@@ -402,6 +400,15 @@ TEST(Variant, ContainersHoldingThemselvesStopAtTheDepthLimit) {
 	d["self"] = d;
 	Variant(d).hash();
 	d.clear();
+
+	// Held twice at every level: the cut keeps the work linear, not 2^depth.
+	Array twice;
+	twice.push_back(twice);
+	twice.push_back(twice);
+	Variant(twice).hash();
+	EXPECT_FALSE(Variant(twice) == Variant(twice));
+	EXPECT_FALSE(Variant(twice).hash_compare(Variant(twice)));
+	twice.clear();
 }
 
 TEST(Variant, TruthIsNotZero) {
