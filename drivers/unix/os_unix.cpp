@@ -4,9 +4,13 @@
 #include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "drivers/unix/ip_unix.h"
 #include "drivers/unix/mutex_posix.h"
+#include "drivers/unix/packet_peer_udp_posix.h"
 #include "drivers/unix/rw_lock_posix.h"
 #include "drivers/unix/semaphore_posix.h"
+#include "drivers/unix/stream_peer_tcp_posix.h"
+#include "drivers/unix/tcp_server_posix.h"
 #include "drivers/unix/thread_posix.h"
 
 #include <atomic>
@@ -130,6 +134,11 @@ void OS_Unix::initialize_core() {
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
+
+	TCPServerPosix::make_default();
+	StreamPeerTCPPosix::make_default();
+	PacketPeerUDPPosix::make_default();
+	IP_Unix::make_default();
 
 	ticks_start = 0;
 	ticks_start = get_ticks_usec();

@@ -30,7 +30,8 @@ public:
 	virtual const char *get_audio_driver_name(int p_driver) const override;
 
 	// Installs the thread and lock hooks, the file and directory factories,
-	// the ticks origin and the SIGCHLD handler.
+	// the socket and resolver factories, the ticks origin and the SIGCHLD
+	// handler.
 	virtual void initialize_core() override;
 	virtual void finalize_core() override;
 

@@ -1,0 +1,10 @@
+#include "core/io/packet_peer_udp.h"
+
+PacketPeerUDP *(*PacketPeerUDP::_create)() = nullptr;
+
+PacketPeerUDP *PacketPeerUDP::create() {
+	if (!_create) {
+		return nullptr;
+	}
+	return _create();
+}
