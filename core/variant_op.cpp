@@ -727,13 +727,28 @@ struct _VariantOps {
 		}
 	}
 
-	// Integers take the remainder.
+	// Integers take the remainder; a String on the left formats.
 	template <int A>
 	static void op_module(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
 		switch (A) {
 			case Variant::INT: op_int_modulo(p_a, p_b, r_ret, r_valid); return;
+			case Variant::STRING: string_format(p_a, p_b, r_ret, r_valid); return;
 			default: r_valid = false; return;
 		}
+	}
+
+	// sprintf's failure clears r_valid, and its message is still the result.
+	static void string_format(const Variant &p_a, const Variant &p_b, Variant &r_ret, bool &r_valid) {
+		Array args;
+		if (p_b.get_type() == Variant::ARRAY) {
+			args = as<Array>(p_b);
+		} else {
+			args.push_back(p_b);
+		}
+		bool error = false;
+		String text = as<String>(p_a).sprintf(args, &error);
+		r_valid = !error;
+		r_ret = text;
 	}
 
 	// Unary minus and plus; the right operand is not looked at.
