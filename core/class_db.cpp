@@ -241,6 +241,195 @@ void ClassDB::get_extensions_for_type(const StringName &p_class, List<String> *p
 	}
 }
 
+// --- Method definitions ---
+
+MethodDefinition _d_method(const char *p_name, const char *const *p_args, int p_arg_count) {
+	MethodDefinition md;
+	md.name = StaticCString::create(p_name);
+	md.args.resize(p_arg_count);
+	for (int i = 0; i < p_arg_count; i++) {
+		md.args.set(i, StaticCString::create(p_args[i]));
+	}
+	return md;
+}
+
+// --- Methods ---
+
+MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const MethodDefinition &p_definition, const Variant **p_defs, int p_defcount) {
+	ClassDBWriteLock guard(lock);
+	if (!p_bind) {
+		guard.release();
+		ERR_FAIL_COND_V(!p_bind, NULL);
+	}
+	StringName mdname = p_definition.name;
+	p_bind->set_name(mdname);
+	String instance_type = p_bind->get_instance_class();
+
+	// has_method takes no lock: get_method here would wait for this one.
+	if (has_method(instance_type, mdname)) {
+		guard.release();
+		memdelete(p_bind);
+		ERR_EXPLAIN("Class " + instance_type + " already has a method " + String(mdname));
+		ERR_FAIL_V(NULL);
+	}
+	ClassInfo *type = classes.getptr(instance_type);
+	if (!type) {
+		guard.release();
+		ERR_PRINT("Couldn't bind method '" + String(mdname) + "' for instance: " + instance_type);
+		memdelete(p_bind);
+		ERR_FAIL_V(NULL);
+	}
+	if (p_definition.args.size() > p_bind->get_argument_count()) {
+		guard.release();
+		memdelete(p_bind);
+		ERR_EXPLAIN("Method definition provides more arguments than the method actually has: " + instance_type + "::" + String(mdname));
+		ERR_FAIL_V(NULL);
+	}
+
+	p_bind->set_argument_names(p_definition.args);
+	type->method_order.push_back(mdname);
+	type->method_map[mdname] = p_bind;
+
+	// Given in argument order, stored last argument first.
+	Vector<Variant> defvals;
+	defvals.resize(p_defcount);
+	for (int i = 0; i < p_defcount; i++) {
+		defvals.set(i, *p_defs[p_defcount - i - 1]);
+	}
+	p_bind->set_default_arguments(defvals);
+	p_bind->set_method_flags(p_flags);
+	return p_bind;
+}
+
+MethodBind *ClassDB::_register_vararg_bind(uint32_t p_flags, const StringName &p_name, MethodBind *p_bind, const Vector<Variant> &p_default_args) {
+	MethodBind *bind = p_bind;
+	ERR_FAIL_COND_V(!bind, NULL);
+	bind->set_name(p_name);
+	bind->set_default_arguments(p_default_args);
+	String instance_type = bind->get_instance_class();
+
+	ClassDBWriteLock guard(lock);
+	ClassInfo *type = classes.getptr(instance_type);
+	if (!type) {
+		guard.release();
+		memdelete(bind);
+		ERR_FAIL_COND_V(!type, NULL);
+	}
+	if (type->method_map.has(p_name)) {
+		guard.release();
+		memdelete(bind);
+		ERR_EXPLAIN("Method already bound: " + instance_type + "::" + String(p_name));
+		ERR_FAIL_V(NULL);
+	}
+	type->method_map[p_name] = bind;
+	type->method_order.push_back(p_name);
+	bind->set_method_flags(p_flags);
+	return bind;
+}
+
+MethodBind *ClassDB::get_method(StringName p_class, StringName p_name) {
+	ClassDBReadLock guard(lock);
+	for (ClassInfo *type = classes.getptr(p_class); type; type = type->parent_info) {
+		MethodBind **method = type->method_map.getptr(p_name);
+		if (method && *method) {
+			return *method;
+		}
+	}
+	return nullptr;
+}
+
+bool ClassDB::has_method(StringName p_class, StringName p_method, bool p_no_inheritance) {
+	for (ClassInfo *type = classes.getptr(p_class); type; type = type->parent_info) {
+		if (type->method_map.has(p_method)) {
+			return true;
+		}
+		if (p_no_inheritance) {
+			return false;
+		}
+	}
+	return false;
+}
+
+// The description method lists give for a binding.
+static MethodInfo _method_info_from_bind(const StringName &p_name, const MethodBind *p_bind) {
+	MethodInfo minfo;
+	minfo.name = p_name;
+	minfo.id = p_bind->get_method_id();
+	for (int i = 0; i < p_bind->get_argument_count(); i++) {
+		minfo.arguments.push_back(p_bind->get_argument_info(i));
+	}
+	minfo.return_info = p_bind->get_return_info();
+	minfo.flags = p_bind->get_method_flags();
+	if (p_bind->is_const()) {
+		minfo.flags |= METHOD_FLAG_CONST;
+	}
+	if (p_bind->is_vararg()) {
+		minfo.flags |= METHOD_FLAG_VARARG;
+	}
+	for (int i = 0; i < p_bind->get_argument_count(); i++) {
+		if (p_bind->has_default_argument(i)) {
+			minfo.default_arguments.push_back(p_bind->get_default_argument(i));
+		}
+	}
+	return minfo;
+}
+
+void ClassDB::get_method_list(StringName p_class, List<MethodInfo> *p_methods, bool p_no_inheritance, bool p_exclude_from_properties) {
+	ClassDBReadLock guard(lock);
+	for (ClassInfo *type = classes.getptr(p_class); type; type = type->parent_info) {
+		if (!type->disabled) {
+			for (const List<MethodInfo>::Element *E = type->virtual_methods.front(); E; E = E->next()) {
+				p_methods->push_back(E->get());
+			}
+			for (const List<StringName>::Element *E = type->method_order.front(); E; E = E->next()) {
+				if (p_exclude_from_properties && type->property_accessors.has(E->get())) {
+					continue;
+				}
+				p_methods->push_back(_method_info_from_bind(E->get(), type->method_map[E->get()]));
+			}
+		}
+		if (p_no_inheritance) {
+			return;
+		}
+	}
+}
+
+void ClassDB::set_method_flags(StringName p_class, StringName p_method, int p_flags) {
+	ClassDBWriteLock guard(lock);
+	ClassInfo *check = classes.getptr(p_class);
+	if (!check) {
+		guard.release();
+		ERR_FAIL_COND(!check);
+	}
+	if (!check->method_map.has(p_method)) {
+		guard.release();
+		ERR_FAIL_COND(!check->method_map.has(p_method));
+	}
+	check->method_map[p_method]->set_method_flags(p_flags);
+}
+
+void ClassDB::add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual) {
+	ERR_FAIL_COND(!classes.has(p_class));
+	MethodInfo mi = p_method;
+	if (p_virtual) {
+		mi.flags |= METHOD_FLAG_VIRTUAL;
+	}
+	ClassDBWriteLock guard(lock);
+	classes[p_class].virtual_methods.push_back(mi);
+}
+
+void ClassDB::get_virtual_methods(const StringName &p_class, List<MethodInfo> *p_methods, bool p_no_inheritance) {
+	ERR_FAIL_COND(!classes.has(p_class));
+	for (ClassInfo *type = classes.getptr(p_class); type; type = type->parent_info) {
+		for (const List<MethodInfo>::Element *E = type->virtual_methods.front(); E; E = E->next()) {
+			p_methods->push_back(E->get());
+		}
+		if (p_no_inheritance) {
+			return;
+		}
+	}
+}
+
 // --- Properties ---
 
 void ClassDB::get_property_list(StringName p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
@@ -262,6 +451,342 @@ void ClassDB::get_property_list(StringName p_class, List<PropertyInfo> *p_list, 
 	}
 }
 
+void ClassDB::add_property(StringName p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
+	ClassDBReadLock guard(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	guard.release();
+	ERR_FAIL_COND(!type);
+
+	// get_method takes the read lock itself.
+	MethodBind *mb_set = nullptr;
+	if (p_setter != StringName()) {
+		mb_set = get_method(p_class, p_setter);
+		if (!mb_set) {
+			ERR_EXPLAIN("Invalid Setter: " + String(p_class) + "::" + String(p_setter) + " for property: " + p_pinfo.name);
+			ERR_FAIL_COND(!mb_set);
+		}
+		int exp_args = p_index >= 0 ? 2 : 1;
+		if (mb_set->get_argument_count() != exp_args) {
+			ERR_EXPLAIN("Invalid Function for Setter: " + String(p_class) + "::" + String(p_setter) + " for property: " + p_pinfo.name);
+			ERR_FAIL();
+		}
+	}
+	MethodBind *mb_get = nullptr;
+	if (p_getter != StringName()) {
+		mb_get = get_method(p_class, p_getter);
+		if (!mb_get) {
+			ERR_EXPLAIN("Invalid Getter: " + String(p_class) + "::" + String(p_getter) + " for property: " + p_pinfo.name);
+			ERR_FAIL_COND(!mb_get);
+		}
+		int exp_args = p_index >= 0 ? 1 : 0;
+		if (mb_get->get_argument_count() != exp_args) {
+			ERR_EXPLAIN("Invalid Function for Getter: " + String(p_class) + "::" + String(p_getter) + " for property: " + p_pinfo.name);
+			ERR_FAIL();
+		}
+	}
+	// Only the class's own table: a class may redeclare an ancestor's
+	// property, and lookups find its own first.
+	if (type->property_setget.has(p_pinfo.name)) {
+		ERR_EXPLAIN("Object already has property: " + p_pinfo.name);
+		ERR_FAIL();
+	}
+
+	ClassDBWriteLock write_guard(lock);
+	type->property_list.push_back(p_pinfo);
+	if (mb_get) {
+		type->property_accessors.insert(p_getter);
+	}
+	if (mb_set) {
+		type->property_accessors.insert(p_setter);
+	}
+	PropertySetGet psg;
+	psg.index = p_index;
+	psg.setter = p_setter;
+	psg.getter = p_getter;
+	psg.setter_bind = mb_set;
+	psg.getter_bind = mb_get;
+	psg.type = p_pinfo.type;
+	type->property_setget[p_pinfo.name] = psg;
+}
+
+void ClassDB::add_property_group(StringName p_class, const String &p_name, const String &p_prefix) {
+	ClassDBWriteLock guard(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	if (!type) {
+		guard.release();
+		ERR_FAIL_COND(!type);
+	}
+	type->property_list.push_back(PropertyInfo(Variant::NIL, p_name, PROPERTY_HINT_NONE, p_prefix, PROPERTY_USAGE_GROUP));
+}
+
+// The accessor record of p_property in the class or its nearest ancestor.
+static const ClassDB::PropertySetGet *_find_setget(ClassDB::ClassInfo *p_type, const StringName &p_property) {
+	for (ClassDB::ClassInfo *check = p_type; check; check = check->parent_info) {
+		const ClassDB::PropertySetGet *psg = check->property_setget.getptr(p_property);
+		if (psg) {
+			return psg;
+		}
+	}
+	return nullptr;
+}
+
+bool ClassDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid) {
+	const PropertySetGet *psg = _find_setget(classes.getptr(p_object->get_class_name()), p_property);
+	if (!psg) {
+		return false;
+	}
+	if (psg->setter == StringName()) {
+		// The property exists but cannot be written.
+		if (r_valid) {
+			*r_valid = false;
+		}
+		return true;
+	}
+	Variant index = psg->index;
+	const Variant *args[2] = { &index, &p_value };
+	const Variant **argptr = args;
+	int argcount = 2;
+	if (psg->index < 0) {
+		argptr = &args[1];
+		argcount = 1;
+	}
+	Variant::CallError ce;
+	if (psg->setter_bind) {
+		psg->setter_bind->call(p_object, argptr, argcount, ce);
+	} else {
+		p_object->call(psg->setter, argptr, argcount, ce);
+	}
+	if (r_valid) {
+		*r_valid = ce.error == Variant::CallError::CALL_OK;
+	}
+	return true;
+}
+
+bool ClassDB::get_property(Object *p_object, const StringName &p_property, Variant &r_value) {
+	for (ClassInfo *check = classes.getptr(p_object->get_class_name()); check; check = check->parent_info) {
+		const PropertySetGet *psg = check->property_setget.getptr(p_property);
+		if (psg) {
+			if (psg->getter == StringName()) {
+				return true;
+			}
+			Variant::CallError ce;
+			if (psg->index >= 0) {
+				// Always by name, even with a bound getter.
+				Variant index = psg->index;
+				const Variant *arg[1] = { &index };
+				r_value = p_object->call(psg->getter, arg, 1, ce);
+			} else if (psg->getter_bind) {
+				r_value = psg->getter_bind->call(p_object, nullptr, 0, ce);
+			} else {
+				r_value = p_object->call(psg->getter, nullptr, 0, ce);
+			}
+			return true;
+		}
+		// Constants read like properties.
+		const int *c = check->constant_map.getptr(p_property);
+		if (c) {
+			r_value = *c;
+			return true;
+		}
+	}
+	return false;
+}
+
+int ClassDB::get_property_index(const StringName &p_class, const StringName &p_property, bool *r_is_valid) {
+	const PropertySetGet *psg = _find_setget(classes.getptr(p_class), p_property);
+	if (r_is_valid) {
+		*r_is_valid = psg != nullptr;
+	}
+	return psg ? psg->index : -1;
+}
+
+Variant::Type ClassDB::get_property_type(const StringName &p_class, const StringName &p_property, bool *r_is_valid) {
+	const PropertySetGet *psg = _find_setget(classes.getptr(p_class), p_property);
+	if (r_is_valid) {
+		*r_is_valid = psg != nullptr;
+	}
+	return psg ? psg->type : Variant::NIL;
+}
+
+StringName ClassDB::get_property_setter(StringName p_class, const StringName &p_property) {
+	const PropertySetGet *psg = _find_setget(classes.getptr(p_class), p_property);
+	return psg ? psg->setter : StringName();
+}
+
+StringName ClassDB::get_property_getter(StringName p_class, const StringName &p_property) {
+	const PropertySetGet *psg = _find_setget(classes.getptr(p_class), p_property);
+	return psg ? psg->getter : StringName();
+}
+
+bool ClassDB::has_property(const StringName &p_class, const StringName &p_property, bool p_no_inheritance) {
+	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
+		if (check->property_setget.has(p_property)) {
+			return true;
+		}
+		if (p_no_inheritance) {
+			break;
+		}
+	}
+	return false;
+}
+
+// --- Signals ---
+
+void ClassDB::add_signal(StringName p_class, const MethodInfo &p_signal) {
+	ClassDBWriteLock guard(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	if (!type) {
+		guard.release();
+		ERR_FAIL_COND(!type);
+	}
+	StringName sname = p_signal.name;
+	for (ClassInfo *check = type; check; check = check->parent_info) {
+		if (check->signal_map.has(sname)) {
+			guard.release();
+			ERR_EXPLAIN("Type " + String(p_class) + " already has signal: " + String(sname));
+			ERR_FAIL();
+		}
+	}
+	type->signal_map[sname] = p_signal;
+}
+
+bool ClassDB::has_signal(StringName p_class, StringName p_signal) {
+	return get_signal(p_class, p_signal, nullptr);
+}
+
+bool ClassDB::get_signal(StringName p_class, StringName p_signal, MethodInfo *r_signal) {
+	ClassDBReadLock guard(lock);
+	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
+		const MethodInfo *signal = check->signal_map.getptr(p_signal);
+		if (signal) {
+			if (r_signal) {
+				*r_signal = *signal;
+			}
+			return true;
+		}
+	}
+	return false;
+}
+
+void ClassDB::get_signal_list(StringName p_class, List<MethodInfo> *p_signals, bool p_no_inheritance) {
+	ClassDBReadLock guard(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	if (!type) {
+		guard.release();
+		ERR_FAIL_COND(!type);
+	}
+	for (ClassInfo *check = type; check; check = check->parent_info) {
+		const StringName *k = nullptr;
+		while ((k = check->signal_map.next(k))) {
+			p_signals->push_back(check->signal_map[*k]);
+		}
+		if (p_no_inheritance) {
+			return;
+		}
+	}
+}
+
+// --- Constants and enumerations ---
+
+void ClassDB::bind_integer_constant(const StringName &p_class, const StringName &p_enum, const StringName &p_name, int p_constant) {
+	ClassDBWriteLock guard(lock);
+	ClassInfo *type = classes.getptr(p_class);
+	if (!type) {
+		guard.release();
+		ERR_FAIL_COND(!type);
+	}
+	if (type->constant_map.has(p_name)) {
+		guard.release();
+		ERR_FAIL();
+	}
+	type->constant_map[p_name] = p_constant;
+
+	String enum_name = p_enum;
+	if (enum_name != String()) {
+		// Enumerations arrive qualified by their class ("Object.ConnectFlags").
+		if (enum_name.find(".") != -1) {
+			enum_name = enum_name.get_slicec('.', 1);
+		}
+		type->enum_map[enum_name].push_back(p_name);
+	}
+	type->constant_order.push_back(p_name);
+}
+
+int ClassDB::get_integer_constant(const StringName &p_class, const StringName &p_name, bool *p_success) {
+	ClassDBReadLock guard(lock);
+	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
+		const int *constant = check->constant_map.getptr(p_name);
+		if (constant) {
+			if (p_success) {
+				*p_success = true;
+			}
+			return *constant;
+		}
+	}
+	if (p_success) {
+		*p_success = false;
+	}
+	return 0;
+}
+
+void ClassDB::get_integer_constant_list(const StringName &p_class, List<String> *p_constants, bool p_no_inheritance) {
+	ClassDBReadLock guard(lock);
+	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
+		for (const List<StringName>::Element *E = check->constant_order.front(); E; E = E->next()) {
+			p_constants->push_back(E->get());
+		}
+		if (p_no_inheritance) {
+			return;
+		}
+	}
+}
+
+StringName ClassDB::get_integer_constant_enum(const StringName &p_class, const StringName &p_name, bool p_no_inheritance) {
+	ClassDBReadLock guard(lock);
+	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
+		const StringName *k = nullptr;
+		while ((k = check->enum_map.next(k))) {
+			for (const List<StringName>::Element *E = check->enum_map[*k].front(); E; E = E->next()) {
+				if (E->get() == p_name) {
+					return *k;
+				}
+			}
+		}
+		if (p_no_inheritance) {
+			break;
+		}
+	}
+	return StringName();
+}
+
+void ClassDB::get_enum_list(const StringName &p_class, List<StringName> *p_enums, bool p_no_inheritance) {
+	ClassDBReadLock guard(lock);
+	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
+		const StringName *k = nullptr;
+		while ((k = check->enum_map.next(k))) {
+			p_enums->push_back(*k);
+		}
+		if (p_no_inheritance) {
+			return;
+		}
+	}
+}
+
+void ClassDB::get_enum_constants(const StringName &p_class, const StringName &p_enum, List<StringName> *p_constants, bool p_no_inheritance) {
+	ClassDBReadLock guard(lock);
+	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
+		const List<StringName> *constants = check->enum_map.getptr(p_enum);
+		if (constants) {
+			for (const List<StringName>::Element *E = constants->front(); E; E = E->next()) {
+				p_constants->push_back(E->get());
+			}
+		}
+		if (p_no_inheritance) {
+			return;
+		}
+	}
+}
+
 // --- Life ---
 
 void ClassDB::init() {
@@ -270,6 +795,15 @@ void ClassDB::init() {
 }
 
 void ClassDB::cleanup() {
+	// The records own their bindings.
+	const StringName *k = nullptr;
+	while ((k = classes.next(k))) {
+		ClassInfo &ti = classes[*k];
+		const StringName *m = nullptr;
+		while ((m = ti.method_map.next(m))) {
+			memdelete(ti.method_map[*m]);
+		}
+	}
 	classes.clear();
 	resource_base_extensions.clear();
 	compat_classes.clear();
