@@ -329,11 +329,21 @@ PoolVector<int> AStar::get_id_path(int p_from_id, int p_to_id) {
 
 // --- Costs ---
 
+// The script method's result as a cost; its call error is not reported,
+// like any script callback called by name.
+static real_t _script_cost(ScriptInstance *p_instance, const StringName &p_method, int p_from_id, int p_to_id) {
+	Variant from = p_from_id;
+	Variant to = p_to_id;
+	const Variant *args[2] = { &from, &to };
+	Variant::CallError ce;
+	return p_instance->call(p_method, args, 2, ce);
+}
+
 real_t AStar::_estimate_cost(int p_from_id, int p_to_id) {
 	ScriptInstance *si = get_script_instance();
 	const SceneStringNames *sn = SceneStringNames::get_singleton();
 	if (si && sn && si->has_method(sn->_estimate_cost)) {
-		return si->call(sn->_estimate_cost, p_from_id, p_to_id);
+		return _script_cost(si, sn->_estimate_cost, p_from_id, p_to_id);
 	}
 	return points.find(p_from_id)->get()->position.distance_to(points.find(p_to_id)->get()->position);
 }
@@ -342,7 +352,7 @@ real_t AStar::_compute_cost(int p_from_id, int p_to_id) {
 	ScriptInstance *si = get_script_instance();
 	const SceneStringNames *sn = SceneStringNames::get_singleton();
 	if (si && sn && si->has_method(sn->_compute_cost)) {
-		return si->call(sn->_compute_cost, p_from_id, p_to_id);
+		return _script_cost(si, sn->_compute_cost, p_from_id, p_to_id);
 	}
 	return points.find(p_from_id)->get()->position.distance_to(points.find(p_to_id)->get()->position);
 }
