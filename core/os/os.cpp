@@ -1,5 +1,7 @@
 #include "core/os/os.h"
 
+#include "core/dvector.h"
+
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
@@ -256,7 +258,7 @@ uint64_t OS::get_static_memory_peak_usage() const {
 }
 
 size_t OS::get_dynamic_memory_usage() const {
-	return 0;
+	return MemoryPool::total_memory;
 }
 
 uint64_t OS::get_free_static_memory() const {
