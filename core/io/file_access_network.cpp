@@ -179,9 +179,10 @@ bool FileAccessNetworkClient::_wait_reply_start(uint8_t *r_bytes, int p_count) {
 	return true;
 }
 
-void FileAccessNetworkClient::_check_known_id(int p_id, bool &r_known) const {
+// The parameter is named as the report names it.
+void FileAccessNetworkClient::_check_known_id(int id, bool &r_known) const {
 	r_known = false;
-	ERR_FAIL_COND(!accesses.has(p_id));
+	ERR_FAIL_COND(!accesses.has(id));
 	r_known = true;
 }
 
@@ -578,10 +579,14 @@ FileAccessNetwork::FileAccessNetwork() {
 }
 
 FileAccessNetwork::~FileAccessNetwork() {
-	close();
 	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
-	if (nc && id != -1) {
+	if (!nc || id == -1) {
+		close();
+	} else {
+		// One hold of the (recursive) lock: no reply reaches the handle
+		// between its close and its removal.
 		nc->lock_mutex();
+		close();
 		nc->accesses.erase(id);
 		nc->unlock_mutex();
 	}

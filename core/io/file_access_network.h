@@ -66,7 +66,8 @@ class FileAccessNetworkClient {
 	// Marks every handle failed, wakes every waiter and stops the reader.
 	// Mutex held.
 	void _fail_connection();
-	void _check_known_id(int p_id, bool &r_known) const;
+	// Reports a reply for no known handle.
+	void _check_known_id(int id, bool &r_known) const;
 
 	void put_32(uint32_t p_32);
 	void put_64(uint64_t p_64);
