@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -329,6 +331,33 @@ TEST(MethodBind, ConsecutiveBindingsHaveConsecutiveIds) {
 	EXPECT_EQ(second->get_method_id(), first->get_method_id() + 1);
 	memdelete(first);
 	memdelete(second);
+}
+
+TEST(MethodBind, BindingsMadeOnSeveralThreadsGetDistinctIds) {
+	// A class may first initialise on a worker thread.
+	const int threads = 4;
+	const int per_thread = 200;
+	std::vector<std::vector<int>> ids(threads);
+	std::vector<std::thread> workers;
+	for (int t = 0; t < threads; t++) {
+		workers.emplace_back([&ids, t]() {
+			for (int i = 0; i < per_thread; i++) {
+				MethodBind *mb = create_method_bind(&MbCalc::add);
+				ids[t].push_back(mb->get_method_id());
+				memdelete(mb);
+			}
+		});
+	}
+	for (std::thread &w : workers) {
+		w.join();
+	}
+	std::vector<int> all;
+	for (const std::vector<int> &list : ids) {
+		all.insert(all.end(), list.begin(), list.end());
+	}
+	std::sort(all.begin(), all.end());
+	EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
+	EXPECT_EQ(all.back() - all.front(), threads * per_thread - 1);
 }
 
 TEST(MethodBind, DefaultsAreStoredLastArgumentFirst) {
