@@ -1,6 +1,8 @@
 #include "core/object.h"
 
 #include "core/class_db.h"
+#include "core/core_string_names.h"
+#include "core/message_queue.h"
 #include "core/os/os.h"
 #include "core/os/rw_lock.h"
 #include "core/print_string.h"
@@ -219,6 +221,9 @@ Object::~Object() {
 		script_instance = nullptr;
 	}
 
+	// Still registered here, so the other ends can find this object.
+	_disconnect_all_signals();
+
 	ObjectDB::remove_instance(this);
 	instance_id = 0;
 	predelete_state = 2;
@@ -278,9 +283,6 @@ void Object::initialize_class() {
 	_global_unlock();
 }
 
-void Object::_bind_methods() {
-}
-
 void Object::_add_class_to_classdb(const StringName &p_class, const StringName &p_inherits) {
 	ClassDB::_add_class2(p_class, p_inherits);
 }
@@ -316,18 +318,7 @@ void Object::_changed_callback(Object *p_changed, const char *p_prop) {
 void Object::_validate_property(PropertyInfo &r_property) const {
 }
 
-// --- Object: calls and keyed access ---
-
-Variant Object::call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	r_error.error = Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND;
-	return Variant();
-}
-
-void Object::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
-}
-
-void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {
-}
+// --- Object: keyed access ---
 
 Variant Object::getvar(const Variant &p_key, bool *r_valid) const {
 	if (r_valid) {
@@ -340,9 +331,6 @@ void Object::setvar(const Variant &p_key, const Variant &p_value, bool *r_valid)
 	if (r_valid) {
 		*r_valid = false;
 	}
-}
-
-void Object::get_translatable_strings(List<String> *p_strings) const {
 }
 
 void Object::get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const {

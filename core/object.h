@@ -18,7 +18,17 @@
 
 class Object;
 class RWLock;
+class Script;
 class ScriptInstance;
+
+// The five optional arguments of the fixed-argument call forms. Counting
+// stops at the first Nil, so a Nil can only be passed through the array
+// forms.
+#define VARIANT_ARG_MAX 5
+#define VARIANT_ARG_DECLARE const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant()
+#define VARIANT_ARG_LIST const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5
+#define VARIANT_ARG_PASS p_arg1, p_arg2, p_arg3, p_arg4, p_arg5
+#define VARIANT_ARGPTRS const Variant *argptr[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 
 // --- Descriptions ---
 
@@ -366,6 +376,29 @@ private:
 	friend void postinitialize_handler(Object *p_object);
 	friend bool predelete_handler(Object *p_object);
 
+	// The destructor's signal duty: both ends of every connection go.
+	void _disconnect_all_signals();
+	// The attached script when it is a Script; null otherwise.
+	Script *_get_script_object() const;
+	// Whether an attached Script declares the signal.
+	bool _script_has_signal(const StringName &p_signal) const;
+	// Appends the signals an attached Script declares.
+	void _get_script_signal_list(List<MethodInfo> *p_signals) const;
+
+	// Keeps lock_count raised for one call or emission, so a script's
+	// "free" cannot delete the object under it. Raised only while non-zero,
+	// lowered unconditionally.
+	class CallLock {
+		Object *object;
+
+	public:
+		explicit CallLock(Object *p_object) :
+				object(p_object) { object->lock_count.ref(); }
+		~CallLock() { object->lock_count.unref(); }
+		CallLock(const CallLock &) = delete;
+		CallLock &operator=(const CallLock &) = delete;
+	};
+
 	Object(const Object &) = delete;
 	Object &operator=(const Object &) = delete;
 
@@ -396,6 +429,28 @@ protected:
 
 	// Change-receptor hook; nothing calls it with a change yet.
 	virtual void _changed_callback(Object *p_changed, const char *p_prop);
+
+	// The script-facing forms bound by _bind_methods.
+	void _set_bind(const String &p_name, const Variant &p_value);
+	Variant _get_bind(const String &p_name) const;
+	void _set_indexed_bind(const NodePath &p_name, const Variant &p_value);
+	Variant _get_indexed_bind(const NodePath &p_name) const;
+	Array _get_property_list_bind() const;
+	Array _get_method_list_bind() const;
+	PoolVector<String> _get_meta_list_bind() const;
+	void _add_user_signal(const String &p_name, const Array &p_args = Array());
+	bool _has_user_signal(const StringName &p_name) const;
+	Array _get_signal_list() const;
+	Array _get_signal_connection_list(const String &p_signal) const;
+	Array _get_incoming_connections() const;
+	// Vararg bodies: the first argument is the name, as a String.
+	Variant _emit_signal(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
+	// Reports an argument error of a multilevel call; false when the method
+	// was simply missing.
+	static bool _test_call_error(const StringName &p_method, const Variant::CallError &p_error);
 
 public:
 	// Fills this level's class-name cache on first use; returns the entry.
@@ -453,7 +508,93 @@ public:
 	// instance.
 	void notification(int p_notification, bool p_reversed = false);
 
+	// --- Properties ---
+	// Resolved in order: script instance, class database, "script",
+	// "__meta__", the _set/_get chain, then setvar/getvar.
+
+	void set(const StringName &p_name, const Variant &p_value, bool *r_valid = nullptr);
+	Variant get(const StringName &p_name, bool *r_valid = nullptr) const;
+	// A property followed by members of its value ("position", "x"): the
+	// changed value is written back through set.
+	void set_indexed(const Vector<StringName> &p_names, const Variant &p_value, bool *r_valid = nullptr);
+	Variant get_indexed(const Vector<StringName> &p_names, bool *r_valid = nullptr) const;
+	// Script variables come first when reversed, last otherwise.
+	void get_property_list(List<PropertyInfo> *p_list, bool p_reversed = false) const;
+	// The type the class database (or else the script) declares.
+	Variant::Type get_static_property_type(const StringName &p_property, bool *r_valid = nullptr) const;
+	// Kept for scripts; property lists are read on demand.
+	void property_list_changed_notify();
+
+	// --- Metadata, keyed by text ---
+
+	bool has_meta(const String &p_name) const;
+	// Nil erases the key.
+	void set_meta(const String &p_name, const Variant &p_value);
+	Variant get_meta(const String &p_name) const;
+	void get_meta_list(List<String> *p_list) const;
+
+	// --- Script ---
+
+	RefPtr get_script() const;
+	// Replaces the script and its instance and emits "script_changed"; the
+	// same script again changes nothing.
+	void set_script(const RefPtr &p_script);
+	// Installs an instance a language made itself; emits nothing.
+	void set_script_instance(ScriptInstance *p_instance);
 	ScriptInstance *get_script_instance() const { return script_instance; }
+	// The language's data for this object, made on first request.
+	void *get_script_instance_binding(int p_script_language_index);
+
+	// Recorded only: nothing reports changes to the receptors yet.
+	void add_change_receptor(Object *p_receptor);
+	void remove_change_receptor(Object *p_receptor);
+
+	StringName tr(const StringName &p_message) const;
+	void set_message_translation(bool p_enable);
+	bool can_translate_messages() const;
+
+	// Forgets the paths of sub-resources stored inside another file, in
+	// every property value (arrays and dictionaries included).
+	void clear_internal_resource_paths();
+
+	// --- Dynamic calls ---
+
+	// "free" always counts.
+	bool has_method(const StringName &p_method) const;
+	// The call error is dropped; the arguments end at the first Nil.
+	Variant call(const StringName &p_name, VARIANT_ARG_DECLARE);
+	// Every element is passed, Nil included.
+	Variant callv(const StringName &p_method, const Array &p_args);
+	void call_multilevel(const StringName &p_name, VARIANT_ARG_DECLARE);
+	// Queued on the message queue; runs at its next flush if the object
+	// still exists.
+	void call_deferred(const StringName &p_name, VARIANT_ARG_DECLARE);
+	void get_method_list(List<MethodInfo> *p_list) const;
+
+	// --- Signals ---
+
+	// One connection per signal, target and method; ERR_INVALID_PARAMETER
+	// for a null target, an unknown signal or a duplicate.
+	Error connect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method, const Vector<Variant> &p_binds = Vector<Variant>(), uint32_t p_flags = 0);
+	void disconnect(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method);
+	bool is_connected(const StringName &p_signal, Object *p_to_object, const StringName &p_to_method) const;
+	// Calls the connections by target id, then method; the bound values
+	// follow the emitted ones.
+	Error emit_signal(const StringName &p_name, const Variant **p_args, int p_argcount);
+	Error emit_signal(const StringName &p_name, VARIANT_ARG_DECLARE);
+	void set_block_signals(bool p_block);
+	bool is_blocking_signals() const;
+
+	// A signal of this object alone.
+	void add_user_signal(const MethodInfo &p_signal);
+	// Script signals, class signals, then user signals.
+	void get_signal_list(List<MethodInfo> *p_signals) const;
+	void get_signal_connection_list(const StringName &p_signal, List<Connection> *p_connections) const;
+	void get_all_signal_connections(List<Connection> *p_connections) const;
+	// Connections whose target is this object, in the order they were made.
+	void get_signals_connected_to_this(List<Connection> *p_connections) const;
+	bool has_persistent_signal_connections() const;
+
 	// Installs a script and the instance a script language made for it;
 	// refused when either is missing or the object already has one.
 	void set_script_and_instance(const RefPtr &p_script, ScriptInstance *p_instance);

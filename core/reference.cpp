@@ -1,5 +1,6 @@
 #include "core/reference.h"
 
+#include "core/class_db.h"
 #include "core/script_language.h"
 
 // --- Reference ---
@@ -41,6 +42,9 @@ int Reference::reference_get_count() const {
 }
 
 void Reference::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("init_ref"), &Reference::init_ref);
+	ClassDB::bind_method(D_METHOD("reference"), &Reference::reference);
+	ClassDB::bind_method(D_METHOD("unreference"), &Reference::unreference);
 }
 
 Reference::Reference() {
@@ -79,4 +83,5 @@ void WeakRef::set_ref(const Ref<Reference> &p_ref) {
 }
 
 void WeakRef::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("get_ref"), &WeakRef::get_ref);
 }

@@ -1,6 +1,7 @@
 #include "core/os/os.h"
 
 #include "core/dvector.h"
+#include "core/object.h"
 
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
@@ -379,6 +380,10 @@ Error OS::dialog_show(String p_title, String p_description, Vector<String> p_but
 		if (n < 1 || n > p_buttons.size()) {
 			continue;
 		}
+		if (p_obj && p_callback != "") {
+			// The callback receives the button's index.
+			p_obj->call_deferred(p_callback, n - 1);
+		}
 		return OK;
 	}
 }
@@ -392,6 +397,7 @@ Error OS::dialog_input_text(String p_title, String p_description, String p_parti
 	if (res == "") {
 		res = p_partial;
 	}
+	p_obj->call_deferred(p_callback, true, res);
 	return OK;
 }
 
