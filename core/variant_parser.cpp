@@ -2,7 +2,6 @@
 
 #include "core/class_db.h"
 #include "core/os/file_access.h"
-#include "core/resource.h"
 #include "core/string_buffer.h"
 
 #include <math.h>
@@ -836,30 +835,13 @@ static Error _parse_object(Variant &r_value, VariantParser::Stream *p_stream, in
 	return OK;
 }
 
-// Resource(...), ExtResource(...) and SubResource(...): the caller's
-// callback for the form when it gave one, else a path.
-static Error _parse_resource(const String &p_word, Variant &r_value, VariantParser::Stream *p_stream, int &r_line, String &r_err_str, VariantParser::ResourceParser *p_res_parser) {
+// Resource(...), ExtResource(...) and SubResource(...) by path. Loading
+// needs the resource loader, which this core does not have yet, so every
+// path counts as one that nothing loads; the caller's callbacks are not
+// consulted until resources exist.
+static Error _parse_resource(Variant &r_value, VariantParser::Stream *p_stream, int &r_line, String &r_err_str) {
 	if (_expect(p_stream, VariantParser::TK_PAREN_OPEN, "Expected '('", r_line, r_err_str)) {
 		return ERR_PARSE_ERROR;
-	}
-	VariantParser::ResourceParseCallback func = nullptr;
-	if (p_res_parser) {
-		if (p_word == "Resource") {
-			func = p_res_parser->resource_func;
-		} else if (p_word == "ExtResource") {
-			func = p_res_parser->extresource_func;
-		} else {
-			func = p_res_parser->subresource_func;
-		}
-	}
-	if (func) {
-		Ref<Resource> res;
-		Error err = func(p_res_parser->callback_data, p_stream, res, r_line, r_err_str);
-		if (err) {
-			return err;
-		}
-		r_value = res;
-		return OK;
 	}
 	VariantParser::Token token;
 	VariantParser::get_token(p_stream, token, r_line, r_err_str);
@@ -867,8 +849,6 @@ static Error _parse_resource(const String &p_word, Variant &r_value, VariantPars
 		return _set_error(r_err_str, "Expected string as argument for Resource().");
 	}
 	String path = token.value;
-	// Loading by path needs the resource loader, which this core does not
-	// have yet: every path counts as one that nothing loads.
 	return _set_error(r_err_str, "Can't load resource at path: '" + path + "'.");
 }
 
@@ -928,7 +908,7 @@ static Error _parse_word(const String &p_word, Variant &r_value, VariantParser::
 		return _parse_object(r_value, p_stream, r_line, r_err_str, p_res_parser);
 	}
 	if (_is_object_form(p_word)) {
-		return _parse_resource(p_word, r_value, p_stream, r_line, r_err_str, p_res_parser);
+		return _parse_resource(r_value, p_stream, r_line, r_err_str);
 	}
 	return _set_error(r_err_str, "Unexpected identifier: '" + p_word + "'.");
 }

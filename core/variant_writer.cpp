@@ -1,7 +1,6 @@
 #include "core/variant_parser.h"
 
 #include "core/object.h"
-#include "core/resource.h"
 #include "core/sort.h"
 
 #include <math.h>
@@ -296,21 +295,13 @@ static void _write_object_form(Object *p_obj, WriteContext &p_ctx) {
 	p_ctx.put(")\n");
 }
 
-// A resource is written as its callback's text when there is one; any
-// other object, and a resource the callback leaves to the writer, in full.
+// Resources are written like any other object until they exist in this
+// core; then the resource callback and the path form come first.
 static void _write_object(const Variant &p_variant, WriteContext &p_ctx) {
 	Object *obj = p_variant;
 	if (!obj) {
 		p_ctx.put("null");
 		return;
-	}
-	Resource *res = Object::cast_to<Resource>(obj);
-	if (res && p_ctx.encode) {
-		String text = p_ctx.encode(p_ctx.encode_ud, Ref<Resource>(res));
-		if (text != String()) {
-			p_ctx.put(text);
-			return;
-		}
 	}
 	_write_object_form(obj, p_ctx);
 }

@@ -1,0 +1,210 @@
+#include "core/io/json.h"
+
+#include "core/text_format_helpers.h"
+#include "support/error_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <string>
+
+namespace {
+
+struct JsonResult {
+	Error err;
+	Variant value;
+	std::string error_text;
+	int line;
+};
+
+JsonResult parse_json(const String &p_text) {
+	JsonResult r;
+	String err = "untouched";
+	r.line = -1;
+	r.value = "before";
+	r.err = JSON::parse(p_text, r.value, err, r.line);
+	r.error_text = u8(err);
+	return r;
+}
+
+// The parsed value printed back in one line, sorted.
+std::string round(const char *p_text) {
+	JsonResult r = parse_json(S(p_text));
+	if (r.err != OK) {
+		return "error: " + r.error_text;
+	}
+	return u8(JSON::print(r.value));
+}
+
+} // namespace
+
+TEST(JSON, ParsesTheDialect) {
+	struct Case {
+		const char *text;
+		const char *printed;
+	};
+	const Case cases[] = {
+		{ "5", "5" },
+		{ "5.25", "5.25" },
+		{ "1e3", "1000" },
+		{ "-2E-1", "-0.2" },
+		{ "-", "-0" },
+		{ "1 2", "1" },
+		{ "{}x", "{}" },
+		{ "[1,]", "[1]" },
+		{ "{\"a\":1,}", "{\"a\":1}" },
+		{ " [ true , false , null ] ", "[true,false,null]" },
+		{ "\"\\u00e9\\q\\/\\\"\"", "\"éq/\\\"\"" },
+		{ "\"raw\ttab\"", "\"raw\\ttab\"" },
+		{ "\"\\ud83d\\ude00\"", "\"😀\"" },
+		{ "[[[]]]", "[[[]]]" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		EXPECT_EQ(round(c.text), c.printed);
+	}
+	// Numbers are always floats.
+	JsonResult r = parse_json("5");
+	EXPECT_EQ(r.value.get_type(), Variant::REAL);
+}
+
+TEST(JSON, SurrogatePairsJoinAndLoneOnesStay) {
+	JsonResult r = parse_json("[\"\\ud83d\\ude00\", \"\\ud83dx\", \"\\ude00\", \"\\ud83d\\u0041\"]");
+	ASSERT_EQ(r.err, OK);
+	Array a = r.value;
+	String joined = a[0];
+	ASSERT_EQ(joined.length(), 1);
+	EXPECT_EQ(joined[0], 0x1F600);
+	String lone = a[1];
+	ASSERT_EQ(lone.length(), 2);
+	EXPECT_EQ(lone[0], 0xD83D);
+	EXPECT_EQ(String(a[2])[0], 0xDE00);
+	String then_a = a[3];
+	ASSERT_EQ(then_a.length(), 2);
+	EXPECT_EQ(then_a[1], 'A');
+}
+
+TEST(JSON, ReportsErrorsWithTheirLine) {
+	struct Case {
+		const char *text;
+		const char *message;
+		int line;
+	};
+	const Case cases[] = {
+		{ "", "untouched", 0 },
+		{ "  \n ", "Expected value, got EOF.", 1 },
+		{ "[1", "untouched", 0 },
+		{ "{\"a\":1", "untouched", 0 },
+		{ "{\"a\":", "untouched", 0 },
+		{ "[1 ", "Expected ','", 0 },
+		{ "{\"a\":1 ", "Expected '}' or ','", 0 },
+		{ "[,1]", "Expected value, got ','.", 0 },
+		{ "[1,,2]", "Expected value, got ','.", 0 },
+		{ "{,}", "Expected key", 0 },
+		{ "{1:2}", "Expected key", 0 },
+		{ "{\"a\" 1}", "Expected ':'", 0 },
+		{ "[True]", "Expected 'true','false' or 'null', got 'True'.", 0 },
+		{ "nul", "Expected 'true','false' or 'null', got 'nul'.", 0 },
+		{ "\"\\u00g0\"", "Malformed hex constant in string", 0 },
+		{ "\"\\u00", "Unterminated String", 0 },
+		{ "\"open", "Unterminated String", 0 },
+		{ "\"open\\", "Unterminated String", 0 },
+		{ "?", "Unexpected character.", 0 },
+		{ "+1", "Unexpected character.", 0 },
+		{ ".5", "Unexpected character.", 0 },
+		{ "[\n1,\n?]", "Unexpected character.", 2 },
+		{ "[\"a\nb\",\n?]", "Unexpected character.", 2 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.text);
+		JsonResult r = parse_json(S(c.text));
+		EXPECT_EQ(r.err, ERR_PARSE_ERROR);
+		EXPECT_EQ(r.error_text, c.message);
+		EXPECT_EQ(r.line, c.line);
+		EXPECT_EQ(u8(String(r.value)), "before");
+	}
+}
+
+TEST(JSON, RepeatedKeyKeepsItsPlaceAndTakesTheLastValue) {
+	JsonResult r = parse_json("{\"a\":1,\"b\":2,\"a\":3}");
+	ASSERT_EQ(r.err, OK);
+	Dictionary d = r.value;
+	Array keys = d.keys();
+	ASSERT_EQ(keys.size(), 2);
+	EXPECT_EQ(u8(keys[0]), "a");
+	EXPECT_EQ(u8(keys[1]), "b");
+	EXPECT_EQ(double(d["a"]), 3.0);
+}
+
+TEST(JSON, OverDeepNestingFails) {
+	std::string deep(100000, '[');
+	JsonResult r = parse_json(S(deep.c_str()));
+	EXPECT_EQ(r.err, ERR_PARSE_ERROR);
+	EXPECT_EQ(r.error_text, "Nesting too deep.");
+
+	std::string ok = std::string(512, '[') + std::string(512, ']');
+	EXPECT_EQ(parse_json(S(ok.c_str())).err, OK);
+	std::string over = std::string(513, '[') + std::string(513, ']');
+	EXPECT_EQ(parse_json(S(over.c_str())).error_text, "Nesting too deep.");
+}
+
+TEST(JSON, PrintsWithIndentAndSorting) {
+	Dictionary d;
+	Array list;
+	list.push_back(1);
+	list.push_back(2);
+	d["b"] = list;
+	d["a"] = Variant();
+	EXPECT_EQ(u8(JSON::print(d, "\t", true)), "{\n\t\"a\": null,\n\t\"b\": [\n\t\t1,\n\t\t2\n\t]\n}");
+	EXPECT_EQ(u8(JSON::print(d, "", true)), "{\"a\":null,\"b\":[1,2]}");
+	EXPECT_EQ(u8(JSON::print(d, "", false)), "{\"b\":[1,2],\"a\":null}");
+	EXPECT_EQ(u8(JSON::print(Array(), "")), "[]");
+	EXPECT_EQ(u8(JSON::print(Dictionary(), "  ")), "{\n\n}");
+}
+
+TEST(JSON, PrintsEachType) {
+	Dictionary keys;
+	keys["1"] = "s";
+	keys[1] = "i";
+	PoolVector<uint8_t> bytes;
+	bytes.push_back(1);
+	PoolVector<int> ints;
+	ints.push_back(3);
+	PoolVector<String> strings;
+	strings.push_back("x");
+	struct Case {
+		Variant value;
+		const char *printed;
+	};
+	const Case cases[] = {
+		{ Variant(), "null" },
+		{ true, "true" },
+		{ -7, "-7" },
+		{ 2.0, "2" },
+		{ 1e-7, "0" },
+		{ INFINITY, "inf" },
+		{ S("a\"b\\c\v\x01é"), "\"a\\\"b\\\\c\\v\x01é\"" },
+		{ Vector2(1, 2), "\"(1, 2)\"" },
+		{ ints, "[3]" },
+		{ strings, "[\"x\"]" },
+		{ keys, "{\"1\":\"i\",\"1\":\"s\"}" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.printed);
+		EXPECT_EQ(u8(JSON::print(c.value)), c.printed);
+	}
+	// Byte pools print their text form as a string, not as an array.
+	EXPECT_EQ(u8(JSON::print(bytes)), "\"" + u8(String(Variant(bytes))) + "\"");
+}
+
+TEST(JSON, ContainerThatHoldsItselfPrintsNull) {
+	ErrorCapture capture;
+	Dictionary d;
+	d["self"] = d;
+	d["n"] = 1;
+	EXPECT_EQ(u8(JSON::print(d)), "{\"n\":1,\"self\":null}");
+	ASSERT_EQ(capture.errors.size(), 1u);
+	EXPECT_EQ(capture.errors[0].text, "A value that contains itself can't be printed as JSON; null is printed in its place.");
+	d.clear();
+}
