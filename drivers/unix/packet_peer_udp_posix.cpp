@@ -9,9 +9,6 @@
 #include <string.h>
 #include <unistd.h>
 
-// Type byte, the larger address, port and size.
-static const uint32_t RECORD_HEADER_MAX = 1 + 16 + 4 + 4;
-
 void PacketPeerUDPPosix::Ring::resize(uint32_t p_capacity) {
 	if (data) {
 		Memory::free_static(data);
@@ -154,6 +151,32 @@ Error PacketPeerUDPPosix::wait() {
 	return _poll(true);
 }
 
+void PacketPeerUDPPosix::_queue_datagram(const struct sockaddr_storage *p_from, int32_t p_size) {
+	uint8_t type;
+	uint8_t addr[16];
+	uint32_t addr_size;
+	uint32_t port;
+	if (p_from->ss_family == AF_INET) {
+		const struct sockaddr_in *sin = (const struct sockaddr_in *)p_from;
+		type = IP::TYPE_IPV4;
+		addr_size = 4;
+		memcpy(addr, &sin->sin_addr, 4);
+		port = ntohs(sin->sin_port);
+	} else {
+		const struct sockaddr_in6 *sin6 = (const struct sockaddr_in6 *)p_from;
+		type = IP::TYPE_IPV6;
+		addr_size = 16;
+		memcpy(addr, &sin6->sin6_addr, 16);
+		port = ntohs(sin6->sin6_port);
+	}
+	rb.write(&type, 1);
+	rb.write(addr, addr_size);
+	rb.write((const uint8_t *)&port, 4);
+	rb.write((const uint8_t *)&p_size, 4);
+	rb.write(recv_buffer, p_size);
+	queue_count++;
+}
+
 Error PacketPeerUDPPosix::_poll(bool p_wait) {
 	if (sockfd == -1) {
 		return FAILED;
@@ -187,30 +210,7 @@ Error PacketPeerUDPPosix::_poll(bool p_wait) {
 			continue;
 		}
 
-		uint8_t type;
-		uint8_t addr[16];
-		uint32_t addr_size;
-		uint32_t port;
-		if (from.ss_family == AF_INET) {
-			const struct sockaddr_in *sin = (const struct sockaddr_in *)&from;
-			type = IP::TYPE_IPV4;
-			addr_size = 4;
-			memcpy(addr, &sin->sin_addr, 4);
-			port = ntohs(sin->sin_port);
-		} else {
-			const struct sockaddr_in6 *sin6 = (const struct sockaddr_in6 *)&from;
-			type = IP::TYPE_IPV6;
-			addr_size = 16;
-			memcpy(addr, &sin6->sin6_addr, 16);
-			port = ntohs(sin6->sin6_port);
-		}
-		int32_t payload = (int32_t)ret;
-		rb.write(&type, 1);
-		rb.write(addr, addr_size);
-		rb.write((const uint8_t *)&port, 4);
-		rb.write((const uint8_t *)&payload, 4);
-		rb.write(recv_buffer, payload);
-		queue_count++;
+		_queue_datagram(&from, (int32_t)ret);
 
 		if (p_wait) {
 			return OK;

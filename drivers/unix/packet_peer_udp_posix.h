@@ -4,6 +4,8 @@
 #include "core/io/ip.h"
 #include "core/io/packet_peer_udp.h"
 
+struct sockaddr_storage;
+
 // The POSIX UDP endpoint: one datagram socket (IPv4, IPv6 or dual stack)
 // whose arriving datagrams are drained into a byte ring together with their
 // sender and handed out one at a time. Not thread-safe.
@@ -50,6 +52,8 @@ class PacketPeerUDPPosix : public PacketPeerUDP {
 	// The socket, made on first use; -1 when it cannot be created.
 	int _get_socket();
 	void _set_sock_blocking(bool p_blocking);
+	// Appends the record of the datagram in recv_buffer.
+	void _queue_datagram(const struct sockaddr_storage *p_from, int32_t p_size);
 	// Drains waiting datagrams into the ring; with p_wait, waits for one.
 	Error _poll(bool p_wait);
 
