@@ -186,6 +186,26 @@ void FileAccessNetworkClient::_check_known_id(int id, bool &r_known) const {
 	r_known = true;
 }
 
+bool FileAccessNetworkClient::_read_data_reply(int p_id) {
+	uint64_t offset = get_64();
+	uint32_t count = get_32();
+	// The count comes from the server: never more than one page.
+	if (stream_error || count > (uint32_t)DEFAULT_PAGE_SIZE) {
+		return false;
+	}
+	block.resize(count);
+	if (count > 0 && client->get_data(block.ptrw(), count) != OK) {
+		stream_error = true;
+		return false;
+	}
+	// A handle destroyed meanwhile: the bytes are dropped.
+	Map<int, FileAccessNetwork *>::Element *E = accesses.find(p_id);
+	if (E) {
+		E->get()->_set_block(offset, block);
+	}
+	return true;
+}
+
 bool FileAccessNetworkClient::_read_reply() {
 	uint8_t head[8];
 	if (!_wait_reply_start(head, 8)) {
@@ -215,22 +235,8 @@ bool FileAccessNetworkClient::_read_reply() {
 			fa->_respond(len, err);
 			fa->sem->post();
 		} break;
-		case FileAccessNetwork::REPLY_DATA: {
-			uint64_t offset = get_64();
-			uint32_t count = get_32();
-			if (stream_error || count > (uint32_t)DEFAULT_PAGE_SIZE) {
-				return false;
-			}
-			block.resize(count);
-			if (count > 0 && client->get_data(block.ptrw(), count) != OK) {
-				stream_error = true;
-				return false;
-			}
-			Map<int, FileAccessNetwork *>::Element *E = accesses.find(id);
-			if (E) {
-				E->get()->_set_block(offset, block);
-			}
-		} break;
+		case FileAccessNetwork::REPLY_DATA:
+			return _read_data_reply(id);
 		case FileAccessNetwork::REPLY_FILE_EXISTS: {
 			uint32_t exists = get_32();
 			if (stream_error) {

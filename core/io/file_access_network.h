@@ -61,6 +61,8 @@ class FileAccessNetworkClient {
 	// Reads and handles one reply, mutex held; false when the connection
 	// must be dropped.
 	bool _read_reply();
+	// The body of a data reply, handed to its handle when it still exists.
+	bool _read_data_reply(int p_id);
 	// Waits for the first bytes of a reply, giving up when told to quit.
 	bool _wait_reply_start(uint8_t *r_bytes, int p_count);
 	// Marks every handle failed, wakes every waiter and stops the reader.
