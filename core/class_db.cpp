@@ -1,6 +1,7 @@
 #include "core/class_db.h"
 
 #include "core/os/rw_lock.h"
+#include "core/version.h"
 
 HashMap<StringName, ClassDB::ClassInfo, StringNameHasher> ClassDB::classes;
 HashMap<StringName, StringName, StringNameHasher> ClassDB::compat_classes;
@@ -785,6 +786,136 @@ void ClassDB::get_enum_constants(const StringName &p_class, const StringName &p_
 			return;
 		}
 	}
+}
+
+// --- API hash ---
+
+namespace {
+
+// One step of the 64-bit djb2 mix. Callers pass 32-bit hashes, types, hints,
+// usages and flags unsigned (zero-extended), counts and constant values
+// signed (sign-extended).
+_FORCE_INLINE_ uint64_t _api_mix(uint64_t p_hash, uint64_t p_value) {
+	return p_hash * 33 + p_value;
+}
+
+_FORCE_INLINE_ uint64_t _api_mix_signed(uint64_t p_hash, int64_t p_value) {
+	return _api_mix(p_hash, uint64_t(p_value));
+}
+
+// The keys of a name-keyed table in alphabetical order, never table order.
+template <class T>
+List<StringName> _sorted_names(const HashMap<StringName, T, StringNameHasher> &p_map) {
+	List<StringName> names;
+	p_map.get_key_list(&names);
+	names.sort_custom<StringName::AlphCompare>();
+	return names;
+}
+
+uint64_t _mix_methods(const ClassDB::ClassInfo &p_class, uint64_t p_hash) {
+	List<StringName> names = _sorted_names(p_class.method_map);
+	for (const List<StringName>::Element *E = names.front(); E; E = E->next()) {
+		const MethodBind *mb = p_class.method_map.get(E->get());
+		p_hash = _api_mix(p_hash, mb->get_name().hash());
+		p_hash = _api_mix_signed(p_hash, mb->get_argument_count());
+		p_hash = _api_mix(p_hash, uint32_t(mb->get_argument_type(-1)));
+		for (int i = 0; i < mb->get_argument_count(); i++) {
+			const PropertyInfo info = mb->get_argument_info(i);
+			p_hash = _api_mix(p_hash, uint32_t(info.type));
+			p_hash = _api_mix(p_hash, info.name.hash());
+			p_hash = _api_mix(p_hash, uint32_t(info.hint));
+			p_hash = _api_mix(p_hash, info.hint_string.hash());
+		}
+		p_hash = _api_mix_signed(p_hash, mb->get_default_argument_count());
+		// Indices from 0, as the hash has always been taken: an argument
+		// without a default hashes nil.
+		for (int i = 0; i < mb->get_default_argument_count(); i++) {
+			p_hash = _api_mix(p_hash, mb->get_default_argument(i).hash());
+		}
+		uint32_t flags = mb->get_method_flags();
+		if (mb->is_const()) {
+			flags |= METHOD_FLAG_CONST;
+		}
+		if (mb->is_vararg()) {
+			flags |= METHOD_FLAG_VARARG;
+		}
+		p_hash = _api_mix(p_hash, flags);
+	}
+	return p_hash;
+}
+
+uint64_t _mix_members(const ClassDB::ClassInfo &p_class, uint64_t p_hash) {
+	List<StringName> names = _sorted_names(p_class.constant_map);
+	for (const List<StringName>::Element *E = names.front(); E; E = E->next()) {
+		p_hash = _api_mix(p_hash, E->get().hash());
+		p_hash = _api_mix_signed(p_hash, p_class.constant_map.get(E->get()));
+	}
+	names = _sorted_names(p_class.signal_map);
+	for (const List<StringName>::Element *E = names.front(); E; E = E->next()) {
+		p_hash = _api_mix(p_hash, E->get().hash());
+		const MethodInfo &mi = p_class.signal_map.get(E->get());
+		for (const List<PropertyInfo>::Element *A = mi.arguments.front(); A; A = A->next()) {
+			p_hash = _api_mix(p_hash, uint32_t(A->get().type));
+		}
+	}
+	names = _sorted_names(p_class.property_setget);
+	for (const List<StringName>::Element *E = names.front(); E; E = E->next()) {
+		const ClassDB::PropertySetGet &psg = p_class.property_setget.get(E->get());
+		p_hash = _api_mix(p_hash, E->get().hash());
+		p_hash = _api_mix(p_hash, psg.setter.hash());
+		p_hash = _api_mix(p_hash, psg.getter.hash());
+	}
+	// In the order added: reordering the property list changes the API.
+	for (const List<PropertyInfo>::Element *E = p_class.property_list.front(); E; E = E->next()) {
+		const PropertyInfo &info = E->get();
+		p_hash = _api_mix(p_hash, info.name.hash());
+		p_hash = _api_mix(p_hash, uint32_t(info.type));
+		p_hash = _api_mix(p_hash, uint32_t(info.hint));
+		p_hash = _api_mix(p_hash, info.hint_string.hash());
+		p_hash = _api_mix(p_hash, info.usage);
+	}
+	return p_hash;
+}
+
+// djb2 of "major.minor.patch.status" over its bytes taken unsigned, the
+// patch written even when 0, then one mixing step from 5381.
+uint64_t _api_hash_seed() {
+	uint32_t text_hash = 5381;
+	for (const unsigned char *c = (const unsigned char *)VERSION_FULL_CONFIG; *c; c++) {
+		text_hash = text_hash * 33 + *c;
+	}
+	return _api_mix(5381, text_hash);
+}
+
+} // namespace
+
+uint64_t ClassDB::_mix_class_api_hash(const ClassInfo &p_class, uint64_t p_hash) {
+	p_hash = _api_mix(p_hash, p_class.name.hash());
+	p_hash = _api_mix(p_hash, p_class.inherits.hash());
+	p_hash = _mix_methods(p_class, p_hash);
+	return _mix_members(p_class, p_hash);
+}
+
+uint64_t ClassDB::get_api_hash(APIType p_api) {
+	// Held for the whole walk: registration waits until the hash is done.
+	ClassDBReadLock guard(lock);
+	List<StringName> names;
+	classes.get_key_list(&names);
+	names.sort_custom<StringName::AlphCompare>();
+
+	uint64_t hash = _api_hash_seed();
+	for (const List<StringName>::Element *E = names.front(); E; E = E->next()) {
+		const ClassInfo *t = classes.getptr(E->get());
+		if (!t) {
+			guard.release();
+			ERR_FAIL_COND_V(!t, 0);
+		}
+		if (t->api != p_api || !t->exposed) {
+			continue;
+		}
+		hash = _mix_class_api_hash(*t, hash);
+	}
+	return hash;
 }
 
 // --- Life ---

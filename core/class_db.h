@@ -270,6 +270,15 @@ public:
 	static void get_enum_list(const StringName &p_class, List<StringName> *p_enums, bool p_no_inheritance = false);
 	static void get_enum_constants(const StringName &p_class, const StringName &p_enum, List<StringName> *p_constants, bool p_no_inheritance = false);
 
+	// --- API hash ---
+
+	// A fingerprint of everything scripts and native libraries see of the
+	// exposed classes of p_api. It leaves the process, so it is fixed bit
+	// for bit.
+	static uint64_t get_api_hash(APIType p_api);
+	// get_api_hash's step for one class: mixes the record into p_hash.
+	static uint64_t _mix_class_api_hash(const ClassInfo &p_class, uint64_t p_hash);
+
 	// Creates the lock; before the first class is registered.
 	static void init();
 	// Forgets every class and deletes the lock.
