@@ -5,15 +5,11 @@
 
 #include "core/io/file_access_network.h"
 #include "core/io/file_access_pack.h"
-#ifdef ZELVO_BINARY_SETTINGS
 #include "core/io/marshalls.h"
-#endif
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/os/os.h"
-#ifdef ZELVO_TEXT_SETTINGS
 #include "core/variant_parser.h"
-#endif
 
 // The newest text format this build reads and the one it writes.
 #define CONFIG_VERSION 3
@@ -43,7 +39,6 @@ void ProjectSettings::_apply_loaded(const String &p_name, const Variant &p_value
 	set(p_name, p_value);
 }
 
-#ifdef ZELVO_TEXT_SETTINGS
 Error ProjectSettings::_load_settings_text(const String &p_path) {
 	Error err;
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
@@ -97,14 +92,6 @@ Error ProjectSettings::_load_settings_text(const String &p_path) {
 	}
 }
 
-#else
-// Until the text value parser links, no text file can be read.
-Error ProjectSettings::_load_settings_text(const String &p_path) {
-	return ERR_UNAVAILABLE;
-}
-#endif
-
-#ifdef ZELVO_BINARY_SETTINGS
 // Reads one length word and checks that many bytes remain after it; the
 // word comes from the file, so nothing is allocated before the check.
 static bool _read_length(FileAccess *p_file, uint32_t &r_length) {
@@ -170,13 +157,6 @@ Error ProjectSettings::_load_settings_binary(const String &p_path) {
 	return OK;
 }
 
-#else
-// Until the binary Variant encoding is built, the binary form is unavailable.
-Error ProjectSettings::_load_settings_binary(const String &p_path) {
-	return ERR_UNAVAILABLE;
-}
-#endif
-
 Error ProjectSettings::_load_settings_text_or_binary(const String &p_text_path, const String &p_bin_path) {
 	Error err = _load_settings_text(p_text_path);
 	if (err == OK) {
@@ -229,7 +209,6 @@ static Error _commit_temp(FileAccess *p_file, const String &p_temp, const String
 	return err;
 }
 
-#ifdef ZELVO_TEXT_SETTINGS
 Error ProjectSettings::_save_settings_text(const String &p_file, const Map<String, List<String>> &p_props, const CustomMap &p_custom, const String &p_custom_features) {
 	String target = globalize_path(p_file);
 	String temp = target + ".tmp";
@@ -284,13 +263,6 @@ Error ProjectSettings::_save_settings_text(const String &p_file, const Map<Strin
 	return OK;
 }
 
-#else
-Error ProjectSettings::_save_settings_text(const String &p_file, const Map<String, List<String>> &p_props, const CustomMap &p_custom, const String &p_custom_features) {
-	return ERR_UNAVAILABLE;
-}
-#endif
-
-#ifdef ZELVO_BINARY_SETTINGS
 // Drops an unfinished temporary file; the target stays as it was.
 static void _discard_temp(FileAccess *p_file, const String &p_temp) {
 	memdelete(p_file);
@@ -364,12 +336,6 @@ Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<Str
 	ERR_FAIL_COND_V(err != OK, err);
 	return OK;
 }
-
-#else
-Error ProjectSettings::_save_settings_binary(const String &p_file, const Map<String, List<String>> &p_props, const CustomMap &p_custom, const String &p_custom_features) {
-	return ERR_UNAVAILABLE;
-}
-#endif
 
 Error ProjectSettings::save_custom(const String &p_path, const CustomMap &p_custom, const Vector<String> &p_custom_features, bool p_merge_with_current) {
 	ERR_FAIL_COND_V(p_path == "", ERR_INVALID_PARAMETER);

@@ -1,6 +1,7 @@
 #include "core/io/file_access_memory.h"
 
 #include "core/map.h"
+#include "core/project_settings.h"
 
 #include <string.h>
 
@@ -13,7 +14,9 @@ void FileAccessMemory::register_file(String p_name, Vector<uint8_t> p_data) {
 	if (!files) {
 		files = memnew((Map<String, Vector<uint8_t>>));
 	}
-	files->insert(p_name, p_data);
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	String name = settings ? settings->globalize_path(p_name) : p_name;
+	files->insert(name, p_data);
 }
 
 void FileAccessMemory::cleanup() {

@@ -493,10 +493,15 @@ String OS_Unix::_get_user_data_dir_for(const String &p_app_name, bool p_use_cust
 }
 
 String OS_Unix::get_user_data_dir() const {
-	// The settings store cannot be read by key, so the project's name
-	// settings are not known: the folder is the project's own, as for a
-	// project without a name.
-	return _get_user_data_dir_for("", false, "");
+	// Read on every call: the project may rename itself while it runs.
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (!settings) {
+		return _get_user_data_dir_for("", false, "");
+	}
+	String name = settings->get("application/config/name");
+	bool use_custom = settings->get("application/config/use_custom_user_dir");
+	String custom = settings->get("application/config/custom_user_dir_name");
+	return _get_user_data_dir_for(name, use_custom, custom);
 }
 
 void OS_Unix::debug_break() {

@@ -2,6 +2,7 @@
 
 #include "core/list.h"
 #include "core/os/os.h"
+#include "core/project_settings.h"
 #include "core/ustring.h"
 
 #include <csignal>
@@ -60,9 +61,11 @@ static void handle_crash(int p_sig) {
 	void *bt_buffer[256];
 	int size = backtrace(bt_buffer, 256);
 	String execpath = OS::get_singleton()->get_executable_path();
-	// The project's crash message lives in the settings store, which cannot
-	// be read by key: it prints empty, as before the settings exist.
 	String msg;
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (settings && settings->has_setting("debug/settings/crash_handler/message")) {
+		msg = settings->get("debug/settings/crash_handler/message");
+	}
 
 	fprintf(stderr, "%s: Program crashed with signal %d\n", __FUNCTION__, p_sig);
 	fprintf(stderr, "Dumping the backtrace. %ls\n", msg.c_str());

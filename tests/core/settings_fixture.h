@@ -17,6 +17,7 @@ public:
 	using ProjectSettings::_load_resource_pack;
 	using ProjectSettings::_load_settings_binary;
 	using ProjectSettings::_load_settings_text;
+	using ProjectSettings::_load_settings_text_or_binary;
 	using ProjectSettings::custom_features;
 	using ProjectSettings::next_builtin_order;
 	using ProjectSettings::next_order;

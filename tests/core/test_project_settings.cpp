@@ -1,7 +1,9 @@
 #include "core/io/compression.h"
+#include "core/io/file_access_memory.h"
 #include "core/os/dir_access.h"
 #include "core/settings_fixture.h"
 #include "drivers/unix/dir_access_unix.h"
+#include "drivers/unix/os_unix_test_helpers.h"
 #include "support/error_capture.h"
 
 #include <cstdlib>
@@ -475,4 +477,33 @@ TEST_F(SettingsPathTest, GlobalizeTable) {
 	}
 	// The test OS's user data directory is ".".
 	EXPECT_EQ(str(settings->globalize_path("user://save.dat")), "./save.dat");
+}
+
+// --- Users of the store ---
+
+TEST_F(SettingsPathTest, MemoryFilesRegisterUnderTheProjectPath) {
+	FileAccess::CreateFunc saved = FileAccess::create_func[FileAccess::ACCESS_RESOURCES];
+	FileAccess::make_default<FileAccessMemory>(FileAccess::ACCESS_RESOURCES);
+	Vector<uint8_t> bytes;
+	bytes.push_back('z');
+	FileAccessMemory::register_file("res://mem.bin", bytes);
+	Error err;
+	FileAccess *f = FileAccess::open("res://mem.bin", FileAccess::READ, &err);
+	ASSERT_NE(f, nullptr);
+	EXPECT_EQ(f->get_8(), 'z');
+	memdelete(f);
+	FileAccessMemory::cleanup();
+	FileAccess::create_func[FileAccess::ACCESS_RESOURCES] = saved;
+}
+
+TEST_F(SettingsTest, UnixUserDataDirFollowsTheNameSettings) {
+	TestOSUnix os;
+	os.data_path = "/data";
+	// No name: the project's own folder.
+	EXPECT_EQ(str(os.get_user_data_dir()), str(settings->get_resource_path()));
+	settings->set_setting("application/config/name", "Game");
+	EXPECT_EQ(str(os.get_user_data_dir()), str(os._get_user_data_dir_for("Game", false, "")));
+	settings->set_setting("application/config/use_custom_user_dir", true);
+	settings->set_setting("application/config/custom_user_dir_name", "mine");
+	EXPECT_EQ(str(os.get_user_data_dir()), "/data/mine");
 }
