@@ -237,8 +237,9 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 		return ERR_UNAVAILABLE;
 	}
 
-	// Copy-on-write: changes made by the handlers do not reach this loop.
-	VMap<Signal::Target, Signal::Slot> slot_map = s->slot_map;
+	// A copy-on-write snapshot: changes made by the handlers do not reach
+	// this loop. Read only through const access, which never copies.
+	const VMap<Signal::Target, Signal::Slot> slot_map = s->slot_map;
 
 	CallLock call_lock(this);
 	List<_ObjectSignalDisconnectData> disconnect_data;
