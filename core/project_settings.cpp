@@ -164,6 +164,7 @@ void ProjectSettings::clear(const String &p_name) {
 
 Variant _GLOBAL_DEF(const String &p_var, const Variant &p_default) {
 	ProjectSettings *ps = ProjectSettings::get_singleton();
+	ERR_FAIL_NULL_V(ps, p_default);
 	Variant ret;
 	if (ps->has_setting(p_var)) {
 		ret = ps->get_setting(p_var);

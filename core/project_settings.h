@@ -87,6 +87,8 @@ protected:
 	// text back into features.
 	void _apply_loaded(const String &p_name, const Variant &p_value);
 	void _add_custom_features_text(const String &p_text);
+	// One key of a text file under its section.
+	Error _apply_text_key(const String &p_section, const String &p_key, const Variant &p_value);
 
 	Error _save_settings_text(const String &p_file, const Map<String, List<String>> &p_props, const CustomMap &p_custom, const String &p_custom_features);
 	Error _save_settings_binary(const String &p_file, const Map<String, List<String>> &p_props, const CustomMap &p_custom, const String &p_custom_features);

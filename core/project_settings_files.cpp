@@ -11,7 +11,8 @@
 #include "core/os/os.h"
 #include "core/variant_parser.h"
 
-// The newest text format this build reads and the one it writes.
+// The text format this build writes, and the newest it reads (the check
+// spells the number out: its text is fixed).
 #define CONFIG_VERSION 3
 
 // The bits of an unsigned length word that no real length uses.
@@ -72,24 +73,31 @@ Error ProjectSettings::_load_settings_text(const String &p_path) {
 			}
 			continue;
 		}
-		if (section == "") {
-			if (assign == "config_version") {
-				int config_version = value;
-				if (config_version > CONFIG_VERSION) {
-					memdelete(f);
-					ERR_FAIL_COND_V(config_version > 3, ERR_FILE_CANT_OPEN);
-				}
-				continue;
-			}
-			if (assign == "custom_features" && value.get_type() == Variant::STRING) {
-				_add_custom_features_text(value);
-				continue;
-			}
-			set(assign, value);
-		} else {
-			set(section + "/" + assign, value);
+		err = _apply_text_key(section, assign, value);
+		if (err != OK) {
+			memdelete(f);
+			return err;
 		}
 	}
+}
+
+Error ProjectSettings::_apply_text_key(const String &p_section, const String &p_key, const Variant &p_value) {
+	if (p_section != "") {
+		set(p_section + "/" + p_key, p_value);
+		return OK;
+	}
+	// The version counts only before the first section header.
+	if (p_key == "config_version") {
+		int config_version = p_value;
+		ERR_FAIL_COND_V(config_version > 3, ERR_FILE_CANT_OPEN);
+		return OK;
+	}
+	if (p_key == "custom_features" && p_value.get_type() == Variant::STRING) {
+		_add_custom_features_text(p_value);
+		return OK;
+	}
+	set(p_key, p_value);
+	return OK;
 }
 
 // Reads one length word and checks that many bytes remain after it; the
@@ -209,16 +217,8 @@ static Error _commit_temp(FileAccess *p_file, const String &p_temp, const String
 	return err;
 }
 
-Error ProjectSettings::_save_settings_text(const String &p_file, const Map<String, List<String>> &p_props, const CustomMap &p_custom, const String &p_custom_features) {
-	String target = globalize_path(p_file);
-	String temp = target + ".tmp";
-	Error err;
-	FileAccess *file = FileAccess::open(temp, FileAccess::WRITE, &err);
-	if (err != OK) {
-		ERR_EXPLAIN("Couldn't save project.zelvo - " + p_file);
-		ERR_FAIL_COND_V(err, err);
-	}
-
+// The comment header, the format version and the custom features.
+static void _store_text_header(FileAccess *p_file, const String &p_custom_features) {
 	static const char *header[] = {
 		"; Engine configuration file.",
 		"; It's best edited using the editor UI and not directly,",
@@ -230,14 +230,26 @@ Error ProjectSettings::_save_settings_text(const String &p_file, const Map<Strin
 		"",
 	};
 	for (const char *line : header) {
-		file->store_line(line);
+		p_file->store_line(line);
 	}
-	file->store_string("config_version=" + itos(CONFIG_VERSION) + "\n");
+	p_file->store_string("config_version=" + itos(CONFIG_VERSION) + "\n");
 	if (p_custom_features != "") {
-		file->store_string("custom_features=\"" + p_custom_features + "\"\n");
+		p_file->store_string("custom_features=\"" + p_custom_features + "\"\n");
 	}
-	file->store_string("\n");
+	p_file->store_string("\n");
+}
 
+Error ProjectSettings::_save_settings_text(const String &p_file, const Map<String, List<String>> &p_props, const CustomMap &p_custom, const String &p_custom_features) {
+	String target = globalize_path(p_file);
+	String temp = target + ".tmp";
+	Error err;
+	FileAccess *file = FileAccess::open(temp, FileAccess::WRITE, &err);
+	if (err != OK) {
+		ERR_EXPLAIN("Couldn't save project.zelvo - " + p_file);
+		ERR_FAIL_COND_V(err, err);
+	}
+
+	_store_text_header(file, p_custom_features);
 	bool first = true;
 	for (const Map<String, List<String>>::Element *E = p_props.front(); E; E = E->next()) {
 		if (!first) {

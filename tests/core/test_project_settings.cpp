@@ -6,7 +6,13 @@
 #include "drivers/unix/os_unix_test_helpers.h"
 #include "support/error_capture.h"
 
+#ifdef ZELVO_INPUT_EVENTS
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
+#endif
+
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -196,6 +202,58 @@ TEST_F(SettingsTest, OptimizerPresetsAreSecondSlicesSorted) {
 	EXPECT_EQ(str(presets[0]), "best");
 	EXPECT_EQ(str(presets[1]), "fast");
 }
+
+TEST(ProjectSettingsGlobalDef, WithoutAStoreReportsAndReturnsTheDefault) {
+	ErrorCapture capture;
+	EXPECT_EQ(GLOBAL_DEF("x", 4), Variant(4));
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Parameter ' ps ' is null." });
+}
+
+#ifdef ZELVO_INPUT_EVENTS
+// Key events as (scancode, shift), then an optional joypad button.
+TEST_F(SettingsTest, InputActionsHoldFreshEvents) {
+	struct Case {
+		const char *action;
+		std::vector<uint32_t> keys;
+		bool shift;
+		int joy_button; // -1: none
+	};
+	const Case cases[] = {
+		{ "input/ui_accept", { KEY_ENTER, KEY_KP_ENTER, KEY_SPACE }, false, 0 },
+		{ "input/ui_select", { KEY_SPACE }, false, 3 },
+		{ "input/ui_cancel", { KEY_ESCAPE }, false, 1 },
+		{ "input/ui_focus_next", { KEY_TAB }, false, -1 },
+		{ "input/ui_focus_prev", { 0x1000002 }, true, -1 },
+		{ "input/ui_left", { KEY_LEFT }, false, 14 },
+		{ "input/ui_right", { KEY_RIGHT }, false, 15 },
+		{ "input/ui_up", { KEY_UP }, false, 12 },
+		{ "input/ui_down", { KEY_DOWN }, false, 13 },
+		{ "input/ui_page_up", { KEY_PAGEUP }, false, -1 },
+		{ "input/ui_page_down", { KEY_PAGEDOWN }, false, -1 },
+	};
+	std::set<Object *> seen;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.action);
+		Array events = settings->get_setting(c.action);
+		ASSERT_EQ(events.size(), int(c.keys.size()) + (c.joy_button >= 0 ? 1 : 0));
+		for (int i = 0; i < events.size(); i++) {
+			Object *obj = events[i];
+			EXPECT_TRUE(seen.insert(obj).second);
+			if (i < int(c.keys.size())) {
+				InputEventKey *key = Object::cast_to<InputEventKey>(obj);
+				ASSERT_NE(key, nullptr);
+				EXPECT_EQ(key->get_scancode(), c.keys[i]);
+				EXPECT_EQ(key->get_shift(), c.shift);
+				EXPECT_FALSE(key->get_control());
+			} else {
+				InputEventJoypadButton *joy = Object::cast_to<InputEventJoypadButton>(obj);
+				ASSERT_NE(joy, nullptr);
+				EXPECT_EQ(joy->get_button_index(), c.joy_button);
+			}
+		}
+	}
+}
+#endif
 
 // --- Feature overrides ---
 
