@@ -67,6 +67,32 @@ Array _binds_to_array(const Vector<Variant> &p_binds) {
 	return binds;
 }
 
+// Queues or makes the call of one slot; false when an immediate call failed
+// and was reported.
+bool _emit_to(Object *p_target, const StringName &p_signal, const Object::Connection &p_conn, const Variant **p_args, int p_argcount) {
+	if (p_conn.flags & Object::CONNECT_DEFERRED) {
+		// The queue copies the values; its refusal does not fail the emission.
+		MessageQueue *queue = MessageQueue::get_singleton();
+		if (queue) {
+			queue->push_call(p_target->get_instance_id(), p_conn.method, p_args, p_argcount, true);
+		}
+		return true;
+	}
+
+	Variant::CallError ce;
+	p_target->call(p_conn.method, p_args, p_argcount, ce);
+	if (ce.error == Variant::CallError::CALL_OK) {
+		return true;
+	}
+	// A target whose class is unknown to the database may answer nothing at
+	// all; that is not worth a report.
+	if (ce.error == Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND && !ClassDB::class_exists(p_target->get_class_name())) {
+		return true;
+	}
+	ERR_PRINT("Error calling method from signal '" + String(p_signal) + "': " + Variant::get_call_error_text(p_target, p_conn.method, p_args, p_argcount, ce));
+	return false;
+}
+
 } // namespace
 
 // --- Connection ---
@@ -248,7 +274,8 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 
 	for (int i = 0; i < slot_map.size(); i++) {
 		const Connection &c = slot_map.getv(i).connection;
-		Object *target = ObjectDB::get_instance(slot_map.getk(i).target_id);
+		ObjectID target_id = slot_map.getk(i).target_id;
+		Object *target = ObjectDB::get_instance(target_id);
 		ERR_CONTINUE(!target);
 
 		const Variant **call_args = p_args;
@@ -258,29 +285,15 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 			call_args = args.ptrs;
 			call_argcount = args.count;
 		}
-
-		if (c.flags & CONNECT_DEFERRED) {
-			MessageQueue *queue = MessageQueue::get_singleton();
-			if (queue) {
-				queue->push_call(target->get_instance_id(), c.method, call_args, call_argcount, true);
-			}
-		} else {
-			Variant::CallError ce;
-			target->call(c.method, call_args, call_argcount, ce);
-			if (ce.error != Variant::CallError::CALL_OK) {
-				// A target whose class is unknown to the database may
-				// answer nothing at all; that is not worth a report.
-				if (ce.error != Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND || ClassDB::class_exists(target->get_class_name())) {
-					ERR_PRINT("Error calling method from signal '" + String(p_name) + "': " + Variant::get_call_error_text(target, c.method, call_args, call_argcount, ce));
-					err = ERR_METHOD_NOT_FOUND;
-				}
-			}
+		// The call may free the target: only its id is used afterwards.
+		if (!_emit_to(target, p_name, c, call_args, call_argcount)) {
+			err = ERR_METHOD_NOT_FOUND;
 		}
 
 		if (c.flags & CONNECT_ONESHOT) {
 			_ObjectSignalDisconnectData dd;
 			dd.signal = p_name;
-			dd.target_id = target->get_instance_id();
+			dd.target_id = target_id;
 			dd.method = c.method;
 			disconnect_data.push_back(dd);
 		}

@@ -328,6 +328,19 @@ TEST_F(Signals, OneShotIsRemovedAtTheEndOfItsEmission) {
 	EXPECT_TRUE(incoming.empty());
 }
 
+TEST_F(Signals, OneShotConnectionMayFreeItsTarget) {
+	Object *plain = memnew(Object);
+	ObjectID id = plain->get_instance_id();
+	ASSERT_EQ(emitter->connect("sig", plain, "free", Vector<Variant>(), Object::CONNECT_ONESHOT), OK);
+	ErrorCapture capture;
+	EXPECT_EQ(emitter->emit_signal("sig"), OK);
+	EXPECT_EQ(ObjectDB::get_instance(id), nullptr);
+	EXPECT_TRUE(capture.empty());
+	List<Object::Connection> all;
+	emitter->get_all_signal_connections(&all);
+	EXPECT_TRUE(all.empty());
+}
+
 TEST_F(Signals, NestedEmissionOfAOneShotMakesTheOuterRemovalFail) {
 	SigReceiver *r = receiver();
 	ASSERT_EQ(emitter->connect("sig", r, "act", Vector<Variant>(), Object::CONNECT_ONESHOT), OK);
