@@ -11,6 +11,7 @@
 #include "core/vector.h"
 
 class Array;
+class Variant;
 
 // A counted run of code units that need not end with a zero.
 struct StrRange {
@@ -323,6 +324,10 @@ public:
 	// printf-style formatting of p_values. *r_error is true on failure, and
 	// the result is then the error message instead of the text.
 	String sprintf(const Array &p_values, bool *r_error) const;
+	// Replaces placeholders by the text of values: p_values is an Array (by
+	// index, or [key, value] pairs) or a Dictionary. The placeholder marks
+	// the key with "_"; keys match without regard to case.
+	String format(const Variant &p_values, const String &p_placeholder = "{_}") const;
 };
 
 bool operator==(const char *p_chr, const String &p_str);

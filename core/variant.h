@@ -409,6 +409,10 @@ public:
 	// The address's text.
 	Variant(const IP_Address &p_address);
 
+	// The value in the engine's text value syntax, as VariantWriter writes
+	// it ("Vector2( 1, 2 )", a String quoted and escaped).
+	String get_construct_string() const;
+
 	typedef Object *(*ObjectConstruct)(const String &p_text, void *p_user_data);
 	// Kept for the bindings: ignores the text and the callback, gives Nil.
 	static void construct_from_string(const String &p_string, Variant &r_value, ObjectConstruct p_obj_construct = nullptr, void *p_construct_ud = nullptr);

@@ -4,6 +4,7 @@
 #include "core/variant.h"
 
 #include "core/reference.h"
+#include "core/variant_parser.h"
 
 // --- Convertibility tables ---
 
@@ -602,4 +603,12 @@ Variant::operator Margin() const {
 
 Variant::operator Orientation() const {
 	return Orientation(operator int());
+}
+
+// --- Construct strings ---
+
+String Variant::get_construct_string() const {
+	String vars;
+	VariantWriter::write_to_string(*this, vars); // it never fails
+	return vars;
 }

@@ -173,3 +173,38 @@ TEST(VariantFormat, StopsAtTheFirstNil) {
 		EXPECT_EQ(e.type, ERR_HANDLER_ERROR);
 	}
 }
+
+TEST(StringFormat, ReplacesNamedPlaceholdersIgnoringCase) {
+	Dictionary values;
+	values["name"] = "Bob";
+	values["age"] = 42;
+	ErrorCapture capture;
+	EXPECT_EQ(utf8(String("{name} is {AGE}; {NAME}").format(values)), "Bob is 42; Bob");
+	EXPECT_EQ(utf8(String("$name").format(values, "$_")), "Bob");
+	EXPECT_TRUE(capture.errors.empty());
+}
+
+TEST(StringFormat, NumbersPlainValuesAndTakesPairs) {
+	Array values = array_of({ 1.5, "quoted \"x\"", array_of({ "key", Vector2(1, 2) }) });
+	EXPECT_EQ(utf8(String("{0} {1} {2} {key}").format(values)), "1.5 quoted \\\"x\\\" {2} Vector2( 1, 2 )");
+	// Pairs apply in order: a value holding a later placeholder is replaced too.
+	EXPECT_EQ(utf8(String("{0}").format(array_of({ "{1}", "end" }))), "end");
+}
+
+TEST(StringFormat, ReportsBadValues) {
+	ErrorCapture capture;
+	Array values = array_of({ array_of({ 1, 2, 3 }), "kept" });
+	EXPECT_EQ(utf8(String("{0} {1}").format(values)), "{0} kept");
+	EXPECT_EQ(utf8(String("{0}").format(5)), "{0}");
+	ASSERT_EQ(capture.errors.size(), 2u);
+	EXPECT_EQ(capture.errors[0].text, "STRING.format Inner Array size != 2 ");
+	EXPECT_EQ(capture.errors[0].function, "format");
+	EXPECT_EQ(capture.errors[0].type, ERR_HANDLER_ERROR);
+	EXPECT_EQ(capture.errors[1].text, "Invalid type: use Array or Dictionary.");
+}
+
+TEST(VariantConstructString, WritesTheTextValueSyntax) {
+	EXPECT_EQ(utf8(Variant("a\"b").get_construct_string()), "\"a\\\"b\"");
+	EXPECT_EQ(utf8(Variant(Vector2(1, 2)).get_construct_string()), "Vector2( 1, 2 )");
+	EXPECT_EQ(utf8(Variant(7).get_construct_string()), "7");
+}
