@@ -381,6 +381,8 @@ struct PrintContext {
 	const char *end_line = "";
 	// The arrays and dictionaries being printed around the current value.
 	Vector<Variant> open;
+	// The whole text is gathered here: pieces are appended in place.
+	StringBuffer out;
 };
 
 struct VariantLess {
@@ -389,18 +391,59 @@ struct VariantLess {
 
 } // namespace
 
-static void _print_var(const Variant &p_var, int p_depth, PrintContext &p_ctx, String &r_out);
+static void _print_var(const Variant &p_var, int p_depth, PrintContext &p_ctx);
 
-static void _append_indent(const String &p_indent, int p_count, String &r_out) {
+static void _append_indent(int p_count, PrintContext &p_ctx) {
 	for (int i = 0; i < p_count; i++) {
-		r_out += p_indent;
+		p_ctx.out.append(p_ctx.indent);
 	}
 }
 
-static void _append_string(const String &p_text, String &r_out) {
-	r_out += "\"";
-	r_out += p_text.json_escape();
-	r_out += "\"";
+// String::json_escape in one pass: a backslash, the control characters 8,
+// 12, 10, 13, 9 and 11, and the double quote get a backslash; everything
+// else is written as it is.
+static void _append_string(const String &p_text, StringBuffer &r_out) {
+	r_out.append('"');
+	const CharType *c = p_text.c_str();
+	int len = p_text.length();
+	int run = 0;
+	for (int i = 0; i < len; i++) {
+		char escaped = 0;
+		switch (c[i]) {
+			case '\\':
+				escaped = '\\';
+				break;
+			case 8:
+				escaped = 'b';
+				break;
+			case 12:
+				escaped = 'f';
+				break;
+			case 10:
+				escaped = 'n';
+				break;
+			case 13:
+				escaped = 'r';
+				break;
+			case 9:
+				escaped = 't';
+				break;
+			case 11:
+				escaped = 'v';
+				break;
+			case '"':
+				escaped = '"';
+				break;
+			default:
+				continue;
+		}
+		r_out.append(c + run, i - run);
+		r_out.append('\\');
+		r_out.append(CharType(escaped));
+		run = i + 1;
+	}
+	r_out.append(c + run, len - run);
+	r_out.append('"');
 }
 
 static bool _same_container(const Variant &p_a, const Variant &p_b) {
@@ -425,88 +468,97 @@ static bool _enter(const Variant &p_var, PrintContext &p_ctx) {
 	return true;
 }
 
-static void _print_array(const Array &p_array, int p_depth, PrintContext &p_ctx, String &r_out) {
-	r_out += "[";
-	r_out += p_ctx.end_line;
+static void _print_array(const Array &p_array, int p_depth, PrintContext &p_ctx) {
+	p_ctx.out.append('[');
+	p_ctx.out.append(p_ctx.end_line);
 	for (int i = 0; i < p_array.size(); i++) {
 		if (i > 0) {
-			r_out += ",";
-			r_out += p_ctx.end_line;
+			p_ctx.out.append(',');
+			p_ctx.out.append(p_ctx.end_line);
 		}
-		_append_indent(p_ctx.indent, p_depth + 1, r_out);
-		_print_var(p_array[i], p_depth + 1, p_ctx, r_out);
+		_append_indent(p_depth + 1, p_ctx);
+		_print_var(p_array[i], p_depth + 1, p_ctx);
 	}
-	r_out += p_ctx.end_line;
-	_append_indent(p_ctx.indent, p_depth, r_out);
-	r_out += "]";
+	p_ctx.out.append(p_ctx.end_line);
+	_append_indent(p_depth, p_ctx);
+	p_ctx.out.append(']');
 }
 
-static void _print_dictionary(const Dictionary &p_dict, int p_depth, PrintContext &p_ctx, String &r_out) {
-	List<Variant> key_list;
-	p_dict.get_key_list(&key_list);
-	Vector<Variant> keys;
-	for (const List<Variant>::Element *E = key_list.front(); E; E = E->next()) {
-		keys.push_back(E->get());
+static void _print_member(const Variant &p_key, const Variant &p_value, bool p_first, int p_depth, PrintContext &p_ctx) {
+	if (!p_first) {
+		p_ctx.out.append(',');
+		p_ctx.out.append(p_ctx.end_line);
 	}
+	_append_indent(p_depth + 1, p_ctx);
+	_append_string(String(p_key), p_ctx.out);
+	p_ctx.out.append(p_ctx.colon);
+	_print_var(p_value, p_depth + 1, p_ctx);
+}
+
+// Members in insertion order, or sorted by Variant's < operator.
+static void _print_dictionary(const Dictionary &p_dict, int p_depth, PrintContext &p_ctx) {
+	p_ctx.out.append('{');
+	p_ctx.out.append(p_ctx.end_line);
 	if (p_ctx.sort_keys) {
+		Vector<Variant> keys;
+		keys.resize(p_dict.size());
+		Variant *w = keys.ptrw();
+		for (const Variant *key = p_dict.next(); key; key = p_dict.next(key)) {
+			*w++ = *key;
+		}
 		SortArray<Variant, VariantLess> sorter;
 		sorter.sort(keys.ptrw(), keys.size());
-	}
-	r_out += "{";
-	r_out += p_ctx.end_line;
-	for (int i = 0; i < keys.size(); i++) {
-		if (i > 0) {
-			r_out += ",";
-			r_out += p_ctx.end_line;
+		for (int i = 0; i < keys.size(); i++) {
+			_print_member(keys[i], *p_dict.getptr(keys[i]), i == 0, p_depth, p_ctx);
 		}
-		_append_indent(p_ctx.indent, p_depth + 1, r_out);
-		_append_string(String(keys[i]), r_out);
-		r_out += p_ctx.colon;
-		_print_var(p_dict[keys[i]], p_depth + 1, p_ctx, r_out);
+	} else {
+		for (const Variant *key = p_dict.next(); key; key = p_dict.next(key)) {
+			_print_member(*key, *p_dict.getptr(*key), key == p_dict.next(), p_depth, p_ctx);
+		}
 	}
-	r_out += p_ctx.end_line;
-	_append_indent(p_ctx.indent, p_depth, r_out);
-	r_out += "}";
+	p_ctx.out.append(p_ctx.end_line);
+	_append_indent(p_depth, p_ctx);
+	p_ctx.out.append('}');
 }
 
-static void _print_container(const Variant &p_var, int p_depth, PrintContext &p_ctx, String &r_out) {
+static void _print_container(const Variant &p_var, int p_depth, PrintContext &p_ctx) {
 	if (!_enter(p_var, p_ctx)) {
-		r_out += "null";
+		p_ctx.out.append("null");
 		return;
 	}
 	if (p_var.get_type() == Variant::ARRAY) {
-		_print_array(p_var, p_depth, p_ctx, r_out);
+		_print_array(p_var, p_depth, p_ctx);
 	} else {
-		_print_dictionary(p_var, p_depth, p_ctx, r_out);
+		_print_dictionary(p_var, p_depth, p_ctx);
 	}
 	p_ctx.open.resize(p_ctx.open.size() - 1);
 }
 
-static void _print_var(const Variant &p_var, int p_depth, PrintContext &p_ctx, String &r_out) {
+static void _print_var(const Variant &p_var, int p_depth, PrintContext &p_ctx) {
 	switch (p_var.get_type()) {
 		case Variant::NIL:
-			r_out += "null";
+			p_ctx.out.append("null");
 			return;
 		case Variant::BOOL:
-			r_out += bool(p_var) ? "true" : "false";
+			p_ctx.out.append(bool(p_var) ? "true" : "false");
 			return;
 		case Variant::INT:
-			r_out += itos(int64_t(p_var));
+			p_ctx.out.append(itos(int64_t(p_var)));
 			return;
 		case Variant::REAL:
-			r_out += rtos(double(p_var));
+			p_ctx.out.append(rtos(double(p_var)));
 			return;
 		case Variant::POOL_INT_ARRAY:
 		case Variant::POOL_REAL_ARRAY:
 		case Variant::POOL_STRING_ARRAY:
-			_print_array(Array(p_var), p_depth, p_ctx, r_out);
+			_print_array(Array(p_var), p_depth, p_ctx);
 			return;
 		case Variant::ARRAY:
 		case Variant::DICTIONARY:
-			_print_container(p_var, p_depth, p_ctx, r_out);
+			_print_container(p_var, p_depth, p_ctx);
 			return;
 		default:
-			_append_string(String(p_var), r_out);
+			_append_string(String(p_var), p_ctx.out);
 			return;
 	}
 }
@@ -519,7 +571,6 @@ String JSON::print(const Variant &p_var, const String &p_indent, bool p_sort_key
 		ctx.colon = ": ";
 		ctx.end_line = "\n";
 	}
-	String out;
-	_print_var(p_var, 0, ctx, out);
-	return out;
+	_print_var(p_var, 0, ctx);
+	return ctx.out.as_string();
 }
