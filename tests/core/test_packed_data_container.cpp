@@ -343,3 +343,16 @@ TEST_F(PackedDataTest, DataPropertyCarriesTheBytes) {
 	EXPECT_EQ(copy->size(), -1);
 	EXPECT_EQ(copy->_iter_get(0), Variant());
 }
+
+TEST_F(PackedDataTest, KeyedReadTriesPropertiesFirst) {
+	Dictionary d;
+	d["__data__"] = "packed";
+	d["other"] = 1;
+	ASSERT_EQ(pdc->pack(d), OK);
+	Variant container = pdc;
+	bool valid = false;
+	EXPECT_EQ(container.get("__data__", &valid).get_type(), Variant::POOL_BYTE_ARRAY);
+	EXPECT_TRUE(valid);
+	EXPECT_EQ(container.get("other", &valid), Variant(1));
+	EXPECT_TRUE(valid);
+}
