@@ -299,7 +299,9 @@ static void _write_object_form(Object *p_obj, WriteContext &p_ctx) {
 // core; then the resource callback and the path form come first.
 static void _write_object(const Variant &p_variant, WriteContext &p_ctx) {
 	Object *obj = p_variant;
-	if (!obj) {
+	// A value that holds no reference goes stale when its object is freed:
+	// look the address up before touching the object.
+	if (!obj || (!p_variant.is_ref() && !ObjectDB::instance_validate(obj))) {
 		p_ctx.put("null");
 		return;
 	}

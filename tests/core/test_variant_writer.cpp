@@ -190,3 +190,10 @@ TEST_F(VariantWriterObjects, WritesAnObjectInFullAndReadsItBack) {
 	EXPECT_TRUE(back.is_valid());
 	EXPECT_NE(back, cf);
 }
+
+TEST_F(VariantWriterObjects, FreedObjectIsWrittenAsNull) {
+	Object *obj = memnew(Object);
+	Variant stale = obj;
+	memdelete(obj);
+	EXPECT_EQ(write_text(stale), "null");
+}
