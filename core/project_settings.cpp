@@ -8,14 +8,10 @@
 #include "core/core_string_names.h"
 #include "core/io/compression.h"
 #include "core/os/dir_access.h"
-#include "core/os/os.h"
-#include "core/print_string.h"
-#include "core/sort.h"
-
-#ifdef ZELVO_INPUT_EVENTS
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
-#endif
+#include "core/os/os.h"
+#include "core/print_string.h"
 
 ProjectSettings *ProjectSettings::singleton = nullptr;
 
@@ -325,7 +321,6 @@ String ProjectSettings::globalize_path(const String &p_path) const {
 
 // --- Built-in defaults ---
 
-#ifdef ZELVO_INPUT_EVENTS
 static Variant _key_event(uint32_t p_scancode, bool p_shift = false) {
 	Ref<InputEventKey> key;
 	key.instance();
@@ -375,7 +370,6 @@ static void _register_input_actions() {
 		GLOBAL_DEF(action.name, events);
 	}
 }
-#endif
 
 void ProjectSettings::_register_defaults() {
 	GLOBAL_DEF("application/config/name", "");
@@ -386,9 +380,7 @@ void ProjectSettings::_register_defaults() {
 	GLOBAL_DEF("application/config/use_custom_user_dir", false);
 	GLOBAL_DEF("application/config/custom_user_dir_name", "");
 
-#ifdef ZELVO_INPUT_EVENTS
 	_register_input_actions();
-#endif
 
 	// Hints of settings that their own subsystems register later.
 	custom_property_info["display/window/handheld/orientation"] = PropertyInfo(Variant::STRING, "display/window/handheld/orientation", PROPERTY_HINT_ENUM, "landscape,portrait,reverse_landscape,reverse_portrait,sensor_landscape,sensor_portrait,sensor");

@@ -1,15 +1,12 @@
 #include "core/io/compression.h"
 #include "core/io/file_access_memory.h"
 #include "core/os/dir_access.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
 #include "core/settings_fixture.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/os_unix_test_helpers.h"
 #include "support/error_capture.h"
-
-#ifdef ZELVO_INPUT_EVENTS
-#include "core/os/input_event.h"
-#include "core/os/keyboard.h"
-#endif
 
 #include <cstdlib>
 #include <set>
@@ -29,12 +26,10 @@ std::vector<const char *> default_names() {
 		"application/config/use_custom_user_dir",
 		"application/config/custom_user_dir_name",
 	};
-#ifdef ZELVO_INPUT_EVENTS
 	const char *actions[] = { "input/ui_accept", "input/ui_select", "input/ui_cancel", "input/ui_focus_next",
 		"input/ui_focus_prev", "input/ui_left", "input/ui_right", "input/ui_up", "input/ui_down",
 		"input/ui_page_up", "input/ui_page_down" };
 	names.insert(names.end(), std::begin(actions), std::end(actions));
-#endif
 	const char *rest[] = {
 		"rendering/quality/intended_usage/framebuffer_mode",
 		"debug/settings/profiler/max_functions",
@@ -209,7 +204,6 @@ TEST(ProjectSettingsGlobalDef, WithoutAStoreReportsAndReturnsTheDefault) {
 	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Parameter ' ps ' is null." });
 }
 
-#ifdef ZELVO_INPUT_EVENTS
 // Key events as (scancode, shift), then an optional joypad button.
 TEST_F(SettingsTest, InputActionsHoldFreshEvents) {
 	struct Case {
@@ -253,7 +247,6 @@ TEST_F(SettingsTest, InputActionsHoldFreshEvents) {
 		}
 	}
 }
-#endif
 
 // --- Feature overrides ---
 
