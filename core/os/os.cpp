@@ -9,6 +9,7 @@
 #include "core/os/mutex.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
+#include "core/resource.h"
 
 #include <cstring>
 
@@ -226,9 +227,25 @@ String OS::get_unique_id() const {
 // --- Diagnostics ---
 
 void OS::dump_resources_to_file(const char *p_file) {
+	ResourceCache::dump(p_file);
 }
 
 void OS::print_resources_in_use(bool p_short) {
+	ResourceCache::dump(nullptr, p_short);
+}
+
+// One line per live resource: id, class, name and path.
+static void _OS_printres(Object *p_obj) {
+	Resource *res = Object::cast_to<Resource>(p_obj);
+	if (!res) {
+		return;
+	}
+	String str = itos(res->get_instance_id()) + res->get_class() + ":" + res->get_name() + " - " + res->get_path();
+	if (_OSPRF) {
+		_OSPRF->store_line(str);
+	} else {
+		print_line(str);
+	}
 }
 
 void OS::print_all_resources(String p_to_file) {
@@ -241,6 +258,8 @@ void OS::print_all_resources(String p_to_file) {
 			ERR_FAIL_COND(err != OK);
 		}
 	}
+
+	ObjectDB::debug_objects(_OS_printres);
 
 	if (p_to_file != "") {
 		if (_OSPRF) {
