@@ -5,6 +5,10 @@
 // letters in upper case; every other key is SPKEY plus a number. The values
 // are published to scripts and stored in projects: never renumber.
 
+#include <cstdint>
+
+class String;
+
 enum {
 	SPKEY = (1 << 24)
 };
@@ -267,5 +271,29 @@ enum KeyModifierMask {
 	KEY_MASK_KPAD = (1 << 29),
 	KEY_MASK_GROUP_SWITCH = (1 << 30)
 };
+
+// --- Key names ---
+// One table of display names serves key texts, accelerators and the text
+// value parser; codes without a row are shown as their own character.
+
+// The display text of a key code with modifier bits: the held modifiers in
+// the order Shift, Alt, Control, Meta, each followed by "+", then the key.
+String keycode_get_string(uint32_t p_code);
+// Whether the key types a character. The code is not masked: any modifier
+// bit makes the answer true.
+bool keycode_has_unicode(uint32_t p_keycode);
+// The code of a whole display name, compared without letter case; 0 when no
+// row has the name.
+int find_keycode(const String &p_name);
+// The display name of a key code alone; empty when no row has the code.
+String find_keycode_name(int p_keycode);
+// The number of named rows.
+int keycode_get_count();
+// The row at p_index, counted from 0; the caller keeps p_index below the
+// count.
+int keycode_get_value_by_index(int p_index);
+String keycode_get_name_by_index(int p_index);
+// The key code as the current Latin keyboard layout places it.
+int latin_keyboard_keycode_convert(int p_keycode);
 
 #endif // KEYBOARD_H
