@@ -1,6 +1,7 @@
 #include "drivers/unix/thread_posix.h"
 
 #include "core/os/memory.h"
+#include "core/script_language.h"
 #include "core/ustring.h"
 
 #include <cstring>
@@ -22,7 +23,10 @@ Thread::ID ThreadPosix::get_id() const {
 void *ThreadPosix::thread_callback(void *p_userdata) {
 	ThreadPosix *t = static_cast<ThreadPosix *>(p_userdata);
 	pthread_setspecific(thread_id_key, reinterpret_cast<void *>(uintptr_t(t->id)));
+	// Every script language sets up and drops its per-thread state here.
+	ScriptServer::thread_enter();
 	t->callback(t->user);
+	ScriptServer::thread_exit();
 	return nullptr;
 }
 

@@ -1,0 +1,196 @@
+#ifndef TESTS_SCRIPT_FAKES_H
+#define TESTS_SCRIPT_FAKES_H
+
+// A script language, a script and a script instance that do nearly nothing
+// and log what they are asked, for the tests of the script server, the
+// placeholder, the debugger base and the main loop.
+
+#include "core/script_debugger.h"
+#include "core/script_language.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+inline std::string to_std(const String &p_text) {
+	return p_text.utf8().get_data();
+}
+
+// Logs init, finish and the thread hooks as "<name> <what>".
+class FakeLanguage : public ScriptLanguage {
+public:
+	std::string name;
+	std::vector<std::string> *log = nullptr;
+	std::function<void(const char *)> on_thread_hook;
+
+	explicit FakeLanguage(const std::string &p_name = "fake", std::vector<std::string> *p_log = nullptr) :
+			name(p_name), log(p_log) {}
+
+	void note(const char *p_what) {
+		if (log) {
+			log->push_back(name + " " + p_what);
+		}
+	}
+
+	String get_name() const override { return name.c_str(); }
+	void init() override { note("init"); }
+	String get_type() const override { return "FakeScript"; }
+	String get_extension() const override { return "fake"; }
+	Error execute_file(const String &p_path) override { return ERR_UNAVAILABLE; }
+	void finish() override { note("finish"); }
+	void get_reserved_words(List<String> *p_words) const override {}
+	void get_comment_delimiters(List<String> *p_delimiters) const override {}
+	void get_string_delimiters(List<String> *p_delimiters) const override {}
+	Ref<Script> get_template(const String &p_class_name, const String &p_base_class_name) const override { return Ref<Script>(); }
+	bool validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, List<String> *r_functions) const override { return true; }
+	Script *create_script() const override { return nullptr; }
+	bool has_named_classes() const override { return false; }
+	bool supports_builtin_mode() const override { return false; }
+	int find_function(const String &p_function, const String &p_code) const override { return -1; }
+	String make_function(const String &p_class, const String &p_name, const PoolStringArray &p_args) const override { return String(); }
+	void auto_indent_code(String &p_code, int p_from_line, int p_to_line) const override {}
+	void add_global_constant(const StringName &p_variable, const Variant &p_value) override {}
+	void thread_enter() override {
+		note("thread_enter");
+		if (on_thread_hook) {
+			on_thread_hook("enter");
+		}
+	}
+	void thread_exit() override {
+		note("thread_exit");
+		if (on_thread_hook) {
+			on_thread_hook("exit");
+		}
+	}
+	String debug_get_error() const override { return String(); }
+	int debug_get_stack_level_count() const override { return 0; }
+	int debug_get_stack_level_line(int p_level) const override { return 0; }
+	String debug_get_stack_level_function(int p_level) const override { return String(); }
+	String debug_get_stack_level_source(int p_level) const override { return String(); }
+	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) override {}
+	void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems, int p_max_depth) override {}
+	void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) override {}
+	String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems, int p_max_depth) override { return String(); }
+	void reload_all_scripts() override {}
+	void reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) override {}
+	void get_recognized_extensions(List<String> *p_extensions) const override {}
+	void get_public_functions(List<MethodInfo> *p_functions) const override {}
+	void get_public_constants(List<Pair<String, Variant>> *p_constants) const override {}
+	void profiling_start() override {}
+	void profiling_stop() override {}
+	int profiling_get_accumulated_data(ProfilingInfo *p_info_arr, int p_info_max) override { return 0; }
+	int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) override { return 0; }
+};
+
+// An instance whose methods are functions of their arguments; every call is
+// logged as "<method>(<argument count>)".
+class FakeInstance : public ScriptInstance {
+public:
+	typedef std::function<Variant(const Variant **, int)> Method;
+
+	Object *owner = nullptr;
+	RefPtr script;
+	std::map<std::string, Method> methods;
+	std::vector<std::string> calls;
+	// The arguments of the last call.
+	std::vector<Variant> last_args;
+	// Set when the instance is destroyed, if not null.
+	bool *destroyed = nullptr;
+
+	Object *get_owner() override { return owner; }
+	bool has_method(const StringName &p_method) const override { return methods.count(to_std(p_method)) > 0; }
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
+		std::string name = to_std(p_method);
+		calls.push_back(name + "(" + std::to_string(p_argcount) + ")");
+		last_args.clear();
+		for (int i = 0; i < p_argcount; i++) {
+			last_args.push_back(*p_args[i]);
+		}
+		auto E = methods.find(name);
+		if (E == methods.end()) {
+			r_error.error = Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND;
+			return Variant();
+		}
+		r_error.error = Variant::CallError::CALL_OK;
+		return E->second(p_args, p_argcount);
+	}
+	using ScriptInstance::call;
+	void notification(int p_notification) override {}
+	RefPtr get_script() const override { return script; }
+
+	~FakeInstance() {
+		if (destroyed) {
+			*destroyed = true;
+		}
+	}
+};
+
+// A script of the fake language with a table of declared properties and
+// their defaults. Its instances are FakeInstances; the last one made is
+// kept (not owned) for the test to program.
+class FakeScript : public Script {
+public:
+	ScriptLanguage *language = nullptr;
+	std::map<std::string, Variant> defaults;
+	FakeInstance *last_instance = nullptr;
+	// Filled before an instance is handed out.
+	std::map<std::string, FakeInstance::Method> methods;
+	std::vector<PlaceHolderScriptInstance *> erased_placeholders;
+
+	// The language is known at construction: a new script tells the
+	// debugger before anyone could set it.
+	explicit FakeScript(ScriptLanguage *p_language = nullptr) :
+			language(p_language) {}
+
+	bool can_instance() const override { return true; }
+	Ref<Script> get_base_script() const override { return Ref<Script>(); }
+	StringName get_instance_base_type() const override { return "Object"; }
+	ScriptInstance *instance_create(Object *p_this) override {
+		FakeInstance *si = memnew(FakeInstance);
+		si->owner = p_this;
+		si->script = RefPtr(this);
+		si->methods = methods;
+		last_instance = si;
+		return si;
+	}
+	bool instance_has(const Object *p_this) const override { return false; }
+	bool has_source_code() const override { return false; }
+	String get_source_code() const override { return String(); }
+	void set_source_code(const String &p_code) override {}
+	Error reload(bool p_keep_state) override { return OK; }
+	bool has_method(const StringName &p_method) const override { return methods.count(to_std(p_method)) > 0; }
+	MethodInfo get_method_info(const StringName &p_method) const override { return MethodInfo(); }
+	bool is_tool() const override { return false; }
+	ScriptLanguage *get_language() const override { return language; }
+	bool has_script_signal(const StringName &p_signal) const override { return false; }
+	void get_script_signal_list(List<MethodInfo> *r_signals) const override {}
+	bool get_property_default_value(const StringName &p_property, Variant &r_value) const override {
+		auto E = defaults.find(to_std(p_property));
+		if (E == defaults.end()) {
+			return false;
+		}
+		r_value = E->second;
+		return true;
+	}
+	void get_script_method_list(List<MethodInfo> *p_list) const override {}
+	void get_script_property_list(List<PropertyInfo> *p_list) const override {}
+	void _placeholder_erased(PlaceHolderScriptInstance *p_placeholder) override { erased_placeholders.push_back(p_placeholder); }
+};
+
+// A debugger that never stops; it logs the languages it is asked to debug.
+class FakeDebugger : public ScriptDebugger {
+public:
+	std::vector<ScriptLanguage *> debugged;
+
+	void debug(ScriptLanguage *p_script, bool p_can_continue) override { debugged.push_back(p_script); }
+	void send_message(const String &p_message, const Array &p_args) override {}
+	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) override {}
+	bool is_profiling() const override { return false; }
+	void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override {}
+	void profiling_start() override {}
+	void profiling_end() override {}
+	void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override {}
+};
+
+#endif // TESTS_SCRIPT_FAKES_H
