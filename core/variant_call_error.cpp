@@ -3,6 +3,7 @@
 #include "core/variant.h"
 
 #include "core/object.h"
+#include "core/resource.h"
 
 static String _call_error_reason(const Variant **p_argptrs, int p_argcount, const Variant::CallError &p_error) {
 	switch (p_error.error) {
@@ -28,13 +29,24 @@ static String _call_error_reason(const Variant **p_argptrs, int p_argcount, cons
 	}
 }
 
+// The class name, with the file of the object's script when that script was
+// loaded from a resource file.
+static String _call_error_class_text(Object *p_base) {
+	String class_name = p_base->get_class();
+	RefPtr script = p_base->get_script();
+	const Resource *res = Object::cast_to<Resource>(script.get_reference());
+	if (res && res->get_path().is_resource_file()) {
+		class_name += "(" + res->get_path().get_file() + ")";
+	}
+	return class_name;
+}
+
 String Variant::get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const CallError &p_error) {
 	if (p_error.error == CallError::CALL_OK) {
 		return "Call OK";
 	}
 	String reason = _call_error_reason(p_argptrs, p_argcount, p_error);
-	String class_name = p_base->get_class();
-	return "'" + class_name + "::" + String(p_method) + "': " + reason;
+	return "'" + _call_error_class_text(p_base) + "::" + String(p_method) + "': " + reason;
 }
 
 String vformat(const String &p_text, const Variant &p1, const Variant &p2, const Variant &p3, const Variant &p4, const Variant &p5) {

@@ -4,6 +4,7 @@
 #include "core/variant.h"
 
 #include "core/core_fixture.h"
+#include "core/script_fakes.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,21 @@ TEST(VariantCallError, DescribesEachCode) {
 		ce.expected = c.expected;
 		EXPECT_EQ(utf8(Variant::get_call_error_text(obj, "foo", args, c.argcount, ce)), c.text);
 	}
+	memdelete(obj);
+}
+
+TEST(VariantCallError, NamesTheFileOfTheScript) {
+	Ref<FakeScript> script;
+	script.instance();
+	Object *obj = memnew(Object);
+	obj->set_script(script.get_ref_ptr());
+	Variant::CallError ce;
+	ce.error = Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND;
+	EXPECT_EQ(utf8(Variant::get_call_error_text(obj, "foo", nullptr, 0, ce)), "'Object::foo': Method not found.");
+	script->set_path("res://actors/player.zvs");
+	EXPECT_EQ(utf8(Variant::get_call_error_text(obj, "foo", nullptr, 0, ce)), "'Object(player.zvs)::foo': Method not found.");
+	script->set_path("user://player.zvs");
+	EXPECT_EQ(utf8(Variant::get_call_error_text(obj, "foo", nullptr, 0, ce)), "'Object::foo': Method not found.");
 	memdelete(obj);
 }
 
