@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <unistd.h>
 
 namespace {
 
@@ -368,7 +369,8 @@ TEST(ObjectDB, IdsStartAtTwoAndAreNeverReused) {
 				ok = ok && c->get_instance_id() == 4;
 				memdelete(a);
 				memdelete(c);
-				std::exit(ok ? 0 : 1);
+				// Leave without exit handlers: the child never tears the core down.
+				_exit(ok ? 0 : 1);
 			},
 			testing::ExitedWithCode(0), "");
 }
