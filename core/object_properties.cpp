@@ -7,6 +7,7 @@
 #include "core/core_string_names.h"
 #include "core/resource.h"
 #include "core/script_language.h"
+#include "core/translation.h"
 
 // --- Properties ---
 
@@ -354,7 +355,10 @@ void Object::remove_change_receptor(Object *p_receptor) {
 }
 
 StringName Object::tr(const StringName &p_message) const {
-	return p_message;
+	if (!can_translate || !TranslationServer::get_singleton()) {
+		return p_message;
+	}
+	return TranslationServer::get_singleton()->translate(p_message);
 }
 
 void Object::set_message_translation(bool p_enable) {

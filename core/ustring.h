@@ -339,6 +339,11 @@ String itos(int64_t p_val);
 String rtos(double p_val);
 String rtoss(double p_val);
 
+// The runtime's own interface text in the current locale: the tool
+// translation first, then the project's; the text itself without a
+// translation server (defined with the server, core/translation.cpp).
+String RTR(const String &p_text);
+
 // Text transforms (ustring_transform.cpp).
 bool is_symbol(CharType p_char);
 bool select_word(const String &p_s, int p_col, int &r_beg, int &r_end);
