@@ -31,6 +31,7 @@ class Object;
 class Node;
 class Control;
 struct PropertyInfo;
+struct MethodInfo;
 
 class Variant {
 public:
@@ -120,6 +121,7 @@ public:
 
 private:
 	friend struct _VariantOps;
+	friend struct _VariantCall;
 
 	// The object slot: a raw pointer, plus a counted reference only when the
 	// value was made from one (RefPtr or Ref).
@@ -310,6 +312,33 @@ public:
 	// what the failed call received.
 	static String get_call_error_text(Object *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, const CallError &p_error);
 
+	// --- Built-in methods, constructors and constants ---
+	// Calls a method of the value's type table (or the object's own method
+	// on an Object value). Mutating methods change this value. r_ret is
+	// written only when the call succeeds and may be this value itself.
+	void call_ptr(const StringName &p_method, const Variant **p_args, int p_argcount, Variant *r_ret, CallError &r_error);
+	// call_ptr with a result of its own; Nil on any error.
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, CallError &r_error);
+	bool has_method(const StringName &p_method) const;
+	// Appends one entry per method of the value's type.
+	void get_method_list(List<MethodInfo> *p_list) const;
+	// The static queries give the neutral result for an unknown type or name.
+	static bool is_method_const(Variant::Type p_type, const StringName &p_method);
+	// r_has_return is written only when the method exists.
+	static Variant::Type get_method_return_type(Variant::Type p_type, const StringName &p_method, bool *r_has_return = nullptr);
+	static Vector<Variant::Type> get_method_argument_types(Variant::Type p_type, const StringName &p_method);
+	static Vector<StringName> get_method_argument_names(Variant::Type p_type, const StringName &p_method);
+	static Vector<Variant> get_method_default_arguments(Variant::Type p_type, const StringName &p_method);
+	// No arguments: the type's default; one: a copy or a conversion (strict
+	// refuses what can_convert refuses); more: the typed constructor of that
+	// argument count.
+	static Variant construct(const Variant::Type p_type, const Variant **p_args, int p_argcount, CallError &r_error, bool p_strict = true);
+	static void get_constructor_list(Variant::Type p_type, List<MethodInfo> *p_list);
+	static void get_numeric_constants_for_type(Variant::Type p_type, List<StringName> *p_constants);
+	static bool has_numeric_constant(Variant::Type p_type, const StringName &p_value);
+	// -1 for an unknown name, 0 for a bad type; r_valid tells which.
+	static int get_numeric_constant_value(Variant::Type p_type, const StringName &p_value, bool *r_valid = nullptr);
+
 	// --- Keyed, indexed and named access ---
 	// Subscripts and members of any value. r_valid tells whether the key
 	// applied; a miss prints nothing, a read gives Nil and a write changes
@@ -426,6 +455,11 @@ public:
 		}
 	}
 };
+
+// Fill and free the built-in method, constructor and constant tables; once
+// each, at core start-up and shutdown.
+void register_variant_methods();
+void unregister_variant_methods();
 
 // Argument and bind lists of up to five values, in order.
 Vector<Variant> varray();

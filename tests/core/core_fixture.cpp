@@ -8,6 +8,7 @@
 #include "core/os/mutex.h"
 #include "core/rid.h"
 #include "core/string_db.h"
+#include "core/variant.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,13 @@ void core_fixture_setup() {
 		owns_global_mutex = true;
 	}
 	StringName::setup();
+	register_variant_methods();
 	CoreStringNames::create();
 }
 
 void core_fixture_cleanup() {
 	ObjectDB::cleanup();
+	unregister_variant_methods();
 	ClassDB::cleanup();
 	CoreStringNames::free();
 	StringName::cleanup();
