@@ -83,7 +83,38 @@ inline Basis &_VariantCall::self<Basis>(Variant &p_self) { return *p_self._data.
 template <>
 inline Transform &_VariantCall::self<Transform>(Variant &p_self) { return *p_self._data._transform; }
 
-// Row helpers: declared arguments and default lists.
-#define VC_ARG(m_type, m_name) _VariantCall::Arg(Variant::m_type, m_name)
+// --- Row helpers ---
+
+#define VC_SELF(m_type) (_VariantCall::self<m_type>(p_self))
+
+// Forwarding thunks: each argument goes through the Variant conversion to
+// its declared type, the operation runs on the caller's own payload.
+#define VCALL_R0(m_type, m_method) \
+	static void _call_##m_type##_##m_method(Variant &r_ret, Variant &p_self, const Variant **) { r_ret = VC_SELF(m_type).m_method(); }
+#define VCALL_R1(m_type, m_method, m_a1) \
+	static void _call_##m_type##_##m_method(Variant &r_ret, Variant &p_self, const Variant **p_args) { r_ret = VC_SELF(m_type).m_method(m_a1(*p_args[0])); }
+#define VCALL_R2(m_type, m_method, m_a1, m_a2) \
+	static void _call_##m_type##_##m_method(Variant &r_ret, Variant &p_self, const Variant **p_args) { r_ret = VC_SELF(m_type).m_method(m_a1(*p_args[0]), m_a2(*p_args[1])); }
+#define VCALL_R3(m_type, m_method, m_a1, m_a2, m_a3) \
+	static void _call_##m_type##_##m_method(Variant &r_ret, Variant &p_self, const Variant **p_args) { r_ret = VC_SELF(m_type).m_method(m_a1(*p_args[0]), m_a2(*p_args[1]), m_a3(*p_args[2])); }
+#define VCALL_V0(m_type, m_method) \
+	static void _call_##m_type##_##m_method(Variant &, Variant &p_self, const Variant **) { VC_SELF(m_type).m_method(); }
+#define VCALL_V1(m_type, m_method, m_a1) \
+	static void _call_##m_type##_##m_method(Variant &, Variant &p_self, const Variant **p_args) { VC_SELF(m_type).m_method(m_a1(*p_args[0])); }
+#define VCALL_V2(m_type, m_method, m_a1, m_a2) \
+	static void _call_##m_type##_##m_method(Variant &, Variant &p_self, const Variant **p_args) { VC_SELF(m_type).m_method(m_a1(*p_args[0]), m_a2(*p_args[1])); }
+
+// Arguments declared "any" arrive as the Variant itself.
+#define VARG(m_v) (m_v)
+#define VOBJ(m_v) ((Object *)(m_v))
+#define VNAME(m_v) StringName(m_v)
+
+// Registration: const flag, receiver type, return type (NIL for "any"),
+// has-return flag, then defaults and argument declarations.
+#define VC_ADD(m_const, m_vtype, m_ret, m_has_ret, m_class, m_method, m_defs, ...) \
+	_VariantCall::addfunc(m_const, Variant::m_vtype, Variant::m_ret, m_has_ret, #m_method, _call_##m_class##_##m_method, m_defs, ##__VA_ARGS__)
+// Const rows that return a value.
+#define VC_ADDR(m_vtype, m_ret, m_class, m_method, m_defs, ...) VC_ADD(true, m_vtype, m_ret, true, m_class, m_method, m_defs, ##__VA_ARGS__)
+#define ARG(m_type, m_name) _VariantCall::Arg(Variant::m_type, m_name)
 
 #endif // VARIANT_CALL_H

@@ -2,22 +2,6 @@
 
 #include "core/variant_call.h"
 
-#define VC_SELF(m_type) (_VariantCall::self<m_type>(p_self))
-
-// Forwarding thunks: each argument goes through the Variant conversion to
-// its declared type, the operation runs on the caller's own payload.
-#define VCALL_R0(m_type, m_method) \
-	static void _call_##m_type##_##m_method(Variant &r_ret, Variant &p_self, const Variant **) { r_ret = VC_SELF(m_type).m_method(); }
-#define VCALL_R1(m_type, m_method, m_a1) \
-	static void _call_##m_type##_##m_method(Variant &r_ret, Variant &p_self, const Variant **p_args) { r_ret = VC_SELF(m_type).m_method(m_a1(*p_args[0])); }
-#define VCALL_R2(m_type, m_method, m_a1, m_a2) \
-	static void _call_##m_type##_##m_method(Variant &r_ret, Variant &p_self, const Variant **p_args) { r_ret = VC_SELF(m_type).m_method(m_a1(*p_args[0]), m_a2(*p_args[1])); }
-#define VCALL_R3(m_type, m_method, m_a1, m_a2, m_a3) \
-	static void _call_##m_type##_##m_method(Variant &r_ret, Variant &p_self, const Variant **p_args) { r_ret = VC_SELF(m_type).m_method(m_a1(*p_args[0]), m_a2(*p_args[1]), m_a3(*p_args[2])); }
-
-// Arguments declared "any" arrive as the Variant itself.
-#define VARG(m_v) (m_v)
-
 VCALL_R1(String, casecmp_to, String)
 VCALL_R1(String, nocasecmp_to, String)
 VCALL_R2(String, substr, int, int)
@@ -132,88 +116,84 @@ VCALL_R0(NodePath, get_as_property_path)
 VCALL_R0(NodePath, is_empty)
 
 // Every text row is const and returns a value, erase aside.
-#define ADDS(m_vtype, m_ret, m_class, m_method, m_defs, ...) \
-	_VariantCall::addfunc(true, Variant::m_vtype, Variant::m_ret, true, #m_method, _call_##m_class##_##m_method, m_defs, ##__VA_ARGS__)
-#define ARG(m_type, m_name) _VariantCall::Arg(Variant::m_type, m_name)
-
 static void _register_string_rows() {
 	const Vector<Variant> none;
-	ADDS(STRING, INT, String, casecmp_to, none, ARG(STRING, "to"));
-	ADDS(STRING, INT, String, nocasecmp_to, none, ARG(STRING, "to"));
-	ADDS(STRING, INT, String, length, none);
-	ADDS(STRING, STRING, String, substr, none, ARG(INT, "from"), ARG(INT, "len"));
-	ADDS(STRING, INT, String, find, varray(0), ARG(STRING, "what"), ARG(INT, "from"));
-	ADDS(STRING, INT, String, find_last, none, ARG(STRING, "what"));
-	ADDS(STRING, INT, String, findn, varray(0), ARG(STRING, "what"), ARG(INT, "from"));
-	ADDS(STRING, INT, String, rfind, varray(-1), ARG(STRING, "what"), ARG(INT, "from"));
-	ADDS(STRING, INT, String, rfindn, varray(-1), ARG(STRING, "what"), ARG(INT, "from"));
-	ADDS(STRING, BOOL, String, match, none, ARG(STRING, "expr"));
-	ADDS(STRING, BOOL, String, matchn, none, ARG(STRING, "expr"));
-	ADDS(STRING, BOOL, String, begins_with, none, ARG(STRING, "text"));
-	ADDS(STRING, BOOL, String, ends_with, none, ARG(STRING, "text"));
-	ADDS(STRING, BOOL, String, is_subsequence_of, none, ARG(STRING, "text"));
-	ADDS(STRING, BOOL, String, is_subsequence_ofi, none, ARG(STRING, "text"));
-	ADDS(STRING, POOL_STRING_ARRAY, String, bigrams, none);
-	ADDS(STRING, REAL, String, similarity, none, ARG(STRING, "text"));
-	ADDS(STRING, STRING, String, format, varray("{_}"), ARG(NIL, "values"), ARG(STRING, "placeholder"));
-	ADDS(STRING, STRING, String, replace, none, ARG(STRING, "what"), ARG(STRING, "forwhat"));
-	ADDS(STRING, STRING, String, replacen, none, ARG(STRING, "what"), ARG(STRING, "forwhat"));
-	ADDS(STRING, STRING, String, insert, none, ARG(INT, "position"), ARG(STRING, "what"));
-	ADDS(STRING, STRING, String, capitalize, none);
-	ADDS(STRING, POOL_STRING_ARRAY, String, split, varray(true, 0), ARG(STRING, "divisor"), ARG(BOOL, "allow_empty"), ARG(INT, "maxsplit"));
-	ADDS(STRING, POOL_REAL_ARRAY, String, split_floats, varray(true), ARG(STRING, "divisor"), ARG(BOOL, "allow_empty"));
-	ADDS(STRING, STRING, String, to_upper, none);
-	ADDS(STRING, STRING, String, to_lower, none);
-	ADDS(STRING, STRING, String, left, none, ARG(INT, "position"));
-	ADDS(STRING, STRING, String, right, none, ARG(INT, "position"));
-	ADDS(STRING, STRING, String, strip_edges, varray(true, true), ARG(BOOL, "left"), ARG(BOOL, "right"));
-	ADDS(STRING, STRING, String, get_extension, none);
-	ADDS(STRING, STRING, String, get_basename, none);
-	ADDS(STRING, STRING, String, plus_file, none, ARG(STRING, "file"));
-	ADDS(STRING, INT, String, ord_at, none, ARG(INT, "at"));
-	ADDS(STRING, STRING, String, dedent, none);
+	VC_ADDR(STRING, INT, String, casecmp_to, none, ARG(STRING, "to"));
+	VC_ADDR(STRING, INT, String, nocasecmp_to, none, ARG(STRING, "to"));
+	VC_ADDR(STRING, INT, String, length, none);
+	VC_ADDR(STRING, STRING, String, substr, none, ARG(INT, "from"), ARG(INT, "len"));
+	VC_ADDR(STRING, INT, String, find, varray(0), ARG(STRING, "what"), ARG(INT, "from"));
+	VC_ADDR(STRING, INT, String, find_last, none, ARG(STRING, "what"));
+	VC_ADDR(STRING, INT, String, findn, varray(0), ARG(STRING, "what"), ARG(INT, "from"));
+	VC_ADDR(STRING, INT, String, rfind, varray(-1), ARG(STRING, "what"), ARG(INT, "from"));
+	VC_ADDR(STRING, INT, String, rfindn, varray(-1), ARG(STRING, "what"), ARG(INT, "from"));
+	VC_ADDR(STRING, BOOL, String, match, none, ARG(STRING, "expr"));
+	VC_ADDR(STRING, BOOL, String, matchn, none, ARG(STRING, "expr"));
+	VC_ADDR(STRING, BOOL, String, begins_with, none, ARG(STRING, "text"));
+	VC_ADDR(STRING, BOOL, String, ends_with, none, ARG(STRING, "text"));
+	VC_ADDR(STRING, BOOL, String, is_subsequence_of, none, ARG(STRING, "text"));
+	VC_ADDR(STRING, BOOL, String, is_subsequence_ofi, none, ARG(STRING, "text"));
+	VC_ADDR(STRING, POOL_STRING_ARRAY, String, bigrams, none);
+	VC_ADDR(STRING, REAL, String, similarity, none, ARG(STRING, "text"));
+	VC_ADDR(STRING, STRING, String, format, varray("{_}"), ARG(NIL, "values"), ARG(STRING, "placeholder"));
+	VC_ADDR(STRING, STRING, String, replace, none, ARG(STRING, "what"), ARG(STRING, "forwhat"));
+	VC_ADDR(STRING, STRING, String, replacen, none, ARG(STRING, "what"), ARG(STRING, "forwhat"));
+	VC_ADDR(STRING, STRING, String, insert, none, ARG(INT, "position"), ARG(STRING, "what"));
+	VC_ADDR(STRING, STRING, String, capitalize, none);
+	VC_ADDR(STRING, POOL_STRING_ARRAY, String, split, varray(true, 0), ARG(STRING, "divisor"), ARG(BOOL, "allow_empty"), ARG(INT, "maxsplit"));
+	VC_ADDR(STRING, POOL_REAL_ARRAY, String, split_floats, varray(true), ARG(STRING, "divisor"), ARG(BOOL, "allow_empty"));
+	VC_ADDR(STRING, STRING, String, to_upper, none);
+	VC_ADDR(STRING, STRING, String, to_lower, none);
+	VC_ADDR(STRING, STRING, String, left, none, ARG(INT, "position"));
+	VC_ADDR(STRING, STRING, String, right, none, ARG(INT, "position"));
+	VC_ADDR(STRING, STRING, String, strip_edges, varray(true, true), ARG(BOOL, "left"), ARG(BOOL, "right"));
+	VC_ADDR(STRING, STRING, String, get_extension, none);
+	VC_ADDR(STRING, STRING, String, get_basename, none);
+	VC_ADDR(STRING, STRING, String, plus_file, none, ARG(STRING, "file"));
+	VC_ADDR(STRING, INT, String, ord_at, none, ARG(INT, "at"));
+	VC_ADDR(STRING, STRING, String, dedent, none);
 	_VariantCall::addfunc(true, Variant::STRING, Variant::NIL, false, "erase", _call_String_erase, none, ARG(INT, "position"), ARG(INT, "chars"));
-	ADDS(STRING, INT, String, hash, none);
-	ADDS(STRING, STRING, String, md5_text, none);
-	ADDS(STRING, STRING, String, sha256_text, none);
-	ADDS(STRING, POOL_BYTE_ARRAY, String, md5_buffer, none);
-	ADDS(STRING, POOL_BYTE_ARRAY, String, sha256_buffer, none);
-	ADDS(STRING, BOOL, String, empty, none);
-	ADDS(STRING, BOOL, String, is_abs_path, none);
-	ADDS(STRING, BOOL, String, is_rel_path, none);
-	ADDS(STRING, STRING, String, get_base_dir, none);
-	ADDS(STRING, STRING, String, get_file, none);
-	ADDS(STRING, STRING, String, xml_escape, none);
-	ADDS(STRING, STRING, String, xml_unescape, none);
-	ADDS(STRING, STRING, String, c_escape, none);
-	ADDS(STRING, STRING, String, c_unescape, none);
-	ADDS(STRING, STRING, String, json_escape, none);
-	ADDS(STRING, STRING, String, percent_encode, none);
-	ADDS(STRING, STRING, String, percent_decode, none);
-	ADDS(STRING, BOOL, String, is_valid_identifier, none);
-	ADDS(STRING, BOOL, String, is_valid_integer, none);
-	ADDS(STRING, BOOL, String, is_valid_float, none);
-	ADDS(STRING, BOOL, String, is_valid_html_color, none);
-	ADDS(STRING, BOOL, String, is_valid_ip_address, none);
-	ADDS(STRING, INT, String, to_int, none);
-	ADDS(STRING, REAL, String, to_float, none);
-	ADDS(STRING, INT, String, hex_to_int, none);
-	ADDS(STRING, STRING, String, pad_decimals, none, ARG(INT, "digits"));
-	ADDS(STRING, STRING, String, pad_zeros, none, ARG(INT, "digits"));
-	ADDS(STRING, POOL_BYTE_ARRAY, String, to_ascii, none);
-	ADDS(STRING, POOL_BYTE_ARRAY, String, to_utf8, none);
+	VC_ADDR(STRING, INT, String, hash, none);
+	VC_ADDR(STRING, STRING, String, md5_text, none);
+	VC_ADDR(STRING, STRING, String, sha256_text, none);
+	VC_ADDR(STRING, POOL_BYTE_ARRAY, String, md5_buffer, none);
+	VC_ADDR(STRING, POOL_BYTE_ARRAY, String, sha256_buffer, none);
+	VC_ADDR(STRING, BOOL, String, empty, none);
+	VC_ADDR(STRING, BOOL, String, is_abs_path, none);
+	VC_ADDR(STRING, BOOL, String, is_rel_path, none);
+	VC_ADDR(STRING, STRING, String, get_base_dir, none);
+	VC_ADDR(STRING, STRING, String, get_file, none);
+	VC_ADDR(STRING, STRING, String, xml_escape, none);
+	VC_ADDR(STRING, STRING, String, xml_unescape, none);
+	VC_ADDR(STRING, STRING, String, c_escape, none);
+	VC_ADDR(STRING, STRING, String, c_unescape, none);
+	VC_ADDR(STRING, STRING, String, json_escape, none);
+	VC_ADDR(STRING, STRING, String, percent_encode, none);
+	VC_ADDR(STRING, STRING, String, percent_decode, none);
+	VC_ADDR(STRING, BOOL, String, is_valid_identifier, none);
+	VC_ADDR(STRING, BOOL, String, is_valid_integer, none);
+	VC_ADDR(STRING, BOOL, String, is_valid_float, none);
+	VC_ADDR(STRING, BOOL, String, is_valid_html_color, none);
+	VC_ADDR(STRING, BOOL, String, is_valid_ip_address, none);
+	VC_ADDR(STRING, INT, String, to_int, none);
+	VC_ADDR(STRING, REAL, String, to_float, none);
+	VC_ADDR(STRING, INT, String, hex_to_int, none);
+	VC_ADDR(STRING, STRING, String, pad_decimals, none, ARG(INT, "digits"));
+	VC_ADDR(STRING, STRING, String, pad_zeros, none, ARG(INT, "digits"));
+	VC_ADDR(STRING, POOL_BYTE_ARRAY, String, to_ascii, none);
+	VC_ADDR(STRING, POOL_BYTE_ARRAY, String, to_utf8, none);
 }
 
 static void _register_node_path_rows() {
 	const Vector<Variant> none;
-	ADDS(NODE_PATH, BOOL, NodePath, is_absolute, none);
-	ADDS(NODE_PATH, INT, NodePath, get_name_count, none);
-	ADDS(NODE_PATH, STRING, NodePath, get_name, none, ARG(INT, "idx"));
-	ADDS(NODE_PATH, INT, NodePath, get_subname_count, none);
-	ADDS(NODE_PATH, STRING, NodePath, get_subname, none, ARG(INT, "idx"));
-	ADDS(NODE_PATH, STRING, NodePath, get_concatenated_subnames, none);
-	ADDS(NODE_PATH, NODE_PATH, NodePath, get_as_property_path, none);
-	ADDS(NODE_PATH, BOOL, NodePath, is_empty, none);
+	VC_ADDR(NODE_PATH, BOOL, NodePath, is_absolute, none);
+	VC_ADDR(NODE_PATH, INT, NodePath, get_name_count, none);
+	VC_ADDR(NODE_PATH, STRING, NodePath, get_name, none, ARG(INT, "idx"));
+	VC_ADDR(NODE_PATH, INT, NodePath, get_subname_count, none);
+	VC_ADDR(NODE_PATH, STRING, NodePath, get_subname, none, ARG(INT, "idx"));
+	VC_ADDR(NODE_PATH, STRING, NodePath, get_concatenated_subnames, none);
+	VC_ADDR(NODE_PATH, NODE_PATH, NodePath, get_as_property_path, none);
+	VC_ADDR(NODE_PATH, BOOL, NodePath, is_empty, none);
 }
 
 void _VariantCall::register_string_methods() {

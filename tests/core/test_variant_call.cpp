@@ -115,6 +115,9 @@ TEST(VariantCall, MethodCountsPerType) {
 		{ Variant((Object *)nullptr), 0 },
 		{ Variant(String()), 64 },
 		{ Variant(NodePath()), 8 },
+		{ Variant(Array()), 26 },
+		{ Variant(Dictionary()), 10 },
+		{ Variant(RID()), 1 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.value.get_type());
