@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+// The scene tree fills the table word by word: user data and 16 entries.
+static_assert(sizeof(ScriptDebugger::LiveEditFuncs) == 17 * sizeof(void *), "live-edit table is 17 words");
+
 // --- Breakpoints ---
 
 TEST(ScriptDebugger, SingletonLivesWithTheDebugger) {
