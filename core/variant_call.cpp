@@ -1,5 +1,6 @@
 #include "core/variant_call.h"
 
+#include "core/io/compression.h"
 #include "core/object.h"
 
 _VariantCall::TypeFunc *_VariantCall::type_funcs = nullptr;
@@ -452,6 +453,178 @@ int Variant::get_numeric_constant_value(Variant::Type p_type, const StringName &
 		*r_valid = true;
 	}
 	return E->get();
+}
+
+// --- Pooled arrays ---
+// The pooled array rows of the built-in method tables. Every change goes
+// through PoolVector, which copies shared storage first, so only the
+// caller's array changes.
+
+#define VC_POOL_ROWS(m_name, m_elem, m_conv)                                                                       \
+	static void _call_##m_name##_size(Variant &r_ret, Variant &p_self, const Variant **) {                          \
+		r_ret = VC_SELF(PoolVector<m_elem>).size();                                                                 \
+	}                                                                                                              \
+	static void _call_##m_name##_set(Variant &, Variant &p_self, const Variant **p_args) {                          \
+		VC_SELF(PoolVector<m_elem>).set(int(*p_args[0]), m_conv(*p_args[1]));                                      \
+	}                                                                                                              \
+	static void _call_##m_name##_push_back(Variant &, Variant &p_self, const Variant **p_args) {                    \
+		VC_SELF(PoolVector<m_elem>).push_back(m_conv(*p_args[0]));                                                  \
+	}                                                                                                              \
+	static void _call_##m_name##_append(Variant &, Variant &p_self, const Variant **p_args) {                       \
+		VC_SELF(PoolVector<m_elem>).push_back(m_conv(*p_args[0]));                                                  \
+	}                                                                                                              \
+	static void _call_##m_name##_append_array(Variant &, Variant &p_self, const Variant **p_args) {                 \
+		VC_SELF(PoolVector<m_elem>).append_array(PoolVector<m_elem>(*p_args[0]));                                   \
+	}                                                                                                              \
+	static void _call_##m_name##_remove(Variant &, Variant &p_self, const Variant **p_args) {                       \
+		VC_SELF(PoolVector<m_elem>).remove(int(*p_args[0]));                                                        \
+	}                                                                                                              \
+	static void _call_##m_name##_insert(Variant &r_ret, Variant &p_self, const Variant **p_args) {                  \
+		m_elem value = m_conv(*p_args[1]);                                                                          \
+		r_ret = int(VC_SELF(PoolVector<m_elem>).insert(int(*p_args[0]), value));                                    \
+	}                                                                                                              \
+	static void _call_##m_name##_resize(Variant &, Variant &p_self, const Variant **p_args) {                       \
+		VC_SELF(PoolVector<m_elem>).resize(int(*p_args[0]));                                                        \
+	}                                                                                                              \
+	static void _call_##m_name##_invert(Variant &, Variant &p_self, const Variant **) {                             \
+		VC_SELF(PoolVector<m_elem>).invert();                                                                       \
+	}                                                                                                              \
+	static void _register_##m_name##_rows(Variant::Type p_type, Variant::Type p_elem_type, const char *p_elem_name) { \
+		const Vector<Variant> none;                                                                                 \
+		_VariantCall::Arg elem(p_elem_type, p_elem_name);                                                            \
+		_VariantCall::addfunc(true, p_type, Variant::INT, true, "size", _call_##m_name##_size, none);               \
+		_VariantCall::addfunc(true, p_type, Variant::NIL, false, "set", _call_##m_name##_set, none, ARG(INT, "idx"), elem); \
+		_VariantCall::addfunc(true, p_type, Variant::NIL, false, "push_back", _call_##m_name##_push_back, none, elem); \
+		_VariantCall::addfunc(true, p_type, Variant::NIL, false, "append", _call_##m_name##_append, none, elem);     \
+		_VariantCall::addfunc(true, p_type, Variant::NIL, false, "append_array", _call_##m_name##_append_array, none, _VariantCall::Arg(p_type, "array")); \
+		_VariantCall::addfunc(true, p_type, Variant::NIL, false, "remove", _call_##m_name##_remove, none, ARG(INT, "idx")); \
+		_VariantCall::addfunc(true, p_type, Variant::INT, true, "insert", _call_##m_name##_insert, none, ARG(INT, "idx"), elem); \
+		_VariantCall::addfunc(true, p_type, Variant::NIL, false, "resize", _call_##m_name##_resize, none, ARG(INT, "idx")); \
+		_VariantCall::addfunc(true, p_type, Variant::NIL, false, "invert", _call_##m_name##_invert, none);          \
+	}
+
+#define VBYTE(m_v) ((unsigned char)(m_v))
+
+VC_POOL_ROWS(PoolByteArray, uint8_t, VBYTE)
+VC_POOL_ROWS(PoolIntArray, int, int)
+VC_POOL_ROWS(PoolRealArray, real_t, real_t)
+VC_POOL_ROWS(PoolStringArray, String, String)
+VC_POOL_ROWS(PoolVector2Array, Vector2, Vector2)
+VC_POOL_ROWS(PoolVector3Array, Vector3, Vector3)
+VC_POOL_ROWS(PoolColorArray, Color, Color)
+
+static void _call_PoolByteArray_subarray(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	int to = *p_args[1];
+	int from = *p_args[0];
+	r_ret = VC_SELF(PoolVector<uint8_t>).subarray(from, to);
+}
+
+// One character per byte up to the first zero, bytes read as signed.
+static void _call_PoolByteArray_get_string_from_ascii(Variant &r_ret, Variant &p_self, const Variant **) {
+	const PoolVector<uint8_t> &bytes = VC_SELF(PoolVector<uint8_t>);
+	int size = bytes.size();
+	if (size == 0) {
+		r_ret = String();
+		return;
+	}
+	Vector<char> text;
+	text.resize(size + 1);
+	PoolVector<uint8_t>::Read r = bytes.read();
+	memcpy(text.ptrw(), r.ptr(), size);
+	text.ptrw()[size] = 0;
+	r_ret = String(text.ptr());
+}
+
+static void _call_PoolByteArray_get_string_from_utf8(Variant &r_ret, Variant &p_self, const Variant **) {
+	const PoolVector<uint8_t> &bytes = VC_SELF(PoolVector<uint8_t>);
+	String s;
+	if (bytes.size() > 0) {
+		PoolVector<uint8_t>::Read r = bytes.read();
+		s.parse_utf8((const char *)r.ptr(), bytes.size());
+	}
+	r_ret = s;
+}
+
+// Compression copies even zero bytes, so an empty array must not hand it
+// a null pointer.
+static const uint8_t *_source_bytes(const PoolVector<uint8_t>::Read &p_read) {
+	static const uint8_t empty = 0;
+	return p_read.ptr() ? p_read.ptr() : &empty;
+}
+
+static uint8_t *_dest_bytes(PoolVector<uint8_t>::Write &p_write, uint8_t *p_scratch) {
+	return p_write.ptr() ? p_write.ptr() : p_scratch;
+}
+
+static void _call_PoolByteArray_compress(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	const PoolVector<uint8_t> &src = VC_SELF(PoolVector<uint8_t>);
+	Compression::Mode mode = Compression::Mode(int(*p_args[0]));
+	PoolVector<uint8_t> compressed;
+	int bound = Compression::get_max_compressed_buffer_size(src.size(), mode);
+	if (bound < 0 || compressed.resize(bound) != OK) {
+		r_ret = PoolVector<uint8_t>();
+		return;
+	}
+	int result;
+	{
+		PoolVector<uint8_t>::Read r = src.read();
+		PoolVector<uint8_t>::Write w = compressed.write();
+		uint8_t scratch = 0;
+		result = Compression::compress(_dest_bytes(w, &scratch), _source_bytes(r), src.size(), mode);
+	}
+	compressed.resize(result >= 0 ? result : 0);
+	r_ret = compressed;
+}
+
+static void _call_PoolByteArray_decompress(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	const PoolVector<uint8_t> &src = VC_SELF(PoolVector<uint8_t>);
+	Compression::Mode mode = Compression::Mode(int(*p_args[1]));
+	int buffer_size = *p_args[0];
+	if (buffer_size < 0) {
+		r_ret = PoolVector<uint8_t>();
+		ERR_EXPLAIN("Decompression buffer size is less than zero");
+		ERR_FAIL();
+	}
+	PoolVector<uint8_t> decompressed;
+	if (decompressed.resize(buffer_size) != OK) {
+		r_ret = PoolVector<uint8_t>();
+		return;
+	}
+	int result;
+	{
+		PoolVector<uint8_t>::Read r = src.read();
+		PoolVector<uint8_t>::Write w = decompressed.write();
+		uint8_t scratch = 0;
+		result = Compression::decompress(_dest_bytes(w, &scratch), buffer_size, _source_bytes(r), src.size(), mode);
+	}
+	result = CLAMP(result, 0, buffer_size);
+	decompressed.resize(result);
+	r_ret = decompressed;
+}
+
+static void _call_PoolStringArray_join(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	r_ret = VC_SELF(PoolVector<String>).join(*p_args[0]);
+}
+
+static void _register_byte_extras() {
+	const Vector<Variant> none;
+	VC_ADDR(POOL_BYTE_ARRAY, POOL_BYTE_ARRAY, PoolByteArray, subarray, none, ARG(INT, "from"), ARG(INT, "to"));
+	VC_ADDR(POOL_BYTE_ARRAY, STRING, PoolByteArray, get_string_from_ascii, none);
+	VC_ADDR(POOL_BYTE_ARRAY, STRING, PoolByteArray, get_string_from_utf8, none);
+	VC_ADDR(POOL_BYTE_ARRAY, POOL_BYTE_ARRAY, PoolByteArray, compress, varray(0), ARG(INT, "compression_mode"));
+	VC_ADDR(POOL_BYTE_ARRAY, POOL_BYTE_ARRAY, PoolByteArray, decompress, varray(0), ARG(INT, "buffer_size"), ARG(INT, "compression_mode"));
+}
+
+void _VariantCall::register_pool_methods() {
+	_register_PoolByteArray_rows(Variant::POOL_BYTE_ARRAY, Variant::INT, "byte");
+	_register_byte_extras();
+	_register_PoolIntArray_rows(Variant::POOL_INT_ARRAY, Variant::INT, "integer");
+	_register_PoolRealArray_rows(Variant::POOL_REAL_ARRAY, Variant::REAL, "value");
+	_register_PoolStringArray_rows(Variant::POOL_STRING_ARRAY, Variant::STRING, "string");
+	VC_ADDR(POOL_STRING_ARRAY, STRING, PoolStringArray, join, Vector<Variant>(), ARG(STRING, "delimiter"));
+	_register_PoolVector2Array_rows(Variant::POOL_VECTOR2_ARRAY, Variant::VECTOR2, "vector2");
+	_register_PoolVector3Array_rows(Variant::POOL_VECTOR3_ARRAY, Variant::VECTOR3, "vector3");
+	_register_PoolColorArray_rows(Variant::POOL_COLOR_ARRAY, Variant::COLOR, "color");
 }
 
 // --- Registration ---
