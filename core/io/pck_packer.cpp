@@ -1,5 +1,6 @@
 #include "core/io/pck_packer.h"
 
+#include "core/class_db.h"
 #include "core/os/file_access.h"
 #include "core/version.h"
 
@@ -152,4 +153,10 @@ PCKPacker::~PCKPacker() {
 	if (file) {
 		memdelete(file);
 	}
+}
+
+void PCKPacker::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("pck_start", "pck_name", "alignment"), &PCKPacker::pck_start);
+	ClassDB::bind_method(D_METHOD("add_file", "pck_path", "source_path"), &PCKPacker::add_file);
+	ClassDB::bind_method(D_METHOD("flush", "verbose"), &PCKPacker::flush);
 }

@@ -28,6 +28,9 @@ class PCKPacker : public Reference {
 	Error _copy_source(const File &p_file, uint8_t *p_buf);
 	void _pad_to(uint64_t p_position);
 
+protected:
+	static void _bind_methods();
+
 public:
 	// Creates the output and writes the header; ERR_CANT_CREATE when the
 	// file cannot be made, ERR_INVALID_PARAMETER for a negative alignment.

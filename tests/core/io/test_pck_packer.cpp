@@ -161,3 +161,22 @@ TEST_F(PackerTest, UnreadableSourceIsZeroFilledToItsRecordedSize) {
 		EXPECT_EQ(read_all(f.f), c.bytes);
 	}
 }
+
+TEST_F(PackerTest, ScriptsDriveThePackerByName) {
+	write_file("src", "abc");
+	Variant::CallError ce;
+	Variant start_args[] = { path("script.pck"), 0 };
+	const Variant *start[] = { &start_args[0], &start_args[1] };
+	EXPECT_EQ(int(packer->call("pck_start", start, 2, ce)), OK);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_OK);
+	Variant add_args[] = { "res://a.txt", path("src") };
+	const Variant *add[] = { &add_args[0], &add_args[1] };
+	EXPECT_EQ(int(packer->call("add_file", add, 2, ce)), OK);
+	Variant verbose = false;
+	const Variant *flush[] = { &verbose };
+	EXPECT_EQ(int(packer->call("flush", flush, 1, ce)), OK);
+
+	// Every argument is required.
+	packer->call("flush", nullptr, 0, ce);
+	EXPECT_EQ(ce.error, Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS);
+}
