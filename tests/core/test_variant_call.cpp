@@ -118,6 +118,9 @@ TEST(VariantCall, MethodCountsPerType) {
 		{ Variant(Array()), 26 },
 		{ Variant(Dictionary()), 10 },
 		{ Variant(RID()), 1 },
+		{ Variant(Vector2()), 24 },
+		{ Variant(Rect2()), 12 },
+		{ Variant(Transform2D()), 14 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.value.get_type());
