@@ -6,6 +6,7 @@
 #include "core/os/os.h"
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
+#include "core/project_settings.h"
 
 #include <climits>
 #include <cstring>
@@ -560,17 +561,29 @@ uint64_t FileAccessNetwork::_get_modified_time(const String &p_file) {
 }
 
 void FileAccessNetwork::configure() {
-	// The settings store cannot define settings yet; handles read the
-	// defaults until it can.
+	GLOBAL_DEF("network/remote_fs/page_size", DEFAULT_PAGE_SIZE);
+	GLOBAL_DEF("network/remote_fs/page_read_ahead", DEFAULT_PAGE_READ_AHEAD);
+	GLOBAL_DEF("network/remote_fs/max_pages", DEFAULT_MAX_PAGES);
+}
+
+// Reads one remote-fs setting; the default when no settings store or setting exists.
+static int _remote_fs_setting(const char *p_name, int p_default) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	if (!ps || !ps->has_setting(p_name)) {
+		return p_default;
+	}
+	// A page size of 0 would divide by zero on every read.
+	int value = ps->get(p_name);
+	return value > 0 ? value : p_default;
 }
 
 FileAccessNetwork::FileAccessNetwork() {
 	sem = Semaphore::create();
 	page_sem = Semaphore::create();
 	buffer_mutex = Mutex::create(true);
-	page_size = DEFAULT_PAGE_SIZE;
-	read_ahead = DEFAULT_PAGE_READ_AHEAD;
-	max_pages = DEFAULT_MAX_PAGES;
+	page_size = _remote_fs_setting("network/remote_fs/page_size", DEFAULT_PAGE_SIZE);
+	read_ahead = _remote_fs_setting("network/remote_fs/page_read_ahead", DEFAULT_PAGE_READ_AHEAD);
+	max_pages = _remote_fs_setting("network/remote_fs/max_pages", DEFAULT_MAX_PAGES);
 
 	FileAccessNetworkClient *nc = FileAccessNetworkClient::singleton;
 	if (!nc) {

@@ -3,6 +3,7 @@
 #include "drivers/unix/stream_peer_tcp_posix.h"
 
 #include "drivers/unix/net_test_helpers.h"
+#include "core/project_settings.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +381,39 @@ TEST_F(FileAccessNetworkTest, ReadAheadRequestsFourPagesThenOneMore) {
 	EXPECT_TRUE(all == expected);
 	EXPECT_EQ(server.block_requests().size(), 16u);
 	memdelete(f);
+}
+
+TEST_F(FileAccessNetworkTest, PagingComesFromTheSettings) {
+	ProjectSettings *settings = memnew(ProjectSettings);
+	FileAccessNetwork::configure();
+	EXPECT_EQ(int(settings->get("network/remote_fs/page_size")), 65536);
+	EXPECT_EQ(int(settings->get("network/remote_fs/page_read_ahead")), 4);
+	EXPECT_EQ(int(settings->get("network/remote_fs/max_pages")), 20);
+	settings->set_setting("network/remote_fs/page_size", 16384);
+	settings->set_setting("network/remote_fs/page_read_ahead", 2);
+
+	ASSERT_EQ(connect(), OK);
+	Error err;
+	FileAccessNetwork *f = open("res://big", &err);
+	ASSERT_EQ(err, OK);
+	f->get_8();
+	ASSERT_TRUE(wait_until([&]() { return server.block_requests().size() >= 2; }));
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	std::vector<Request> blocks = server.block_requests();
+	ASSERT_EQ(blocks.size(), 2u);
+	EXPECT_EQ(blocks[1].offset, 16384u);
+	EXPECT_EQ(blocks[1].size, 16384u);
+	memdelete(f);
+
+	// A page size of 0 would divide by zero: the default stands instead.
+	settings->set_setting("network/remote_fs/page_size", 0);
+	f = open("res://big", &err);
+	ASSERT_EQ(err, OK);
+	f->get_8();
+	ASSERT_TRUE(wait_until([&]() { return server.block_requests().size() >= 4; }));
+	EXPECT_EQ(server.block_requests()[2].size, 65536u);
+	memdelete(f);
+	memdelete(settings);
 }
 
 TEST_F(FileAccessNetworkTest, FileOfWholePagesReadsCompletely) {
