@@ -177,6 +177,170 @@ static void _register_2d_rows() {
 	VC_ADDR(TRANSFORM2D, TRANSFORM2D, Transform2D, interpolate_with, none, ARG(TRANSFORM2D, "transform"), ARG(REAL, "weight"));
 }
 
+// --- Vector3 ---
+
+VCALL_R0(Vector3, min_axis)
+VCALL_R0(Vector3, max_axis)
+VCALL_R0(Vector3, length)
+VCALL_R0(Vector3, length_squared)
+VCALL_R0(Vector3, is_normalized)
+VCALL_R0(Vector3, normalized)
+VCALL_R0(Vector3, inverse)
+VCALL_R1(Vector3, snapped, Vector3)
+VCALL_R2(Vector3, rotated, Vector3, VREAL)
+VCALL_R2(Vector3, linear_interpolate, Vector3, VREAL)
+VCALL_R1(Vector3, dot, Vector3)
+VCALL_R1(Vector3, cross, Vector3)
+VCALL_R1(Vector3, outer, Vector3)
+VCALL_R0(Vector3, to_diagonal_matrix)
+VCALL_R0(Vector3, abs)
+VCALL_R0(Vector3, floor)
+VCALL_R0(Vector3, ceil)
+VCALL_R0(Vector3, round)
+VCALL_R1(Vector3, distance_to, Vector3)
+VCALL_R1(Vector3, distance_squared_to, Vector3)
+VCALL_R1(Vector3, angle_to, Vector3)
+VCALL_R1(Vector3, slide, Vector3)
+VCALL_R1(Vector3, bounce, Vector3)
+VCALL_R1(Vector3, reflect, Vector3)
+
+static void _call_Vector3_cubic_interpolate(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	r_ret = VC_SELF(Vector3).cubic_interpolate(*p_args[0], *p_args[1], *p_args[2], real_t(*p_args[3]));
+}
+
+// --- Plane ---
+
+VCALL_R0(Plane, normalized)
+VCALL_R0(Plane, center)
+VCALL_R0(Plane, get_any_point)
+VCALL_R1(Plane, is_point_over, Vector3)
+VCALL_R1(Plane, distance_to, Vector3)
+VCALL_R2(Plane, has_point, Vector3, VREAL)
+VCALL_R1(Plane, project, Vector3)
+
+// The intersection rows answer Nil, not a report, when there is no point.
+static void _call_Plane_intersect_3(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	Vector3 result;
+	if (VC_SELF(Plane).intersect_3(*p_args[0], *p_args[1], &result)) {
+		r_ret = result;
+	} else {
+		r_ret = Variant();
+	}
+}
+
+static void _call_Plane_intersects_ray(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	Vector3 result;
+	if (VC_SELF(Plane).intersects_ray(*p_args[0], *p_args[1], &result)) {
+		r_ret = result;
+	} else {
+		r_ret = Variant();
+	}
+}
+
+static void _call_Plane_intersects_segment(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	Vector3 result;
+	if (VC_SELF(Plane).intersects_segment(*p_args[0], *p_args[1], &result)) {
+		r_ret = result;
+	} else {
+		r_ret = Variant();
+	}
+}
+
+// --- AABB ---
+
+VCALL_R0(AABB, get_area)
+VCALL_R0(AABB, has_no_area)
+VCALL_R0(AABB, has_no_surface)
+VCALL_R1(AABB, intersects, ::AABB)
+VCALL_R1(AABB, encloses, ::AABB)
+VCALL_R1(AABB, merge, ::AABB)
+VCALL_R1(AABB, intersection, ::AABB)
+VCALL_R1(AABB, intersects_plane, Plane)
+VCALL_R1(AABB, has_point, Vector3)
+VCALL_R0(AABB, get_longest_axis)
+VCALL_R0(AABB, get_longest_axis_index)
+VCALL_R0(AABB, get_longest_axis_size)
+VCALL_R0(AABB, get_shortest_axis)
+VCALL_R0(AABB, get_shortest_axis_index)
+VCALL_R0(AABB, get_shortest_axis_size)
+VCALL_R1(AABB, expand, Vector3)
+VCALL_R1(AABB, grow, VREAL)
+VCALL_R1(AABB, get_endpoint, int)
+
+static void _call_AABB_intersects_segment(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	r_ret = VC_SELF(::AABB).intersects_segment(*p_args[0], *p_args[1]);
+}
+
+// The position on axes where dir is positive, the end elsewhere.
+static void _call_AABB_get_support(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	const ::AABB &box = VC_SELF(::AABB);
+	Vector3 dir = *p_args[0];
+	Vector3 end = box.position + box.size;
+	r_ret = Vector3(dir.x > 0 ? box.position.x : end.x, dir.y > 0 ? box.position.y : end.y, dir.z > 0 ? box.position.z : end.z);
+}
+
+static void _register_3d_rows() {
+	const Vector<Variant> none;
+	VC_ADDR(VECTOR3, INT, Vector3, min_axis, none);
+	VC_ADDR(VECTOR3, INT, Vector3, max_axis, none);
+	VC_ADDR(VECTOR3, REAL, Vector3, length, none);
+	VC_ADDR(VECTOR3, REAL, Vector3, length_squared, none);
+	VC_ADDR(VECTOR3, BOOL, Vector3, is_normalized, none);
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, normalized, none);
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, inverse, none);
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, snapped, none, ARG(VECTOR3, "by"));
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, rotated, none, ARG(VECTOR3, "axis"), ARG(REAL, "phi"));
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, linear_interpolate, none, ARG(VECTOR3, "b"), ARG(REAL, "t"));
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, cubic_interpolate, none, ARG(VECTOR3, "b"), ARG(VECTOR3, "pre_a"), ARG(VECTOR3, "post_b"), ARG(REAL, "t"));
+	VC_ADDR(VECTOR3, REAL, Vector3, dot, none, ARG(VECTOR3, "b"));
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, cross, none, ARG(VECTOR3, "b"));
+	VC_ADDR(VECTOR3, BASIS, Vector3, outer, none, ARG(VECTOR3, "b"));
+	VC_ADDR(VECTOR3, BASIS, Vector3, to_diagonal_matrix, none);
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, abs, none);
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, floor, none);
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, ceil, none);
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, round, none);
+	VC_ADDR(VECTOR3, REAL, Vector3, distance_to, none, ARG(VECTOR3, "b"));
+	VC_ADDR(VECTOR3, REAL, Vector3, distance_squared_to, none, ARG(VECTOR3, "b"));
+	VC_ADDR(VECTOR3, REAL, Vector3, angle_to, none, ARG(VECTOR3, "to"));
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, slide, none, ARG(VECTOR3, "n"));
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, bounce, none, ARG(VECTOR3, "n"));
+	VC_ADDR(VECTOR3, VECTOR3, Vector3, reflect, none, ARG(VECTOR3, "n"));
+
+	VC_ADDR(PLANE, PLANE, Plane, normalized, none);
+	VC_ADDR(PLANE, VECTOR3, Plane, center, none);
+	VC_ADDR(PLANE, VECTOR3, Plane, get_any_point, none);
+	VC_ADDR(PLANE, BOOL, Plane, is_point_over, none, ARG(VECTOR3, "point"));
+	VC_ADDR(PLANE, REAL, Plane, distance_to, none, ARG(VECTOR3, "point"));
+	VC_ADDR(PLANE, BOOL, Plane, has_point, varray(real_t(0.00001)), ARG(VECTOR3, "point"), ARG(REAL, "epsilon"));
+	VC_ADDR(PLANE, VECTOR3, Plane, project, none, ARG(VECTOR3, "point"));
+	VC_ADDR(PLANE, VECTOR3, Plane, intersect_3, none, ARG(PLANE, "b"), ARG(PLANE, "c"));
+	VC_ADDR(PLANE, VECTOR3, Plane, intersects_ray, none, ARG(VECTOR3, "from"), ARG(VECTOR3, "dir"));
+	VC_ADDR(PLANE, VECTOR3, Plane, intersects_segment, none, ARG(VECTOR3, "begin"), ARG(VECTOR3, "end"));
+
+	VC_ADDR(AABB, REAL, AABB, get_area, none);
+	VC_ADDR(AABB, BOOL, AABB, has_no_area, none);
+	VC_ADDR(AABB, BOOL, AABB, has_no_surface, none);
+	VC_ADDR(AABB, BOOL, AABB, intersects, none, ARG(AABB, "with"));
+	VC_ADDR(AABB, BOOL, AABB, encloses, none, ARG(AABB, "with"));
+	VC_ADDR(AABB, AABB, AABB, merge, none, ARG(AABB, "with"));
+	VC_ADDR(AABB, AABB, AABB, intersection, none, ARG(AABB, "with"));
+	VC_ADDR(AABB, BOOL, AABB, intersects_plane, none, ARG(PLANE, "plane"));
+	VC_ADDR(AABB, BOOL, AABB, intersects_segment, none, ARG(VECTOR3, "from"), ARG(VECTOR3, "to"));
+	VC_ADDR(AABB, BOOL, AABB, has_point, none, ARG(VECTOR3, "point"));
+	VC_ADDR(AABB, VECTOR3, AABB, get_support, none, ARG(VECTOR3, "dir"));
+	VC_ADDR(AABB, VECTOR3, AABB, get_longest_axis, none);
+	VC_ADDR(AABB, INT, AABB, get_longest_axis_index, none);
+	VC_ADDR(AABB, REAL, AABB, get_longest_axis_size, none);
+	VC_ADDR(AABB, VECTOR3, AABB, get_shortest_axis, none);
+	VC_ADDR(AABB, INT, AABB, get_shortest_axis_index, none);
+	VC_ADDR(AABB, REAL, AABB, get_shortest_axis_size, none);
+	VC_ADDR(AABB, AABB, AABB, expand, none, ARG(VECTOR3, "to_point"));
+	VC_ADDR(AABB, AABB, AABB, grow, none, ARG(REAL, "by"));
+	VC_ADDR(AABB, VECTOR3, AABB, get_endpoint, none, ARG(INT, "idx"));
+}
+
 void _VariantCall::register_math_methods() {
 	_register_2d_rows();
+	_register_3d_rows();
 }

@@ -121,6 +121,9 @@ TEST(VariantCall, MethodCountsPerType) {
 		{ Variant(Vector2()), 24 },
 		{ Variant(Rect2()), 12 },
 		{ Variant(Transform2D()), 14 },
+		{ Variant(Vector3()), 25 },
+		{ Variant(Plane()), 10 },
+		{ Variant(::AABB()), 20 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.value.get_type());

@@ -78,3 +78,46 @@ TEST(VariantCallMath, Transform2DXformPicksByArgumentType) {
 	EXPECT_EQ(vcall_on(t, "get_origin"), Variant(Vector2(1, 1)));
 	EXPECT_TRUE(capture.empty());
 }
+
+TEST(VariantCallMath, Vector3Rows) {
+	EXPECT_EQ(vcall_on(Vector3(1, 2, 3), "cross", { Vector3(4, 5, 6) }), Variant(Vector3(-3, 6, -3)));
+	Basis outer = vcall_on(Vector3(1, 2, 3), "outer", { Vector3(4, 5, 6) });
+	EXPECT_EQ(outer[1], Vector3(8, 10, 12));
+	EXPECT_EQ(vcall_on(Vector3(2, 2, 1), "max_axis"), Variant(0));
+	EXPECT_EQ(vcall_on(Vector3(2, 2, 1), "min_axis"), Variant(2));
+	EXPECT_EQ(vcall_on(Vector3(7, 7, 7), "snapped", { Vector3(0, 5, 2) }), Variant(Vector3(7, 5, 8)));
+	const Vector3 n(0, 1, 0);
+	EXPECT_EQ(vcall_on(Vector3(1, 1, 0), "slide", { n }), Variant(Vector3(1, 0, 0)));
+	EXPECT_EQ(vcall_on(Vector3(1, 1, 0), "bounce", { n }), Variant(Vector3(1, -1, 0)));
+	EXPECT_EQ(vcall_on(Vector3(1, 1, 0), "reflect", { n }), Variant(Vector3(-1, 1, 0)));
+	ErrorCapture capture;
+	EXPECT_EQ(vcall_on(Vector3(1, 1, 0), "bounce", { Vector3(0, 2, 0) }), Variant(Vector3()));
+	EXPECT_EQ(capture.last().function, "reflect");
+	EXPECT_EQ(capture.last().text, "Condition ' p_normal.is_normalized() == false ' is true. returned: Vector3()");
+}
+
+TEST(VariantCallMath, PlaneRows) {
+	ErrorCapture capture;
+	const Plane p(Vector3(0, 1, 0), 2);
+	EXPECT_EQ(vcall_on(p, "distance_to", { Vector3(5, 5, 5) }), Variant(3.0));
+	EXPECT_EQ(vcall_on(p, "project", { Vector3(5, 5, 5) }), Variant(Vector3(5, 2, 5)));
+	EXPECT_EQ(vcall_on(p, "has_point", { Vector3(0, 2.5, 0) }), Variant(false));
+	EXPECT_EQ(vcall_on(p, "has_point", { Vector3(0, 2.5, 0), 0.5 }), Variant(true));
+	EXPECT_EQ(vcall_on(p, "intersects_ray", { Vector3(0, 5, 0), Vector3(0, 1, 0) }), Variant());
+	EXPECT_EQ(vcall_on(p, "intersects_ray", { Vector3(0, 5, 0), Vector3(0, -1, 0) }), Variant(Vector3(0, 2, 0)));
+	EXPECT_EQ(vcall_on(p, "intersects_segment", { Vector3(0, 5, 0), Vector3(0, 3, 0) }), Variant());
+	EXPECT_TRUE(capture.empty());
+}
+
+TEST(VariantCallMath, AabbRows) {
+	const ::AABB box(Vector3(), Vector3(1, 1, 1));
+	EXPECT_EQ(vcall_on(box, "has_point", { Vector3(1, 1, 1) }), Variant(true));
+	EXPECT_EQ(vcall_on(box, "intersects", { ::AABB(Vector3(1, 0, 0), Vector3(1, 1, 1)) }), Variant(false));
+	EXPECT_EQ(vcall_on(box, "encloses", { box }), Variant(false));
+	EXPECT_EQ(vcall_on(box, "get_endpoint", { 5 }), Variant(Vector3(1, 0, 1)));
+	EXPECT_EQ(vcall_on(box, "get_support", { Vector3(1, -1, 0) }), Variant(Vector3(0, 1, 1)));
+	EXPECT_EQ(vcall_on(::AABB(Vector3(), Vector3(1, 0, 1)), "has_no_surface"), Variant(false));
+	ErrorCapture capture;
+	EXPECT_EQ(vcall_on(box, "get_endpoint", { 8 }), Variant(Vector3()));
+	EXPECT_EQ(capture.last().text, "Method/Function Failed, returning: Vector3()");
+}
