@@ -1,0 +1,69 @@
+#include "fuzz_common.h"
+
+#include "core/core_fixture.h"
+#include "support/test_hooks.h"
+#include "support/test_os.h"
+
+#include "core/io/file_access_memory.h"
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
+#include "core/os/memory.h"
+#include "core/os/mutex.h"
+#include "core/os/thread.h"
+#include "core/print_string.h"
+#include "drivers/unix/dir_access_unix.h"
+
+#include <cstring>
+
+namespace {
+
+// The test OS without its logger output.
+class FuzzOS : public TestOS {
+public:
+	void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, ErrorHandlerType p_type) override {}
+};
+
+FuzzOS *os = nullptr;
+
+} // namespace
+
+void fuzz_init() {
+	static bool started = false;
+	if (started) {
+		return;
+	}
+	started = true;
+	test_hooks_install();
+	os = new FuzzOS;
+	Thread::_main_thread_id = Thread::get_caller_id();
+	core_fixture_setup();
+	_print_line_enabled = false;
+	_print_error_enabled = false;
+	for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
+		FileAccess::make_default<FileAccessMemory>(FileAccess::AccessType(i));
+	}
+	for (int i = 0; i < DirAccess::ACCESS_MAX; i++) {
+		DirAccess::make_default<DirAccessUnix>(DirAccess::AccessType(i));
+	}
+}
+
+void fuzz_cleanup() {
+	if (!os) {
+		return;
+	}
+	FileAccessMemory::cleanup();
+	core_fixture_cleanup();
+	delete os;
+	os = nullptr;
+}
+
+String fuzz_register_file(const char *p_path, const uint8_t *p_data, size_t p_size) {
+	Vector<uint8_t> bytes;
+	bytes.resize(p_size);
+	if (p_size) {
+		memcpy(bytes.ptrw(), p_data, p_size);
+	}
+	String path = p_path;
+	FileAccessMemory::register_file(path, bytes);
+	return path;
+}

@@ -1,0 +1,28 @@
+#ifndef TESTS_FUZZ_COMMON_H
+#define TESTS_FUZZ_COMMON_H
+
+// What every fuzz target shares: the core set-up, made once per process,
+// with the error and print output silenced (decoders report every bad
+// input, and printing would slow the fuzzer to a crawl), and an in-memory
+// file system in the file-system slot so decoders that read a path read
+// the input bytes.
+
+#include "core/ustring.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Starts the core once; later calls do nothing.
+void fuzz_init();
+
+// Stops the core again (the replay driver calls it at exit, so the leak
+// checker sees only what the inputs leaked).
+void fuzz_cleanup();
+
+// Registers the bytes as the in-memory file at p_path (replacing what was
+// there) and returns p_path.
+String fuzz_register_file(const char *p_path, const uint8_t *p_data, size_t p_size);
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size);
+
+#endif // TESTS_FUZZ_COMMON_H
