@@ -1,7 +1,10 @@
 #include "core/variant_parser.h"
 
 #include "core/class_db.h"
+#include "core/io/resource_loader.h"
 #include "core/os/file_access.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
 #include "core/string_buffer.h"
 
 #include <math.h>
@@ -835,13 +838,30 @@ static Error _parse_object(Variant &r_value, VariantParser::Stream *p_stream, in
 	return OK;
 }
 
-// Resource(...), ExtResource(...) and SubResource(...) by path. Loading
-// needs the resource loader, which this core does not have yet, so every
-// path counts as one that nothing loads; the caller's callbacks are not
-// consulted until resources exist.
-static Error _parse_resource(Variant &r_value, VariantParser::Stream *p_stream, int &r_line, String &r_err_str) {
+// Resource(...), ExtResource(...) and SubResource(...): the caller's
+// callback for the form when it gave one, else a path to load.
+static Error _parse_resource(const String &p_word, Variant &r_value, VariantParser::Stream *p_stream, int &r_line, String &r_err_str, VariantParser::ResourceParser *p_res_parser) {
 	if (_expect(p_stream, VariantParser::TK_PAREN_OPEN, "Expected '('", r_line, r_err_str)) {
 		return ERR_PARSE_ERROR;
+	}
+	VariantParser::ResourceParseCallback func = nullptr;
+	if (p_res_parser) {
+		if (p_word == "Resource") {
+			func = p_res_parser->resource_func;
+		} else if (p_word == "ExtResource") {
+			func = p_res_parser->extresource_func;
+		} else {
+			func = p_res_parser->subresource_func;
+		}
+	}
+	if (func) {
+		Ref<Resource> res;
+		Error err = func(p_res_parser->callback_data, p_stream, res, r_line, r_err_str);
+		if (err) {
+			return err;
+		}
+		r_value = res;
+		return OK;
 	}
 	VariantParser::Token token;
 	VariantParser::get_token(p_stream, token, r_line, r_err_str);
@@ -849,7 +869,144 @@ static Error _parse_resource(Variant &r_value, VariantParser::Stream *p_stream, 
 		return _set_error(r_err_str, "Expected string as argument for Resource().");
 	}
 	String path = token.value;
-	return _set_error(r_err_str, "Can't load resource at path: '" + path + "'.");
+	RES res = ResourceLoader::load(path);
+	if (res.is_null()) {
+		return _set_error(r_err_str, "Can't load resource at path: '" + path + "'.");
+	}
+	if (_expect(p_stream, VariantParser::TK_PAREN_CLOSE, "Expected ')'", r_line, r_err_str)) {
+		return ERR_PARSE_ERROR;
+	}
+	r_value = res;
+	return OK;
+}
+
+// --- Old input events ---
+
+// KEY, then a key name or code, then optional modifier letters.
+static Error _parse_key_event(Variant &r_value, VariantParser::Stream *p_stream, int &r_line, String &r_err_str) {
+	if (_expect(p_stream, VariantParser::TK_COMMA, "Expected ','", r_line, r_err_str)) {
+		return ERR_PARSE_ERROR;
+	}
+	VariantParser::Token token;
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	uint32_t code;
+	if (token.type == VariantParser::TK_IDENTIFIER) {
+		code = find_keycode(token.value);
+	} else if (token.type == VariantParser::TK_NUMBER) {
+		code = token.value;
+	} else {
+		return _set_error(r_err_str, "Expected string or integer for keycode");
+	}
+	Ref<InputEventKey> key;
+	key.instance();
+	key->set_scancode(code);
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.type == VariantParser::TK_COMMA) {
+		VariantParser::get_token(p_stream, token, r_line, r_err_str);
+		if (token.type != VariantParser::TK_IDENTIFIER) {
+			return _set_error(r_err_str, "Expected identifier with modifier flas");
+		}
+		String mods = token.value;
+		key->set_control(mods.findn("C") != -1);
+		key->set_alt(mods.findn("A") != -1);
+		key->set_shift(mods.findn("S") != -1);
+		key->set_metakey(mods.findn("M") != -1);
+		if (_expect(p_stream, VariantParser::TK_PAREN_CLOSE, "Expected ')'", r_line, r_err_str)) {
+			return ERR_PARSE_ERROR;
+		}
+	} else if (token.type != VariantParser::TK_PAREN_CLOSE) {
+		return _set_error(r_err_str, "Expected ')' or modifier flags.");
+	}
+	r_value = key;
+	return OK;
+}
+
+// MBUTTON and JBUTTON: a button index.
+static Error _parse_button_index(VariantParser::Stream *p_stream, int &r_index, int &r_line, String &r_err_str) {
+	if (_expect(p_stream, VariantParser::TK_COMMA, "Expected ','", r_line, r_err_str)) {
+		return ERR_PARSE_ERROR;
+	}
+	VariantParser::Token token;
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.type != VariantParser::TK_NUMBER) {
+		return _set_error(r_err_str, "Expected button index");
+	}
+	r_index = token.value;
+	return _expect(p_stream, VariantParser::TK_PAREN_CLOSE, "Expected ')'", r_line, r_err_str);
+}
+
+static Error _parse_joypad_motion(Variant &r_value, VariantParser::Stream *p_stream, int &r_line, String &r_err_str) {
+	if (_expect(p_stream, VariantParser::TK_COMMA, "Expected ','", r_line, r_err_str)) {
+		return ERR_PARSE_ERROR;
+	}
+	VariantParser::Token token;
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.type != VariantParser::TK_NUMBER) {
+		return _set_error(r_err_str, "Expected axis index");
+	}
+	int axis = token.value;
+	if (_expect(p_stream, VariantParser::TK_COMMA, "Expected ',' after axis index", r_line, r_err_str)) {
+		return ERR_PARSE_ERROR;
+	}
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.type != VariantParser::TK_NUMBER) {
+		return _set_error(r_err_str, "Expected axis sign");
+	}
+	float value = token.value;
+	if (_expect(p_stream, VariantParser::TK_PAREN_CLOSE, "Expected ')' for jaxis", r_line, r_err_str)) {
+		return ERR_PARSE_ERROR;
+	}
+	Ref<InputEventJoypadMotion> motion;
+	motion.instance();
+	motion->set_axis(axis);
+	motion->set_axis_value(value);
+	r_value = motion;
+	return OK;
+}
+
+// The input event form of the old settings syntax.
+static Error _parse_input_event(Variant &r_value, VariantParser::Stream *p_stream, int &r_line, String &r_err_str) {
+	if (_expect(p_stream, VariantParser::TK_PAREN_OPEN, "Expected '('", r_line, r_err_str)) {
+		return ERR_PARSE_ERROR;
+	}
+	VariantParser::Token token;
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.type != VariantParser::TK_IDENTIFIER) {
+		return _set_error(r_err_str, "Expected identifier");
+	}
+	String kind = token.value;
+	if (kind == "NONE") {
+		if (_expect(p_stream, VariantParser::TK_PAREN_CLOSE, "Expected ')'", r_line, r_err_str)) {
+			return ERR_PARSE_ERROR;
+		}
+		r_value = RefPtr();
+		return OK;
+	}
+	if (kind == "KEY") {
+		return _parse_key_event(r_value, p_stream, r_line, r_err_str);
+	}
+	if (kind == "MBUTTON" || kind == "JBUTTON") {
+		int index = 0;
+		if (_parse_button_index(p_stream, index, r_line, r_err_str)) {
+			return ERR_PARSE_ERROR;
+		}
+		if (kind == "MBUTTON") {
+			Ref<InputEventMouseButton> mb;
+			mb.instance();
+			mb->set_button_index(index);
+			r_value = mb;
+		} else {
+			Ref<InputEventJoypadButton> jb;
+			jb.instance();
+			jb->set_button_index(index);
+			r_value = jb;
+		}
+		return OK;
+	}
+	if (kind == "JAXIS") {
+		return _parse_joypad_motion(r_value, p_stream, r_line, r_err_str);
+	}
+	return _set_error(r_err_str, "Invalid input event type.");
 }
 
 // --- Values ---
@@ -907,8 +1064,11 @@ static Error _parse_word(const String &p_word, Variant &r_value, VariantParser::
 	if (p_word == "Object") {
 		return _parse_object(r_value, p_stream, r_line, r_err_str, p_res_parser);
 	}
+	if (p_word == "InputEvent") {
+		return _parse_input_event(r_value, p_stream, r_line, r_err_str);
+	}
 	if (_is_object_form(p_word)) {
-		return _parse_resource(r_value, p_stream, r_line, r_err_str);
+		return _parse_resource(p_word, r_value, p_stream, r_line, r_err_str, p_res_parser);
 	}
 	return _set_error(r_err_str, "Unexpected identifier: '" + p_word + "'.");
 }

@@ -1,6 +1,7 @@
 #include "core/variant_parser.h"
 
 #include "core/object.h"
+#include "core/resource.h"
 #include "core/sort.h"
 
 #include <math.h>
@@ -295,8 +296,8 @@ static void _write_object_form(Object *p_obj, WriteContext &p_ctx) {
 	p_ctx.put(")\n");
 }
 
-// Resources are written like any other object until they exist in this
-// core; then the resource callback and the path form come first.
+// A resource is written as its callback's text, else by its file path;
+// any other object, and a resource neither names, in full.
 static void _write_object(const Variant &p_variant, WriteContext &p_ctx) {
 	Object *obj = p_variant;
 	// A value that holds no reference goes stale when its object is freed:
@@ -304,6 +305,22 @@ static void _write_object(const Variant &p_variant, WriteContext &p_ctx) {
 	if (!obj || (!p_variant.is_ref() && !ObjectDB::instance_validate(obj))) {
 		p_ctx.put("null");
 		return;
+	}
+	Resource *res = Object::cast_to<Resource>(obj);
+	if (res) {
+		String text;
+		if (p_ctx.encode) {
+			text = p_ctx.encode(p_ctx.encode_ud, Ref<Resource>(res));
+		}
+		String path = res->get_path();
+		if (text == String() && path.is_resource_file()) {
+			// Escaped so a path with a quote or a backslash reads back.
+			text = "Resource( \"" + path.c_escape_multiline() + "\")";
+		}
+		if (text != String()) {
+			p_ctx.put(text);
+			return;
+		}
 	}
 	_write_object_form(obj, p_ctx);
 }

@@ -2,6 +2,9 @@
 
 #include "core/class_db.h"
 #include "core/io/config_file.h"
+#include "core/io/resource_fixture.h"
+#include "core/os/input_event.h"
+#include "core/os/keyboard.h"
 #include "core/text_format_helpers.h"
 #include "support/error_capture.h"
 
@@ -436,6 +439,169 @@ TEST_F(VariantParserObjects, RefusesObjectFormsWhenObjectsAreOff) {
 	}
 	ParseResult r = parse_text("[ 1, Vector2( 1, 2 ) ]", false, false);
 	EXPECT_EQ(r.err, OK);
+}
+
+// --- Resources ---
+
+namespace {
+
+struct CallbackLog {
+	std::vector<std::string> calls;
+};
+
+// Reads "<number> )" like a text scene's reference callbacks, and gives a
+// new resource holding the number.
+Error read_reference(void *p_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str, const char *p_name) {
+	CallbackLog *log = static_cast<CallbackLog *>(p_data);
+	VariantParser::Token token;
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	if (token.type != VariantParser::TK_NUMBER) {
+		r_err_str = "Expected number (sub-resource index)";
+		return ERR_PARSE_ERROR;
+	}
+	log->calls.push_back(std::string(p_name) + " " + u8(String(token.value)));
+	r_res = make_test_resource(token.value);
+	VariantParser::get_token(p_stream, token, r_line, r_err_str);
+	return token.type == VariantParser::TK_PAREN_CLOSE ? OK : ERR_FILE_CORRUPT;
+}
+
+Error read_ext(void *p_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	return read_reference(p_data, p_stream, r_res, r_line, r_err_str, "ext");
+}
+
+Error read_sub(void *p_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str) {
+	return read_reference(p_data, p_stream, r_res, r_line, r_err_str, "sub");
+}
+
+} // namespace
+
+TEST_F(ResourceTest, VariantParserCallsTheCallbackForItsForm) {
+	CallbackLog log;
+	VariantParser::ResourceParser parser;
+	parser.callback_data = &log;
+	parser.extresource_func = read_ext;
+	parser.subresource_func = read_sub;
+	TextSource source("[ ExtResource( 1 ), SubResource( 2 ) ] SubResource( x )", false);
+	Variant value;
+	String err;
+	int line = 0;
+	ASSERT_EQ(VariantParser::parse(source.stream, value, err, line, &parser), OK) << u8(err);
+	EXPECT_EQ(log.calls, (std::vector<std::string>{ "ext 1", "sub 2" }));
+	Array a = value;
+	Ref<TestResource> second = a[1];
+	ASSERT_TRUE(second.is_valid());
+	EXPECT_EQ(second->get_value(), 2);
+	// The callback's own code and message come back unchanged.
+	EXPECT_EQ(VariantParser::parse(source.stream, value, err, line, &parser), ERR_PARSE_ERROR);
+	EXPECT_EQ(u8(err), "Expected number (sub-resource index)");
+	// Without a callback for the form, the path form is read.
+	TextSource bad("Resource( 1 )", false);
+	EXPECT_EQ(VariantParser::parse(bad.stream, value, err, line, &parser), ERR_PARSE_ERROR);
+	EXPECT_EQ(u8(err), "Expected string as argument for Resource().");
+}
+
+class VariantParserResourceFiles : public ResourceFilesTest {};
+
+TEST_F(VariantParserResourceFiles, LoadsAPathWithoutCallbacks) {
+	write_file("a.tst", "5");
+	for (const char *text : { "Resource(\"res://a.tst\")", "ExtResource( \"res://a.tst\" )", "SubResource(\"res://a.tst\")" }) {
+		SCOPED_TRACE(text);
+		ParseResult r = parse_text(text);
+		ASSERT_EQ(r.err, OK) << r.error_text;
+		Ref<TestResource> res = r.value;
+		ASSERT_TRUE(res.is_valid());
+		EXPECT_EQ(res->get_value(), 5);
+		EXPECT_EQ(u8(res->get_path()), "res://a.tst");
+	}
+	const ErrorCase cases[] = {
+		{ "Resource(\"res://missing.tst\")", ERR_PARSE_ERROR, "Can't load resource at path: 'res://missing.tst'." },
+		{ "Resource(\"res://a.tst\" 1", ERR_PARSE_ERROR, "Expected ')'" },
+		{ "Resource \"res://a.tst\"", ERR_PARSE_ERROR, "Expected '('" },
+	};
+	for (const ErrorCase &c : cases) {
+		SCOPED_TRACE(c.text);
+		ParseResult r = parse_text(c.text);
+		EXPECT_EQ(r.err, c.err);
+		EXPECT_EQ(r.error_text, c.message);
+	}
+}
+
+// --- Old input events ---
+
+TEST(VariantParserInputEvents, BuildsTheEvents) {
+	ParseResult r = parse_text("InputEvent( KEY, 65, CS )");
+	ASSERT_EQ(r.err, OK) << r.error_text;
+	Ref<InputEventKey> key = r.value;
+	ASSERT_TRUE(key.is_valid());
+	EXPECT_EQ(key->get_scancode(), 65u);
+	EXPECT_TRUE(key->get_control());
+	EXPECT_TRUE(key->get_shift());
+	EXPECT_FALSE(key->get_alt());
+	EXPECT_FALSE(key->get_metakey());
+
+	r = parse_text("InputEvent(KEY, escape, am)");
+	ASSERT_EQ(r.err, OK) << r.error_text;
+	key = r.value;
+	ASSERT_TRUE(key.is_valid());
+	EXPECT_EQ(key->get_scancode(), uint32_t(KEY_ESCAPE));
+	EXPECT_TRUE(key->get_alt());
+	EXPECT_TRUE(key->get_metakey());
+	EXPECT_FALSE(key->get_control());
+
+	r = parse_text("InputEvent(KEY, NoSuchKey)");
+	ASSERT_EQ(r.err, OK) << r.error_text;
+	key = r.value;
+	EXPECT_EQ(key->get_scancode(), 0u);
+
+	r = parse_text("InputEvent( MBUTTON, 2 )");
+	ASSERT_EQ(r.err, OK) << r.error_text;
+	Ref<InputEventMouseButton> mb = r.value;
+	ASSERT_TRUE(mb.is_valid());
+	EXPECT_EQ(mb->get_button_index(), 2);
+
+	r = parse_text("InputEvent( JBUTTON, 3 )");
+	ASSERT_EQ(r.err, OK) << r.error_text;
+	Ref<InputEventJoypadButton> jb = r.value;
+	ASSERT_TRUE(jb.is_valid());
+	EXPECT_EQ(jb->get_button_index(), 3);
+
+	r = parse_text("InputEvent( JAXIS, 1, -1 )");
+	ASSERT_EQ(r.err, OK) << r.error_text;
+	Ref<InputEventJoypadMotion> jm = r.value;
+	ASSERT_TRUE(jm.is_valid());
+	EXPECT_EQ(jm->get_axis(), 1);
+	EXPECT_EQ(jm->get_axis_value(), -1.0f);
+
+	r = parse_text("InputEvent( NONE )");
+	ASSERT_EQ(r.err, OK) << r.error_text;
+	EXPECT_EQ(r.value.get_type(), Variant::OBJECT);
+	EXPECT_EQ((Object *)r.value, nullptr);
+}
+
+TEST(VariantParserInputEvents, ReportsTheFormsMessages) {
+	const ErrorCase cases[] = {
+		{ "InputEvent( FOO )", ERR_PARSE_ERROR, "Invalid input event type." },
+		{ "InputEvent KEY", ERR_PARSE_ERROR, "Expected '('" },
+		{ "InputEvent( 1 )", ERR_PARSE_ERROR, "Expected identifier" },
+		{ "InputEvent( NONE, )", ERR_PARSE_ERROR, "Expected ')'" },
+		{ "InputEvent( KEY 65 )", ERR_PARSE_ERROR, "Expected ','" },
+		{ "InputEvent( KEY, \"A\" )", ERR_PARSE_ERROR, "Expected string or integer for keycode" },
+		{ "InputEvent( KEY, 65, 1 )", ERR_PARSE_ERROR, "Expected identifier with modifier flas" },
+		{ "InputEvent( KEY, 65, C, )", ERR_PARSE_ERROR, "Expected ')'" },
+		{ "InputEvent( KEY, 65 C )", ERR_PARSE_ERROR, "Expected ')' or modifier flags." },
+		{ "InputEvent( MBUTTON, x )", ERR_PARSE_ERROR, "Expected button index" },
+		{ "InputEvent( JBUTTON, 1, )", ERR_PARSE_ERROR, "Expected ')'" },
+		{ "InputEvent( JAXIS, x )", ERR_PARSE_ERROR, "Expected axis index" },
+		{ "InputEvent( JAXIS, 1 1 )", ERR_PARSE_ERROR, "Expected ',' after axis index" },
+		{ "InputEvent( JAXIS, 1, x )", ERR_PARSE_ERROR, "Expected axis sign" },
+		{ "InputEvent( JAXIS, 1, 1, )", ERR_PARSE_ERROR, "Expected ')' for jaxis" },
+	};
+	for (const ErrorCase &c : cases) {
+		SCOPED_TRACE(c.text);
+		ParseResult r = parse_text(c.text);
+		EXPECT_EQ(r.err, c.err);
+		EXPECT_EQ(r.error_text, c.message);
+	}
 }
 
 // --- Tags and assignments ---

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/io/config_file.h"
+#include "core/io/resource_fixture.h"
 #include "core/text_format_helpers.h"
 #include "support/error_capture.h"
 
@@ -196,4 +197,37 @@ TEST_F(VariantWriterObjects, FreedObjectIsWrittenAsNull) {
 	Variant stale = obj;
 	memdelete(obj);
 	EXPECT_EQ(write_text(stale), "null");
+}
+
+namespace {
+
+String encode_marked(void *p_ud, const Ref<Resource> &p_res) {
+	return static_cast<int *>(p_ud)[0]++ == 0 ? String("ExtResource( 7 )") : String();
+}
+
+} // namespace
+
+TEST_F(ResourceTest, VariantWriterWritesResourcesByCallbackThenPath) {
+	Ref<TestResource> with_path = make_test_resource(1);
+	with_path->set_path("res://q\"uote.tst");
+	Ref<TestResource> without_path = make_test_resource(2);
+
+	EXPECT_EQ(write_text(with_path), "Resource( \"res://q\\\"uote.tst\")");
+	std::string full = write_text(without_path);
+	EXPECT_EQ(full.rfind("Object(TestResource,", 0), 0u) << full;
+	EXPECT_NE(full.find("\"value\":2"), std::string::npos) << full;
+
+	// The callback's text wins; an empty text leaves the choice to the writer.
+	int calls = 0;
+	String out;
+	VariantWriter::write_to_string(with_path, out, encode_marked, &calls);
+	EXPECT_EQ(u8(out), "ExtResource( 7 )");
+	VariantWriter::write_to_string(with_path, out, encode_marked, &calls);
+	EXPECT_EQ(u8(out), "Resource( \"res://q\\\"uote.tst\")");
+	EXPECT_EQ(calls, 2);
+
+	// A sub-resource path is no file path.
+	with_path->set_path("res://a.tst::3");
+	EXPECT_EQ(write_text(with_path).rfind("Object(TestResource,", 0), 0u);
+	with_path->set_path("");
 }
