@@ -340,7 +340,168 @@ static void _register_3d_rows() {
 	VC_ADDR(AABB, VECTOR3, AABB, get_endpoint, none, ARG(INT, "idx"));
 }
 
+// --- Color ---
+
+VCALL_R0(Color, to_rgba32)
+VCALL_R0(Color, to_argb32)
+VCALL_R0(Color, gray)
+VCALL_R0(Color, inverted)
+VCALL_R0(Color, contrasted)
+VCALL_R2(Color, linear_interpolate, Color, VREAL)
+VCALL_R1(Color, blend, Color)
+VCALL_R1(Color, lightened, VREAL)
+VCALL_R1(Color, darkened, VREAL)
+VCALL_R1(Color, to_html, bool)
+
+// --- Quat ---
+
+VCALL_R0(Quat, length)
+VCALL_R0(Quat, length_squared)
+VCALL_R0(Quat, normalized)
+VCALL_R0(Quat, is_normalized)
+VCALL_R0(Quat, inverse)
+VCALL_R1(Quat, dot, Quat)
+VCALL_R2(Quat, slerp, Quat, VREAL)
+VCALL_R2(Quat, slerpni, Quat, VREAL)
+
+static void _call_Quat_cubic_slerp(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	r_ret = VC_SELF(Quat).cubic_slerp(*p_args[0], *p_args[1], *p_args[2], real_t(*p_args[3]));
+}
+
+// self * (v, 0) * inverse: a rotation for unit quaternions, scaled by the
+// squared length otherwise.
+static void _call_Quat_xform(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	const Quat &q = VC_SELF(Quat);
+	Vector3 v = *p_args[0];
+	Quat r(q.w * v.x + q.y * v.z - q.z * v.y, q.w * v.y + q.z * v.x - q.x * v.z, q.w * v.z + q.x * v.y - q.y * v.x, -(q.x * v.x + q.y * v.y + q.z * v.z));
+	r *= q.inverse();
+	r_ret = Vector3(r.x, r.y, r.z);
+}
+
+// --- Basis ---
+
+VCALL_R0(Basis, inverse)
+VCALL_R0(Basis, transposed)
+VCALL_R0(Basis, orthonormalized)
+VCALL_R0(Basis, determinant)
+VCALL_R2(Basis, rotated, Vector3, VREAL)
+VCALL_R1(Basis, scaled, Vector3)
+VCALL_R0(Basis, get_scale)
+VCALL_R0(Basis, get_euler)
+VCALL_R1(Basis, tdotx, Vector3)
+VCALL_R1(Basis, tdoty, Vector3)
+VCALL_R1(Basis, tdotz, Vector3)
+VCALL_R1(Basis, xform, Vector3)
+VCALL_R1(Basis, xform_inv, Vector3)
+VCALL_R0(Basis, get_orthogonal_index)
+
+// --- Transform ---
+
+VCALL_R0(Transform, inverse)
+VCALL_R0(Transform, affine_inverse)
+VCALL_R0(Transform, orthonormalized)
+VCALL_R2(Transform, rotated, Vector3, VREAL)
+VCALL_R1(Transform, scaled, Vector3)
+VCALL_R1(Transform, translated, Vector3)
+VCALL_R2(Transform, looking_at, Vector3, Vector3)
+VCALL_R2(Transform, interpolate_with, Transform, VREAL)
+
+static void _call_Transform_xform(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	const Transform &t = VC_SELF(Transform);
+	switch (p_args[0]->get_type()) {
+		case Variant::VECTOR3: r_ret = t.xform(p_args[0]->operator Vector3()); break;
+		case Variant::PLANE: r_ret = t.xform(p_args[0]->operator Plane()); break;
+		case Variant::AABB: r_ret = t.xform(p_args[0]->operator ::AABB()); break;
+		default: r_ret = Variant();
+	}
+}
+
+// The plane through the inverse images of n * d and n * d + n.
+static Plane _plane_xform_inv(const Transform &p_t, const Plane &p_plane) {
+	Vector3 a = p_plane.normal * p_plane.d;
+	Vector3 b = a + p_plane.normal;
+	a = p_t.xform_inv(a);
+	b = p_t.xform_inv(b);
+	Vector3 n = b - a;
+	if (n != Vector3()) {
+		n = n / n.length();
+	}
+	return Plane(n, n.dot(a));
+}
+
+// The box holding the inverse images of the eight corners.
+static ::AABB _aabb_xform_inv(const Transform &p_t, const ::AABB &p_box) {
+	Vector3 first = p_t.xform_inv(p_box.position);
+	::AABB result(first, Vector3());
+	for (int i = 1; i < 8; i++) {
+		result.expand_to(p_t.xform_inv(p_box.get_endpoint(i)));
+	}
+	return result;
+}
+
+static void _call_Transform_xform_inv(Variant &r_ret, Variant &p_self, const Variant **p_args) {
+	const Transform &t = VC_SELF(Transform);
+	switch (p_args[0]->get_type()) {
+		case Variant::VECTOR3: r_ret = t.xform_inv(p_args[0]->operator Vector3()); break;
+		case Variant::PLANE: r_ret = _plane_xform_inv(t, *p_args[0]); break;
+		case Variant::AABB: r_ret = _aabb_xform_inv(t, *p_args[0]); break;
+		default: r_ret = Variant();
+	}
+}
+
+static void _register_color_and_rotation_rows() {
+	const Vector<Variant> none;
+	VC_ADDR(COLOR, INT, Color, to_rgba32, none);
+	VC_ADDR(COLOR, INT, Color, to_argb32, none);
+	VC_ADDR(COLOR, REAL, Color, gray, none);
+	VC_ADDR(COLOR, COLOR, Color, inverted, none);
+	VC_ADDR(COLOR, COLOR, Color, contrasted, none);
+	VC_ADDR(COLOR, COLOR, Color, linear_interpolate, none, ARG(COLOR, "b"), ARG(REAL, "t"));
+	VC_ADDR(COLOR, COLOR, Color, blend, none, ARG(COLOR, "over"));
+	VC_ADDR(COLOR, COLOR, Color, lightened, none, ARG(REAL, "amount"));
+	VC_ADDR(COLOR, COLOR, Color, darkened, none, ARG(REAL, "amount"));
+	VC_ADDR(COLOR, STRING, Color, to_html, varray(true), ARG(BOOL, "with_alpha"));
+
+	VC_ADDR(QUAT, REAL, Quat, length, none);
+	VC_ADDR(QUAT, REAL, Quat, length_squared, none);
+	VC_ADDR(QUAT, QUAT, Quat, normalized, none);
+	VC_ADDR(QUAT, BOOL, Quat, is_normalized, none);
+	VC_ADDR(QUAT, QUAT, Quat, inverse, none);
+	VC_ADDR(QUAT, REAL, Quat, dot, none, ARG(QUAT, "b"));
+	VC_ADDR(QUAT, VECTOR3, Quat, xform, none, ARG(VECTOR3, "v"));
+	VC_ADDR(QUAT, QUAT, Quat, slerp, none, ARG(QUAT, "b"), ARG(REAL, "t"));
+	VC_ADDR(QUAT, QUAT, Quat, slerpni, none, ARG(QUAT, "b"), ARG(REAL, "t"));
+	VC_ADDR(QUAT, QUAT, Quat, cubic_slerp, none, ARG(QUAT, "b"), ARG(QUAT, "pre_a"), ARG(QUAT, "post_b"), ARG(REAL, "t"));
+
+	VC_ADDR(BASIS, BASIS, Basis, inverse, none);
+	VC_ADDR(BASIS, BASIS, Basis, transposed, none);
+	VC_ADDR(BASIS, BASIS, Basis, orthonormalized, none);
+	VC_ADDR(BASIS, REAL, Basis, determinant, none);
+	VC_ADDR(BASIS, BASIS, Basis, rotated, none, ARG(VECTOR3, "axis"), ARG(REAL, "phi"));
+	VC_ADDR(BASIS, BASIS, Basis, scaled, none, ARG(VECTOR3, "scale"));
+	VC_ADDR(BASIS, VECTOR3, Basis, get_scale, none);
+	VC_ADDR(BASIS, VECTOR3, Basis, get_euler, none);
+	VC_ADDR(BASIS, REAL, Basis, tdotx, none, ARG(VECTOR3, "with"));
+	VC_ADDR(BASIS, REAL, Basis, tdoty, none, ARG(VECTOR3, "with"));
+	VC_ADDR(BASIS, REAL, Basis, tdotz, none, ARG(VECTOR3, "with"));
+	VC_ADDR(BASIS, VECTOR3, Basis, xform, none, ARG(VECTOR3, "v"));
+	VC_ADDR(BASIS, VECTOR3, Basis, xform_inv, none, ARG(VECTOR3, "v"));
+	VC_ADDR(BASIS, INT, Basis, get_orthogonal_index, none);
+
+	VC_ADDR(TRANSFORM, TRANSFORM, Transform, inverse, none);
+	VC_ADDR(TRANSFORM, TRANSFORM, Transform, affine_inverse, none);
+	VC_ADDR(TRANSFORM, TRANSFORM, Transform, orthonormalized, none);
+	VC_ADDR(TRANSFORM, TRANSFORM, Transform, rotated, none, ARG(VECTOR3, "axis"), ARG(REAL, "phi"));
+	VC_ADDR(TRANSFORM, TRANSFORM, Transform, scaled, none, ARG(VECTOR3, "scale"));
+	VC_ADDR(TRANSFORM, TRANSFORM, Transform, translated, none, ARG(VECTOR3, "ofs"));
+	VC_ADDR(TRANSFORM, TRANSFORM, Transform, looking_at, none, ARG(VECTOR3, "target"), ARG(VECTOR3, "up"));
+	VC_ADDR(TRANSFORM, TRANSFORM, Transform, interpolate_with, none, ARG(TRANSFORM, "transform"), ARG(REAL, "weight"));
+	VC_ADDR(TRANSFORM, NIL, Transform, xform, none, ARG(NIL, "v"));
+	VC_ADDR(TRANSFORM, NIL, Transform, xform_inv, none, ARG(NIL, "v"));
+}
+
 void _VariantCall::register_math_methods() {
 	_register_2d_rows();
 	_register_3d_rows();
+	_register_color_and_rotation_rows();
 }

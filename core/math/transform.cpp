@@ -151,9 +151,9 @@ Transform Transform::interpolate_with(const Transform &p_transform, real_t p_c) 
 	Quat src_rot = basis.orthonormalized().get_quat();
 	Vector3 src_loc = origin;
 
-	// The destination basis is taken as it is, scaled or not.
+	// Only the rotation of a scaled destination may enter the quaternion.
 	Vector3 dst_scale = p_transform.basis.get_signed_scale();
-	Quat dst_rot = p_transform.basis.get_quat();
+	Quat dst_rot = p_transform.basis.orthonormalized().get_quat();
 	Vector3 dst_loc = p_transform.origin;
 
 	Transform interp;

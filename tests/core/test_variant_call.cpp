@@ -124,6 +124,10 @@ TEST(VariantCall, MethodCountsPerType) {
 		{ Variant(Vector3()), 25 },
 		{ Variant(Plane()), 10 },
 		{ Variant(::AABB()), 20 },
+		{ Variant(Color()), 10 },
+		{ Variant(Quat()), 10 },
+		{ Variant(Basis()), 14 },
+		{ Variant(Transform()), 10 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.value.get_type());

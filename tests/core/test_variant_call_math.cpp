@@ -121,3 +121,80 @@ TEST(VariantCallMath, AabbRows) {
 	EXPECT_EQ(vcall_on(box, "get_endpoint", { 8 }), Variant(Vector3()));
 	EXPECT_EQ(capture.last().text, "Method/Function Failed, returning: Vector3()");
 }
+
+TEST(VariantCallMath, ColorRows) {
+	const Color c(1, 0.5, 0, 1);
+	EXPECT_EQ(vcall_on(c, "to_html"), Variant("ffff7f00"));
+	EXPECT_EQ(vcall_on(c, "to_html", { false }), Variant("ff7f00"));
+	EXPECT_EQ(vcall_on(c, "to_rgba32"), Variant(int64_t(4286513407LL)));
+	EXPECT_EQ(vcall_on(c, "to_argb32"), Variant(int64_t(4294934272LL)));
+	const Color wild(2, -1, 0.5, 1);
+	EXPECT_EQ(vcall_on(wild, "to_html"), Variant("ffff007f"));
+	int64_t packed = vcall_on(wild, "to_rgba32");
+	EXPECT_EQ((packed >> 24) & 0xff, 254);
+	EXPECT_EQ((packed >> 16) & 0xff, 1);
+	EXPECT_EQ(vcall_on(Color(1, 0, 0, 0), "blend", { Color(0, 0, 1, 0) }), Variant(Color(0, 0, 0, 0)));
+	EXPECT_EQ(vcall_on(Color(1, 0, 0, 1), "blend", { Color(0, 0, 1, 0.5) }), Variant(Color(0.5, 0, 0.5, 1)));
+	// A text where a Color is declared goes through the html conversion.
+	EXPECT_EQ(vcall_on(Color(0, 0, 0, 1), "linear_interpolate", { "ff0000", 1.0 }), Variant(Color(1, 0, 0, 1)));
+}
+
+TEST(VariantCallMath, QuatRows) {
+	const Quat q(0, 0, 0, 2);
+	EXPECT_EQ(vcall_on(q, "is_normalized"), Variant(false));
+	EXPECT_EQ(vcall_on(q, "normalized"), Variant(Quat(0, 0, 0, 1)));
+	EXPECT_EQ(vcall_on(q, "inverse"), Variant(Quat(0, 0, 0, 2)));
+	EXPECT_EQ(vcall_on(q, "length_squared"), Variant(4.0));
+	EXPECT_EQ(vcall_on(Quat(), "xform", { Vector3(1, 2, 3) }), Variant(Vector3(1, 2, 3)));
+	Vector3 turned = vcall_on(Quat(0, 0, 0.70710677, 0.70710677), "xform", { Vector3(1, 0, 0) });
+	EXPECT_NEAR(turned.x, 0, 1e-6);
+	EXPECT_NEAR(turned.y, 1, 1e-6);
+	Variant::CallError err;
+	EXPECT_EQ(vcall_on(Quat(), "slerp", { Basis(), 0.5 }, &err), Variant(Quat()));
+	EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+}
+
+TEST(VariantCallMath, BasisRows) {
+	Basis diag;
+	diag.set_axis(0, Vector3(2, 0, 0));
+	diag.set_axis(1, Vector3(0, 3, 0));
+	diag.set_axis(2, Vector3(0, 0, 4));
+	EXPECT_EQ(vcall_on(diag, "determinant"), Variant(24.0));
+	EXPECT_EQ(vcall_on(diag, "get_scale"), Variant(Vector3(2, 3, 4)));
+	EXPECT_EQ(vcall_on(diag, "tdotx", { Vector3(1, 1, 1) }), Variant(2.0));
+	ErrorCapture capture;
+	EXPECT_EQ(vcall_on(diag, "get_euler"), Variant(Vector3()));
+	EXPECT_EQ(capture.last().text, "Condition ' is_rotation() == false ' is true. returned: euler");
+
+	Basis turn;
+	turn.set_axis(0, Vector3(0, 1, 0));
+	turn.set_axis(1, Vector3(-1, 0, 0));
+	turn.set_axis(2, Vector3(0, 0, 1));
+	EXPECT_EQ(vcall_on(turn, "get_orthogonal_index"), Variant(1));
+	EXPECT_EQ(vcall_on(Basis(), "get_orthogonal_index"), Variant(0));
+}
+
+TEST(VariantCallMath, TransformXformPicksByArgumentType) {
+	const Transform t(Basis(), Vector3(1, 2, 3));
+	EXPECT_EQ(vcall_on(t, "xform", { Vector3() }), Variant(Vector3(1, 2, 3)));
+	EXPECT_EQ(vcall_on(t, "xform_inv", { Vector3(1, 2, 3) }), Variant(Vector3()));
+	EXPECT_EQ(vcall_on(t, "xform", { Color(1, 1, 1, 1) }), Variant());
+	EXPECT_EQ(vcall_on(t, "xform", { Plane(Vector3(0, 1, 0), 0) }), Variant(Plane(Vector3(0, 1, 0), 2)));
+	EXPECT_EQ(vcall_on(t, "xform_inv", { Plane(Vector3(0, 1, 0), 0) }), Variant(Plane(Vector3(0, 1, 0), -2)));
+	const ::AABB unit(Vector3(), Vector3(1, 1, 1));
+	EXPECT_EQ(vcall_on(t, "xform", { unit }), Variant(::AABB(Vector3(1, 2, 3), Vector3(1, 1, 1))));
+	EXPECT_EQ(vcall_on(t, "xform_inv", { ::AABB(Vector3(1, 2, 3), Vector3(1, 1, 1)) }), Variant(unit));
+}
+
+TEST(VariantCallMath, InterpolateWithReachesAScaledTarget) {
+	Basis rot;
+	rot.set_axis_angle(Vector3(0, 0, 1), 0.7);
+	const Transform target(rot.scaled(Vector3(2, 2, 2)), Vector3(1, 2, 3));
+	Transform reached = vcall_on(Transform(), "interpolate_with", { target, 1.0 });
+	for (int i = 0; i < 3; i++) {
+		for (int j = 0; j < 3; j++) {
+			EXPECT_NEAR(reached.basis[i][j], target.basis[i][j], 1e-5);
+		}
+	}
+	EXPECT_EQ(reached.origin, target.origin);
+}
