@@ -2,6 +2,7 @@
 
 #include "core/print_string.h"
 #include "core/ucaps.h"
+#include "core/variant.h"
 
 #include <cstring>
 
@@ -753,4 +754,54 @@ String operator+(const char *p_chr, const String &p_str) {
 
 String operator+(CharType p_chr, const String &p_str) {
 	return String::chr(p_chr) + p_str;
+}
+
+// format reports its bad input from here, the text file its reports name.
+
+// --- Placeholders ---
+
+// A value's construct string without one enclosing pair of double quotes,
+// so a String goes in unquoted but escaped.
+static String _format_text(const Variant &p_value) {
+	String s = p_value.get_construct_string();
+	int len = s.length();
+	if (len >= 2 && s[0] == '"' && s[len - 1] == '"') {
+		return s.substr(1, len - 2);
+	}
+	return s;
+}
+
+// Every placeholder of p_key in p_text becomes p_value, ignoring case.
+static String _replace_placeholder(const String &p_text, const String &p_placeholder, const String &p_key, const String &p_value) {
+	return p_text.replacen(p_placeholder.replace("_", p_key), p_value);
+}
+
+String String::format(const Variant &p_values, const String &p_placeholder) const {
+	// Pairs apply one after the other, so a value holding a later
+	// placeholder is replaced in turn.
+	String text = *this;
+	if (p_values.get_type() == Variant::ARRAY) {
+		Array values = p_values;
+		for (int i = 0; i < values.size(); i++) {
+			const Variant &v = values[i];
+			if (v.get_type() != Variant::ARRAY) {
+				text = _replace_placeholder(text, p_placeholder, itos(i), _format_text(v));
+				continue;
+			}
+			Array pair = v;
+			if (pair.size() != 2) {
+				ERR_PRINT("STRING.format Inner Array size != 2 ");
+				continue;
+			}
+			text = _replace_placeholder(text, p_placeholder, _format_text(pair[0]), _format_text(pair[1]));
+		}
+	} else if (p_values.get_type() == Variant::DICTIONARY) {
+		Dictionary d = p_values;
+		for (const Variant *k = d.next(); k; k = d.next(k)) {
+			text = _replace_placeholder(text, p_placeholder, _format_text(*k), _format_text(d.get_valid(*k)));
+		}
+	} else {
+		ERR_PRINT("Invalid type: use Array or Dictionary.");
+	}
+	return text;
 }
