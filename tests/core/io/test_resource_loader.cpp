@@ -1,5 +1,6 @@
 #include "core/io/resource_fixture.h"
 
+#include "core/core_fixture.h"
 #include "core/io/resource_loader.h"
 #include "core/project_settings.h"
 #include "support/error_capture.h"
@@ -171,8 +172,14 @@ TEST_F(ResourceLoaderTest, RelativePathLoadsOnceAndIsCachedUnderItsResourcePath)
 	EXPECT_EQ(res_str(tst.last_original_path), "res://t.tst");
 
 	err = FAILED;
-	RES again = ResourceLoader::load("res://t.tst", "", false, &err);
-	EXPECT_EQ(again, first.ptr());
+	{
+		ScopedVerbose verbose;
+		ErrorCapture capture;
+		RES again = ResourceLoader::load("res://t.tst", "", false, &err);
+		EXPECT_EQ(again, first.ptr());
+		ASSERT_EQ(capture.prints.size(), 1u);
+		EXPECT_EQ(capture.prints[0].text, "load resource: res://t.tst (cached)");
+	}
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(tst.loads, 1);
 
@@ -186,9 +193,13 @@ TEST_F(ResourceLoaderTest, RelativePathLoadsOnceAndIsCachedUnderItsResourcePath)
 
 TEST_F(ResourceLoaderTest, AbsolutePathsInsideTheProjectAreLocalised) {
 	write_file("t.tst", "3");
+	ScopedVerbose verbose;
+	ErrorCapture capture;
 	RES r = ResourceLoader::load(path("t.tst"));
 	ASSERT_TRUE(r.is_valid());
 	EXPECT_EQ(res_str(r->get_path()), "res://t.tst");
+	ASSERT_EQ(capture.prints.size(), 1u);
+	EXPECT_EQ(capture.prints[0].text, "load resource: res://t.tst");
 }
 
 TEST_F(ResourceLoaderTest, APathNoPlugInClaimsFailsWithAnExplanation) {
