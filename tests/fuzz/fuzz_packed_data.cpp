@@ -19,20 +19,22 @@ void register_classes() {
 	ClassDB::register_virtual_class<PackedDataContainerRef>();
 }
 
-// Reads up to a few elements of a container view, going down a few levels.
+// Reads elements of a container view, going down a few levels. The budget
+// is shared: an element may point back at its own container, so reading is
+// bounded in total, not per level.
 template <class T>
-void walk(const T *p_container, int p_depth) {
+void walk(const T *p_container, int p_depth, int &r_budget) {
 	int count = p_container->size();
 	if (p_depth > 8) {
 		return;
 	}
-	for (int i = 0; i < count && i < 16; i++) {
+	for (int i = 0; i < count && r_budget > 0; i++, r_budget--) {
 		bool valid = false;
 		Variant element = p_container->getvar(i, &valid);
 		Object *object = element;
 		PackedDataContainerRef *ref = Object::cast_to<PackedDataContainerRef>(object);
 		if (ref) {
-			walk(ref, p_depth + 1);
+			walk(ref, p_depth + 1, r_budget);
 		}
 	}
 	p_container->getvar("key");
@@ -55,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	container.instance();
 	// The stored buffer goes in as it would from a saved resource.
 	container->set("__data__", bytes);
-	walk(container.ptr(), 0);
+	int budget = 256;
+	walk(container.ptr(), 0, budget);
 
 	Array iter;
 	iter.push_back(Variant());
