@@ -67,13 +67,21 @@ void FileAccessUnix::close() {
 	if (!f) {
 		return;
 	}
-	fclose(f);
+	bool write_failed = fclose(f) != 0 || last_error == ERR_FILE_CANT_WRITE;
 	f = nullptr;
 	if (save_path == "") {
 		return;
 	}
 	String target = save_path;
 	save_path = "";
+	// A short temporary file must never replace the saved one: keep the
+	// target as it was and leave the partial file beside it.
+	if (write_failed) {
+		if (close_fail_notify) {
+			close_fail_notify(target);
+		}
+		ERR_FAIL_COND(write_failed);
+	}
 	int rename_error = rename((target + ".tmp").utf8().get_data(), target.utf8().get_data());
 	if (rename_error && close_fail_notify) {
 		close_fail_notify(target);
@@ -170,12 +178,18 @@ int FileAccessUnix::get_buffer(uint8_t *p_dst, int p_length) const {
 
 void FileAccessUnix::flush() {
 	ERR_FAIL_COND(!f);
-	fflush(f);
+	if (fflush(f) != 0) {
+		last_error = ERR_FILE_CANT_WRITE;
+	}
 }
 
 void FileAccessUnix::store_8(uint8_t p_dest) {
 	ERR_FAIL_COND(!f);
-	ERR_FAIL_COND(fwrite(&p_dest, 1, 1, f) != 1);
+	bool written = fwrite(&p_dest, 1, 1, f) == 1;
+	if (!written) {
+		last_error = ERR_FILE_CANT_WRITE;
+	}
+	ERR_FAIL_COND(!written);
 }
 
 void FileAccessUnix::store_buffer(const uint8_t *p_src, int p_length) {
@@ -183,7 +197,11 @@ void FileAccessUnix::store_buffer(const uint8_t *p_src, int p_length) {
 	if (p_length <= 0) {
 		return;
 	}
-	ERR_FAIL_COND((int)fwrite(p_src, 1, p_length, f) != p_length);
+	bool written = (int)fwrite(p_src, 1, p_length, f) == p_length;
+	if (!written) {
+		last_error = ERR_FILE_CANT_WRITE;
+	}
+	ERR_FAIL_COND(!written);
 }
 
 // --- Path queries ---

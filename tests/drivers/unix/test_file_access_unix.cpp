@@ -3,7 +3,10 @@
 #include "drivers/unix/unix_fixtures.h"
 #include "support/error_capture.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -145,6 +148,31 @@ TEST_F(FileAccessUnixTest, FailedSafeSaveMoveKeepsTheTargetAndNotifies) {
 	EXPECT_EQ(read_file("t.tmp"), "new");
 	EXPECT_EQ(read_file("t/inside"), "i");
 	memdelete(f);
+}
+
+TEST_F(FileAccessUnixTest, FailedWritesKeepTheSavedFile) {
+	// A child with a small file-size limit stands in for a full disk; the
+	// death test runs the whole test again there, so it checks for itself.
+	EXPECT_EXIT(
+			{
+				write_file("w.cfg", "old");
+				signal(SIGXFSZ, SIG_IGN);
+				struct rlimit limit;
+				limit.rlim_cur = 4096;
+				limit.rlim_max = 4096;
+				setrlimit(RLIMIT_FSIZE, &limit);
+				FileAccess::set_backup_save(true);
+				FileAccess *f = open("w.cfg", FileAccess::WRITE);
+				std::string big(65536, 'x');
+				f->store_buffer((const uint8_t *)big.data(), big.size());
+				f->flush();
+				bool failed = f->get_error() == ERR_FILE_CANT_WRITE;
+				f->close();
+				memdelete(f);
+				bool kept = read_file("w.cfg") == "old" && exists("w.cfg.tmp");
+				_exit(failed && kept ? 0 : 1);
+			},
+			testing::ExitedWithCode(0), "");
 }
 
 // --- Reading past the end ---
