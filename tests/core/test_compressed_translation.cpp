@@ -95,6 +95,8 @@ TEST_F(PHashTest, AnswersPlainAndCompressedTextsFromOneBucket) {
 	EXPECT_EQ(message("Cat"), "the cat");
 	EXPECT_EQ(message("Caf\xC3\xA9"), "K\xC3\xA4" "fer");
 	EXPECT_EQ(message("Unknown"), "");
+	// Scripts reach the same lookup.
+	EXPECT_EQ(String(tr->call("get_message", "Hello")), "Hallo");
 }
 
 TEST_F(PHashTest, EqualSizesAreReadWithoutDecompression) {
