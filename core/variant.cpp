@@ -933,3 +933,29 @@ String vformat(const String &p_text, const Variant &p1, const Variant &p2, const
 	ERR_FAIL_COND_V(error, String());
 	return fmt;
 }
+
+Variant Variant::call(const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
+	const Variant *args[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
+	int argc = 0;
+	while (argc < 5 && args[argc]->get_type() != NIL) {
+		argc++; // a Nil cuts off the arguments after it
+	}
+	CallError error;
+	Variant ret = call(p_method, args, argc, error);
+	String message;
+	switch (error.error) {
+		case CallError::CALL_ERROR_INVALID_ARGUMENT:
+			message = "Invalid type for argument #" + itos(error.argument) + ", expected '" + get_type_name(error.expected) + "'.";
+			break;
+		case CallError::CALL_ERROR_METHOD_NOT_FOUND:
+			message = "Invalid method '" + String(p_method) + "' for type '" + get_type_name(type) + "'.";
+			break;
+		case CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
+			message = "Too many arguments for method '" + String(p_method) + "'";
+			break;
+		default:
+			return ret;
+	}
+	_err_print_error("call", __FILE__, __LINE__, message);
+	return ret;
+}

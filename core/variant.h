@@ -319,6 +319,9 @@ public:
 	void call_ptr(const StringName &p_method, const Variant **p_args, int p_argcount, Variant *r_ret, CallError &r_error);
 	// call_ptr with a result of its own; Nil on any error.
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, CallError &r_error);
+	// Up to five plain arguments, counted up to the first Nil; reports a
+	// failed call itself and returns the call's result in every case.
+	Variant call(const StringName &p_method, const Variant &p_arg1 = Variant(), const Variant &p_arg2 = Variant(), const Variant &p_arg3 = Variant(), const Variant &p_arg4 = Variant(), const Variant &p_arg5 = Variant());
 	bool has_method(const StringName &p_method) const;
 	// Appends one entry per method of the value's type.
 	void get_method_list(List<MethodInfo> *p_list) const;

@@ -199,3 +199,35 @@ TEST(VariantCall, TypesOutsideTheTableGiveNotFoundAnswers) {
 	}
 	EXPECT_TRUE(capture.empty());
 }
+
+TEST(VariantCall, PlainArgumentFormReportsItsOwnFailures) {
+	struct Case {
+		Variant value;
+		const char *method;
+		Variant arg;
+		const char *report;
+	};
+	const Case cases[] = {
+		{ Variant("abc"), "nope", Variant(), "Invalid method 'nope' for type 'String'." },
+		{ Variant("abc"), "length", Variant(1), "Too many arguments for method 'length'" },
+		{ Variant(Vector2(1, 2)), "dot", Variant(5), "Invalid type for argument #0, expected 'Vector2'." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.method);
+		ErrorCapture capture;
+		Variant self = c.value;
+		self.call(c.method, c.arg);
+		ASSERT_EQ(capture.errors.size(), 1u);
+		EXPECT_EQ(capture.last().text, c.report);
+		EXPECT_EQ(capture.last().function, "call");
+		EXPECT_EQ(capture.last().file, "core/variant.cpp");
+	}
+
+	// Counting stops at the first Nil: (1, Nil, 3) passes one argument.
+	ErrorCapture capture;
+	Variant array = Array();
+	array.call("push_back", 1, Variant(), 3);
+	EXPECT_TRUE(capture.errors.empty());
+	EXPECT_EQ(Array(array).size(), 1);
+	EXPECT_EQ(int(Variant("abc").call("length")), 3);
+}
