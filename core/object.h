@@ -522,6 +522,9 @@ public:
 	void get_property_list(List<PropertyInfo> *p_list, bool p_reversed = false) const;
 	// The type the class database (or else the script) declares.
 	Variant::Type get_static_property_type(const StringName &p_property, bool *r_valid = nullptr) const;
+	// The static type at the end of a property path, through the named members
+	// of value types; objects, dictionaries and arrays end it with NIL.
+	Variant::Type get_static_property_type_indexed(const Vector<StringName> &p_path, bool *r_valid = nullptr) const;
 	// Kept for scripts; property lists are read on demand.
 	void property_list_changed_notify();
 

@@ -129,6 +129,36 @@ Variant::Type Object::get_static_property_type(const StringName &p_property, boo
 	return Variant::NIL;
 }
 
+Variant::Type Object::get_static_property_type_indexed(const Vector<StringName> &p_path, bool *r_valid) const {
+	if (r_valid) {
+		*r_valid = false;
+	}
+	if (p_path.size() == 0) {
+		return Variant::NIL;
+	}
+	bool valid = false;
+	Variant::Type t = get_static_property_type(p_path[0], &valid);
+	if (!valid) {
+		return Variant::NIL;
+	}
+	Variant::CallError ce;
+	Variant current = Variant::construct(t, nullptr, 0, ce);
+	for (int i = 1; i < p_path.size(); i++) {
+		Variant::Type ct = current.get_type();
+		if (ct == Variant::OBJECT || ct == Variant::DICTIONARY || ct == Variant::ARRAY) {
+			return Variant::NIL; // their members have no static type
+		}
+		current = current.get_named(p_path[i], &valid);
+		if (!valid) {
+			return Variant::NIL;
+		}
+	}
+	if (r_valid) {
+		*r_valid = true;
+	}
+	return current.get_type();
+}
+
 void Object::property_list_changed_notify() {
 }
 

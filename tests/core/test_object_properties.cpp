@@ -372,3 +372,28 @@ TEST_F(Properties, ClearingPathsVisitsSelfContainingContainersOnce) {
 	d.clear();
 	obj->set_stuff(Variant());
 }
+
+TEST_F(Properties, StaticTypeFollowsNamedMembersOfValueTypes) {
+	struct Case {
+		std::vector<const char *> path;
+		Variant::Type type;
+		bool valid;
+	};
+	const Case cases[] = {
+		{ {}, Variant::NIL, false },
+		{ { "pos" }, Variant::VECTOR2, true },
+		{ { "pos", "x" }, Variant::REAL, true },
+		{ { "pos", "nope" }, Variant::NIL, false },
+		{ { "missing" }, Variant::NIL, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.path.size());
+		Vector<StringName> path;
+		for (const char *name : c.path) {
+			path.push_back(name);
+		}
+		bool valid = !c.valid;
+		EXPECT_EQ(obj->get_static_property_type_indexed(path, &valid), c.type);
+		EXPECT_EQ(valid, c.valid);
+	}
+}
