@@ -13,6 +13,7 @@
 #include "core/print_string.h"
 #include "drivers/unix/dir_access_unix.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -35,6 +36,9 @@ void fuzz_init() {
 	started = true;
 	test_hooks_install();
 	os = new FuzzOS;
+	// libFuzzer ends with exit(): stop the core first, so the leak check
+	// that follows sees only what the inputs leaked.
+	atexit(fuzz_cleanup);
 	Thread::_main_thread_id = Thread::get_caller_id();
 	core_fixture_setup();
 	_print_line_enabled = false;
