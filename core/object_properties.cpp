@@ -425,13 +425,12 @@ typedef Set<const void *> VisitedBodies;
 
 void _clear_internal_resource_paths(const Variant &p_var, VisitedBodies &r_visited);
 
-__attribute__((no_sanitize("vptr"))) void _clear_resource_path(Object *p_object) {
-	if (!p_object || !p_object->is_class_ptr(Resource::get_class_ptr_static())) {
+void _clear_resource_path(Object *p_object) {
+	Resource *r = Object::cast_to<Resource>(p_object);
+	if (!r) {
 		return;
 	}
-	Resource *r = static_cast<Resource *>(p_object);
-	// Read through the bound method: the resource code lives above the core.
-	String path = r->call("get_path");
+	String path = r->get_path();
 	if (!path.begins_with("res://") || path.find("::") == -1) {
 		// A resource with a file of its own keeps its path.
 		return;

@@ -1,5 +1,6 @@
 #include "core/class_db.h"
 #include "core/object.h"
+#include "core/resource.h"
 #include "core/reference.h"
 
 #include "core/core_fixture.h"
@@ -396,4 +397,28 @@ TEST_F(Properties, StaticTypeFollowsNamedMembersOfValueTypes) {
 		EXPECT_EQ(obj->get_static_property_type_indexed(path, &valid), c.type);
 		EXPECT_EQ(valid, c.valid);
 	}
+}
+
+TEST_F(Properties, ClearingPathsEmptiesOnlySubResourcePaths) {
+	Ref<Resource> inner;
+	inner.instance();
+	inner->set_path("res://scene.tscn::3");
+	Ref<Resource> key;
+	key.instance();
+	key->set_path("res://scene.tscn::4");
+	Ref<Resource> own;
+	own.instance();
+	own->set_path("res://own.tres");
+	Array a;
+	a.push_back(inner);
+	a.push_back(own);
+	Dictionary d;
+	d[key] = 1;
+	a.push_back(d);
+	obj->set_stuff(a);
+	obj->clear_internal_resource_paths();
+	EXPECT_EQ(str(inner->get_path()), "");
+	EXPECT_EQ(str(key->get_path()), "");
+	EXPECT_EQ(str(own->get_path()), "res://own.tres");
+	obj->set_stuff(Variant());
 }
