@@ -1,58 +1,11 @@
 #include "core/io/io_files_fixture.h"
 
-#include "drivers/unix/dir_access_unix.h"
-#include "drivers/unix/file_access_unix.h"
-
 #include <minizip/zip.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
-
-void IoFilesTest::SetUp() {
-	for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
-		saved_files[i] = FileAccess::create_func[i];
-		FileAccess::make_default<FileAccessUnix>(FileAccess::AccessType(i));
-	}
-	for (int i = 0; i < DirAccess::ACCESS_MAX; i++) {
-		saved_dirs[i] = DirAccess::create_func[i];
-		DirAccess::make_default<DirAccessUnix>(DirAccess::AccessType(i));
-	}
-	char templ[] = "/tmp/zelvo-io-XXXXXX";
-	ASSERT_NE(mkdtemp(templ), nullptr);
-	tmp = templ;
-}
-
-void IoFilesTest::TearDown() {
-	std::string cmd = "rm -rf '" + tmp + "'";
-	EXPECT_EQ(system(cmd.c_str()), 0);
-	for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
-		FileAccess::create_func[i] = saved_files[i];
-	}
-	for (int i = 0; i < DirAccess::ACCESS_MAX; i++) {
-		DirAccess::create_func[i] = saved_dirs[i];
-	}
-}
-
-String IoFilesTest::path(const std::string &p_name) const {
-	return String::utf8(host(p_name).c_str());
-}
-
-void IoFilesTest::write_file(const std::string &p_name, const std::string &p_bytes) const {
-	std::ofstream out(host(p_name), std::ios::binary);
-	out << p_bytes;
-}
-
-std::string IoFilesTest::read_file(const std::string &p_name) const {
-	std::ifstream in(host(p_name), std::ios::binary);
-	if (!in) {
-		return "<missing>";
-	}
-	std::stringstream ss;
-	ss << in.rdbuf();
-	return ss.str();
-}
 
 void put32(std::string &r_out, uint32_t p_value) {
 	for (int i = 0; i < 4; i++) {

@@ -1,14 +1,12 @@
 #ifndef TESTS_IO_FILES_FIXTURE_H
 #define TESTS_IO_FILES_FIXTURE_H
 
-// A fresh temporary folder per test with the POSIX file and directory
-// classes in every factory slot, and helpers that build pack and zip
+// The POSIX temporary-folder fixture, and helpers that build pack and zip
 // fixtures byte by byte. No pack table exists unless a test makes one.
 
-#include "core/os/dir_access.h"
 #include "core/os/file_access.h"
-#include "core/project_settings.h"
 #include "core/version.h"
+#include "drivers/unix/unix_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,29 +14,10 @@
 #include <string>
 #include <vector>
 
-class IoFilesTest : public testing::Test {
-	FileAccess::CreateFunc saved_files[FileAccess::ACCESS_MAX];
-	DirAccess::CreateFunc saved_dirs[DirAccess::ACCESS_MAX];
-
+// The shared temporary-folder fixture, plus the host path of a test file.
+class IoFilesTest : public UnixFilesTest {
 protected:
-	// Absolute, without a trailing "/".
-	std::string tmp;
-
-	void SetUp() override;
-	void TearDown() override;
-
-	// tmp + "/" + p_name, as text.
-	String path(const std::string &p_name) const;
 	std::string host(const std::string &p_name) const { return tmp + "/" + p_name; }
-	void write_file(const std::string &p_name, const std::string &p_bytes) const;
-	// The file's bytes; "<missing>" when it cannot be read.
-	std::string read_file(const std::string &p_name) const;
-};
-
-// A project whose "res://" stands for p_path, for one scope.
-class ScopedProject : public ProjectSettings {
-public:
-	explicit ScopedProject(const String &p_path) { resource_path = p_path; }
 };
 
 // Little-endian writers for byte fixtures.
@@ -76,10 +55,6 @@ void write_zip(const std::string &p_host_path, const std::vector<ZipEntry> &p_en
 
 // Bytes that compress but not trivially: a repeating text with a counter.
 std::string mixed_bytes(size_t p_size, uint32_t p_seed = 1);
-
-inline std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 // Reads a whole handle from its current position.
 std::string read_all(FileAccess *p_file);
