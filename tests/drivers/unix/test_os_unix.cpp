@@ -119,7 +119,12 @@ TEST(OSUnix, TicksCountFromCoreInitialisation) {
 	os.delay_usec(2000);
 	uint64_t second = os.get_ticks_usec();
 	EXPECT_GE(second - first, 2000u);
-	EXPECT_EQ(os.get_ticks_msec(), os.get_ticks_usec() / 1000);
+	// The clock moves between the calls: bracket the milliseconds.
+	uint64_t before = os.get_ticks_usec() / 1000;
+	uint64_t msec = os.get_ticks_msec();
+	uint64_t after = os.get_ticks_usec() / 1000;
+	EXPECT_GE(msec, before);
+	EXPECT_LE(msec, after);
 }
 
 static void _ignore_signal(int) {
