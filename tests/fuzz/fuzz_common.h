@@ -23,6 +23,12 @@ void fuzz_cleanup();
 // there) and returns p_path.
 String fuzz_register_file(const char *p_path, const uint8_t *p_data, size_t p_size);
 
+class DirAccess;
+
+// Opens and reads what the directory lists below p_path, recursing at most
+// 8 levels and opening at most r_budget files, a bounded amount of each.
+void fuzz_read_listed(DirAccess *p_dir, const String &p_path, int p_depth, int &r_budget);
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size);
 
 #endif // TESTS_FUZZ_COMMON_H
