@@ -1,0 +1,9 @@
+#include "scene/register_scene_types.h"
+
+// The scene classes register here as the scene subsystem lands.
+
+void register_scene_types() {
+}
+
+void unregister_scene_types() {
+}
