@@ -61,12 +61,17 @@ public:
 	SpeakerMode get_speaker_mode_by_total_channels(int p_channels) const;
 	int get_total_channels_by_speaker_mode(SpeakerMode p_mode) const;
 
+	// Frames per block for a latency: the power of two nearest to
+	// latency x rate / 1000, the larger one on a tie.
+	static unsigned int get_buffer_frames_for_latency(unsigned int p_latency_ms, unsigned int p_mix_rate);
+
 	AudioDriver() {}
 	virtual ~AudioDriver() {}
 };
 
 // The static registry of drivers and the choice of the active one.
 class AudioDriverManager {
+protected:
 	enum {
 		MAX_DRIVERS = 10
 	};
@@ -83,6 +88,7 @@ public:
 	static int get_driver_count();
 	// Null, with an index error, outside the registry.
 	static AudioDriver *get_driver(int p_driver);
+	static bool _is_registered(AudioDriver *p_driver);
 };
 
 // The mixing server. This is its skeleton: it starts the active driver,
