@@ -35,6 +35,10 @@ bool PHashTranslation::_read_text(const uint32_t *p_element, const uint8_t *p_st
 		r_text.parse_utf8(src, comp_size);
 		return true;
 	}
+	// A size SMAZ could never reach is refused before the buffer is sized.
+	if (int64_t(uncomp_size) > int64_t(comp_size) * SMAZ_MAX_EXPANSION) {
+		return false;
+	}
 	Vector<char> out;
 	out.resize(uncomp_size + 1);
 	char *w = out.ptrw();

@@ -9,6 +9,9 @@
 // bytes. Returns the number of bytes written, or -1 when the input is cut
 // short (a verbatim code running past it) or the output would not fit.
 // Never reads or writes outside the two buffers.
+// No code byte expands to more than this many bytes.
+const int SMAZ_MAX_EXPANSION = 7;
+
 int smaz_decompress(const char *p_in, int p_in_len, char *p_out, int p_out_len);
 
 #endif // SMAZ_H

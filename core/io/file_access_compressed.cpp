@@ -10,6 +10,9 @@ const int WRITE_BUFFER_START = 256;
 const uint64_t MAX_WRITE_SIZE = uint64_t(1) << 30;
 // FastLZ pads short inputs to 16 bytes and decodes them back to 16.
 const uint32_t FASTLZ_PADDED = 16;
+// The best any codec here can do: Zstandard's run-length blocks turn 4
+// bytes into 128 KiB; deflate stays near 1032 to 1.
+const uint64_t MAX_EXPANSION = 32768;
 
 } // namespace
 
@@ -45,6 +48,13 @@ bool FileAccessCompressed::_read_header() {
 		uint32_t csize = f->get_32();
 		// Sizes are signed in the format and every block lies inside the file.
 		if (csize > uint32_t(INT32_MAX) || csize > len - ofs) {
+			return false;
+		}
+		// No supported codec expands a block further than this, so a header
+		// claiming more is damaged; checking here bounds the buffers below by
+		// the file's own size.
+		uint64_t expected = i == int(count) - 1 ? read_total % block_size : block_size;
+		if (expected > uint64_t(csize) * MAX_EXPANSION) {
 			return false;
 		}
 		read_blocks[i].csize = csize;

@@ -132,6 +132,7 @@ TEST_F(PHashTest, ContradictoryArraysFindNothingAndReportNothing) {
 		{ "negative sizes", 4, -1, text },
 		{ "run past the input", 5, 9, "\xFF\x09" "abc" },
 		{ "decompresses short", 5, 9, std::string("\x01\x01", 2) },
+		{ "size beyond any expansion", 5, 0x7FFFFFFF, std::string("\x01\x01", 2) },
 	};
 	ErrorCapture capture;
 	for (const Case &c : cases) {

@@ -187,11 +187,18 @@ TEST_F(CompressedTest, DamagedHeadersAreRefusedBeforeAllocating) {
 	huge_total.replace(12, 4, std::string("\xFF\xFF\xFF\xFF", 4));
 	huge_size.replace(16, 4, std::string("\xFF\xFF\xFF\x7F", 4));
 	bad_mode.replace(4, 4, std::string("\x09\0\0\0", 4));
+	// One block (size and total raised together) whose few compressed bytes
+	// could never expand to the 1.3 GB the header claims.
+	std::string huge_block = good;
+	huge_block.replace(8, 8, std::string("\0\0\0\x50\xFF\xFF\xFF\x4F", 8));
+	huge_block = huge_block.substr(0, 20) + good.substr(20, 40);
+	huge_block.replace(16, 4, std::string("\x28\0\0\0", 4));
 	const std::pair<const char *, std::string> cases[] = {
 		{ "block size 0", zero_block },
 		{ "table past the end", huge_total },
 		{ "block past the end", huge_size },
 		{ "unknown mode", bad_mode },
+		{ "block larger than its data can expand to", huge_block },
 		{ "cut in the table", good.substr(0, 18) },
 	};
 	for (const auto &c : cases) {
