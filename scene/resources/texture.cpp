@@ -1,0 +1,4 @@
+#include "scene/resources/texture.h"
+
+Texture::Texture() {
+}
