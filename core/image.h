@@ -111,7 +111,14 @@ public:
 	// format, size and mipmaps take; otherwise reports, image unchanged.
 	void create(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data);
 	// Takes over the other image's format, size, mipmaps and buffer.
-	void copy_internals_from(const Ref<Image> &p_image);
+	void copy_internals_from(const Ref<Image> &p_image) {
+		ERR_FAIL_COND(p_image.is_null());
+		format = p_image->format;
+		width = p_image->width;
+		height = p_image->height;
+		mipmaps = p_image->mipmaps;
+		data = p_image->data;
+	}
 	// A new image sharing this one's buffer; no resource state is copied.
 	Ref<Resource> duplicate(bool p_subresources = false) const override;
 

@@ -44,16 +44,21 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 	Error error = OK;
 	int stage = 0;
 
+	// Why the data read last is unusable; null while it is sound. Set by
+	// the reading primitives, checked by their callers.
+	const char *damage = nullptr;
+	// Containers being read inside one another.
+	int parse_depth = 0;
+
 	friend class ResourceFormatLoaderBinary;
 
 	// Bytes left between the position and the end; counts from the file
 	// are checked against it before anything is sized from them.
 	uint64_t _remaining() const;
-	// Fails the value read with an explanation naming the file.
-	Error _corrupt(const String &p_why);
 	// Reads p_len bytes into string_buffer and decodes the text before the
-	// first NUL in them. False when the bytes are not all there.
-	bool _read_text(uint32_t p_len, String &r_text);
+	// first NUL in them; all p_len bytes are consumed. Marks the data
+	// damaged when they are not all there.
+	String _read_text(uint32_t p_len);
 	// A dependency path as stored, made project-local when relative.
 	String _resolve_path(const String &p_path) const;
 	// Loads the resource a value refers to; a null object when it can't.
@@ -61,14 +66,14 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 	Error _parse_node_path(Variant &r_v);
 	Error _parse_object(Variant &r_v);
 	Error _parse_image(Variant &r_v);
-	Error _parse_container(uint32_t p_tag, Variant &r_v);
+	Error _parse_array(Variant &r_v);
+	Error _parse_dictionary(Variant &r_v);
 	Error _parse_pool(uint32_t p_tag, Variant &r_v);
-	// Reads a count of p_elem_size-byte elements, checked against the data.
-	Error _read_count(uint32_t p_elem_size, uint32_t &r_count);
-	// Reads p_count elements of p_elem_size bytes in one block; in a
-	// big-endian file every p_scalar-byte scalar is swapped after it.
-	Error _read_pool_block(uint8_t *p_dst, uint32_t p_count, uint32_t p_elem_size, uint32_t p_scalar);
-	Error _read_header();
+	// Fills p_count elements of p_elem_size bytes with one block read; in a
+	// big-endian file every p_scalar-byte scalar is swapped afterwards.
+	template <class T>
+	Error _read_pool_block(uint32_t p_count, int p_scalar, Variant &r_v);
+	Error _read_tables();
 	Error _poll_external(int p_index);
 	Error _poll_internal(int p_index);
 	Error _read_properties(Resource *p_res);
@@ -107,6 +112,11 @@ public:
 
 // The loader plug-in for binary resource files.
 class ResourceFormatLoaderBinary : public ResourceFormatLoader {
+	// Old files can't be rewritten in place: they are loaded with the map
+	// applied and saved again in the current form.
+	static Error _resave_with_remaps(const String &p_path, const Map<String, String> &p_map);
+	static Error _rename_copy(FileAccess *p_f, FileAccess *p_fw, const String &p_path, const Map<String, String> &p_map);
+
 public:
 	// Sets *r_error to ERR_FILE_CANT_OPEN and never updates it: the
 	// outcome of opening shows in the first poll.
@@ -151,12 +161,17 @@ class ResourceFormatSaverBinaryInstance {
 		List<Property> properties;
 	};
 
+	void _find_resource(const RES &p_res, bool p_main);
+	// The walk: external resources get indices, internal ones enter
+	// saved_order after everything they reach; node-path names enter the
+	// string table.
 	void _find_resources(const Variant &p_variant, bool p_main = false);
 	void _write_variant(const Variant &p_property, const PropertyInfo &p_hint = PropertyInfo());
 	void _gather_blocks(List<ResourceData> &r_blocks);
-	void _write_header(const RES &p_resource);
-	void _write_tables(Vector<uint64_t> &r_offset_positions);
 	void _settle_subindices();
+	void _write_header(const RES &p_resource, bool p_compress);
+	// The three tables; notes where each internal entry's offset goes.
+	void _write_tables(Vector<uint64_t> &r_offset_positions);
 	Error _open_temp(const String &p_temp, bool p_compress);
 	Error _finish(const String &p_temp, const String &p_path, Error p_err);
 
