@@ -11,6 +11,8 @@
 
 #include "core/map.h"
 #include "core/vector.h"
+#include "drivers/alsa/audio_driver_alsa.h"
+#include "drivers/pulseaudio/audio_driver_pulseaudio.h"
 #include "drivers/unix/os_unix.h"
 #include "platform/x11/crash_handler_x11.h"
 
@@ -84,6 +86,8 @@ protected:
 
 	InputDefault *input = nullptr;
 	JoypadLinux *joypad = nullptr;
+	AudioDriverALSA alsa_driver;
+	AudioDriverPulseAudio pulseaudio_driver;
 	PowerX11 *power_manager = nullptr;
 	CrashHandler crash_handler;
 
