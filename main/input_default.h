@@ -147,6 +147,8 @@ private:
 	void _button_event(int p_device, int p_index, bool p_pressed);
 	void _axis_event(int p_device, int p_axis, float p_value);
 	void _axis_button_event(int p_device, int p_index, const JoyAxis &p_sample);
+	// Releases the device's held buttons and clears its axes, without events.
+	void _release_joypad(int p_device);
 	void _load_mappings();
 	// Points each record and the fallback at their entry's new position
 	// after entries were removed; p_new_index maps old positions to new.

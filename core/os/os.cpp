@@ -5,6 +5,7 @@
 
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
+#include "core/os/input.h"
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
 #include "core/print_string.h"
@@ -217,7 +218,7 @@ bool OS::is_vsync_enabled() const {
 }
 
 bool OS::has_touchscreen_ui_hint() const {
-	return false;
+	return Input::get_singleton() && Input::get_singleton()->is_emulating_touchscreen();
 }
 
 String OS::get_unique_id() const {

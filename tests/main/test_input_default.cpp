@@ -1,0 +1,259 @@
+#include "main/input_default.h"
+
+#include "core/class_db.h"
+#include "core/method_bind.h"
+#include "core/os/keyboard.h"
+
+#include "main/input_fixture.h"
+#include "support/error_capture.h"
+
+namespace {
+
+Ref<InputEventMouseButton> mouse_button(int p_index, bool p_pressed, Vector2 p_pos = Vector2(), bool p_double = false) {
+	Ref<InputEventMouseButton> mb;
+	mb.instance();
+	mb->set_button_index(p_index);
+	mb->set_pressed(p_pressed);
+	mb->set_position(p_pos);
+	mb->set_global_position(p_pos);
+	mb->set_doubleclick(p_double);
+	return mb;
+}
+
+Ref<InputEventScreenTouch> touch(int p_index, bool p_pressed) {
+	Ref<InputEventScreenTouch> st;
+	st.instance();
+	st->set_index(p_index);
+	st->set_pressed(p_pressed);
+	st->set_position(Vector2(5, 6));
+	return st;
+}
+
+Ref<InputEventKey> key(uint32_t p_scancode, bool p_pressed, bool p_echo = false) {
+	Ref<InputEventKey> k;
+	k.instance();
+	k->set_scancode(p_scancode);
+	k->set_pressed(p_pressed);
+	k->set_echo(p_echo);
+	return k;
+}
+
+Ref<InputEventMouseMotion> motion(Vector2 p_global, Vector2 p_relative) {
+	Ref<InputEventMouseMotion> mm;
+	mm.instance();
+	mm->set_global_position(p_global);
+	mm->set_relative(p_relative);
+	return mm;
+}
+
+std::string class_of(const Ref<InputEvent> &p_event) {
+	return p_event->get_class().utf8().get_data();
+}
+
+} // namespace
+
+TEST_F(InputTest, MouseMaskFollowsButtonsAndSkipsDoubleClicks) {
+	input->parse_input_event(mouse_button(BUTTON_LEFT, true, Vector2(3, 4)));
+	EXPECT_EQ(input->get_mouse_button_mask(), 1);
+	input->parse_input_event(mouse_button(BUTTON_RIGHT, true, Vector2(3, 4)));
+	EXPECT_EQ(input->get_mouse_button_mask(), 3);
+
+	input->parse_input_event(mouse_button(BUTTON_MIDDLE, true, Vector2(50, 60), true));
+	EXPECT_EQ(input->get_mouse_button_mask(), 3);
+	EXPECT_EQ(input->get_mouse_position(), Vector2(3, 4));
+	EXPECT_EQ(take_events().size(), 3u);
+
+	// Numbers without a bit leave the mask alone and read as not pressed.
+	for (int index : { 0, -1, 33, 40 }) {
+		SCOPED_TRACE(index);
+		input->parse_input_event(mouse_button(index, true));
+		EXPECT_EQ(input->get_mouse_button_mask(), 3);
+		EXPECT_FALSE(input->is_mouse_button_pressed(index));
+	}
+	EXPECT_TRUE(input->is_mouse_button_pressed(BUTTON_RIGHT));
+	input->parse_input_event(mouse_button(32, true));
+	EXPECT_TRUE(input->is_mouse_button_pressed(32));
+}
+
+TEST_F(InputTest, NullEventIsRefused) {
+	ErrorCapture capture;
+	input->parse_input_event(Ref<InputEvent>());
+	ASSERT_EQ(capture.errors.size(), 1u);
+	EXPECT_EQ(capture.errors[0].text, "Condition ' p_event.is_null() ' is true.");
+	EXPECT_TRUE(loop->events.empty());
+}
+
+TEST_F(InputTest, KeyStateIgnoresEchoes) {
+	input->parse_input_event(key(KEY_A, true));
+	input->parse_input_event(key(KEY_A, false, true));
+	EXPECT_TRUE(input->is_key_pressed(KEY_A));
+	input->parse_input_event(key(KEY_A, false));
+	EXPECT_FALSE(input->is_key_pressed(KEY_A));
+	EXPECT_EQ(take_events().size(), 3u);
+}
+
+TEST_F(InputTest, TouchEmulationSendsTouchBeforeTheLeftButton) {
+	EXPECT_FALSE(OS::get_singleton()->has_touchscreen_ui_hint());
+	input->set_emulate_touch(true);
+	EXPECT_TRUE(OS::get_singleton()->has_touchscreen_ui_hint());
+
+	input->parse_input_event(mouse_button(BUTTON_LEFT, true, Vector2(7, 8)));
+	std::vector<Ref<InputEvent>> events = take_events();
+	ASSERT_EQ(events.size(), 2u);
+	Ref<InputEventScreenTouch> st = events[0];
+	ASSERT_TRUE(st.is_valid());
+	EXPECT_EQ(st->get_index(), 0);
+	EXPECT_TRUE(st->is_pressed());
+	EXPECT_EQ(st->get_position(), Vector2(7, 8));
+	EXPECT_EQ(class_of(events[1]), "InputEventMouseButton");
+
+	input->parse_input_event(mouse_button(BUTTON_RIGHT, true));
+	events = take_events();
+	ASSERT_EQ(events.size(), 1u);
+	EXPECT_EQ(class_of(events[0]), "InputEventMouseButton");
+}
+
+TEST_F(InputTest, MouseFromTouchFollowsTheFirstTouchOnly) {
+	input->set_emulate_mouse_from_touch(true);
+
+	input->parse_input_event(touch(0, true));
+	std::vector<Ref<InputEvent>> events = take_events();
+	ASSERT_EQ(events.size(), 2u);
+	Ref<InputEventMouseButton> mb = events[0];
+	ASSERT_TRUE(mb.is_valid());
+	EXPECT_EQ(mb->get_button_index(), BUTTON_LEFT);
+	EXPECT_TRUE(mb->is_pressed());
+	EXPECT_EQ(mb->get_global_position(), Vector2(5, 6));
+	EXPECT_EQ(class_of(events[1]), "InputEventScreenTouch");
+	EXPECT_EQ(input->get_mouse_button_mask(), 1);
+
+	input->parse_input_event(touch(1, true));
+	input->parse_input_event(touch(1, false));
+	EXPECT_EQ(take_events().size(), 2u);
+
+	input->ensure_touch_mouse_raised();
+	events = take_events();
+	ASSERT_EQ(events.size(), 1u);
+	mb = events[0];
+	ASSERT_TRUE(mb.is_valid());
+	EXPECT_FALSE(mb->is_pressed());
+	EXPECT_EQ(input->get_mouse_button_mask(), 0);
+	input->ensure_touch_mouse_raised();
+	EXPECT_TRUE(take_events().empty());
+}
+
+TEST_F(InputTest, ActionOfTwoKeysIsReleasedByEither) {
+	input_map->add_action("jump");
+	input_map->action_add_event("jump", key(KEY_A, false));
+	input_map->action_add_event("jump", key(KEY_B, false));
+
+	input->parse_input_event(key(KEY_A, true));
+	input->parse_input_event(key(KEY_B, true));
+	EXPECT_TRUE(input->is_action_pressed("jump"));
+	input->parse_input_event(key(KEY_A, false));
+	EXPECT_FALSE(input->is_action_pressed("jump"));
+	EXPECT_TRUE(input->is_action_just_released("jump"));
+}
+
+TEST_F(InputTest, ActionIsJustPressedUntilItsFrameCountAdvances) {
+	set_idle_frames(10);
+	set_physics_frames(4);
+	input->action_press("fire");
+	EXPECT_TRUE(input->is_action_just_pressed("fire"));
+	EXPECT_FALSE(input->is_action_just_released("fire"));
+
+	set_in_physics_frame(true);
+	EXPECT_TRUE(input->is_action_just_pressed("fire"));
+	set_physics_frames(5);
+	EXPECT_FALSE(input->is_action_just_pressed("fire"));
+
+	set_in_physics_frame(false);
+	set_idle_frames(11);
+	EXPECT_FALSE(input->is_action_just_pressed("fire"));
+	EXPECT_TRUE(input->is_action_pressed("fire"));
+	EXPECT_FALSE(input->is_action_just_pressed("never"));
+}
+
+TEST_F(InputTest, SpeedTrackFoldsMotionInSlices) {
+	InputDefault::SpeedTrack track;
+	os->ticks += 100000;
+	track.update(Vector2(10, 0));
+	EXPECT_NEAR(track.speed.x, 66.667, 0.01);
+	EXPECT_EQ(track.speed.y, 0);
+
+	// Less than a slice pending: the estimate waits.
+	os->ticks += 50000;
+	track.update(Vector2(100, 0));
+	EXPECT_NEAR(track.speed.x, 66.667, 0.01);
+}
+
+TEST_F(InputTest, WarpMouseMotionWrapsAroundTheRect) {
+	struct Case {
+		Rect2 rect;
+		Vector2 global, relative;
+		Point2i result;
+		bool warps;
+		Vector2 warp_to;
+	};
+	const Case cases[] = {
+		{ Rect2(0, 0, 100, 100), Vector2(150, 20), Vector2(30, 0), Point2i(30, 0), true, Vector2(50, 20) },
+		{ Rect2(0, 0, 100, 100), Vector2(10, 20), Vector2(-90, 0), Point2i(10, 0), false, Vector2() },
+		{ Rect2(0, 0, 100, 100), Vector2(-100, 20), Vector2(0, 0), Point2i(0, 0), true, Vector2(100, 20) },
+		{ Rect2(10, 10, 100, 100), Vector2(50, 5), Vector2(0, -2.5), Point2i(0, -2), true, Vector2(50, 105) },
+		// No size to wrap around: the movement comes back truncated.
+		{ Rect2(0, 0, 0, 100), Vector2(150, 20), Vector2(12.7, -3.2), Point2i(12, -3), false, Vector2() },
+		{ Rect2(0, 0, 100, -5), Vector2(150, 20), Vector2(1, 1), Point2i(1, 1), false, Vector2() },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.global.x << "," << c.global.y);
+		os->warps.clear();
+		Point2i result = input->warp_mouse_motion(motion(c.global, c.relative), c.rect);
+		EXPECT_EQ(result.x, c.result.x);
+		EXPECT_EQ(result.y, c.result.y);
+		ASSERT_EQ(os->warps.size(), c.warps ? 1u : 0u);
+		if (c.warps) {
+			EXPECT_EQ(os->warps[0], c.warp_to);
+		}
+	}
+}
+
+TEST_F(InputTest, CustomCursorIgnoresTheImageAlreadySet) {
+	Ref<Resource> a;
+	a.instance();
+	Ref<Resource> b;
+	b.instance();
+
+	input->set_custom_mouse_cursor(a);
+	input->set_custom_mouse_cursor(a, Input::CURSOR_IBEAM);
+	input->set_custom_mouse_cursor(b, Input::CURSOR_IBEAM, Vector2(2, 3));
+	input->set_custom_mouse_cursor(Ref<Resource>());
+	input->set_custom_mouse_cursor(b);
+
+	ASSERT_EQ(os->cursor_calls.size(), 4u);
+	EXPECT_EQ(os->cursor_calls[0].image, a);
+	EXPECT_EQ(os->cursor_calls[0].shape, OS::CURSOR_ARROW);
+	EXPECT_EQ(os->cursor_calls[1].image, b);
+	EXPECT_EQ(os->cursor_calls[1].shape, OS::CURSOR_IBEAM);
+	EXPECT_EQ(os->cursor_calls[1].hotspot, Vector2(2, 3));
+	EXPECT_TRUE(os->cursor_calls[2].image.is_null());
+	EXPECT_EQ(os->cursor_calls[3].image, b);
+	os->cursor_calls.clear();
+}
+
+TEST_F(InputTest, ScriptApiLeavesNativeOnlyMembersUnbound) {
+	EXPECT_EQ(std::string(input->get_class().utf8().get_data()), "InputDefault");
+	EXPECT_EQ(Input::get_singleton(), input);
+	for (const char *name : { "get_mouse_position", "get_joy_vibration_timestamp", "warp_mouse_motion",
+				 "is_emulating_touchscreen", "is_emulating_mouse_from_touch", "set_mouse_in_window" }) {
+		SCOPED_TRACE(name);
+		EXPECT_FALSE(ClassDB::has_method("Input", name));
+	}
+	EXPECT_TRUE(ClassDB::has_method("Input", "parse_input_event"));
+	EXPECT_TRUE(ClassDB::has_signal("Input", "joy_connection_changed"));
+
+	MethodBind *vibrate = ClassDB::get_method("Input", "start_joy_vibration");
+	ASSERT_NE(vibrate, nullptr);
+	Variant duration = vibrate->get_default_argument(3);
+	EXPECT_EQ(duration.get_type(), Variant::INT);
+	EXPECT_EQ((int)duration, 0);
+}
