@@ -9,9 +9,11 @@
 
 #include "core/os/os.h"
 
-#include <X11/X.h>
-
+// Xlib's own names, declared here so that users of this header don't get
+// Xlib's macros (None, Bool, Status...) with it.
 typedef struct _XDisplay Display;
+typedef unsigned long XID;
+typedef XID Window;
 struct ContextGL_X11_Private;
 
 class ContextGL_X11 final : public ContextGL {
