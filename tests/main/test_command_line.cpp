@@ -1,0 +1,168 @@
+// The first pass over the command line, run in-process through Main::setup
+// in a child, and the same messages through the executable.
+
+#include "main/main_fixture.h"
+
+#include "core/engine.h"
+#include "core/os/os.h"
+#include "core/version.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool contains(const std::string &p_text, const std::string &p_part) {
+	return p_text.find(p_part) != std::string::npos;
+}
+
+std::string setup_log(const std::vector<std::string> &p_args) {
+	return run_in_child([&]() {
+		run_setup(p_args);
+		List<String> args = OS::get_singleton()->get_cmdline_args();
+		for (const List<String>::Element *E = args.front(); E; E = E->next()) {
+			fake_log_line("arg '" + std::string(E->get().utf8().get_data()) + "'");
+		}
+	});
+}
+
+} // namespace
+
+TEST(MainCommandLine, BadOptionsPrintTheirMessageAndStop) {
+	struct Case {
+		std::vector<std::string> args;
+		std::string message;
+	};
+	const Case cases[] = {
+		{ { "--resolution", "1280" }, "out: Invalid resolution '1280', it should be e.g. '1280x720'.\n" },
+		{ { "--resolution", "1280x" }, "out: Invalid resolution '1280x', width and height must be above 0.\n" },
+		{ { "--resolution", "0x720" }, "out: Invalid resolution '0x720', width and height must be above 0.\n" },
+		{ { "--resolution" }, "out: Missing resolution argument, aborting.\n" },
+		{ { "--position", "80" }, "out: Invalid position '80', it should be e.g. '80,128'.\n" },
+		{ { "-v", "--frame-delay" }, "out: Missing frame delay argument, aborting.\n" },
+		{ { "--remote-debug", "127.0.0.1" }, "out: Invalid debug host address, it should be of the form <host/IP>:<port>.\n" },
+		// A port outside 1-65535 would be truncated into another port.
+		{ { "--remote-debug", "127.0.0.1:70000" }, "out: Invalid debug host address, it should be of the form <host/IP>:<port>.\n" },
+		{ { "--remote-debug", "127.0.0.1:0" }, "out: Invalid debug host address, it should be of the form <host/IP>:<port>.\n" },
+		// The frame loop divides by the rate.
+		{ { "--fixed-fps", "0" }, "out: Invalid fixed-fps '0', it should be above 0.\n" },
+		{ { "--fixed-fps", "-1" }, "out: Invalid fixed-fps '-1', it should be above 0.\n" },
+		{ { "--fixed-fps" }, "out: Missing fixed-fps argument, aborting.\n" },
+		{ { "--remote-fs-password" }, "out: Missing remote filesystem password, aborting.\n" },
+		{ { "-b" }, "out: Missing list of breakpoints, aborting.\n" },
+	};
+	for (const Case &c : cases) {
+		std::vector<std::string> args = { "zelvo" };
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		SCOPED_TRACE(c.message);
+		std::string log = setup_log(args);
+		EXPECT_TRUE(contains(log, c.message)) << log;
+		EXPECT_TRUE(contains(log, "setup 31\n")) << log;
+		EXPECT_FALSE(contains(log, "initialize")) << log;
+	}
+}
+
+TEST(MainCommandLine, VersionPrintsOnlyTheVersionLine) {
+	std::string log = setup_log({ "zelvo", "--version" });
+	EXPECT_EQ(log, "out: " VERSION_FULL_BUILD "\nsetup 31\nexit\n");
+}
+
+TEST(MainCommandLine, HelpListsEveryOptionAtColumn36) {
+	std::string log = setup_log({ "zelvo", "--help" });
+	EXPECT_TRUE(contains(log, "out:   -b, --breakpoints                Breakpoint list as source::line comma-separated pairs, no spaces (use %20 instead).\n")) << log;
+	EXPECT_TRUE(contains(log, "out: Usage: zelvo [options] [path to scene or 'project.zelvo' file]\n"));
+	EXPECT_TRUE(contains(log, "out:   --audio-driver <driver>          Audio driver ('FirstAudio', 'SecondAudio').\n"));
+	EXPECT_TRUE(contains(log, "setup 31\n"));
+	for (const char *hidden : { "/?", "--allow_focus_steal_pid", "--test", "--no-docbase" }) {
+		EXPECT_FALSE(contains(log, hidden)) << hidden;
+	}
+	// Every option line: two spaces, the option, the description at column 36.
+	int option_lines = 0;
+	size_t pos = 0;
+	while ((pos = log.find("out:   -", pos)) != std::string::npos) {
+		std::string line = log.substr(pos + 5, log.find('\n', pos) - pos - 5);
+		EXPECT_EQ(line[34], ' ') << line;
+		EXPECT_NE(line[35], ' ') << line;
+		option_lines++;
+		pos++;
+	}
+	EXPECT_EQ(option_lines, 35);
+}
+
+TEST(MainCommandLine, ArgumentsAreDecodedBeforeParsing) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n");
+	std::string log = setup_log({ "zelvo", "--path", project.get_path(), "my%20scene.tscn", "\x01-x\x1f", "--no-docbase" });
+	EXPECT_TRUE(contains(log, "setup 0\n")) << log;
+	EXPECT_TRUE(contains(log, "arg 'my scene.tscn'\narg '-x'\narg '--no-docbase'\n")) << log;
+}
+
+TEST(MainCommandLine, MissingMainSceneStopsUnlessArgumentsAreKept) {
+	TempProject project("");
+	std::string log = setup_log({ "zelvo", "--path", project.get_path() });
+	EXPECT_TRUE(contains(log, "out: Error: Can't run project: no main scene defined.\nsetup 31\n")) << log;
+
+	log = setup_log({ "zelvo", "--path", project.get_path(), "-s" });
+	EXPECT_TRUE(contains(log, "setup 0\narg '-s'\n")) << log;
+}
+
+TEST(MainCommandLine, EmptyFolderWithoutArgumentsHasNoMainScene) {
+	TempProject empty("-");
+	std::string log = run_in_child([&]() {
+		OS::get_singleton()->set_cwd(String::utf8(empty.get_path().c_str()));
+		run_setup({ "zelvo" });
+	});
+	EXPECT_TRUE(contains(log, "out: Error: Can't run project: no main scene defined.\nsetup 31\n")) << log;
+}
+
+TEST(MainCommandLine, ProjectFileArgumentSelectsItsFolder) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n");
+	std::string log = setup_log({ "zelvo", project.get_path() + "/project.zelvo" });
+	EXPECT_TRUE(contains(log, "setup 0\nexit\n")) << log;
+}
+
+TEST(MainCommandLine, UnknownAudioDriverAlertsAndUsesTheFirst) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n");
+	std::string log = run_in_child([&]() {
+		run_setup({ "zelvo", "--path", project.get_path(), "--audio-driver", "Foo" }, true);
+	});
+	EXPECT_TRUE(contains(log, "alert Invalid Audio Driver: Foo / ALERT!\ninitialize 1024x600 resizable audio 0\n")) << log;
+
+	log = run_in_child([&]() {
+		run_setup({ "zelvo", "--path", project.get_path(), "--audio-driver", "SecondAudio" }, true);
+	});
+	EXPECT_FALSE(contains(log, "alert")) << log;
+	EXPECT_TRUE(contains(log, "audio 1\n")) << log;
+}
+
+TEST(MainCommandLine, RemoteFsPasswordLeavesNoTrace) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n");
+	std::string log = setup_log({ "zelvo", "--path", project.get_path(), "--remote-fs-password", "s3cret", "--remote-fs", "::1:70000" });
+	EXPECT_TRUE(contains(log, "argv 4 now ''\n")) << log;
+	EXPECT_FALSE(contains(log, "s3cret")) << log;
+	// The address splits at its last ":"; a port outside 1-65535 fails like
+	// a refused connection.
+	EXPECT_TRUE(contains(log, "err: Could not connect to remotefs: ::1:70000.\n")) << log;
+	EXPECT_TRUE(contains(log, "setup 31\n")) << log;
+}
+
+TEST(MainCommandLine, ResolutionAndWindowSettingsReachTheVideoMode) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n[display]\nwindow/size/width=800\nwindow/size/height=500\nwindow/size/test_width=640\nwindow/size/test_height=0\nwindow/size/resizable=false\n");
+	std::string log = run_in_child([&]() {
+		run_setup({ "zelvo", "--path", project.get_path() }, true);
+	});
+	EXPECT_TRUE(contains(log, "initialize 800x500 audio 0\n")) << log;
+
+	log = run_in_child([&]() {
+		run_setup({ "zelvo", "--path", project.get_path(), "--resolution", "320x200x9", "-m" }, true);
+	});
+	EXPECT_TRUE(contains(log, "initialize 320x200 maximized audio 0\n")) << log;
+}
+
+TEST(MainCommandLine, NonPositivePhysicsRateIsReportedAndReplaced) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n[physics]\ncommon/physics_fps=0\n");
+	std::string log = run_in_child([&]() {
+		run_setup({ "zelvo", "--path", project.get_path() });
+		fake_log_line("ips " + std::to_string(Engine::get_singleton()->get_iterations_per_second()));
+	});
+	EXPECT_TRUE(contains(log, "error Invalid value of 'physics/common/physics_fps' (0), it must be above 0; using 60.\n")) << log;
+	EXPECT_TRUE(contains(log, "ips 60\n")) << log;
+}
