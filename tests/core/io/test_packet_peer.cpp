@@ -1,0 +1,176 @@
+#include "core/io/packet_peer.h"
+
+#include "core/core_fixture.h"
+#include "support/error_capture.h"
+
+#include "core/io/marshalls.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A byte stream in memory: what is written can be read back, and the test
+// feeds the bytes the packet stream reads.
+class MemoryStream : public StreamPeer {
+public:
+	std::string written;
+	std::string to_read;
+
+	Error put_data(const uint8_t *p_data, int p_bytes) override {
+		written.append((const char *)p_data, p_bytes);
+		return OK;
+	}
+	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override {
+		r_sent = p_bytes;
+		return put_data(p_data, p_bytes);
+	}
+	Error get_data(uint8_t *p_buffer, int p_bytes) override { return ERR_UNAVAILABLE; }
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
+		r_received = std::min<int>(p_bytes, to_read.size());
+		memcpy(p_buffer, to_read.data(), r_received);
+		to_read.erase(0, r_received);
+		return OK;
+	}
+	int get_available_bytes() const override { return to_read.size(); }
+};
+
+struct StreamPair {
+	Ref<MemoryStream> stream = memnew(MemoryStream);
+	Ref<PacketPeerStream> peer = memnew(PacketPeerStream);
+	StreamPair() { peer->set_stream_peer(stream); }
+};
+
+std::string bytes(std::initializer_list<int> p_bytes) {
+	std::string s;
+	for (int b : p_bytes) {
+		s += (char)b;
+	}
+	return s;
+}
+
+std::string take_packet(PacketPeerStream *p_peer) {
+	const uint8_t *buf = nullptr;
+	int size = -1;
+	EXPECT_EQ(p_peer->get_packet(&buf, size), OK);
+	return std::string((const char *)buf, size);
+}
+
+} // namespace
+
+TEST(PacketPeerStream, PutFramesWithLittleEndianLengthWithinTheOutputBuffer) {
+	StreamPair s;
+	EXPECT_EQ(s.peer->get_max_packet_size(), 65536);
+	EXPECT_EQ(s.peer->get_output_buffer_max_size(), 65532);
+	EXPECT_EQ(s.peer->get_input_buffer_max_size(), 65532);
+
+	const uint8_t payload[3] = { 1, 2, 3 };
+	EXPECT_EQ(s.peer->put_packet(payload, 3), OK);
+	EXPECT_EQ(s.stream->written, bytes({ 3, 0, 0, 0, 1, 2, 3 }));
+	EXPECT_EQ(s.peer->put_packet(payload, 0), OK);
+	EXPECT_EQ(s.stream->written.size(), 7u);
+
+	std::string big(65533, 'b');
+	ErrorCapture capture;
+	EXPECT_EQ(s.peer->put_packet((const uint8_t *)big.data(), 65533), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(capture.texts(), std::vector<std::string>({ "Condition ' p_buffer_size + 4 > output_buffer.size() ' is true. returned: ERR_INVALID_PARAMETER" }));
+	EXPECT_EQ(s.peer->put_packet((const uint8_t *)big.data(), 65532), OK);
+
+	s.peer->set_output_buffer_max_size(8388608);
+	EXPECT_EQ(s.peer->get_output_buffer_max_size(), 16777212);
+}
+
+TEST(PacketPeerStream, PacketsCompleteFromPiecesAndComeOutInOrder) {
+	StreamPair s;
+	s.stream->to_read = bytes({ 3, 0, 0, 0, 1, 2 });
+	EXPECT_EQ(s.peer->get_available_packet_count(), 0);
+	{
+		ErrorCapture capture;
+		const uint8_t *buf;
+		int size;
+		EXPECT_EQ(s.peer->get_packet(&buf, size), ERR_UNAVAILABLE);
+		EXPECT_EQ(capture.texts(), std::vector<std::string>({ "Condition ' remaining < (int)len ' is true. returned: ERR_UNAVAILABLE" }));
+	}
+	s.stream->to_read = bytes({ 3, 1, 0, 0, 0, 9, 2, 0, 0, 0, 7, 8 });
+	EXPECT_EQ(s.peer->get_available_packet_count(), 3);
+	EXPECT_EQ(take_packet(s.peer.ptr()), bytes({ 1, 2, 3 }));
+	EXPECT_EQ(take_packet(s.peer.ptr()), bytes({ 9 }));
+	EXPECT_EQ(take_packet(s.peer.ptr()), bytes({ 7, 8 }));
+	EXPECT_EQ(s.peer->get_available_packet_count(), 0);
+
+	// A length with every bit set never completes.
+	s.stream->to_read = bytes({ 0xff, 0xff, 0xff, 0xff, 1, 2, 3, 4 });
+	EXPECT_EQ(s.peer->get_available_packet_count(), 0);
+	ErrorCapture capture;
+	const uint8_t *buf;
+	int size;
+	EXPECT_EQ(s.peer->get_packet(&buf, size), ERR_UNAVAILABLE);
+}
+
+TEST(PacketPeerStream, InputLimitChangesOnlyWhileTheRingIsEmpty) {
+	StreamPair s;
+	s.peer->set_input_buffer_max_size(100);
+	EXPECT_EQ(s.peer->get_input_buffer_max_size(), 124);
+
+	s.stream->to_read = bytes({ 3, 0 });
+	s.peer->get_available_packet_count();
+	ErrorCapture capture;
+	s.peer->set_input_buffer_max_size(1000);
+	ASSERT_EQ(capture.errors.size(), 1u);
+	EXPECT_EQ(capture.errors[0].text, "Condition ' ring_buffer.data_left() ' is true.");
+	EXPECT_EQ(capture.errors[0].explanation, "Buffer in use, resizing would cause loss of data");
+	EXPECT_EQ(s.peer->get_input_buffer_max_size(), 124);
+
+	// A new stream drops the old one's partial packet.
+	Ref<MemoryStream> other = memnew(MemoryStream);
+	s.peer->set_stream_peer(other);
+	s.peer->set_input_buffer_max_size(1000);
+	EXPECT_EQ(s.peer->get_input_buffer_max_size(), 1020);
+}
+
+TEST(PacketPeerStream, WithoutAStreamEveryOperationIsUnconfigured) {
+	Ref<PacketPeerStream> peer = memnew(PacketPeerStream);
+	ErrorCapture capture;
+	const uint8_t *buf;
+	int size;
+	EXPECT_EQ(peer->get_available_packet_count(), 0);
+	EXPECT_EQ(peer->get_packet(&buf, size), ERR_UNCONFIGURED);
+	EXPECT_EQ(peer->put_packet((const uint8_t *)"x", 1), ERR_UNCONFIGURED);
+	EXPECT_EQ(capture.last().text, "Condition ' peer.is_null() ' is true. returned: ERR_UNCONFIGURED");
+}
+
+TEST(PacketPeerStream, ValuesTravelOneToAPacketAndObjectsAsIds) {
+	StreamPair s;
+	Object *obj = memnew(Object);
+	Array value;
+	value.push_back("kill_me");
+	value.push_back(obj);
+	EXPECT_EQ(s.peer->put_var(value), OK);
+
+	int len = 0;
+	encode_variant(value, nullptr, len, true);
+	EXPECT_EQ(s.stream->written.size(), 4u + len);
+	EXPECT_EQ(decode_uint32((const uint8_t *)s.stream->written.data()), (uint32_t)len);
+
+	s.stream->to_read = s.stream->written;
+	Variant back;
+	EXPECT_EQ(s.peer->get_var(back), OK);
+	Array a = back;
+	ASSERT_EQ(a.size(), 2);
+	EXPECT_EQ(String(a[0]), "kill_me");
+	EncodedObjectAsID *id = Object::cast_to<EncodedObjectAsID>((Object *)a[1]);
+	ASSERT_NE(id, nullptr);
+	EXPECT_EQ(id->get_object_id(), obj->get_instance_id());
+	memdelete(obj);
+
+	// A full object is refused unless decoding is allowed.
+	Ref<Reference> full = memnew(Reference);
+	s.peer->set_allow_object_decoding(true);
+	s.stream->written.clear();
+	EXPECT_EQ(s.peer->put_var(full), OK);
+	s.peer->set_allow_object_decoding(false);
+	s.stream->to_read = s.stream->written;
+	ErrorCapture capture;
+	EXPECT_EQ(s.peer->get_var(back), ERR_UNAUTHORIZED);
+}
