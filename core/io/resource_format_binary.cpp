@@ -98,6 +98,13 @@ void _remove_file(const String &p_path) {
 	}
 }
 
+// p_path relative to the folder of p_file; a file in that folder itself
+// is written by its bare name.
+String _relative_to(const String &p_file, const String &p_path) {
+	String rel = p_file.path_to_file(p_path);
+	return rel.begins_with("./") ? rel.substr(2, rel.length() - 2) : rel;
+}
+
 // Moves p_from over p_to in one step; the old p_to stays when it fails.
 Error _replace_file(const String &p_from, const String &p_to) {
 	DirAccess *da = DirAccess::create_for_path(p_to);
@@ -978,7 +985,7 @@ String _renamed_path(const String &p_stored, const String &p_file, const Map<Str
 	if (p_map.has(path)) {
 		path = p_map[path];
 	}
-	return relative ? p_file.path_to_file(path) : path;
+	return relative ? _relative_to(p_file, path) : path;
 }
 
 // Copies the counted strings of one table with its count.
@@ -1580,7 +1587,7 @@ void ResourceFormatSaverBinaryInstance::_write_tables(Vector<uint64_t> &r_offset
 	for (int i = 0; i < externals.size(); i++) {
 		save_unicode_string(file, externals[i]->get_save_class());
 		String path = externals[i]->get_path();
-		save_unicode_string(file, relative_paths ? target_path.path_to_file(path) : path);
+		save_unicode_string(file, relative_paths ? _relative_to(target_path, path) : path);
 	}
 
 	file->store_32(saved_order.size());
