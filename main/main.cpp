@@ -812,11 +812,18 @@ static void set_file_hint(const String &p_key, const String &p_hint) {
 
 // The picture in a PNG or JPEG file; null when it is missing or unreadable.
 static Ref<Image> load_image_file(const String &p_path) {
-	Vector<uint8_t> bytes = FileAccess::get_file_as_array(p_path);
-	if (bytes.size() == 0) {
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
 		return Ref<Image>();
 	}
-	Ref<Image> image = memnew(Image(bytes.ptr(), bytes.size()));
+	Vector<uint8_t> bytes;
+	bytes.resize(f->get_len());
+	int read = bytes.size() ? f->get_buffer(bytes.ptrw(), bytes.size()) : 0;
+	memdelete(f);
+	if (read <= 0) {
+		return Ref<Image>();
+	}
+	Ref<Image> image = memnew(Image(bytes.ptr(), read));
 	return image->empty() ? Ref<Image>() : image;
 }
 
@@ -1238,15 +1245,21 @@ void Main::force_redraw() {
 
 // --- Physics servers ---
 
+// The engine a project names; "" when it names none.
+static String physics_engine_setting(const String &p_key) {
+	ProjectSettings *ps = ProjectSettings::get_singleton();
+	return ps->has_setting(p_key) ? String(ps->get(p_key)) : String();
+}
+
 static void initialize_physics() {
-	physics_server = PhysicsServerManager::new_server(GLOBAL_GET(PhysicsServerManager::setting_property_name));
+	physics_server = PhysicsServerManager::new_server(physics_engine_setting(PhysicsServerManager::setting_property_name));
 	if (!physics_server) {
 		physics_server = PhysicsServerManager::new_default_server();
 	}
 	ERR_FAIL_COND(!physics_server);
 	physics_server->init();
 
-	physics_2d_server = Physics2DServerManager::new_server(GLOBAL_GET(Physics2DServerManager::setting_property_name));
+	physics_2d_server = Physics2DServerManager::new_server(physics_engine_setting(Physics2DServerManager::setting_property_name));
 	if (!physics_2d_server) {
 		physics_2d_server = Physics2DServerManager::new_default_server();
 	}
