@@ -134,6 +134,7 @@ struct HandFile {
 	std::string type = "BinProbe";
 	std::string value = u32(1);
 	uint32_t name_ref = 0;
+	bool internal_entry = true;
 
 	std::string bytes() const {
 		std::string out = "RSRC";
@@ -153,9 +154,11 @@ struct HandFile {
 		for (const auto &e : externals) {
 			out += counted(e.first) + counted(e.second);
 		}
-		put32(out, 1);
-		out += counted("local://1");
-		put64(out, out.size() + 8);
+		put32(out, internal_entry ? 1 : 0);
+		if (internal_entry) {
+			out += counted("local://1");
+			put64(out, out.size() + 8);
+		}
 		out += counted(type);
 		put32(out, 1);
 		put32(out, name_ref);
@@ -817,6 +820,28 @@ TEST_F(BinaryResourceTest, NewerFilesAreRefused) {
 		std::string text = "File Format '3." + std::to_string(c.major) + "." + std::to_string(c.minor) + "' is too new! Please upgrade to a new engine version: res://new.res";
 		EXPECT_TRUE(has_error(capture, "Method/Function Failed.", text));
 	}
+}
+
+TEST_F(BinaryResourceTest, AFileWithoutInternalEntriesIsABug) {
+	HandFile file;
+	file.internal_entry = false;
+	write_file("empty.res", file.bytes());
+	ErrorCapture capture;
+	Ref<ResourceInteractiveLoader> ril = loader.load_interactive(res("empty.res"));
+	EXPECT_EQ(ril->get_stage_count(), 0);
+	EXPECT_EQ(ril->poll(), ERR_BUG);
+	EXPECT_TRUE(has_error(capture, "Condition ' s >= internal_resources.size() ' is true. returned: error"));
+	EXPECT_EQ(ril->poll(), ERR_BUG);
+}
+
+TEST_F(BinaryResourceTest, TheTranslationRemapMarkReachesTheMainResource) {
+	ASSERT_EQ(save(make_probe(), "tr.res"), OK);
+	Ref<ResourceInteractiveLoader> ril = loader.load_interactive(res("tr.res"));
+	ril->set_translation_remapped(true);
+	EXPECT_EQ(ril->wait(), ERR_FILE_EOF);
+	ASSERT_TRUE(ril->get_resource().is_valid());
+	EXPECT_TRUE(ril->get_resource()->is_translation_remapped());
+	ril->get_resource()->set_as_translation_remapped(false);
 }
 
 TEST_F(BinaryResourceTest, UnknownAndNonResourceClassesAreCorrupt) {
