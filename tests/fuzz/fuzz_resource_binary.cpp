@@ -1,0 +1,30 @@
+// Binary resource files: the bytes are a file, plain or compressed, whose
+// type and dependencies are read, then loaded stage by stage. Its classes
+// are the core's own.
+
+#include "fuzz_common.h"
+
+#include "core/io/resource_format_binary.h"
+#include "core/project_settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
+	fuzz_init();
+	static ResourceFormatLoaderBinary loader;
+	// Paths are made project-local through the settings store.
+	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	String path = fuzz_register_file("/fuzz/file.res", p_data, p_size);
+	loader.get_resource_type(path);
+	List<String> dependencies;
+	loader.get_dependencies(path, &dependencies, true);
+	Ref<ResourceInteractiveLoader> ril = loader.load_interactive(path, path);
+	if (ril.is_valid()) {
+		// Every poll finishes a stage or fails for good.
+		for (int i = 0; i <= ril->get_stage_count() && ril->poll() == OK; i++) {
+		}
+	}
+	ril.unref();
+	if (settings) {
+		memdelete(settings);
+	}
+	return 0;
+}
