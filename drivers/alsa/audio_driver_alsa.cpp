@@ -262,14 +262,16 @@ void AudioDriverALSA::set_device(String p_device) {
 }
 
 void AudioDriverALSA::lock() {
-	if (!thread || !mutex) {
+	// Made before the thread starts and freed after it ends, so the thread's
+	// first lock already holds it.
+	if (!mutex) {
 		return;
 	}
 	mutex->lock();
 }
 
 void AudioDriverALSA::unlock() {
-	if (!thread || !mutex) {
+	if (!mutex) {
 		return;
 	}
 	mutex->unlock();

@@ -282,6 +282,10 @@ bool AudioDriverPulseAudio::_write_block() {
 		if (_is_connection_lost()) {
 			return false;
 		}
+		// The rest of the block would go to a stream about to close.
+		if (exit_thread || new_device != device_name) {
+			return true;
+		}
 		size_t bytes = pa_stream_writable_size(pa_str);
 		if (bytes == (size_t)-1) {
 			bytes = 0;
@@ -413,14 +417,16 @@ void AudioDriverPulseAudio::set_device(String p_device) {
 }
 
 void AudioDriverPulseAudio::lock() {
-	if (!thread || !mutex) {
+	// Made before the thread starts and freed after it ends, so the thread's
+	// first lock already holds it.
+	if (!mutex) {
 		return;
 	}
 	mutex->lock();
 }
 
 void AudioDriverPulseAudio::unlock() {
-	if (!thread || !mutex) {
+	if (!mutex) {
 		return;
 	}
 	mutex->unlock();

@@ -61,14 +61,16 @@ void AudioDriverDummy::start() {
 }
 
 void AudioDriverDummy::lock() {
-	if (!thread || !mutex) {
+	// Made before the thread starts and freed after it ends, so the thread's
+	// first lock already holds it.
+	if (!mutex) {
 		return;
 	}
 	mutex->lock();
 }
 
 void AudioDriverDummy::unlock() {
-	if (!thread || !mutex) {
+	if (!mutex) {
 		return;
 	}
 	mutex->unlock();
