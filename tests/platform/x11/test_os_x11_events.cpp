@@ -1,0 +1,194 @@
+#include "os_x11_test_helpers.h"
+
+#include "core/os/keyboard.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <string.h>
+
+class OSX11Events : public OSX11Test {
+protected:
+	void key(KeySym p_sym, bool p_press) {
+		XTestFakeKeyEvent(client, XKeysymToKeycode(client, p_sym), p_press, CurrentTime);
+		XSync(client, False);
+	}
+	// Points at the window so key focus (PointerRoot) lands on it.
+	void point_inside() {
+		XTestFakeMotionEvent(client, -1, 100, 100, CurrentTime);
+		XSync(client, False);
+		os->pump_a_little();
+		os->loop->events.clear();
+	}
+	std::vector<Ref<InputEventKey>> keys() { return os->loop->events_of<InputEventKey>(); }
+	// A key event sent straight to the window, with a server time we choose.
+	void send_key(int p_type, KeySym p_sym, Time p_time) {
+		XEvent ev;
+		memset(&ev, 0, sizeof(ev));
+		ev.xkey.type = p_type;
+		ev.xkey.display = client;
+		ev.xkey.window = os->x11_window;
+		ev.xkey.root = DefaultRootWindow(client);
+		ev.xkey.time = p_time;
+		ev.xkey.keycode = XKeysymToKeycode(client, p_sym);
+		ev.xkey.same_screen = True;
+		XSendEvent(client, os->x11_window, False, p_type == KeyPress ? KeyPressMask : KeyReleaseMask, &ev);
+	}
+};
+
+TEST_F(OSX11Events, ShiftTabArrivesAsTabWithShiftAndShiftReleaseClearsShift) {
+	point_inside();
+	key(XK_Shift_L, true);
+	key(XK_Tab, true);
+	key(XK_Tab, false);
+	key(XK_Shift_L, false);
+	ASSERT_TRUE(os->pump_until([&] { return keys().size() >= 4; }));
+	std::vector<Ref<InputEventKey>> k = keys();
+	EXPECT_EQ(k[0]->get_scancode(), (uint32_t)KEY_SHIFT);
+	EXPECT_EQ(k[1]->get_scancode(), (uint32_t)KEY_TAB);
+	EXPECT_TRUE(k[1]->get_shift());
+	EXPECT_TRUE(k[1]->is_pressed());
+	EXPECT_EQ(k[3]->get_scancode(), (uint32_t)KEY_SHIFT);
+	EXPECT_FALSE(k[3]->is_pressed());
+	EXPECT_FALSE(k[3]->get_shift());
+}
+
+TEST_F(OSX11Events, HeldKeyGivesEchoPressesAndOneRelease) {
+	point_inside();
+	// The server repeats a held key after 100 ms, every 20 ms.
+	XkbSetAutoRepeatRate(client, XkbUseCoreKbd, 100, 20);
+	key(XK_a, true);
+	ASSERT_TRUE(os->pump_until([&] { return keys().size() >= 3; }));
+	key(XK_a, false);
+	ASSERT_TRUE(os->pump_until([&] { return !keys().back()->is_pressed(); }));
+	std::vector<Ref<InputEventKey>> k = keys();
+	for (size_t i = 0; i < k.size(); i++) {
+		SCOPED_TRACE(i);
+		bool last = i + 1 == k.size();
+		EXPECT_EQ(k[i]->get_scancode(), (uint32_t)'A');
+		EXPECT_EQ(k[i]->is_pressed(), !last);
+		EXPECT_EQ(k[i]->is_echo(), i > 0 && !last);
+	}
+}
+
+TEST_F(OSX11Events, ReleaseAndPressWithinFourMsAreOneRepeat) {
+	struct Case {
+		Time gap;
+		int presses, releases;
+		bool second_echo;
+	};
+	// The server clock is 32-bit: a gap across its wrap still counts.
+	const Case cases[] = { { 0, 2, 0, true }, { 4, 2, 0, true }, { 5, 2, 1, false } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.gap);
+		os->loop->events.clear();
+		Time t0 = 0xFFFFFFFEu;
+		send_key(KeyPress, XK_b, t0 - 10);
+		send_key(KeyRelease, XK_b, t0);
+		send_key(KeyPress, XK_b, (Time)(uint32_t)(t0 + c.gap));
+		XSync(client, False);
+		ASSERT_TRUE(os->pump_until([&] { return (int)keys().size() >= c.presses + c.releases; }));
+		int presses = 0, releases = 0;
+		for (const Ref<InputEventKey> &k : keys()) {
+			(k->is_pressed() ? presses : releases)++;
+		}
+		EXPECT_EQ(presses, c.presses);
+		EXPECT_EQ(releases, c.releases);
+		EXPECT_EQ(keys().back()->is_echo(), c.second_echo);
+		send_key(KeyRelease, XK_b, (Time)(uint32_t)(t0 + 100));
+		XSync(client, False);
+		os->pump_a_little();
+	}
+}
+
+TEST_F(OSX11Events, ButtonsTwoAndThreeSwapAndWheelsKeepTheirNumbers) {
+	point_inside();
+	const int x_buttons[] = { 1, 2, 3, 4, 5, 6, 7 };
+	const int engine_buttons[] = { 1, 3, 2, 4, 5, 6, 7 };
+	for (int b : x_buttons) {
+		XTestFakeButtonEvent(client, b, True, CurrentTime);
+		XTestFakeButtonEvent(client, b, False, CurrentTime);
+	}
+	XSync(client, False);
+	std::vector<Ref<InputEventMouseButton>> mb;
+	ASSERT_TRUE(os->pump_until([&] { mb = os->loop->events_of<InputEventMouseButton>(); return mb.size() >= 14; }));
+	for (int i = 0; i < 7; i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(mb[i * 2]->get_button_index(), engine_buttons[i]);
+		EXPECT_TRUE(mb[i * 2]->is_pressed());
+		EXPECT_FALSE(mb[i * 2 + 1]->is_pressed());
+	}
+	// A right button held shows as mask bit 2 on the next event.
+	XTestFakeButtonEvent(client, 3, True, CurrentTime);
+	XTestFakeButtonEvent(client, 3, False, CurrentTime);
+	XSync(client, False);
+	ASSERT_TRUE(os->pump_until([&] { mb = os->loop->events_of<InputEventMouseButton>(); return mb.size() >= 16; }));
+	EXPECT_EQ(mb[15]->get_button_mask(), 2);
+}
+
+TEST_F(OSX11Events, SecondClickWithin400MsAnd5PxIsDoubleThirdIsNot) {
+	point_inside();
+	struct Click {
+		uint64_t ms;
+		int x;
+		bool doubleclick;
+	};
+	const Click clicks[] = { { 1000, 100, false }, { 1399, 104, true }, { 1450, 104, false }, { 1850, 104, false } };
+	for (const Click &c : clicks) {
+		SCOPED_TRACE(c.ms);
+		os->loop->events.clear();
+		os->fake_ticks_usec = c.ms * 1000;
+		XTestFakeMotionEvent(client, -1, c.x, 100, CurrentTime);
+		XTestFakeButtonEvent(client, 1, True, CurrentTime);
+		XSync(client, False);
+		std::vector<Ref<InputEventMouseButton>> mb;
+		ASSERT_TRUE(os->pump_until([&] { mb = os->loop->events_of<InputEventMouseButton>(); return mb.size() >= 1; }));
+		EXPECT_EQ(mb[0]->is_doubleclick(), c.doubleclick);
+		XTestFakeButtonEvent(client, 1, False, CurrentTime);
+		XSync(client, False);
+		os->pump_a_little();
+	}
+}
+
+TEST_F(OSX11Events, DeleteWindowMessageSendsQuitRequest) {
+	XEvent ev;
+	memset(&ev, 0, sizeof(ev));
+	ev.xclient.type = ClientMessage;
+	ev.xclient.window = os->x11_window;
+	ev.xclient.message_type = atom("WM_PROTOCOLS");
+	ev.xclient.format = 32;
+	ev.xclient.data.l[0] = atom("WM_DELETE_WINDOW");
+	XSendEvent(client, os->x11_window, False, NoEventMask, &ev);
+	XSync(client, False);
+	auto quits = [&] { return std::count(os->loop->notifications.begin(), os->loop->notifications.end(), (int)MainLoop::NOTIFICATION_WM_QUIT_REQUEST); };
+	EXPECT_TRUE(os->pump_until([&] { return quits() == 1; }));
+	EXPECT_EQ(MainLoop::NOTIFICATION_WM_QUIT_REQUEST, 6);
+}
+
+TEST_F(OSX11Events, CapturedMotionReportsMovementAndSkipsTheWarp) {
+	point_inside();
+	os->set_mouse_mode(OS::MOUSE_MODE_CAPTURED);
+	os->pump_a_little();
+	os->loop->events.clear();
+	const int moves[][2] = { { 10, 5 }, { -3, 7 }, { 4, 0 } };
+	for (const auto &m : moves) {
+		SCOPED_TRACE(m[0]);
+		os->loop->events.clear();
+		XTestFakeRelativeMotionEvent(client, m[0], m[1], CurrentTime);
+		XSync(client, False);
+		std::vector<Ref<InputEventMouseMotion>> mm;
+		ASSERT_TRUE(os->pump_until([&] { mm = os->loop->events_of<InputEventMouseMotion>(); return !mm.empty(); }));
+		os->pump_a_little();
+		mm = os->loop->events_of<InputEventMouseMotion>();
+		// The warp back to the centre brings no event of its own.
+		ASSERT_EQ(mm.size(), 1u);
+		EXPECT_EQ(mm[0]->get_relative(), Vector2(m[0], m[1]));
+	}
+	Window root, child;
+	int rx, ry, wx, wy;
+	unsigned int mask;
+	XQueryPointer(client, os->x11_window, &root, &child, &rx, &ry, &wx, &wy, &mask);
+	EXPECT_EQ(wx, 320);
+	EXPECT_EQ(wy, 240);
+}

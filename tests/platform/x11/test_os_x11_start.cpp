@@ -1,0 +1,119 @@
+// The whole start-up and shutdown of the X11 OS under a private Xvfb with
+// Mesa's software OpenGL. Keep the full start first: later tests add
+// drivers to the process-wide audio registry without starting audio.
+
+#include "platform/x11/os_x11.h"
+
+#include "core/engine.h"
+#include "servers/audio_server.h"
+
+#include "support/error_capture.h"
+#include "support/xvfb_fixture.h"
+
+#include <X11/Xlib.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+
+class StartOSX11 : public OS_X11 {
+	OS *previous = nullptr;
+
+public:
+	using OS_X11::x11_display;
+	using OS_X11::x11_window;
+
+	StartOSX11(OS *p_previous) :
+			previous(p_previous) {}
+	~StartOSX11() { singleton = previous; }
+};
+
+class OSX11Start : public XvfbFixture {
+protected:
+	StartOSX11 *os = nullptr;
+	Engine *engine = nullptr;
+
+	void SetUp() override {
+		XvfbFixture::SetUp();
+		engine = memnew(Engine);
+		os = new StartOSX11(OS::get_singleton());
+	}
+	void TearDown() override {
+		delete os;
+		memdelete(engine);
+		XvfbFixture::TearDown();
+	}
+
+	std::string xprop(const char *p_property) {
+		XSync(os->x11_display, False);
+		std::string cmd = "xprop -id " + std::to_string(os->x11_window) + " " + p_property + " 2>&1";
+		FILE *f = popen(cmd.c_str(), "r");
+		std::string out;
+		char buf[256];
+		while (f && fgets(buf, sizeof(buf), f)) {
+			out += buf;
+		}
+		if (f) {
+			pclose(f);
+		}
+		return out;
+	}
+};
+
+TEST_F(OSX11Start, InitializeUnderXvfbNamesTheWindow) {
+	ASSERT_EQ(os->initialize(OS::VideoMode(), 0, -1), OK);
+	EXPECT_EQ(xprop("WM_CLASS"), "WM_CLASS(STRING) = \"Zelvo_Engine\", \"Zelvo\"\n");
+	EXPECT_EQ(xprop("WM_NAME"), "WM_NAME(STRING) = \"Zelvo\"\n");
+	// Read as a number: as an atom, 5 would print as the name BITMAP.
+	EXPECT_EQ(xprop("-f XdndAware 32c XdndAware"), "XdndAware(ATOM) = 5\n");
+	EXPECT_EQ(xprop("WM_PROTOCOLS"), "WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW\n");
+
+	EXPECT_EQ(os->get_name(), "X11");
+	EXPECT_STREQ(os->get_video_driver_name(0), "GLES3");
+	EXPECT_TRUE(os->_check_internal_feature_support("pc"));
+	EXPECT_TRUE(os->_check_internal_feature_support("s3tc"));
+	EXPECT_FALSE(os->_check_internal_feature_support("mobile"));
+	EXPECT_STREQ(os->get_audio_driver_name(0), "PulseAudio");
+	EXPECT_STREQ(os->get_audio_driver_name(1), "ALSA");
+	{
+		ErrorCapture capture;
+		EXPECT_STREQ(os->get_audio_driver_name(10), "");
+		ASSERT_FALSE(capture.errors.empty());
+		EXPECT_EQ(capture.errors.back().text, "Condition ' !driver ' is true. returned: \"\"");
+	}
+
+	os->set_context(0);
+	EXPECT_EQ(xprop("WM_CLASS"), "WM_CLASS(STRING) = \"Zelvo_Editor\", \"Zelvo\"\n");
+	os->set_context(5);
+	EXPECT_EQ(xprop("WM_CLASS"), "WM_CLASS(STRING) = \"\", \"Zelvo\"\n");
+
+	os->finalize();
+	// Stopping the mixing thread is the audio server's part of shutdown.
+	AudioDriver::get_singleton()->finish();
+}
+
+TEST_F(OSX11Start, WithoutDisplayReportsAndReturnsUnavailable) {
+	unsetenv("DISPLAY");
+	ErrorCapture capture;
+	EXPECT_EQ(os->initialize(OS::VideoMode(), 0, -1), ERR_UNAVAILABLE);
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "X11 Display is not available" }));
+}
+
+TEST_F(OSX11Start, ContextFailureStopsEarlyAndLeavesNoWindow) {
+	// Mesa then offers no 3.3 core context.
+	setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+	Error err = os->initialize(OS::VideoMode(), 0, -1);
+	unsetenv("MESA_GL_VERSION_OVERRIDE");
+	EXPECT_EQ(err, ERR_UNAVAILABLE);
+
+	Display *d = XOpenDisplay(nullptr);
+	ASSERT_NE(d, nullptr);
+	Window root, parent, *children = nullptr;
+	unsigned int count = 0;
+	XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+	EXPECT_EQ(count, 0u);
+	if (children) {
+		XFree(children);
+	}
+	XCloseDisplay(d);
+}
