@@ -2,6 +2,8 @@
 
 #include "core/os/keyboard.h"
 
+#include "support/error_capture.h"
+
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -191,4 +193,44 @@ TEST_F(OSX11Events, CapturedMotionReportsMovementAndSkipsTheWarp) {
 	XQueryPointer(client, os->x11_window, &root, &child, &rx, &ry, &wx, &wy, &mask);
 	EXPECT_EQ(wx, 320);
 	EXPECT_EQ(wy, 240);
+}
+
+TEST(OSX11Keyboard, VariantWordsOfTheSecondSymbolsPart) {
+	struct Case {
+		const char *symbols;
+		OS::LatinKeyboardVariant variant;
+	};
+	const Case cases[] = {
+		{ "pc+us(dvorak)+inet(evdev)", OS::LATIN_KEYBOARD_DVORAK },
+		{ "pc+de+inet(evdev)", OS::LATIN_KEYBOARD_QWERTY },
+		{ "pc+fr(azerty)", OS::LATIN_KEYBOARD_AZERTY },
+		{ "pc+us(colemak_dvorak)", OS::LATIN_KEYBOARD_COLEMAK },
+		{ "pc+de(neo)", OS::LATIN_KEYBOARD_NEO },
+		{ "+ch(qwertz)", OS::LATIN_KEYBOARD_QWERTZ },
+		// Only the second part counts.
+		{ "dvorak+us", OS::LATIN_KEYBOARD_QWERTY },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.symbols);
+		EXPECT_EQ(OS_X11::latin_variant_from_symbols(c.symbols), c.variant);
+	}
+	ErrorCapture capture;
+	EXPECT_EQ(OS_X11::latin_variant_from_symbols("pc"), OS::LATIN_KEYBOARD_QWERTY);
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Index 1=1 out of size (info.size()=1)" }));
+}
+
+TEST_F(OSX11Events, LatinVariantFollowsTheServerLayout) {
+	struct Case {
+		const char *args;
+		OS::LatinKeyboardVariant variant;
+	};
+	const Case cases[] = { { "-layout us -variant dvorak", OS::LATIN_KEYBOARD_DVORAK }, { "-layout de", OS::LATIN_KEYBOARD_QWERTY } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.args);
+		std::string cmd = std::string("setxkbmap ") + c.args + " >/dev/null 2>&1";
+		ASSERT_EQ(system(cmd.c_str()), 0);
+		EXPECT_EQ(os->get_latin_keyboard_variant(), c.variant);
+	}
+	// Tests of one program share the server: leave it as it was.
+	EXPECT_EQ(system("setxkbmap -layout us >/dev/null 2>&1"), 0);
 }
