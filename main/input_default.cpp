@@ -472,23 +472,27 @@ void InputDefault::_axis_event(int p_device, int p_axis, float p_value) {
 	parse_input_event(ievent);
 }
 
+// A pad without a GUID is known by the hex codes of its name's first 16
+// characters.
+static String _joy_uid_from_name(const String &p_name) {
+	static const char hex[] = "0123456789abcdef";
+	String uid;
+	int count = MIN(p_name.length(), 16);
+	for (int i = 0; i < count; i++) {
+		int c = p_name[i] & 0xFF;
+		uid += String::chr(hex[c >> 4]);
+		uid += String::chr(hex[c & 0xF]);
+	}
+	return uid;
+}
+
 void InputDefault::joy_connection_changed(int p_idx, bool p_connected, String p_name, String p_guid) {
 	_THREAD_SAFE_METHOD_
 	Joypad js;
 	if (p_connected) {
 		js.connected = true;
 		js.name = p_name;
-		String uid = p_guid;
-		if (uid == "") {
-			// No GUID: the hex codes of the name's first 16 characters.
-			static const char hex[] = "0123456789abcdef";
-			int count = MIN(p_name.length(), 16);
-			for (int i = 0; i < count; i++) {
-				int c = p_name[i] & 0xFF;
-				uid += String::chr(hex[c >> 4]);
-				uid += String::chr(hex[c & 0xF]);
-			}
-		}
+		String uid = p_guid == "" ? _joy_uid_from_name(p_name) : p_guid;
 		int mapping = fallback_mapping_index;
 		// The last matching line wins.
 		for (int i = 0; i < mappings.size(); i++) {
@@ -513,7 +517,7 @@ void InputDefault::_release_joypad(int p_device) {
 		set_joy_axis(p_device, i, 0);
 	}
 	int64_t from = _joy_key(p_device, 0);
-	int64_t to = _joy_key(p_device + 1, 0);
+	int64_t to = from + (1 << 20);
 	for (Map<int64_t, float>::Element *E = joy_axis_values.front(); E; E = E->next()) {
 		if (E->key() >= from && E->key() < to) {
 			E->get() = 0;

@@ -64,7 +64,7 @@ void set_engine_idle_frames(Engine *p_engine, uint64_t p_frames);
 void set_engine_physics_frames(Engine *p_engine, uint64_t p_frames);
 void set_engine_in_physics_frame(Engine *p_engine, bool p_in);
 
-class InputTest : public testing::Test {
+class InputDefaultTest : public testing::Test {
 protected:
 	InputTestOS *os = nullptr;
 	Engine *engine = nullptr;

@@ -52,7 +52,7 @@ std::string class_of(const Ref<InputEvent> &p_event) {
 
 } // namespace
 
-TEST_F(InputTest, MouseMaskFollowsButtonsAndSkipsDoubleClicks) {
+TEST_F(InputDefaultTest, MouseMaskFollowsButtonsAndSkipsDoubleClicks) {
 	input->parse_input_event(mouse_button(BUTTON_LEFT, true, Vector2(3, 4)));
 	EXPECT_EQ(input->get_mouse_button_mask(), 1);
 	input->parse_input_event(mouse_button(BUTTON_RIGHT, true, Vector2(3, 4)));
@@ -75,7 +75,7 @@ TEST_F(InputTest, MouseMaskFollowsButtonsAndSkipsDoubleClicks) {
 	EXPECT_TRUE(input->is_mouse_button_pressed(32));
 }
 
-TEST_F(InputTest, NullEventIsRefused) {
+TEST_F(InputDefaultTest, NullEventIsRefused) {
 	ErrorCapture capture;
 	input->parse_input_event(Ref<InputEvent>());
 	ASSERT_EQ(capture.errors.size(), 1u);
@@ -83,7 +83,7 @@ TEST_F(InputTest, NullEventIsRefused) {
 	EXPECT_TRUE(loop->events.empty());
 }
 
-TEST_F(InputTest, KeyStateIgnoresEchoes) {
+TEST_F(InputDefaultTest, KeyStateIgnoresEchoes) {
 	input->parse_input_event(key(KEY_A, true));
 	input->parse_input_event(key(KEY_A, false, true));
 	EXPECT_TRUE(input->is_key_pressed(KEY_A));
@@ -92,7 +92,7 @@ TEST_F(InputTest, KeyStateIgnoresEchoes) {
 	EXPECT_EQ(take_events().size(), 3u);
 }
 
-TEST_F(InputTest, TouchEmulationSendsTouchBeforeTheLeftButton) {
+TEST_F(InputDefaultTest, TouchEmulationSendsTouchBeforeTheLeftButton) {
 	EXPECT_FALSE(OS::get_singleton()->has_touchscreen_ui_hint());
 	input->set_emulate_touch(true);
 	EXPECT_TRUE(OS::get_singleton()->has_touchscreen_ui_hint());
@@ -113,7 +113,7 @@ TEST_F(InputTest, TouchEmulationSendsTouchBeforeTheLeftButton) {
 	EXPECT_EQ(class_of(events[0]), "InputEventMouseButton");
 }
 
-TEST_F(InputTest, MouseFromTouchFollowsTheFirstTouchOnly) {
+TEST_F(InputDefaultTest, MouseFromTouchFollowsTheFirstTouchOnly) {
 	input->set_emulate_mouse_from_touch(true);
 
 	input->parse_input_event(touch(0, true));
@@ -142,7 +142,7 @@ TEST_F(InputTest, MouseFromTouchFollowsTheFirstTouchOnly) {
 	EXPECT_TRUE(take_events().empty());
 }
 
-TEST_F(InputTest, ActionOfTwoKeysIsReleasedByEither) {
+TEST_F(InputDefaultTest, ActionOfTwoKeysIsReleasedByEither) {
 	input_map->add_action("jump");
 	input_map->action_add_event("jump", key(KEY_A, false));
 	input_map->action_add_event("jump", key(KEY_B, false));
@@ -155,7 +155,7 @@ TEST_F(InputTest, ActionOfTwoKeysIsReleasedByEither) {
 	EXPECT_TRUE(input->is_action_just_released("jump"));
 }
 
-TEST_F(InputTest, ActionIsJustPressedUntilItsFrameCountAdvances) {
+TEST_F(InputDefaultTest, ActionIsJustPressedUntilItsFrameCountAdvances) {
 	set_idle_frames(10);
 	set_physics_frames(4);
 	input->action_press("fire");
@@ -174,7 +174,7 @@ TEST_F(InputTest, ActionIsJustPressedUntilItsFrameCountAdvances) {
 	EXPECT_FALSE(input->is_action_just_pressed("never"));
 }
 
-TEST_F(InputTest, SpeedTrackFoldsMotionInSlices) {
+TEST_F(InputDefaultTest, SpeedTrackFoldsMotionInSlices) {
 	InputDefault::SpeedTrack track;
 	os->ticks += 100000;
 	track.update(Vector2(10, 0));
@@ -187,7 +187,7 @@ TEST_F(InputTest, SpeedTrackFoldsMotionInSlices) {
 	EXPECT_NEAR(track.speed.x, 66.667, 0.01);
 }
 
-TEST_F(InputTest, WarpMouseMotionWrapsAroundTheRect) {
+TEST_F(InputDefaultTest, WarpMouseMotionWrapsAroundTheRect) {
 	struct Case {
 		Rect2 rect;
 		Vector2 global, relative;
@@ -217,7 +217,7 @@ TEST_F(InputTest, WarpMouseMotionWrapsAroundTheRect) {
 	}
 }
 
-TEST_F(InputTest, CustomCursorIgnoresTheImageAlreadySet) {
+TEST_F(InputDefaultTest, CustomCursorIgnoresTheImageAlreadySet) {
 	Ref<Resource> a;
 	a.instance();
 	Ref<Resource> b;
@@ -240,7 +240,7 @@ TEST_F(InputTest, CustomCursorIgnoresTheImageAlreadySet) {
 	os->cursor_calls.clear();
 }
 
-TEST_F(InputTest, ScriptApiLeavesNativeOnlyMembersUnbound) {
+TEST_F(InputDefaultTest, ScriptApiLeavesNativeOnlyMembersUnbound) {
 	EXPECT_EQ(std::string(input->get_class().utf8().get_data()), "InputDefault");
 	EXPECT_EQ(Input::get_singleton(), input);
 	for (const char *name : { "get_mouse_position", "get_joy_vibration_timestamp", "warp_mouse_motion",

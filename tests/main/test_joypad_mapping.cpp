@@ -30,7 +30,7 @@ JoyRecord axis(int p_index, float p_value) {
 	return { false, p_index, p_value };
 }
 
-class JoypadTest : public InputTest {
+class JoypadMappingTest : public InputDefaultTest {
 protected:
 	std::vector<JoyRecord> take_joy_events() {
 		std::vector<JoyRecord> out;
@@ -49,7 +49,7 @@ protected:
 
 } // namespace
 
-TEST_F(JoypadTest, UnmappedHatPressesDpadButtonsInBitOrder) {
+TEST_F(JoypadMappingTest, UnmappedHatPressesDpadButtonsInBitOrder) {
 	input->joy_connection_changed(0, true, "Pad", "nope");
 	take_events();
 	input->joy_hat(0, InputDefault::HAT_MASK_UP);
@@ -61,7 +61,7 @@ TEST_F(JoypadTest, UnmappedHatPressesDpadButtonsInBitOrder) {
 	EXPECT_FALSE(input->is_joy_mapped(0));
 }
 
-TEST_F(JoypadTest, MappedTriggerAxisCrossesItsCentre) {
+TEST_F(JoypadMappingTest, MappedTriggerAxisCrossesItsCentre) {
 	input->add_joy_mapping("0123,Trigger Pad,lefttrigger:a2,");
 	input->joy_connection_changed(0, true, "Raw", "0123");
 	EXPECT_TRUE(input->is_joy_mapped(0));
@@ -76,7 +76,7 @@ TEST_F(JoypadTest, MappedTriggerAxisCrossesItsCentre) {
 	EXPECT_FLOAT_EQ(input->get_joy_axis(0, JOY_ANALOG_L2), 1);
 }
 
-TEST_F(JoypadTest, UnmappedAxisStepsAcrossTheCentreAndFiltersNoise) {
+TEST_F(JoypadMappingTest, UnmappedAxisStepsAcrossTheCentreAndFiltersNoise) {
 	input->joy_axis(0, 5, { 0, 0 });
 	input->joy_axis(0, 5, { 0, 1 });
 	EXPECT_EQ(take_joy_events(), std::vector<JoyRecord>({ axis(5, -0.2), axis(5, 1) }));
@@ -93,7 +93,7 @@ TEST_F(JoypadTest, UnmappedAxisStepsAcrossTheCentreAndFiltersNoise) {
 	EXPECT_TRUE(take_events().empty());
 }
 
-TEST_F(JoypadTest, EmptyGuidIsBuiltFromTheName) {
+TEST_F(JoypadMappingTest, EmptyGuidIsBuiltFromTheName) {
 	input->joy_connection_changed(0, true, "abc", "");
 	EXPECT_EQ(std::string(input->get_joy_guid_remapped(0).utf8().get_data()), "616263");
 	input->joy_connection_changed(1, true, "ABCDEFGHIJKLMNOPQRST", "");
@@ -105,7 +105,7 @@ TEST_F(JoypadTest, EmptyGuidIsBuiltFromTheName) {
 	EXPECT_EQ(capture.errors[0].text, "Condition ' !joy_names.has(p_device) ' is true. returned: \"\"");
 }
 
-TEST_F(JoypadTest, NameTablesAnswerByNumberAndName) {
+TEST_F(JoypadMappingTest, NameTablesAnswerByNumberAndName) {
 	struct AxisCase {
 		int axis;
 		const char *name;
@@ -132,7 +132,7 @@ TEST_F(JoypadTest, NameTablesAnswerByNumberAndName) {
 	EXPECT_EQ(capture.errors.size(), 3u);
 }
 
-TEST_F(JoypadTest, AddedMappingRepointsConnectedPadsOnlyWhenAsked) {
+TEST_F(JoypadMappingTest, AddedMappingRepointsConnectedPadsOnlyWhenAsked) {
 	input->joy_connection_changed(0, true, "Old Name", "feed");
 	input->add_joy_mapping("feed,New Name,a:b5,", false);
 	EXPECT_FALSE(input->is_joy_mapped(0));
@@ -154,7 +154,7 @@ TEST_F(JoypadTest, AddedMappingRepointsConnectedPadsOnlyWhenAsked) {
 	EXPECT_EQ(take_joy_events(), std::vector<JoyRecord>({ button(JOY_BUTTON_2, true) }));
 }
 
-TEST_F(JoypadTest, RemovedMappingLeavesOtherPadsOnTheirOwnLines) {
+TEST_F(JoypadMappingTest, RemovedMappingLeavesOtherPadsOnTheirOwnLines) {
 	input->add_joy_mapping("aaaa,First,a:b1,");
 	input->add_joy_mapping("bbbb,Second,y:b1,");
 	input->joy_connection_changed(0, true, "Pad", "bbbb");
@@ -179,7 +179,7 @@ TEST_F(JoypadTest, RemovedMappingLeavesOtherPadsOnTheirOwnLines) {
 	EXPECT_EQ(take_joy_events(), std::vector<JoyRecord>({ button(4, true) }));
 }
 
-TEST_F(JoypadTest, RawButtonsOutsideTheirRangeAreRefused) {
+TEST_F(JoypadMappingTest, RawButtonsOutsideTheirRangeAreRefused) {
 	ErrorCapture capture;
 	input->joy_button(0, 35, true);
 	input->joy_button(0, -1, true);
@@ -190,7 +190,7 @@ TEST_F(JoypadTest, RawButtonsOutsideTheirRangeAreRefused) {
 	EXPECT_EQ(take_joy_events(), std::vector<JoyRecord>({ button(34, true) }));
 }
 
-TEST_F(JoypadTest, DisconnectReleasesEverythingHeldWithoutEvents) {
+TEST_F(JoypadMappingTest, DisconnectReleasesEverythingHeldWithoutEvents) {
 	input->add_joy_mapping("dddd,Guide Pad,guide:b16,leftx:a0,");
 	input->joy_connection_changed(0, true, "Pad", "dddd");
 	input->joy_button(0, 16, true);
@@ -214,7 +214,7 @@ TEST_F(JoypadTest, DisconnectReleasesEverythingHeldWithoutEvents) {
 	EXPECT_EQ(input->get_unused_joy_id(), 0);
 }
 
-TEST_F(JoypadTest, BuiltInLinesDriveTheirTargets) {
+TEST_F(JoypadMappingTest, BuiltInLinesDriveTheirTargets) {
 	// "hori": stick axes on raw buttons.
 	input->joy_connection_changed(0, true, "Pad", "030000000d0f00000d00000000010000");
 	take_events();
@@ -235,7 +235,7 @@ TEST_F(JoypadTest, BuiltInLinesDriveTheirTargets) {
 	EXPECT_EQ((int)connected[1], 1);
 }
 
-TEST_F(JoypadTest, EnvironmentLinesComeBeforeTheBuiltInOnes) {
+TEST_F(JoypadMappingTest, EnvironmentLinesComeBeforeTheBuiltInOnes) {
 	os->env["SDL_GAMECONTROLLERCONFIG"] = std::string("eeee,Env Pad,a:b1,\n\n") + DS4_GUID + ",Env DS4,a:b7,\n";
 	memdelete(input);
 	input = memnew(InputDefault);
@@ -252,7 +252,7 @@ TEST_F(JoypadTest, EnvironmentLinesComeBeforeTheBuiltInOnes) {
 	EXPECT_TRUE(input->is_joy_mapped(0));
 }
 
-TEST_F(JoypadTest, VibrationOutsideTheRangeChangesNothing) {
+TEST_F(JoypadMappingTest, VibrationOutsideTheRangeChangesNothing) {
 	input->start_joy_vibration(0, 1.5, 0.5, 1);
 	EXPECT_EQ(input->get_joy_vibration_timestamp(0), 0u);
 	EXPECT_EQ(input->get_joy_vibration_strength(0), Vector2());
