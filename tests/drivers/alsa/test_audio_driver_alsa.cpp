@@ -1,6 +1,7 @@
 #include "drivers/alsa/audio_driver_alsa.h"
 
 #include "core/os/memory.h"
+#include "core/os/thread.h"
 #include "core/project_settings.h"
 #include "support/error_capture.h"
 
@@ -173,6 +174,17 @@ TEST_F(AlsaTest, FailuresReturnCantOpen) {
 	std::string err = testing::internal::GetCapturedStderr();
 	EXPECT_NE(err.find("ALSA ERR: "), std::string::npos) << err;
 	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' status < 0 ' is true. returned: ERR_CANT_OPEN" });
+
+	// The device opens, but no thread would play it.
+	use_config("pcm.!default { type null }\n");
+	auto saved = Thread::create_func;
+	Thread::create_func = [](ThreadCreateCallback, void *, const Thread::Settings &) -> Thread * { return nullptr; };
+	capture.clear();
+	EXPECT_EQ(driver.init(), ERR_CANT_OPEN);
+	Thread::create_func = saved;
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' !thread ' is true. returned: ERR_CANT_OPEN" });
+	driver.finish();
+	EXPECT_EQ(driver.init(), OK);
 	driver.finish();
 }
 

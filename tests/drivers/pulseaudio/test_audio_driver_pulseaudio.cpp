@@ -2,6 +2,7 @@
 
 #include "core/os/memory.h"
 #include "core/os/os.h"
+#include "core/os/thread.h"
 #include "core/project_settings.h"
 #include "drivers/alsa/audio_driver_alsa.h"
 #include "support/error_capture.h"
@@ -251,6 +252,16 @@ TEST_F(PulseAudioTest, ManagerFallsBackToAlsaThenDummy) {
 }
 
 TEST_F(PulseAudioServerTest, OpensTheDefaultSinkAndListsSinks) {
+	// Without a mixing thread nothing would play: refused, all released.
+	auto saved = Thread::create_func;
+	Thread::create_func = [](ThreadCreateCallback, void *, const Thread::Settings &) -> Thread * { return nullptr; };
+	{
+		ErrorCapture capture;
+		EXPECT_EQ(driver.init(), ERR_CANT_OPEN);
+		EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' !thread ' is true. returned: ERR_CANT_OPEN" });
+	}
+	Thread::create_func = saved;
+
 	ErrorCapture capture;
 	ASSERT_EQ(driver.init(), OK);
 	EXPECT_STREQ(driver.get_name(), "PulseAudio");
