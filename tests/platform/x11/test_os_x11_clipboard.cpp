@@ -169,6 +169,17 @@ TEST_F(OSX11Clipboard, OtherOwnerWithOnlyStringDataYieldsThatText) {
 		usleep(5000);
 	}
 	EXPECT_EQ(os->get_clipboard(), "plain");
+	// Each answer's property is deleted once read, so none can pass for a
+	// later, refused one.
+	Atom type = None;
+	int format;
+	unsigned long len, remaining;
+	unsigned char *data = nullptr;
+	XGetWindowProperty(client, os->x11_window, XA_PRIMARY, 0, 16, False, AnyPropertyType, &type, &format, &len, &remaining, &data);
+	EXPECT_EQ(type, (Atom)None);
+	if (data) {
+		XFree(data);
+	}
 	kill(pid, SIGTERM);
 	waitpid(pid, nullptr, 0);
 }

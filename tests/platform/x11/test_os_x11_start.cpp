@@ -11,10 +11,12 @@
 #include "support/xvfb_fixture.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
+#include <vector>
 
 class StartOSX11 : public OS_X11 {
 	OS *previous = nullptr;
@@ -28,20 +30,20 @@ public:
 	~StartOSX11() { singleton = previous; }
 };
 
+// One OS for the whole program: its constructor adds its drivers to the
+// process-wide audio registry, which must not keep those of a deleted one.
 class OSX11Start : public XvfbFixture {
 protected:
-	StartOSX11 *os = nullptr;
-	Engine *engine = nullptr;
+	static StartOSX11 *os;
+	static Engine *engine;
 
-	void SetUp() override {
-		XvfbFixture::SetUp();
+	static void SetUpTestSuite() {
 		engine = memnew(Engine);
 		os = new StartOSX11(OS::get_singleton());
 	}
-	void TearDown() override {
+	static void TearDownTestSuite() {
 		delete os;
 		memdelete(engine);
-		XvfbFixture::TearDown();
 	}
 
 	std::string xprop(const char *p_property) {
@@ -59,6 +61,9 @@ protected:
 		return out;
 	}
 };
+
+StartOSX11 *OSX11Start::os = nullptr;
+Engine *OSX11Start::engine = nullptr;
 
 TEST_F(OSX11Start, InitializeUnderXvfbNamesTheWindow) {
 	ASSERT_EQ(os->initialize(OS::VideoMode(), 0, -1), OK);
@@ -116,4 +121,43 @@ TEST_F(OSX11Start, ContextFailureStopsEarlyAndLeavesNoWindow) {
 		XFree(children);
 	}
 	XCloseDisplay(d);
+}
+
+TEST_F(OSX11Start, MaximizedWinsOverFullscreenAndFixedSizeIsPinned) {
+	// A stand-in window manager catches the state requests.
+	Display *wm = XOpenDisplay(nullptr);
+	ASSERT_NE(wm, nullptr);
+	XSelectInput(wm, DefaultRootWindow(wm), SubstructureRedirectMask);
+	XSync(wm, False);
+
+	OS::VideoMode mode(400, 300, true, false, false, true);
+	ASSERT_EQ(os->initialize(mode, 0, -1), OK);
+	XSync(os->x11_display, False);
+	XSync(wm, False);
+	std::vector<std::string> requests;
+	while (XPending(wm)) {
+		XEvent ev;
+		XNextEvent(wm, &ev);
+		if (ev.type != ClientMessage) {
+			continue;
+		}
+		for (int i = 1; i < 3; i++) {
+			char *name = ev.xclient.data.l[i] ? XGetAtomName(wm, ev.xclient.data.l[i]) : nullptr;
+			requests.push_back(name ? name : "0");
+			if (name) {
+				XFree(name);
+			}
+		}
+	}
+	EXPECT_EQ(requests, (std::vector<std::string>{ "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT" }));
+	XSizeHints hints;
+	long supplied;
+	XGetWMNormalHints(wm, os->x11_window, &hints, &supplied);
+	// The fullscreen flag stays set, so the pin is the root window's size.
+	EXPECT_EQ(hints.min_width, 1024);
+	EXPECT_EQ(hints.max_height, 768);
+
+	os->finalize();
+	AudioDriver::get_singleton()->finish();
+	XCloseDisplay(wm);
 }
