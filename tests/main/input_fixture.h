@@ -44,6 +44,9 @@ public:
 		cursor_calls.push_back({ p_cursor, p_shape, p_hotspot });
 	}
 	void warp_mouse_position(const Vector2 &p_to) override { warps.push_back(p_to); }
+	MouseMode mouse_mode = MOUSE_MODE_VISIBLE;
+	void set_mouse_mode(MouseMode p_mode) override { mouse_mode = p_mode; }
+	MouseMode get_mouse_mode() const override { return mouse_mode; }
 
 	InputTestOS() :
 			previous(TestOS::get()) {}

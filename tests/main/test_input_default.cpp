@@ -257,3 +257,13 @@ TEST_F(InputDefaultTest, ScriptApiLeavesNativeOnlyMembersUnbound) {
 	EXPECT_EQ(duration.get_type(), Variant::INT);
 	EXPECT_EQ((int)duration, 0);
 }
+
+TEST_F(InputDefaultTest, MouseModeOutsideTheFourIsRefused) {
+	input->set_mouse_mode(Input::MOUSE_MODE_CAPTURED);
+	EXPECT_EQ(input->get_mouse_mode(), Input::MOUSE_MODE_CAPTURED);
+	ErrorCapture capture;
+	input->set_mouse_mode((Input::MouseMode)4);
+	input->set_mouse_mode((Input::MouseMode)-1);
+	EXPECT_EQ(capture.errors.size(), 2u);
+	EXPECT_EQ(input->get_mouse_mode(), Input::MOUSE_MODE_CAPTURED);
+}
