@@ -109,7 +109,8 @@ private:
 	int64_t focus_steal_pid = 0;
 
 	PrintHandlerList print_handler;
-	int line_poll_counter = 0;
+	// Unsigned: a long-running game passes 2^31 lines.
+	uint32_t line_poll_counter = 0;
 
 	RequestSceneTreeMessageFunc scene_tree_request_func = nullptr;
 	void *scene_tree_request_userdata = nullptr;
