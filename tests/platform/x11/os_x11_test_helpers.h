@@ -68,6 +68,8 @@ public:
 	// When set, the clock the double-click rule reads.
 	uint64_t fake_ticks_usec = 0;
 
+	using OS_X11::_handle_focus_out;
+	using OS_X11::_handle_touch_event;
 	using OS_X11::center;
 	using OS_X11::current_cursor;
 	using OS_X11::cursors;

@@ -5,6 +5,7 @@
 #include "support/error_capture.h"
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <algorithm>
@@ -24,6 +25,20 @@ protected:
 		os->loop->events.clear();
 	}
 	std::vector<Ref<InputEventKey>> keys() { return os->loop->events_of<InputEventKey>(); }
+	// A touch event as XInput 2 hands it over; Xvfb has no touch device.
+	void touch(int p_type, int p_index, double p_x, double p_y) {
+		XIDeviceEvent de;
+		memset(&de, 0, sizeof(de));
+		de.evtype = p_type;
+		de.detail = p_index;
+		de.event_x = p_x;
+		de.event_y = p_y;
+		XEvent ev;
+		memset(&ev, 0, sizeof(ev));
+		ev.xcookie.type = GenericEvent;
+		ev.xcookie.data = &de;
+		os->_handle_touch_event(&ev);
+	}
 	// A key event sent straight to the window, with a server time we choose.
 	void send_key(int p_type, KeySym p_sym, Time p_time) {
 		XEvent ev;
@@ -233,4 +248,33 @@ TEST_F(OSX11Events, LatinVariantFollowsTheServerLayout) {
 	}
 	// Tests of one program share the server: leave it as it was.
 	EXPECT_EQ(system("setxkbmap -layout us >/dev/null 2>&1"), 0);
+}
+
+TEST_F(OSX11Events, FocusOutReleasesTouchesInIndexOrder) {
+	touch(XI_TouchBegin, 2, 10, 10);
+	touch(XI_TouchBegin, 1, 20, 20);
+	touch(XI_TouchBegin, 1, 30, 30);
+	touch(XI_TouchEnd, 7, 30, 30);
+	os->_handle_focus_out(false);
+	std::vector<Ref<InputEventScreenTouch>> t = os->loop->events_of<InputEventScreenTouch>();
+	ASSERT_EQ(t.size(), 4u);
+	const int index[] = { 2, 1, 1, 2 };
+	for (int i = 0; i < 4; i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(t[i]->get_index(), index[i]);
+		EXPECT_EQ(t[i]->is_pressed(), i < 2);
+	}
+	EXPECT_EQ(t[2]->get_position(), Vector2(20, 20));
+}
+
+TEST_F(OSX11Events, PointerEmulatedFromATouchIsDropped) {
+	point_inside();
+	touch(XI_TouchBegin, 0, 60, 60);
+	XTestFakeMotionEvent(client, -1, 60, 60, CurrentTime);
+	XSync(client, False);
+	os->pump_a_little();
+	EXPECT_TRUE(os->loop->events_of<InputEventMouseMotion>().empty());
+	XTestFakeMotionEvent(client, -1, 61, 60, CurrentTime);
+	XSync(client, False);
+	EXPECT_TRUE(os->pump_until([&] { return os->loop->events_of<InputEventMouseMotion>().size() == 1; }));
 }
