@@ -3,6 +3,7 @@
 #include "core/core_fixture.h"
 #include "support/error_capture.h"
 
+#include "core/class_db.h"
 #include "core/io/marshalls.h"
 
 #include <gtest/gtest.h>
@@ -173,4 +174,27 @@ TEST(PacketPeerStream, ValuesTravelOneToAPacketAndObjectsAsIds) {
 	s.stream->to_read = s.stream->written;
 	ErrorCapture capture;
 	EXPECT_EQ(s.peer->get_var(back), ERR_UNAUTHORIZED);
+}
+
+TEST(PacketPeerStream, ScriptApiIsBound) {
+	ErrorCapture capture;
+	ClassDB::register_virtual_class<StreamPeer>();
+	ClassDB::register_virtual_class<PacketPeer>();
+	ClassDB::register_class<PacketPeerStream>();
+	EXPECT_TRUE(capture.errors.empty());
+	for (const char *m : { "get_var", "put_var", "get_packet", "put_packet", "get_packet_error", "get_available_packet_count", "set_allow_object_decoding", "is_object_decoding_allowed" }) {
+		EXPECT_TRUE(ClassDB::has_method("PacketPeer", m)) << m;
+	}
+	for (const char *p : { "input_buffer_max_size", "output_buffer_max_size", "stream_peer" }) {
+		EXPECT_TRUE(ClassDB::has_property("PacketPeerStream", p)) << p;
+	}
+	EXPECT_TRUE(ClassDB::has_property("PacketPeer", "allow_object_decoding"));
+
+	// Scripts hand the stream over as any reference; null is refused.
+	Ref<PacketPeerStream> peer = memnew(PacketPeerStream);
+	Variant nil;
+	const Variant *args[1] = { &nil };
+	Variant::CallError ce;
+	peer->call("set_stream_peer", args, 1, ce);
+	EXPECT_EQ(capture.last().text, "Condition ' p_peer.is_null() ' is true.");
 }
