@@ -1,18 +1,33 @@
-// Program entry. Start-up proper (project discovery, the frame loop) comes
-// with the platform layer; until then the engine only identifies itself.
-#include "core/version.h"
+// Program entry: the X11 OS, then start-up, the run loop and shutdown.
 
-#include <cstdio>
-#include <cstring>
+#include "main/main.h"
+#include "platform/x11/os_x11.h"
+
+#include <clocale>
+#include <unistd.h>
 
 int main(int argc, char *argv[]) {
-	const char *line = VERSION_FULL_BUILD;
-	for (int i = 1; i < argc; i++) {
-		if (strcmp(argv[i], "--version") == 0) {
-			printf("%s\n", line);
-			return 0;
-		}
+	OS_X11 os;
+
+	setlocale(LC_CTYPE, "");
+
+	// Restored at the end: "--path" moves the working directory.
+	char cwd[4096];
+	if (!getcwd(cwd, sizeof(cwd))) {
+		cwd[0] = '\0';
 	}
-	printf("%s v%s - %s\n", VERSION_NAME, line, VERSION_WEBSITE);
-	return 0;
+
+	if (Main::setup(argv[0], argc - 1, &argv[1]) != OK) {
+		return 255;
+	}
+
+	if (Main::start()) {
+		os.run();
+	}
+	Main::cleanup();
+
+	if (cwd[0] != '\0' && chdir(cwd) != 0) {
+		// Nothing after this depends on the folder.
+	}
+	return os.get_exit_code();
 }

@@ -2,12 +2,18 @@
 // in a child, and the same messages through the executable.
 
 #include "main/main_fixture.h"
+#include "support/xvfb_fixture.h"
 
 #include "core/engine.h"
 #include "core/os/os.h"
 #include "core/version.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,4 +171,111 @@ TEST(MainCommandLine, NonPositivePhysicsRateIsReportedAndReplaced) {
 	});
 	EXPECT_TRUE(contains(log, "error Invalid value of 'physics/common/physics_fps' (0), it must be above 0; using 60.\n")) << log;
 	EXPECT_TRUE(contains(log, "ips 60\n")) << log;
+}
+
+// --- Through the executable ---
+
+namespace {
+
+struct ExecResult {
+	int status = -1;
+	std::string out;
+};
+
+// Runs the engine with p_args; xmessage, which alerts run, is a shim on
+// PATH that appends its arguments to p_alert_log.
+ExecResult run_zelvo(const std::vector<std::string> &p_args, const std::string &p_alert_log = "/dev/null") {
+	TempProject shim_dir("-");
+	const std::string shim = shim_dir.get_path() + "/xmessage";
+	std::ofstream(shim) << "#!/bin/sh\necho \"$@\" >> '" << p_alert_log << "'\n";
+	chmod(shim.c_str(), 0755);
+	const std::string path = shim_dir.get_path() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+
+	int fds[2];
+	if (pipe(fds) != 0) {
+		return ExecResult();
+	}
+	fflush(stdout);
+	pid_t pid = fork();
+	if (pid == 0) {
+		dup2(fds[1], 1);
+		close(fds[0]);
+		close(fds[1]);
+		setenv("PATH", path.c_str(), 1);
+		std::vector<char *> argv = { const_cast<char *>(ZELVO_BINARY) };
+		for (const std::string &a : p_args) {
+			argv.push_back(const_cast<char *>(a.c_str()));
+		}
+		argv.push_back(nullptr);
+		execv(ZELVO_BINARY, argv.data());
+		_exit(127);
+	}
+	close(fds[1]);
+	ExecResult result;
+	char buffer[4096];
+	ssize_t n;
+	while ((n = read(fds[0], buffer, sizeof(buffer))) > 0) {
+		result.out.append(buffer, n);
+	}
+	close(fds[0]);
+	int status = 0;
+	waitpid(pid, &status, 0);
+	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	return result;
+}
+
+std::string read_file(const std::string &p_path) {
+	std::ifstream f(p_path);
+	return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(ZelvoExecutable, OptionErrorsExitWith255) {
+	struct Case {
+		std::vector<std::string> args;
+		std::string out;
+	};
+	const Case cases[] = {
+		{ { "--resolution", "1280" }, "Invalid resolution '1280', it should be e.g. '1280x720'.\n" },
+		{ { "--position", "80" }, "Invalid position '80', it should be e.g. '80,128'.\n" },
+		{ { "--frame-delay" }, "Missing frame delay argument, aborting.\n" },
+		{ { "--remote-debug", "127.0.0.1" }, "Invalid debug host address, it should be of the form <host/IP>:<port>.\n" },
+		{ { "--version" }, VERSION_FULL_BUILD "\n" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.out);
+		ExecResult r = run_zelvo(c.args);
+		EXPECT_EQ(r.status, 255);
+		EXPECT_EQ(r.out, c.out);
+	}
+	ExecResult help = run_zelvo({ "--help" });
+	EXPECT_EQ(help.status, 255);
+	EXPECT_TRUE(contains(help.out, "\n  -b, --breakpoints                Breakpoint list as source::line comma-separated pairs, no spaces (use %20 instead).\n")) << help.out;
+}
+
+class ZelvoExecutableOnDisplay : public XvfbFixture {};
+
+TEST_F(ZelvoExecutableOnDisplay, RunsAMainLoopProjectForOneFrame) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"MainLoop\"\n");
+	ExecResult r = run_zelvo({ "--path", project.get_path(), "-q" });
+	EXPECT_EQ(r.status, 0) << r.out;
+
+	r = run_zelvo({ project.get_path() + "/project.zelvo", "-q" });
+	EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_F(ZelvoExecutableOnDisplay, UnusableMainLoopTypeEndsCleanly) {
+	TempProject alerts("-");
+	const std::string alert_log = alerts.get_path() + "/alerts";
+	TempProject nope("[application]\nrun/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"Nope\"\n");
+	ExecResult r = run_zelvo({ "--path", nope.get_path(), "-q", "--audio-driver", "Foo" }, alert_log);
+	EXPECT_EQ(r.status, 0) << r.out;
+	std::string alerted = read_file(alert_log);
+	EXPECT_TRUE(contains(alerted, "Invalid Audio Driver: Foo")) << alerted;
+	EXPECT_TRUE(contains(alerted, "Error: MainLoop type doesn't exist: Nope")) << alerted;
+
+	TempProject not_a_loop("[application]\nrun/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"Reference\"\n");
+	r = run_zelvo({ "--path", not_a_loop.get_path(), "-q" });
+	EXPECT_EQ(r.status, 0) << r.out;
 }
