@@ -672,10 +672,10 @@ static void setup_error_exit(SetupOptions &r_opts, Vector<String> &r_args, const
 	locale = "";
 }
 
-Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase) {
+// Steps 1 to 3: the object model, the core types and the core singletons.
+static void setup_core() {
 	RID_OwnerBase::init_rid();
-	OS *os = OS::get_singleton();
-	os->initialize_core();
+	OS::get_singleton()->initialize_core();
 
 	engine = memnew(Engine);
 	ClassDB::init();
@@ -690,6 +690,62 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 	performance = memnew(Performance);
 	ClassDB::register_class<Performance>();
 	engine->add_singleton(Engine::Singleton("Performance", performance));
+}
+
+static void apply_quiet_settings(bool p_quiet) {
+	if (bool(globals->get("application/run/disable_stdout"))) {
+		p_quiet = true;
+	}
+	if (bool(globals->get("application/run/disable_stderr"))) {
+		_print_error_enabled = false;
+	}
+	if (p_quiet) {
+		_print_line_enabled = false;
+	}
+}
+
+// Steps 17 to 24: the window, renderer, driver, orientation and timing
+// settings, each defined where it is read.
+void Main::_read_startup_settings(SetupOptions &r_opts) {
+	OS *os = OS::get_singleton();
+	setup_window_settings(r_opts.force_res);
+	if (!force_lowdpi) {
+		os->allow_hidpi = GLOBAL_DEF("display/window/dpi/allow_hidpi", false);
+	}
+	video_mode.use_vsync = GLOBAL_DEF("display/window/vsync/use_vsync", true);
+
+	GLOBAL_DEF("rendering/quality/intended_usage/framebuffer_allocation", 2);
+	GLOBAL_DEF("rendering/quality/intended_usage/framebuffer_allocation.mobile", 3);
+	engine->use_pixel_snap = GLOBAL_DEF("rendering/quality/2d/use_pixel_snap", false);
+	os->set_keep_screen_on(GLOBAL_DEF("display/window/energy_saving/keep_screen_on", true));
+
+	if (r_opts.render_thread_mode == -1) {
+		r_opts.render_thread_mode = GLOBAL_DEF("rendering/threads/thread_model", OS::RENDER_THREAD_SAFE);
+	}
+	if (r_opts.render_thread_mode >= 0 && r_opts.render_thread_mode <= 2) {
+		os->render_thread_mode = r_opts.render_thread_mode;
+	}
+
+	video_driver_idx = find_video_driver(r_opts.video_driver);
+	audio_driver_idx = find_audio_driver(r_opts.audio_driver);
+	os->set_screen_orientation(read_orientation());
+
+	setup_physics_rate();
+	GLOBAL_DEF("debug/settings/stdout/print_fps", false);
+	if (!os->stdout_verbose) {
+		os->stdout_verbose = GLOBAL_DEF("debug/settings/stdout/verbose_stdout", false);
+	}
+	if (frame_delay == 0) {
+		frame_delay = GLOBAL_DEF("application/run/frame_delay_msec", 0);
+	}
+	os->set_low_processor_usage_mode(GLOBAL_DEF("application/run/low_processor_mode", false));
+	os->set_low_processor_usage_mode_sleep_usec(GLOBAL_DEF("application/run/low_processor_mode_sleep_usec", 8000));
+	engine->set_frame_delay(frame_delay);
+}
+
+Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase) {
+	OS *os = OS::get_singleton();
+	setup_core();
 
 	GLOBAL_DEF("debug/settings/crash_handler/message", String(crash_handler_message_default));
 
@@ -734,52 +790,12 @@ Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_sec
 		return ERR_INVALID_PARAMETER;
 	}
 
-	if (bool(globals->get("application/run/disable_stdout"))) {
-		opts.quiet = true;
-	}
-	if (bool(globals->get("application/run/disable_stderr"))) {
-		_print_error_enabled = false;
-	}
-	if (opts.quiet) {
-		_print_line_enabled = false;
-	}
+	apply_quiet_settings(opts.quiet);
 
 	os->set_cmdline(p_execpath, opts.main_args);
 	input_map->load_from_globals();
 
-	setup_window_settings(opts.force_res);
-	if (!force_lowdpi) {
-		os->allow_hidpi = GLOBAL_DEF("display/window/dpi/allow_hidpi", false);
-	}
-	video_mode.use_vsync = GLOBAL_DEF("display/window/vsync/use_vsync", true);
-
-	GLOBAL_DEF("rendering/quality/intended_usage/framebuffer_allocation", 2);
-	GLOBAL_DEF("rendering/quality/intended_usage/framebuffer_allocation.mobile", 3);
-	engine->use_pixel_snap = GLOBAL_DEF("rendering/quality/2d/use_pixel_snap", false);
-	os->set_keep_screen_on(GLOBAL_DEF("display/window/energy_saving/keep_screen_on", true));
-
-	if (opts.render_thread_mode == -1) {
-		opts.render_thread_mode = GLOBAL_DEF("rendering/threads/thread_model", OS::RENDER_THREAD_SAFE);
-	}
-	if (opts.render_thread_mode >= 0 && opts.render_thread_mode <= 2) {
-		os->render_thread_mode = opts.render_thread_mode;
-	}
-
-	video_driver_idx = find_video_driver(opts.video_driver);
-	audio_driver_idx = find_audio_driver(opts.audio_driver);
-	os->set_screen_orientation(read_orientation());
-
-	setup_physics_rate();
-	GLOBAL_DEF("debug/settings/stdout/print_fps", false);
-	if (!os->stdout_verbose) {
-		os->stdout_verbose = GLOBAL_DEF("debug/settings/stdout/verbose_stdout", false);
-	}
-	if (frame_delay == 0) {
-		frame_delay = GLOBAL_DEF("application/run/frame_delay_msec", 0);
-	}
-	os->set_low_processor_usage_mode(GLOBAL_DEF("application/run/low_processor_mode", false));
-	os->set_low_processor_usage_mode_sleep_usec(GLOBAL_DEF("application/run/low_processor_mode_sleep_usec", 8000));
-	engine->set_frame_delay(frame_delay);
+	_read_startup_settings(opts);
 
 	message_queue = memnew(MessageQueue);
 	globals->register_global_defaults();
@@ -1157,6 +1173,21 @@ static void pace_frame(uint64_t &r_target_ticks) {
 	r_target_ticks = MIN(r_target_ticks, current_ticks + time_step);
 }
 
+// Once a second of frame time: the frame rate and the longest steps.
+void Main::_report_second() {
+	Engine *eng = Engine::get_singleton();
+	if (print_fps || bool(GLOBAL_GET("debug/settings/stdout/print_fps"))) {
+		print_line("Game FPS: " + itos(frames));
+	}
+	eng->frames_per_second = frames;
+	performance->set_process_time(idle_process_max * 0.000001);
+	performance->set_physics_process_time(physics_process_max * 0.000001);
+	idle_process_max = 0;
+	physics_process_max = 0;
+	frame %= 1000000;
+	frames = 0;
+}
+
 bool Main::iteration() {
 	OS *os = OS::get_singleton();
 	Engine *eng = Engine::get_singleton();
@@ -1220,16 +1251,7 @@ bool Main::iteration() {
 	eng->idle_frames++;
 
 	if (frame > 1000000) {
-		if (print_fps || bool(GLOBAL_GET("debug/settings/stdout/print_fps"))) {
-			print_line("Game FPS: " + itos(frames));
-		}
-		eng->frames_per_second = frames;
-		performance->set_process_time(idle_process_max * 0.000001);
-		performance->set_physics_process_time(physics_process_max * 0.000001);
-		idle_process_max = 0;
-		physics_process_max = 0;
-		frame %= 1000000;
-		frames = 0;
+		_report_second();
 	}
 
 	if (fixed_fps != -1) {

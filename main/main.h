@@ -9,7 +9,11 @@
 #include "core/os/thread.h"
 #include "core/typedefs.h"
 
+struct SetupOptions;
+
 class Main {
+	static void _read_startup_settings(SetupOptions &r_opts);
+	static void _report_second();
 	static uint64_t last_ticks;
 	static uint64_t target_ticks;
 	static uint32_t frames;
