@@ -6,6 +6,7 @@
 
 #include "core/engine.h"
 #include "core/os/os.h"
+#include "core/script_debugger.h"
 #include "core/version.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,18 @@ TEST(MainCommandLine, NonPositivePhysicsRateIsReportedAndReplaced) {
 	});
 	EXPECT_TRUE(contains(log, "error Invalid value of 'physics/common/physics_fps' (0), it must be above 0; using 60.\n")) << log;
 	EXPECT_TRUE(contains(log, "ips 60\n")) << log;
+}
+
+TEST(MainCommandLine, BreakpointsReachTheDebuggerMalformedOnesAreSkipped) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n");
+	std::string log = run_in_child([&]() {
+		run_setup({ "zelvo", "--path", project.get_path(), "-d", "-b", "res://a.zvs:12,nocolon,c:\\x.zvs:3" });
+		ScriptDebugger *sd = ScriptDebugger::get_singleton();
+		fake_log_line(sd && sd->is_breakpoint(12, "res://a.zvs") ? "a:12 set" : "a:12 missing");
+		fake_log_line(sd && sd->is_breakpoint(3, "c:\\x.zvs") ? "x:3 set" : "x:3 missing");
+	});
+	EXPECT_TRUE(contains(log, "error Invalid breakpoint: 'nocolon', expected file:line format.\n")) << log;
+	EXPECT_TRUE(contains(log, "setup 0\na:12 set\nx:3 set\n")) << log;
 }
 
 // --- Through the executable ---

@@ -3,6 +3,7 @@
 #include "main/main_fixture.h"
 
 #include "core/engine.h"
+#include "core/os/input.h"
 #include "main/main.h"
 
 #include <gtest/gtest.h>
@@ -119,4 +120,15 @@ TEST(MainStages, JavaScriptSingletonAnswersEvalWithNil) {
 		Main::cleanup();
 	});
 	EXPECT_TRUE(contains(log, "JavaScript\nnil\n")) << log;
+}
+
+TEST(MainStages, TouchEmulationFollowsTheHandheldSettings) {
+	TempProject project(std::string(runnable_project) + "[display]\nwindow/handheld/emulate_touchscreen=true\nwindow/handheld/emulate_mouse_from_touch=false\n");
+	std::string log = run_in_child([&]() {
+		run_setup({ "zelvo", "--path", project.get_path() }, true);
+		Input *input = Input::get_singleton();
+		fake_log_line(std::string("touch ") + (input->is_emulating_touchscreen() ? "on" : "off") + ", mouse " + (input->is_emulating_mouse_from_touch() ? "on" : "off"));
+		Main::cleanup();
+	});
+	EXPECT_TRUE(contains(log, "touch on, mouse off\n")) << log;
 }
