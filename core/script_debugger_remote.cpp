@@ -100,32 +100,8 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 			continue;
 		}
 		Array cmd;
-		if (!_read_command(cmd)) {
-			continue;
-		}
-		String command = cmd[0];
-		if (command == "get_stack_dump") {
-			_send_stack_dump(p_script);
-		} else if (command == "get_stack_frame_vars") {
-			_send_stack_frame_vars(p_script, cmd);
-		} else if (command == "step") {
-			set_depth(-1);
-			set_lines_left(1);
+		if (_read_command(cmd) && _run_break_command(p_script, cmd)) {
 			break;
-		} else if (command == "next") {
-			set_depth(0);
-			set_lines_left(1);
-			break;
-		} else if (command == "continue") {
-			set_depth(-1);
-			set_lines_left(-1);
-			OS::get_singleton()->move_window_to_foreground();
-			break;
-		} else if (command == "break") {
-			ERR_PRINT("Got break when already broke!");
-			break;
-		} else if (!_parse_shared_command(command, cmd)) {
-			_parse_live_edit(cmd);
 		}
 	}
 
@@ -133,6 +109,34 @@ void ScriptDebuggerRemote::debug(ScriptLanguage *p_script, bool p_can_continue) 
 	if (input && mouse_mode != Input::MOUSE_MODE_VISIBLE) {
 		input->set_mouse_mode(mouse_mode);
 	}
+}
+
+bool ScriptDebuggerRemote::_run_break_command(ScriptLanguage *p_script, const Array &p_cmd) {
+	String command = p_cmd[0];
+	if (command == "get_stack_dump") {
+		_send_stack_dump(p_script);
+	} else if (command == "get_stack_frame_vars") {
+		_send_stack_frame_vars(p_script, p_cmd);
+	} else if (command == "step") {
+		set_depth(-1);
+		set_lines_left(1);
+		return true;
+	} else if (command == "next") {
+		set_depth(0);
+		set_lines_left(1);
+		return true;
+	} else if (command == "continue") {
+		set_depth(-1);
+		set_lines_left(-1);
+		OS::get_singleton()->move_window_to_foreground();
+		return true;
+	} else if (command == "break") {
+		ERR_PRINT("Got break when already broke!");
+		return true;
+	} else if (!_parse_shared_command(command, p_cmd)) {
+		_parse_live_edit(p_cmd);
+	}
+	return false;
 }
 
 void ScriptDebuggerRemote::_send_stack_dump(ScriptLanguage *p_script) {
@@ -321,44 +325,88 @@ void ScriptDebuggerRemote::set_request_scene_tree_message_func(RequestSceneTreeM
 
 // --- Inspection ---
 
+typedef Pair<PropertyInfo, Variant> PropertyDesc;
+
+// The script's members, then its constants, as the inspector lists them.
+static void _add_script_properties(Object *p_obj, List<PropertyDesc> &r_properties) {
+	ScriptInstance *si = p_obj->get_script_instance();
+	Ref<Script> s = si ? Ref<Script>(si->get_script()) : Ref<Script>();
+	if (s.is_null()) {
+		return;
+	}
+	Set<StringName> members;
+	s->get_members(&members);
+	for (Set<StringName>::Element *E = members.front(); E; E = E->next()) {
+		Variant m;
+		if (si->get(E->get(), m)) {
+			r_properties.push_back(PropertyDesc(PropertyInfo(m.get_type(), "Members/" + String(E->get())), m));
+		}
+	}
+	Map<StringName, Variant> constants;
+	s->get_constants(&constants);
+	for (Map<StringName, Variant>::Element *E = constants.front(); E; E = E->next()) {
+		r_properties.push_back(PropertyDesc(PropertyInfo(E->value().get_type(), "Constants/" + String(E->key())), E->value()));
+	}
+}
+
+// A node's path, or a script resource's constants, go before the rest.
+static void _add_leading_properties(Object *p_obj, List<PropertyDesc> &r_properties) {
+	if (p_obj->is_class("Node")) {
+		// Scene classes sit above the core: reach the path by name.
+		r_properties.push_front(PropertyDesc(PropertyInfo(Variant::NODE_PATH, "Node/path"), p_obj->call("get_path")));
+		return;
+	}
+	Script *script = Object::cast_to<Script>(p_obj);
+	if (!script) {
+		return;
+	}
+	Map<StringName, Variant> constants;
+	script->get_constants(&constants);
+	for (Map<StringName, Variant>::Element *E = constants.front(); E; E = E->next()) {
+		r_properties.push_front(PropertyDesc(PropertyInfo(E->value().get_type(), "Constants/" + String(E->key())), E->value()));
+	}
+}
+
+// One entry: name, type, hint, hint string, usage and value.
+static Array _inspector_entry(const PropertyInfo &p_info, Variant p_value, int p_max_size) {
+	Resource *res = nullptr;
+	if (p_value.get_type() == Variant::OBJECT && ObjectDB::instance_validate(p_value)) {
+		if (WeakRef *ref = Object::cast_to<WeakRef>((Object *)p_value)) {
+			p_value = ref->get_ref();
+		}
+		res = Object::cast_to<Resource>((Object *)p_value);
+	}
+
+	Array prop;
+	prop.push_back(p_info.name);
+	prop.push_back(p_info.type);
+	// Measured in full, though objects travel as ids.
+	int len = 0;
+	encode_variant(p_value, nullptr, len, false);
+	if (len > p_max_size) {
+		// Too big for one packet: the front end shows it as such.
+		prop.push_back(HINT_OBJECT_TOO_BIG);
+		prop.push_back("");
+		prop.push_back(p_info.usage);
+		prop.push_back(Variant());
+		return prop;
+	}
+	prop.push_back(p_info.hint);
+	prop.push_back(res ? "RES:" + res->get_path() : p_info.hint_string);
+	prop.push_back(p_info.usage);
+	prop.push_back(p_value);
+	return prop;
+}
+
 void ScriptDebuggerRemote::_send_object_id(ObjectID p_id) {
 	Object *obj = ObjectDB::get_instance(p_id);
 	if (!obj) {
 		return;
 	}
 
-	typedef Pair<PropertyInfo, Variant> PropertyDesc;
 	List<PropertyDesc> properties;
-
-	ScriptInstance *si = obj->get_script_instance();
-	Ref<Script> s = si ? Ref<Script>(si->get_script()) : Ref<Script>();
-	if (s.is_valid()) {
-		Set<StringName> members;
-		s->get_members(&members);
-		for (Set<StringName>::Element *E = members.front(); E; E = E->next()) {
-			Variant m;
-			if (si->get(E->get(), m)) {
-				properties.push_back(PropertyDesc(PropertyInfo(m.get_type(), "Members/" + String(E->get())), m));
-			}
-		}
-		Map<StringName, Variant> constants;
-		s->get_constants(&constants);
-		for (Map<StringName, Variant>::Element *E = constants.front(); E; E = E->next()) {
-			properties.push_back(PropertyDesc(PropertyInfo(E->value().get_type(), "Constants/" + String(E->key())), E->value()));
-		}
-	}
-
-	if (obj->is_class("Node")) {
-		// Scene classes sit above the core: reach the path by name.
-		properties.push_front(PropertyDesc(PropertyInfo(Variant::NODE_PATH, "Node/path"), obj->call("get_path")));
-	} else if (Script *script = Object::cast_to<Script>(obj)) {
-		Map<StringName, Variant> constants;
-		script->get_constants(&constants);
-		for (Map<StringName, Variant>::Element *E = constants.front(); E; E = E->next()) {
-			properties.push_front(PropertyDesc(PropertyInfo(E->value().get_type(), "Constants/" + String(E->key())), E->value()));
-		}
-	}
-
+	_add_script_properties(obj, properties);
+	_add_leading_properties(obj, properties);
 	List<PropertyInfo> pinfo;
 	obj->get_property_list(&pinfo, true);
 	for (List<PropertyInfo>::Element *E = pinfo.front(); E; E = E->next()) {
@@ -369,35 +417,7 @@ void ScriptDebuggerRemote::_send_object_id(ObjectID p_id) {
 
 	Array send_props;
 	for (List<PropertyDesc>::Element *E = properties.front(); E; E = E->next()) {
-		const PropertyInfo &pi = E->get().first;
-		Variant var = E->get().second;
-		Resource *res = nullptr;
-		if (var.get_type() == Variant::OBJECT && ObjectDB::instance_validate(var)) {
-			if (WeakRef *ref = Object::cast_to<WeakRef>((Object *)var)) {
-				var = ref->get_ref();
-			}
-			res = Object::cast_to<Resource>((Object *)var);
-		}
-
-		Array prop;
-		prop.push_back(pi.name);
-		prop.push_back(pi.type);
-
-		int len = 0;
-		encode_variant(var, nullptr, len, false);
-		if (len > packet_stream->get_output_buffer_max_size()) {
-			// Too big for one packet: the front end shows it as such.
-			prop.push_back(HINT_OBJECT_TOO_BIG);
-			prop.push_back("");
-			prop.push_back(pi.usage);
-			prop.push_back(Variant());
-		} else {
-			prop.push_back(pi.hint);
-			prop.push_back(res ? "RES:" + res->get_path() : pi.hint_string);
-			prop.push_back(pi.usage);
-			prop.push_back(var);
-		}
-		send_props.push_back(prop);
+		send_props.push_back(_inspector_entry(E->get().first, E->get().second, packet_stream->get_output_buffer_max_size()));
 	}
 
 	_put_message("message:inspect_object", 3);

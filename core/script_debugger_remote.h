@@ -132,6 +132,8 @@ private:
 	bool _read_command(Array &r_cmd);
 	// The commands answered the same while running and while stopped.
 	bool _parse_shared_command(const String &p_command, const Array &p_cmd);
+	// One command of the break loop; true when it lets execution go on.
+	bool _run_break_command(ScriptLanguage *p_script, const Array &p_cmd);
 	void _poll_events();
 	void _send_stack_dump(ScriptLanguage *p_script);
 	void _send_stack_frame_vars(ScriptLanguage *p_script, Array p_cmd);
