@@ -457,16 +457,24 @@ void OS_X11::_drain_startup_events() {
 	}
 }
 
-// Undoes what a failed start-up made on the server, so no half-made window
-// or connection outlives the error.
-static void _close_display_after_failure(Display *p_display, XIM p_xim, void *p_xrandr_handle) {
-	if (p_xim) {
-		XCloseIM(p_xim);
+void OS_X11::_undo_display_setup() {
+	if (x11_window) {
+		XDestroyWindow(x11_display, x11_window);
+		x11_window = 0;
 	}
-	if (p_xrandr_handle) {
-		dlclose(p_xrandr_handle);
+	memdelete(context_gl);
+	context_gl = nullptr;
+	if (xim) {
+		XCloseIM(xim);
+		xim = nullptr;
 	}
-	XCloseDisplay(p_display);
+	if (xrandr_handle) {
+		dlclose(xrandr_handle);
+		xrandr_handle = nullptr;
+	}
+	touch_devices.clear();
+	XCloseDisplay(x11_display);
+	x11_display = nullptr;
 }
 
 Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) {
@@ -490,16 +498,7 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 	context_gl = memnew(ContextGL_X11(x11_display, x11_window, current_videomode, true));
 	if (context_gl->initialize() != OK) {
 		// Stop here: nothing may run against a window without a context.
-		if (x11_window) {
-			XDestroyWindow(x11_display, x11_window);
-			x11_window = 0;
-		}
-		memdelete(context_gl);
-		context_gl = nullptr;
-		_close_display_after_failure(x11_display, xim, xrandr_handle);
-		x11_display = nullptr;
-		xim = nullptr;
-		xrandr_handle = nullptr;
+		_undo_display_setup();
 		return ERR_UNAVAILABLE;
 	}
 
