@@ -9,8 +9,6 @@
 #include "core/object.h"
 #include "core/ustring.h"
 
-class AudioDriverDummy;
-
 // Base of the output drivers. Drivers are long-lived objects owned by the
 // platform; the registry keeps bare pointers and never frees them.
 class AudioDriver {
@@ -88,11 +86,12 @@ public:
 	static int get_driver_count();
 	// Null, with an index error, outside the registry.
 	static AudioDriver *get_driver(int p_driver);
+	// Whether p_driver is in the registry (the fallback never is).
 	static bool _is_registered(AudioDriver *p_driver);
 };
 
-// The mixing server. This is its skeleton: it starts the active driver,
-// stops the drivers at shutdown and mixes silence.
+// The mixing server, so far its life cycle: it starts the active driver,
+// stops the drivers at shutdown and mixes nothing yet.
 class AudioServer : public Object {
 	ZVCLASS(AudioServer, Object);
 

@@ -1554,7 +1554,7 @@ void ResourceFormatSaverBinaryInstance::_settle_subindices() {
 	}
 }
 
-void ResourceFormatSaverBinaryInstance::_write_header(const RES &p_resource, bool p_compress) {
+void ResourceFormatSaverBinaryInstance::_write_header(bool p_compress) {
 	if (!p_compress) {
 		file->store_buffer(reinterpret_cast<const uint8_t *>("RSRC"), 4);
 	}
@@ -1662,7 +1662,7 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 	Error err = _open_temp(temp, compress);
 	ERR_FAIL_COND_V(err, err);
 
-	_write_header(p_resource, compress);
+	_write_header(compress);
 	if (file->get_error() != OK && file->get_error() != ERR_FILE_EOF) {
 		return _finish(temp, p_path, ERR_CANT_CREATE);
 	}

@@ -169,7 +169,7 @@ class ResourceFormatSaverBinaryInstance {
 	void _write_variant(const Variant &p_property, const PropertyInfo &p_hint = PropertyInfo());
 	void _gather_blocks(List<ResourceData> &r_blocks);
 	void _settle_subindices();
-	void _write_header(const RES &p_resource, bool p_compress);
+	void _write_header(bool p_compress);
 	// The three tables; notes where each internal entry's offset goes.
 	void _write_tables(Vector<uint64_t> &r_offset_positions);
 	Error _open_temp(const String &p_temp, bool p_compress);
