@@ -215,6 +215,13 @@ ExecResult run_zelvo(const std::vector<std::string> &p_args, const std::string &
 		close(fds[0]);
 		close(fds[1]);
 		setenv("PATH", path.c_str(), 1);
+		if (getenv("DISPLAY")) {
+			// Mesa unloads its GL driver at exit, leaving allocations it keeps
+			// for good with no module to suppress them by; the in-process
+			// display tests pin the driver and keep the leak check.
+			std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+			setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+		}
 		std::vector<char *> argv = { const_cast<char *>(ZELVO_BINARY) };
 		for (const std::string &a : p_args) {
 			argv.push_back(const_cast<char *>(a.c_str()));

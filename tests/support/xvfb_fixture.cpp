@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -184,7 +185,22 @@ void XvfbServer::stop() {
 	display_name.clear();
 }
 
+// Mesa unloads its GL driver when the last display closes, so the leak
+// checker could no longer name the module of allocations Mesa keeps for
+// good. Pinning the driver keeps its name for the suppression list.
+static void pin_gl_driver() {
+	static bool pinned = false;
+	if (pinned) {
+		return;
+	}
+	pinned = true;
+	for (const char *lib : { "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so" }) {
+		dlopen(lib, RTLD_LAZY | RTLD_NODELETE);
+	}
+}
+
 void XvfbFixture::SetUp() {
+	pin_gl_driver();
 	if (!XvfbServer::is_available()) {
 		GTEST_SKIP() << "Xvfb is not installed";
 	}
