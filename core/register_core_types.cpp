@@ -7,6 +7,7 @@
 #include "core/engine.h"
 #include "core/func_ref.h"
 #include "core/global_constants.h"
+#include "core/image.h"
 #include "core/input_map.h"
 #include "core/io/config_file.h"
 #include "core/io/ip.h"
@@ -14,6 +15,7 @@
 #include "core/io/packet_peer.h"
 #include "core/io/packet_peer_udp.h"
 #include "core/io/pck_packer.h"
+#include "core/io/resource_format_binary.h"
 #include "core/io/resource_import.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
@@ -25,6 +27,7 @@
 #include "core/math/a_star.h"
 #include "core/math/triangle_mesh.h"
 #include "core/object.h"
+#include "core/os/input.h"
 #include "core/os/input_event.h"
 #include "core/os/main_loop.h"
 #include "core/os/memory.h"
@@ -41,6 +44,8 @@
 
 // Made by register_core_types, freed by unregister_core_types.
 static TranslationLoaderPO *resource_format_po = nullptr;
+static ResourceFormatSaverBinary *resource_saver_binary = nullptr;
+static ResourceFormatLoaderBinary *resource_loader_binary = nullptr;
 static ResourceFormatImporter *resource_format_importer = nullptr;
 // Null when the platform installed no resolver.
 static IP *ip = nullptr;
@@ -53,6 +58,7 @@ static void _register_core_classes() {
 	ClassDB::register_class<Reference>();
 	ClassDB::register_class<WeakRef>();
 	ClassDB::register_class<Resource>();
+	ClassDB::register_class<Image>();
 	ClassDB::register_virtual_class<InputEvent>();
 	ClassDB::register_virtual_class<InputEventWithModifiers>();
 	ClassDB::register_class<InputEventKey>();
@@ -74,6 +80,7 @@ static void _register_core_classes() {
 	ClassDB::register_custom_instance_class<PacketPeerUDP>();
 	ClassDB::register_virtual_class<IP>();
 	ClassDB::register_virtual_class<PacketPeer>();
+	ClassDB::register_class<PacketPeerStream>();
 	ClassDB::register_class<MainLoop>();
 	ClassDB::register_class<Translation>();
 	ClassDB::register_class<PHashTranslation>();
@@ -90,25 +97,43 @@ static void _register_core_classes() {
 }
 
 // Appended at the back: the loader table reads translation, binary,
-// importer, in that order.
+// importer, in that order; the saver table holds the binary saver.
 static void _add_format_plugins() {
 	resource_format_po = memnew(TranslationLoaderPO);
 	ResourceLoader::add_resource_format_loader(resource_format_po);
+	resource_saver_binary = memnew(ResourceFormatSaverBinary);
+	ResourceSaver::add_resource_format_saver(resource_saver_binary);
+	resource_loader_binary = memnew(ResourceFormatLoaderBinary);
+	ResourceLoader::add_resource_format_loader(resource_loader_binary);
 	resource_format_importer = memnew(ResourceFormatImporter);
 	ResourceLoader::add_resource_format_loader(resource_format_importer);
 }
 
-// The tables keep plain pointers: take each plug-in out before freeing it,
-// so a late load or save fails instead of reaching freed memory.
-static void _remove_format_plugins() {
-	if (resource_format_importer) {
-		ResourceLoader::remove_resource_format_loader(resource_format_importer);
-		memdelete(resource_format_importer);
-		resource_format_importer = nullptr;
+// The tables keep plain pointers: each plug-in leaves its table before it
+// is freed, so a late load or save fails instead of reaching freed memory.
+template <class T>
+static void _free_loader(T *&r_loader) {
+	if (!r_loader) {
+		return;
 	}
-	ResourceLoader::remove_resource_format_loader(resource_format_po);
-	memdelete(resource_format_po);
-	resource_format_po = nullptr;
+	ResourceLoader::remove_resource_format_loader(r_loader);
+	memdelete(r_loader);
+	r_loader = nullptr;
+}
+
+static void _remove_format_plugins() {
+	if (resource_saver_binary) {
+		ResourceSaver::remove_resource_format_saver(resource_saver_binary);
+		// Renaming re-saves old files through it: never leave it dangling.
+		if (ResourceFormatSaverBinary::singleton == resource_saver_binary) {
+			ResourceFormatSaverBinary::singleton = nullptr;
+		}
+		memdelete(resource_saver_binary);
+		resource_saver_binary = nullptr;
+	}
+	_free_loader(resource_loader_binary);
+	_free_loader(resource_format_importer);
+	_free_loader(resource_format_po);
 }
 
 void register_core_types() {
@@ -138,6 +163,7 @@ void register_core_singletons() {
 	ClassDB::register_class<ProjectSettings>();
 	ClassDB::register_virtual_class<IP>();
 	ClassDB::register_class<TranslationServer>();
+	ClassDB::register_virtual_class<Input>();
 	ClassDB::register_class<InputMap>();
 
 	Engine *engine = Engine::get_singleton();
@@ -145,6 +171,7 @@ void register_core_singletons() {
 	engine->add_singleton(Engine::Singleton("ProjectSettings", ProjectSettings::get_singleton()));
 	engine->add_singleton(Engine::Singleton("IP", IP::get_singleton()));
 	engine->add_singleton(Engine::Singleton("TranslationServer", TranslationServer::get_singleton()));
+	engine->add_singleton(Engine::Singleton("Input", Input::get_singleton()));
 	engine->add_singleton(Engine::Singleton("InputMap", InputMap::get_singleton()));
 }
 

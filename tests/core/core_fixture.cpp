@@ -1,21 +1,16 @@
 #include "core/core_fixture.h"
 
 #include "core/class_db.h"
-#include "core/core_string_names.h"
-#include "core/dvector.h"
-#include "core/object.h"
-#include "core/os/memory.h"
 #include "core/os/mutex.h"
+#include "core/register_core_types.h"
 #include "core/rid.h"
-#include "core/string_db.h"
-#include "core/variant.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Whether the fixture made the global mutex (main() usually has).
-bool owns_global_mutex = false;
+// main()'s global mutex, set aside while the core owns its own.
+Mutex *outer_global_mutex = nullptr;
 
 class CoreEnvironment : public testing::Environment {
 public:
@@ -30,27 +25,14 @@ public:
 void core_fixture_setup() {
 	RID_OwnerBase::init_rid();
 	ClassDB::init();
-	ObjectDB::setup();
-	MemoryPool::setup(65536);
-	if (!_global_mutex) {
-		_global_mutex = Mutex::create(true);
-		owns_global_mutex = true;
-	}
-	StringName::setup();
-	register_variant_methods();
-	CoreStringNames::create();
+	// register_core_types makes the global mutex; main() may have one.
+	outer_global_mutex = _global_mutex;
+	_global_mutex = nullptr;
+	register_core_types();
 }
 
 void core_fixture_cleanup() {
-	ObjectDB::cleanup();
-	unregister_variant_methods();
-	ClassDB::cleanup();
-	CoreStringNames::free();
-	StringName::cleanup();
-	if (owns_global_mutex) {
-		memdelete(_global_mutex);
-		_global_mutex = nullptr;
-		owns_global_mutex = false;
-	}
-	MemoryPool::cleanup();
+	unregister_core_types();
+	_global_mutex = outer_global_mutex;
+	outer_global_mutex = nullptr;
 }

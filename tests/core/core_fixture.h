@@ -1,15 +1,12 @@
 #ifndef TESTS_CORE_FIXTURE_H
 #define TESTS_CORE_FIXTURE_H
 
-// The core set-up shared by the object, Variant and collection tests: what
-// core type registration will do at start-up, run once per test program.
-// Adding core_fixture.cpp to a test program's sources installs it as a
-// global test environment: before the first test it runs, in this order,
-// RID numbering, ClassDB::init, ObjectDB::setup, MemoryPool::setup(65536),
-// the global mutex (unless main() made it), StringName::setup and the
-// CoreStringNames table; after the last test it undoes them in the order
-// core unregistration uses. The lock hooks and the test OS come from the
-// shared test main().
+// The core set-up shared by the test programs, as start-up and shutdown do
+// it, run once per test program. Adding core_fixture.cpp to a test
+// program's sources installs it as a global test environment: before the
+// first test it runs RID numbering, ClassDB::init and register_core_types;
+// after the last test, unregister_core_types. The lock hooks and the test
+// OS come from the shared test main().
 
 #include "support/test_os.h"
 

@@ -233,7 +233,8 @@ TEST(ClassDB, ResourceExtensionsFollowTheHierarchy) {
 		{ "DbShape", { "dbshape", "dbshp", "dbbox" } },
 		{ "DbBox", { "dbshape", "dbshp", "dbbox" } },
 		{ "DbSphere", { "dbshape", "dbshp" } },
-		{ "Reference", { "dbshape", "dbshp", "dbbox" } },
+		// The core's own Resource adds "res".
+		{ "Reference", { "dbshape", "dbshp", "dbbox", "res" } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.type);

@@ -9,11 +9,8 @@
 
 namespace {
 
-class GlobalConstantsTest : public testing::Test {
-protected:
-	void SetUp() override { register_global_constants(); }
-	void TearDown() override { unregister_global_constants(); }
-};
+// The core bring-up has registered the table.
+class GlobalConstantsTest : public testing::Test {};
 
 std::string enum_of(int p_index) {
 	return String(GlobalConstants::get_global_constant_enum(p_index)).utf8().get_data();
@@ -22,11 +19,14 @@ std::string enum_of(int p_index) {
 } // namespace
 
 TEST(GlobalConstants, EmptyBeforeRegistrationAndAfterUnregistration) {
+	// Undo the core bring-up's table first, and restore it at the end.
+	unregister_global_constants();
 	EXPECT_EQ(GlobalConstants::get_global_constant_count(), 0);
 	register_global_constants();
 	EXPECT_EQ(GlobalConstants::get_global_constant_count(), 477);
 	unregister_global_constants();
 	EXPECT_EQ(GlobalConstants::get_global_constant_count(), 0);
+	register_global_constants();
 }
 
 // The first and last record of every group, and the places the order is

@@ -6,16 +6,6 @@
 
 namespace {
 
-// What core type registration does for the cache: set up once, cleared
-// after the last test.
-class ResourceCacheEnvironment : public testing::Environment {
-public:
-	void SetUp() override { ResourceCache::setup(); }
-	void TearDown() override { ResourceCache::clear(); }
-};
-
-[[maybe_unused]] testing::Environment *const resource_environment = testing::AddGlobalTestEnvironment(new ResourceCacheEnvironment);
-
 String _file_text(const String &p_path, Error &r_error) {
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &r_error);
 	if (!f) {

@@ -39,19 +39,29 @@ Ref<TestImporter> make_importer(const char *p_name, const std::vector<std::strin
 	return i;
 }
 
-// The importer after the ".tst" loader, as in the engine's table.
+// The importer after the ".tst" loader, as in the engine's table. The
+// core's own importer steps out of the table meanwhile.
 class ResourceImportTest : public ResourceFilesTest {
 protected:
+	ResourceFormatImporter *core_importer = nullptr;
 	ResourceFormatImporter *importer = nullptr;
 
 	void SetUp() override {
 		ResourceFilesTest::SetUp();
+		// Each test's importer takes over the singleton and clears it when
+		// deleted: remember the core's from the first test on.
+		static ResourceFormatImporter *const first = ResourceFormatImporter::get_singleton();
+		core_importer = first;
+		ResourceLoader::remove_resource_format_loader(core_importer);
 		importer = new ResourceFormatImporter;
 		ResourceLoader::add_resource_format_loader(importer);
 	}
 	void TearDown() override {
 		ResourceLoader::remove_resource_format_loader(importer);
 		delete importer;
+		if (core_importer) {
+			ResourceLoader::add_resource_format_loader(core_importer);
+		}
 		ResourceFilesTest::TearDown();
 	}
 

@@ -267,22 +267,29 @@ TEST_F(ResourceLoaderTest, AFrontPlugInIsAskedFirst) {
 }
 
 TEST_F(ResourceLoaderTest, TheTableHoldsSixtyFourPlugIns) {
-	// Two are registered by the fixture.
-	std::vector<TstLoader> extra(63);
-	for (int i = 0; i < 62; i++) {
+	// The core's PO, binary and import loaders, and the fixture's two.
+	const int taken = 5;
+	const int room = 64 - taken;
+	std::vector<TstLoader> extra(room + 1);
+	for (int i = 0; i < room; i++) {
 		ResourceLoader::add_resource_format_loader(&extra[i]);
 	}
 	for (bool at_front : { false, true }) {
 		SCOPED_TRACE(at_front);
 		ErrorCapture capture;
-		ResourceLoader::add_resource_format_loader(&extra[62], at_front);
+		ResourceLoader::add_resource_format_loader(&extra[room], at_front);
 		ASSERT_EQ(capture.errors.size(), 1u);
 		EXPECT_EQ(capture.errors[0].text, "Condition ' loader_count >= MAX_LOADERS ' is true.");
 	}
 	List<String> extensions;
 	ResourceLoader::get_recognized_extensions_for_type("", &extensions);
-	EXPECT_EQ(extensions.size(), 64);
-	for (int i = 0; i < 62; i++) {
+	int tst_loaders = 0;
+	for (List<String>::Element *E = extensions.front(); E; E = E->next()) {
+		tst_loaders += E->get() == "tst";
+	}
+	// The fixture's ".tst" loader and the added ones.
+	EXPECT_EQ(tst_loaders, room + 1);
+	for (int i = 0; i < room; i++) {
 		ResourceLoader::remove_resource_format_loader(&extra[i]);
 	}
 }

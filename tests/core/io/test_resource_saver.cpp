@@ -132,14 +132,16 @@ TEST_F(ResourceSaverTest, TheCallbackRunsAfterSuccessfulSavesToResourcePaths) {
 }
 
 TEST_F(ResourceSaverTest, TheRegistryHoldsSixtyFourSavers) {
-	// Two are registered by the fixture.
-	std::vector<TstSaver> extra(63);
-	for (int i = 0; i < 62; i++) {
+	// The core's binary saver, and the fixture's two.
+	const int taken = 3;
+	const int room = 64 - taken;
+	std::vector<TstSaver> extra(room + 1);
+	for (int i = 0; i < room; i++) {
 		ResourceSaver::add_resource_format_saver(&extra[i]);
 	}
 	{
 		ErrorCapture capture;
-		ResourceSaver::add_resource_format_saver(&extra[62], true);
+		ResourceSaver::add_resource_format_saver(&extra[room], true);
 		ASSERT_EQ(capture.errors.size(), 1u);
 		EXPECT_EQ(capture.errors[0].text, "Condition ' saver_count >= MAX_SAVERS ' is true.");
 	}
@@ -147,11 +149,16 @@ TEST_F(ResourceSaverTest, TheRegistryHoldsSixtyFourSavers) {
 	Ref<TestResource> r = make_test_resource(2);
 	EXPECT_EQ(ResourceSaver::save("res://a.tst", r), OK);
 	EXPECT_EQ(first.saves, 1);
-	EXPECT_EQ(extra[62].saves, 0);
+	EXPECT_EQ(extra[room].saves, 0);
 	List<String> extensions;
 	ResourceSaver::get_recognized_extensions(r, &extensions);
-	EXPECT_EQ(extensions.size(), 64);
-	for (int i = 0; i < 62; i++) {
+	int tst_savers = 0;
+	for (List<String>::Element *E = extensions.front(); E; E = E->next()) {
+		tst_savers += E->get() == "tst";
+	}
+	// The fixture's two ".tst" savers and the added ones.
+	EXPECT_EQ(tst_savers, room + 2);
+	for (int i = 0; i < room; i++) {
 		ResourceSaver::remove_resource_format_saver(&extra[i]);
 	}
 }

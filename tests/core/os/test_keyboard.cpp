@@ -178,12 +178,11 @@ TEST(Keyboard, LatinLayoutConversion) {
 // The script constants and the name table come from two lists: every row's
 // constant is "KEY_" and its name in capitals, blanks as underscores.
 TEST(Keyboard, GlobalConstantsAgreeWithTheNameTable) {
-	register_global_constants();
+	// The core bring-up has registered the table.
 	std::map<std::string, int> constants;
 	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
 		constants[GlobalConstants::get_global_constant_name(i)] = GlobalConstants::get_global_constant_value(i);
 	}
-	unregister_global_constants();
 
 	for (int i = 0; i < keycode_get_count(); i++) {
 		std::string name = "KEY_" + str(keycode_get_name_by_index(i).to_upper().replace(" ", "_"));
