@@ -158,7 +158,12 @@ static bool _path_taken(const String &p_path) {
 // A name in the trash folder that no earlier trashed file holds, so
 // nothing trashed before is overwritten: "name", then "name (2)" and so on.
 static String _free_trash_name(const String &p_trash, const String &p_path) {
-	String name = p_path.get_file();
+	// A folder given as "dir/" is trashed under its own name.
+	String name = p_path;
+	while (name.length() > 1 && name.ends_with("/")) {
+		name = name.substr(0, name.length() - 1);
+	}
+	name = name.get_file();
 	String dest = p_trash + "/" + name;
 	int dot = name.find_last(".");
 	String stem = dot > 0 ? name.substr(0, dot) : name;

@@ -184,6 +184,47 @@ TEST_F(OSX11Clipboard, OtherOwnerWithOnlyStringDataYieldsThatText) {
 	waitpid(pid, nullptr, 0);
 }
 
+TEST_F(OSX11Clipboard, RefusedConversionIsEmptyNotStaleData) {
+	// Data an earlier answer might have left where answers arrive.
+	XChangeProperty(client, os->x11_window, XA_PRIMARY, atom("UTF8_STRING"), 8, PropModeReplace, (const unsigned char *)"stale", 5);
+	XSetSelectionOwner(client, atom("CLIPBOARD"), peer, CurrentTime);
+	XSync(client, False);
+
+	// The peer refuses every conversion; only this thread uses its
+	// connection until it stops.
+	std::atomic<bool> stop{ false };
+	std::atomic<int> refused{ 0 };
+	std::thread owner([&] {
+		while (!stop) {
+			while (XPending(client)) {
+				XEvent ev;
+				XNextEvent(client, &ev);
+				if (ev.type != SelectionRequest) {
+					continue;
+				}
+				XEvent answer;
+				memset(&answer, 0, sizeof(answer));
+				answer.xselection.type = SelectionNotify;
+				answer.xselection.requestor = ev.xselectionrequest.requestor;
+				answer.xselection.selection = ev.xselectionrequest.selection;
+				answer.xselection.target = ev.xselectionrequest.target;
+				answer.xselection.property = None;
+				answer.xselection.time = ev.xselectionrequest.time;
+				XSendEvent(client, answer.xselection.requestor, False, NoEventMask, &answer);
+				XFlush(client);
+				refused++;
+			}
+			usleep(2000);
+		}
+	});
+	String text = os->get_clipboard();
+	stop = true;
+	owner.join();
+	EXPECT_EQ(text, "");
+	// UTF-8 first, then STRING.
+	EXPECT_EQ(refused.load(), 2);
+}
+
 TEST_F(OSX11Clipboard, SilentOwnerCostsABoundedWaitAndKeepsOtherEvents) {
 	// The peer owns the selection but never answers.
 	XSetSelectionOwner(client, atom("CLIPBOARD"), peer, CurrentTime);

@@ -121,6 +121,11 @@ TEST_F(OSX11Desktop, TrashTakesAFreeNameAndOptionLikePaths) {
 	EXPECT_FALSE(exists("f.txt"));
 	EXPECT_EQ(read_file("data/Trash/files/f.txt"), "one");
 	EXPECT_EQ(read_file("data/Trash/files/f (2).txt"), "two");
+	// A folder named with a trailing "/" keeps its own name.
+	make_dir("d");
+	write_file("d/in", "inside");
+	EXPECT_EQ(os->move_to_trash(path("d/")), OK);
+	EXPECT_EQ(read_file("data/Trash/files/d/in"), "inside");
 
 	// A relative path that looks like an option of mv.
 	write_file("-n", "dash");
@@ -131,6 +136,38 @@ TEST_F(OSX11Desktop, TrashTakesAFreeNameAndOptionLikePaths) {
 	ASSERT_EQ(chdir(cwd), 0);
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(read_file("data/Trash/files/-n"), "dash");
+}
+
+TEST_F(OSX11Desktop, FileOnAMountWithItsOwnTrashGoesThere) {
+	// /dev/shm is a mount of its own on Linux; its per-user trash folder is
+	// made here and removed again.
+	struct stat shm, root;
+	if (stat("/dev/shm", &shm) != 0 || stat("/", &root) != 0 || shm.st_dev == root.st_dev) {
+		GTEST_SKIP() << "/dev/shm is not a mount of its own";
+	}
+	std::string trash = "/dev/shm/.Trash-" + std::to_string(getuid());
+	if (access(trash.c_str(), F_OK) == 0) {
+		GTEST_SKIP() << trash << " exists already";
+	}
+	char dir[] = "/dev/shm/zelvo-trash-XXXXXX";
+	ASSERT_NE(mkdtemp(dir), nullptr);
+	std::string file = std::string(dir) + "/m.txt";
+	std::ofstream(file) << "mounted";
+	setenv("XDG_DATA_HOME", (tmp + "/data").c_str(), 1);
+
+	// Without the mount's trash folder: the home trash.
+	EXPECT_EQ(os->move_to_trash(String::utf8(file.c_str())), OK);
+	EXPECT_EQ(read_file("data/Trash/files/m.txt"), "mounted");
+
+	ASSERT_EQ(mkdir(trash.c_str(), 0700), 0);
+	ASSERT_EQ(mkdir((trash + "/files").c_str(), 0700), 0);
+	std::ofstream(file) << "again";
+	EXPECT_EQ(os->move_to_trash(String::utf8(file.c_str())), OK);
+	std::ifstream moved(trash + "/files/m.txt");
+	std::string text;
+	std::getline(moved, text);
+	EXPECT_EQ(text, "again");
+	EXPECT_EQ(system(("rm -rf '" + trash + "' '" + dir + "'").c_str()), 0);
 }
 
 TEST_F(OSX11Desktop, TrashWithoutLocationOrMoveFails) {

@@ -113,6 +113,42 @@ TEST_F(OSX11Window, StateRequestsReachTheWindowManager) {
 	}
 }
 
+// Format-32 properties travel as C longs, 8 bytes each here: the reads of
+// the frame extents and of WM_STATE and the writes of the compositor
+// bypass and the Motif hints must all use that unit.
+TEST_F(OSX11Window, Format32PropertiesAreLongs) {
+	EXPECT_FALSE(os->is_window_minimized());
+	long wm_state[2] = { 3, 0 };
+	XChangeProperty(client, os->x11_window, atom("WM_STATE"), atom("WM_STATE"), 32, PropModeReplace, (unsigned char *)wm_state, 2);
+	long extents[4] = { 1, 2, 30, 4 };
+	XChangeProperty(client, os->x11_window, atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace, (unsigned char *)extents, 4);
+	XSync(client, False);
+	EXPECT_TRUE(os->is_window_minimized());
+	EXPECT_EQ(os->get_real_window_size(), Size2(640 + 3, 480 + 34));
+
+	// The decoration hint is written only once the server knows its atom
+	// (a repeated run on the same server already has it).
+	if (XInternAtom(client, "_MOTIF_WM_HINTS", True) == None) {
+		os->set_borderless_window(true);
+		EXPECT_EQ(XInternAtom(client, "_MOTIF_WM_HINTS", True), (Atom)None);
+		os->set_borderless_window(false);
+	}
+	atom("_MOTIF_WM_HINTS");
+	os->set_borderless_window(true);
+	Atom type = None;
+	EXPECT_EQ(read_longs("_MOTIF_WM_HINTS", &type), (std::vector<long>{ 2, 0, 0, 0, 0 }));
+	EXPECT_EQ(type, atom("_MOTIF_WM_HINTS"));
+
+	// Fullscreen asks the compositor to step aside, and back.
+	os->set_window_fullscreen(true);
+	EXPECT_EQ(read_longs("_NET_WM_BYPASS_COMPOSITOR", &type), std::vector<long>{ 1 });
+	EXPECT_EQ(type, (Atom)XA_CARDINAL);
+	os->set_window_fullscreen(false);
+	EXPECT_EQ(read_longs("_NET_WM_BYPASS_COMPOSITOR"), std::vector<long>{ 0 });
+	// Borderless, so leaving fullscreen leaves the decorations off.
+	EXPECT_EQ(read_longs("_MOTIF_WM_HINTS"), (std::vector<long>{ 2, 0, 0, 0, 0 }));
+}
+
 TEST_F(OSX11Window, MaximizeWaitIsBounded) {
 	// The window manager lists maximizing as allowed but never does it.
 	long allowed = atom("_NET_WM_ACTION_MAXIMIZE_HORZ");
