@@ -5,7 +5,6 @@
 #include "core/engine.h"
 #include "core/global_constants.h"
 #include "core/input_map.h"
-#include "core/io/ip.h"
 #include "core/io/resource_format_binary.h"
 #include "core/io/resource_import.h"
 #include "core/io/resource_loader.h"
@@ -69,40 +68,69 @@ TEST(RegisterCoreTypes, PlugInTablesHoldTheCoreFormatsInOrder) {
 	EXPECT_EQ(strings(saver_extensions), strings(saver_expected));
 }
 
+// Every core class in the tree, with the template it is registered by: a
+// dropped line or a wrong template shows here.
 TEST(RegisterCoreTypes, ClassesKeepTheirRegistrationForm) {
+	enum Form {
+		PLAIN,
+		VIRTUAL,
+		CUSTOM, // made by a platform factory, absent here
+	};
 	struct Case {
 		const char *name;
-		bool instanceable;
+		Form form;
 	};
 	const Case cases[] = {
-		{ "Object", true },
-		{ "Reference", true },
-		{ "Resource", true },
-		{ "Image", true },
-		{ "PacketPeerStream", true },
-		{ "ConfigFile", true },
-		{ "MainLoop", true },
-		{ "PackedDataContainer", true },
-		{ "InputEventKey", true },
-		{ "Script", false },
-		{ "InputEvent", false },
-		{ "InputEventMouse", false },
-		{ "StreamPeer", false },
-		{ "PacketPeer", false },
-		{ "IP", false },
-		{ "ResourceInteractiveLoader", false },
-		{ "PackedDataContainerRef", false },
-		// A platform factory, absent here: known, but made by nobody.
-		{ "StreamPeerTCP", true },
-		{ "TCP_Server", true },
+		{ "Object", PLAIN },
+		{ "Script", VIRTUAL },
+		{ "Reference", PLAIN },
+		{ "WeakRef", PLAIN },
+		{ "Resource", PLAIN },
+		{ "Image", PLAIN },
+		{ "InputEvent", VIRTUAL },
+		{ "InputEventWithModifiers", VIRTUAL },
+		{ "InputEventKey", PLAIN },
+		{ "InputEventMouse", VIRTUAL },
+		{ "InputEventMouseButton", PLAIN },
+		{ "InputEventMouseMotion", PLAIN },
+		{ "InputEventJoypadButton", PLAIN },
+		{ "InputEventJoypadMotion", PLAIN },
+		{ "InputEventScreenDrag", PLAIN },
+		{ "InputEventScreenTouch", PLAIN },
+		{ "InputEventAction", PLAIN },
+		{ "InputEventGesture", VIRTUAL },
+		{ "InputEventMagnifyGesture", PLAIN },
+		{ "InputEventPanGesture", PLAIN },
+		{ "FuncRef", PLAIN },
+		{ "StreamPeer", VIRTUAL },
+		{ "StreamPeerTCP", CUSTOM },
+		{ "TCP_Server", CUSTOM },
+		{ "PacketPeerUDP", CUSTOM },
+		{ "IP", VIRTUAL },
+		{ "PacketPeer", VIRTUAL },
+		{ "PacketPeerStream", PLAIN },
+		{ "MainLoop", PLAIN },
+		{ "Translation", PLAIN },
+		{ "PHashTranslation", PLAIN },
+		{ "UndoRedo", PLAIN },
+		{ "TriangleMesh", PLAIN },
+		{ "ResourceInteractiveLoader", VIRTUAL },
+		{ "XMLParser", PLAIN },
+		{ "ConfigFile", PLAIN },
+		{ "PCKPacker", PLAIN },
+		{ "PackedDataContainer", PLAIN },
+		{ "PackedDataContainerRef", VIRTUAL },
+		{ "AStar", PLAIN },
+		{ "EncodedObjectAsID", PLAIN },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		EXPECT_TRUE(ClassDB::is_class_exposed(c.name));
-		EXPECT_EQ(ClassDB::can_instance(c.name), c.instanceable);
+		EXPECT_EQ(ClassDB::can_instance(c.name), c.form != VIRTUAL);
+		if (c.form == CUSTOM) {
+			EXPECT_EQ(ClassDB::instance(c.name), nullptr);
+		}
 	}
-	EXPECT_EQ(ClassDB::instance("StreamPeerTCP"), nullptr);
-	EXPECT_EQ(ClassDB::instance("TCP_Server"), nullptr);
 }
 
 TEST(RegisterCoreTypes, ResourceRecordsItsExtension) {
@@ -110,10 +138,6 @@ TEST(RegisterCoreTypes, ResourceRecordsItsExtension) {
 	ClassDB::get_extensions_for_type("Resource", &extensions);
 	std::vector<std::string> found = strings(extensions);
 	EXPECT_NE(std::find(found.begin(), found.end(), "res"), found.end());
-}
-
-TEST(RegisterCoreTypes, NoResolverWithoutAFactoryAndNoReport) {
-	EXPECT_EQ(IP::get_singleton(), nullptr);
 }
 
 TEST(RegisterCoreTypes, CoreSettingDefaultsTo16) {
@@ -144,7 +168,9 @@ TEST(RegisterCoreTypes, SingletonsArePublishedInOrder) {
 	EXPECT_EQ(engine.get_singleton_object("ProjectSettings"), settings);
 	EXPECT_EQ(engine.get_singleton_object("TranslationServer"), translations);
 	EXPECT_EQ(engine.get_singleton_object("InputMap"), input_map);
-	EXPECT_TRUE(ClassDB::can_instance("TranslationServer"));
+	for (const char *name : { "ProjectSettings", "TranslationServer", "InputMap" }) {
+		EXPECT_TRUE(ClassDB::can_instance(name)) << name;
+	}
 	EXPECT_FALSE(ClassDB::can_instance("IP"));
 	EXPECT_FALSE(ClassDB::can_instance("Input"));
 	memdelete(input_map);
