@@ -217,8 +217,9 @@ protected:
 	}
 
 	// One value as write_variant puts it in a file.
-	std::string value_bytes(const Variant &p_value, const Map<StringName, int> &p_strings = Map<StringName, int>()) {
+	std::string value_bytes(const Variant &p_value, const Map<StringName, int> &p_strings = Map<StringName, int>(), bool p_big_endian = false) {
 		FileAccess *f = FileAccess::open(path("v.bin"), FileAccess::WRITE);
+		f->set_endian_swap(p_big_endian);
 		Set<Ref<Resource>> saved;
 		Map<Ref<Resource>, int> external;
 		ResourceFormatSaverBinaryInstance::write_variant(f, p_value, saved, external, p_strings);
@@ -337,6 +338,33 @@ TEST_F(BinaryResourceTest, ValuesAreWrittenWithTheirTags) {
 		EXPECT_EQ(value_bytes(c.value), c.bytes);
 	}
 	EXPECT_EQ(value_bytes(five).size(), 16u);
+	Object *plain = memnew(Object);
+	EXPECT_EQ(value_bytes(Variant(plain)), unhex("18000000 00000000"));
+	memdelete(plain);
+}
+
+TEST_F(BinaryResourceTest, BigEndianFilesSwapScalarsButNotByteRuns) {
+	PoolVector<uint8_t> five;
+	for (int i = 1; i <= 5; i++) {
+		five.push_back(uint8_t(i));
+	}
+	struct Case {
+		const char *label;
+		Variant value;
+		std::string bytes;
+	};
+	const Case cases[] = {
+		{ "int 1", 1, unhex("00000028 0000000000000001") },
+		{ "float 0.5", 0.5, unhex("00000004 3f000000") },
+		{ "empty string", "", unhex("00000005 00000001 00") },
+		{ "string", "abc", unhex("00000005 00000004 61626300") },
+		{ "five bytes", five, unhex("0000001f 00000005 0102030405 000000") },
+		{ "inline node name", NodePath("n"), unhex("00000016 0001 0000 80000002 6e00") },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.label);
+		EXPECT_EQ(value_bytes(c.value, Map<StringName, int>(), true), c.bytes);
+	}
 }
 
 TEST_F(BinaryResourceTest, NodePathNamesAreIndicesOrInline) {
@@ -429,6 +457,8 @@ TEST_F(BinaryResourceTest, HandMadeValuesReadAsTheTagsSay) {
 		{ "string bytes after the NUL", unhex("05000000 04000000 61006263"), "a" },
 		{ "string without a NUL is taken whole", unhex("05000000 02000000 6869"), "hi" },
 		{ "dictionary count with bit 31", unhex("1a000000 01000080 01000000 02000000 01000000"), Dictionary() },
+		{ "null object form", unhex("18000000 00000000"), Variant() },
+		{ "inline names, the empty one in four bytes", unhex("16000000 0200 0000 00000080 02000080 6100"), NodePath(names({ "", "a" }), Vector<StringName>(), false) },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.label);
@@ -481,6 +511,15 @@ TEST_F(BinaryResourceTest, InvalidTagsAndFormsAreCorrupt) {
 		EXPECT_EQ(load_hand(file, v), ERR_FILE_CORRUPT);
 		EXPECT_TRUE(has_error(capture, "Method/Function Failed, returning: ERR_FILE_CORRUPT"));
 	}
+}
+
+TEST_F(BinaryResourceTest, AnEmptyPropertyNameIsCorrupt) {
+	HandFile file;
+	file.name_ref = 0x80000000;
+	ErrorCapture capture;
+	Variant v;
+	EXPECT_EQ(load_hand(file, v), ERR_FILE_CORRUPT);
+	EXPECT_TRUE(has_error(capture, "Method/Function Failed, returning: ERR_FILE_CORRUPT"));
 }
 
 TEST_F(BinaryResourceTest, AFailingElementFailsItsContainer) {
@@ -560,6 +599,38 @@ TEST_F(BinaryResourceTest, ImagesDecodeByTheirEncoding) {
 	EXPECT_EQ(a[0].get_type(), Variant::OBJECT);
 	EXPECT_EQ(a[0].operator Object *(), nullptr);
 	EXPECT_EQ(int(a[1]), 7);
+
+	// An installed decoder gets the bytes; an unknown encoding is skipped.
+	static std::string unpacked;
+	Image::lossless_unpacker = [](const PoolVector<uint8_t> &p_data) {
+		PoolVector<uint8_t>::Read r = p_data.read();
+		unpacked.assign(reinterpret_cast<const char *>(r.ptr()), p_data.size());
+		Ref<Image> made;
+		made.instance();
+		made->create(2, 1, false, Image::FORMAT_L8);
+		return made;
+	};
+	lossy.value = unhex("1e000000 03000000 15000000 02000000 02000000 58590000 15000000 07000000 01000000 5a000000 28000000 0700000000000000");
+	Error err = load_hand(lossy, v);
+	Image::lossless_unpacker = nullptr;
+	ASSERT_EQ(err, OK);
+	a = v;
+	ASSERT_EQ(a.size(), 3);
+	EXPECT_EQ(unpacked, "XY");
+	Ref<Image> from_hook = a[0];
+	ASSERT_TRUE(from_hook.is_valid());
+	EXPECT_EQ(from_hook->get_width(), 2);
+	EXPECT_EQ(a[1].get_type(), Variant::OBJECT);
+	EXPECT_EQ(a[1].operator Object *(), nullptr);
+	EXPECT_EQ(int(a[2]), 7);
+
+	// Data the image refuses still gives an image, left empty.
+	raw.value = unhex("15000000 01000000 02000000 02000000 00000000 00000000 01000000 00000000");
+	ASSERT_EQ(load_hand(raw, v), OK);
+	image = v;
+	ASSERT_TRUE(image.is_valid());
+	EXPECT_TRUE(image->empty());
+	EXPECT_TRUE(has_error(capture, "Condition ' p_data.size() != size ' is true.", "Expected data size of 4 in Image::create()"));
 }
 
 TEST_F(BinaryResourceTest, DamagedDataIsRefusedNamingTheFile) {
@@ -659,6 +730,15 @@ TEST_F(BinaryResourceTest, AFreshResourceHasTheDocumentedLayout) {
 	size_t block = size_t(entries[0].second);
 	EXPECT_EQ(b.substr(block, 13), counted("Resource"));
 	EXPECT_EQ(get32(b, block + 13), 1u);
+	// The property's name is its string-table index.
+	uint32_t name_index = get32(b, block + 17);
+	size_t at = 24 + counted("Resource").size() + 8 + 56;
+	ASSERT_LT(name_index, get32(b, at));
+	at += 4;
+	for (uint32_t i = 0; i < name_index; i++) {
+		at += 4 + get32(b, at);
+	}
+	EXPECT_EQ(b.substr(at, 18), counted("resource_name"));
 	EXPECT_EQ(b.substr(block + 21, 12), unhex("05000000 04000000 61626300"));
 	EXPECT_EQ(b.substr(b.size() - 4), "RSRC");
 	EXPECT_FALSE(exists("t.res.tmp"));
@@ -751,12 +831,20 @@ TEST_F(BinaryResourceTest, AMissingDependencyStopsTheLoad) {
 	EXPECT_EQ(ril->poll(), ERR_FILE_MISSING_DEPENDENCIES);
 	EXPECT_EQ(ril->get_stage(), 0);
 
-	// Not aborting: the load goes on and the value is a null object.
+	// Not aborting: the hook hears of it, the load goes on and the value
+	// is a null object.
+	static std::vector<std::string> heard;
+	heard.clear();
+	ResourceLoader::set_dependency_error_notify_func(this, [](void *p_ud, const String &p_loading, const String &p_which, const String &p_type) {
+		heard = { res_str(p_loading), res_str(p_which), res_str(p_type) };
+	});
 	ResourceLoader::set_abort_on_missing_resources(false);
 	Error err;
 	Ref<BinProbe> back = load("needs.res", &err);
 	ResourceLoader::set_abort_on_missing_resources(true);
+	ResourceLoader::set_dependency_error_notify_func(nullptr, nullptr);
 	EXPECT_EQ(err, OK);
+	EXPECT_EQ(heard, (std::vector<std::string>{ "res://needs.res", "res://gone.tst", "TestResource" }));
 	ASSERT_TRUE(back.is_valid());
 	EXPECT_EQ(back->value("dep").get_type(), Variant::OBJECT);
 }
@@ -882,6 +970,33 @@ TEST_F(BinaryResourceTest, DependenciesAndTypesAreListed) {
 	EXPECT_EQ(deps.back()->get(), "res://d.tst");
 	EXPECT_EQ(loader.get_resource_type(res("list.res")), "BinProbe");
 	EXPECT_EQ(loader.get_resource_type(res("nothing.res")), "");
+
+	// An entry without a type is listed by its path alone.
+	HandFile file;
+	file.externals = { { "", "res://p.tst" }, { "T", "res://q.tst" } };
+	write_file("untyped.res", file.bytes());
+	deps.clear();
+	loader.get_dependencies(res("untyped.res"), &deps, true);
+	ASSERT_EQ(deps.size(), 2);
+	EXPECT_EQ(deps.front()->get(), "res://p.tst");
+	EXPECT_EQ(deps.back()->get(), "res://q.tst::T");
+}
+
+TEST_F(BinaryResourceTest, OpeningOutcomesShowInThePolls) {
+	ErrorCapture capture;
+	Error err = OK;
+	EXPECT_TRUE(loader.load_interactive(res("nothing.res"), "", &err).is_null());
+	EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
+	EXPECT_TRUE(has_error(capture, "Condition ' err != OK ' is true. returned: Ref<ResourceInteractiveLoader>()"));
+
+	// The out-value is set before opening and never updated.
+	ASSERT_EQ(save(make_probe(), "fine.res"), OK);
+	err = OK;
+	Ref<ResourceInteractiveLoader> ril = loader.load_interactive(res("fine.res"), "", &err);
+	ASSERT_TRUE(ril.is_valid());
+	EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
+	EXPECT_EQ(ril->wait(), ERR_FILE_EOF);
+	EXPECT_EQ(err, ERR_FILE_CANT_OPEN);
 }
 
 TEST_F(BinaryResourceTest, ExtensionsComeFromTheClassDatabase) {
@@ -896,6 +1011,16 @@ TEST_F(BinaryResourceTest, ExtensionsComeFromTheClassDatabase) {
 		previous = E->get();
 	}
 	EXPECT_TRUE(has_res);
+	List<String> all;
+	loader.get_recognized_extensions_for_type("", &all);
+	EXPECT_EQ(all.size(), extensions.size());
+	List<String> for_resource;
+	loader.get_recognized_extensions_for_type("Resource", &for_resource);
+	bool resource_has_res = false;
+	for (const List<String>::Element *E = for_resource.front(); E; E = E->next()) {
+		resource_has_res = resource_has_res || E->get() == "res";
+	}
+	EXPECT_TRUE(resource_has_res);
 	List<String> saver_extensions;
 	ResourceFormatSaverBinary::singleton->get_recognized_extensions(make_probe(), &saver_extensions);
 	ASSERT_EQ(saver_extensions.size(), 1);
@@ -1033,6 +1158,14 @@ TEST_F(BinaryResourceTest, ACycleIsRefusedAndTheTargetSurvives) {
 	b->set("a", Variant());
 }
 
+TEST_F(BinaryResourceTest, ATargetThatCantBeReplacedKeepsWhatWasThere) {
+	make_dir("taken.res");
+	write_file("taken.res/inside", "kept");
+	EXPECT_EQ(save(make_probe(), "taken.res"), ERR_CANT_CREATE);
+	EXPECT_EQ(read_file("taken.res/inside"), "kept");
+	EXPECT_FALSE(exists("taken.res.tmp"));
+}
+
 TEST_F(BinaryResourceTest, AnUnwritableTargetReportsTheOpenError) {
 	ErrorCapture capture;
 	EXPECT_NE(save(make_probe(), "missing/dir.res"), OK);
@@ -1084,6 +1217,9 @@ TEST_F(BinaryResourceTest, RenamingRewritesPathsAndMovesOffsets) {
 			EXPECT_EQ(new_entries[i].second, old_entries[i].second + 1);
 		}
 		EXPECT_EQ(after.substr(size_t(new_entries[0].second)), before.substr(size_t(old_entries[0].second)));
+		// The import-metadata offset moves too: 0 + the difference.
+		size_t metadata_at = start + 20 + counted("BinProbe").size();
+		EXPECT_EQ(get64(after, metadata_at), 1u);
 
 		Ref<BinProbe> back = load("x/a.res");
 		ASSERT_TRUE(back.is_valid());
