@@ -2,6 +2,7 @@
 
 #include "core/os/memory.h"
 #include "core/os/os.h"
+#include "core/os/thread.h"
 #include "core/project_settings.h"
 #include "servers/audio/audio_driver_dummy.h"
 #include "support/error_capture.h"
@@ -187,6 +188,19 @@ TEST_F(AudioDriverManagerTest, AllFailingFallsBackToSilentDummy) {
 	EXPECT_EQ(dummy->get_mix_rate(), 44100);
 	EXPECT_EQ(dummy->get_speaker_mode(), AudioDriver::SPEAKER_MODE_STEREO);
 	EXPECT_EQ(dummy->get_buffer_frames(), 512u);
+	dummy->finish();
+
+	// When even the fallback cannot start its thread, nothing new is active.
+	auto saved = Thread::create_func;
+	Thread::create_func = [](ThreadCreateCallback, void *, const Thread::Settings &) -> Thread * { return nullptr; };
+	capture.clear();
+	AudioDriverManager::initialize(-1);
+	Thread::create_func = saved;
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Method/Function Failed, returning: ERR_CANT_CREATE",
+									   "AudioDriverManager: dummy driver failed to init()" }));
+	// Its lock is then a no-op, as before any init.
+	dummy->lock();
+	dummy->unlock();
 }
 
 TEST_F(AudioDriverManagerTest, ServerStartsTheActiveDriverAndStopsThemAll) {

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <alsa/asoundlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +56,19 @@ bool has_text(const ErrorCapture &p_capture, const std::string &p_text) {
 	return false;
 }
 
+// Runs p_body in a forked child; true when it returned true there.
+bool passes_in_child(const std::function<bool()> &p_body) {
+	fflush(stdout);
+	fflush(stderr);
+	pid_t pid = fork();
+	if (pid == 0) {
+		_exit(p_body() ? 0 : 1);
+	}
+	int status = 0;
+	waitpid(pid, &status, 0);
+	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // A private PulseAudio daemon with null sinks: no system configuration,
 // its own runtime folder and socket, anonymous clients, never spawned by
 // the client library.
@@ -70,6 +85,7 @@ public:
 		dir = tmpl;
 		std::ofstream(dir + "/default.pa")
 				<< "load-module module-null-sink sink_name=zv_stereo\n"
+				<< "load-module module-null-sink sink_name=zv_mono channels=1\n"
 				<< "load-module module-null-sink sink_name=zv_tri channels=3\n"
 				<< "load-module module-null-sink sink_name=zv_nine channels=9\n"
 				<< "set-default-sink zv_stereo\n"
@@ -221,6 +237,38 @@ TEST_F(PulseAudioTest, WithoutServerInitFailsAndLeavesNothingOpen) {
 	EXPECT_EQ(to_strings(driver.get_device_list()), std::vector<std::string>{ "Default" });
 }
 
+TEST_F(PulseAudioTest, FailedMainLoopOrContextReportsExactly) {
+	// The client library records this process as its owner here; in a
+	// forked child it then refuses to make contexts.
+	AudioDriverPulseAudio driver;
+	EXPECT_EQ(driver.init(), ERR_CANT_OPEN);
+
+	EXPECT_TRUE(passes_in_child([&]() {
+		ErrorCapture capture;
+		return driver.init() == ERR_CANT_OPEN &&
+				capture.texts() == std::vector<std::string>{ "Condition ' pa_ctx == __null ' is true. returned: ERR_CANT_OPEN" };
+	}));
+
+	// Without a free descriptor the main loop has no wake-up pipe.
+	EXPECT_TRUE(passes_in_child([&]() {
+		struct rlimit limit;
+		getrlimit(RLIMIT_NOFILE, &limit);
+		limit.rlim_cur = 64;
+		setrlimit(RLIMIT_NOFILE, &limit);
+		{
+			// One report first: the sanitizer's type checks of the report
+			// path are then cached and need no descriptor of their own.
+			ErrorCapture warm_up;
+			ERR_PRINT("warm-up");
+		}
+		while (open("/dev/null", O_RDONLY) >= 0) {
+		}
+		ErrorCapture capture;
+		return driver.init() == ERR_CANT_OPEN &&
+				capture.texts() == std::vector<std::string>{ "Condition ' pa_ml == __null ' is true. returned: ERR_CANT_OPEN" };
+	}));
+}
+
 TEST_F(PulseAudioTest, ManagerFallsBackToAlsaThenDummy) {
 	// ALSA sees a configuration whose default device cannot open.
 	char tmpl[] = "/tmp/zelvo-alsa.XXXXXX";
@@ -268,7 +316,7 @@ TEST_F(PulseAudioServerTest, OpensTheDefaultSinkAndListsSinks) {
 	EXPECT_EQ(driver.get_mix_rate(), 44100);
 	EXPECT_EQ(driver.get_speaker_mode(), AudioDriver::SPEAKER_MODE_STEREO);
 	EXPECT_EQ(driver.get_device(), "Default");
-	EXPECT_EQ(to_strings(driver.get_device_list()), (std::vector<std::string>{ "Default", "zv_stereo", "zv_tri", "zv_nine" }));
+	EXPECT_EQ(to_strings(driver.get_device_list()), (std::vector<std::string>{ "Default", "zv_stereo", "zv_mono", "zv_tri", "zv_nine" }));
 
 	driver.start();
 	// The stream comes up and is fed; the latency is then measured once.
@@ -279,9 +327,30 @@ TEST_F(PulseAudioServerTest, OpensTheDefaultSinkAndListsSinks) {
 	EXPECT_TRUE(capture.errors.empty());
 }
 
+TEST_F(PulseAudioServerTest, StreamThatCannotOpenFailsInit) {
+	// No stream takes this rate: refused, with everything released.
+	settings->set_setting("audio/mix_rate", 10000000);
+	{
+		ErrorCapture capture;
+		EXPECT_EQ(driver.init(), ERR_CANT_OPEN);
+		EXPECT_EQ(capture.texts(), (std::vector<std::string>{ std::string("PulseAudio: pa_stream_new error: ") + pa_strerror(PA_ERR_INVALID),
+										   "Method/Function Failed, returning: ERR_CANT_OPEN" }));
+	}
+	driver.lock();
+	driver.unlock();
+
+	settings->set_setting("audio/mix_rate", 48000);
+	ASSERT_EQ(driver.init(), OK);
+	EXPECT_EQ(driver.get_mix_rate(), 48000);
+}
+
 TEST_F(PulseAudioServerTest, SwitchesSinksByChannelRules) {
 	ASSERT_EQ(driver.init(), OK);
 	driver.start();
+
+	// One channel: stereo is mixed and folded.
+	switch_to("zv_mono", "zv_mono");
+	EXPECT_EQ(driver.get_speaker_mode(), AudioDriver::SPEAKER_MODE_STEREO);
 
 	// Three channels: four are mixed.
 	switch_to("zv_tri", "zv_tri");

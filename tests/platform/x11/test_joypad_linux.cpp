@@ -20,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+// The 64-bit layout: two 8-byte time fields before type, code and value.
+static_assert(sizeof(input_event) == 24, "input events are 24 bytes on x86-64");
+
 namespace {
 
 void set_bit(unsigned long *r_bits, int p_bit) {
@@ -139,19 +142,26 @@ public:
 		Device &d = device(p_fd);
 		unsigned long base = p_request & ~((unsigned long)_IOC_SIZEMASK << _IOC_SIZESHIFT);
 		size_t size = _IOC_SIZE(p_request);
+		// Bit queries ask for exactly the kernel's sizes: event types one
+		// word, keys 96 bytes, axes 8, force-feedback effects 16.
 		if (base == EVIOCGBIT(0, 0)) {
+			EXPECT_EQ(size, sizeof(d.evbit));
 			return copy(p_arg, &d.evbit, sizeof(d.evbit), size);
 		}
 		if (base == EVIOCGBIT(EV_KEY, 0)) {
+			EXPECT_EQ(size, sizeof(d.keybit));
 			return copy(p_arg, d.keybit, sizeof(d.keybit), size);
 		}
 		if (base == EVIOCGBIT(EV_ABS, 0)) {
+			EXPECT_EQ(size, sizeof(d.absbit));
 			return copy(p_arg, d.absbit, sizeof(d.absbit), size);
 		}
 		if (base == EVIOCGBIT(EV_FF, 0)) {
+			EXPECT_EQ(size, sizeof(d.ffbit));
 			return copy(p_arg, d.ffbit, sizeof(d.ffbit), size);
 		}
 		if (base == EVIOCGNAME(0)) {
+			EXPECT_EQ(size, 128u);
 			// As the kernel does: no terminator when the name fills the buffer.
 			return copy(p_arg, d.name.c_str(), d.name.size() + 1, size);
 		}
@@ -186,6 +196,8 @@ public:
 
 	ssize_t read(int p_fd, void *r_buffer, size_t p_size) override {
 		std::lock_guard<std::mutex> guard(lock);
+		// Blocks of 32 whole events.
+		EXPECT_EQ(p_size, 32 * sizeof(input_event));
 		Device &d = device(p_fd);
 		if (d.reads.empty()) {
 			return fail(EAGAIN);
