@@ -896,12 +896,12 @@ void InputDefault::add_joy_mapping(String p_mapping, bool p_update_existing) {
 		return;
 	}
 	String uid = p_mapping.get_slice(",", 0);
-	// The walk looks every id up, so it reaches every existing record (and
-	// leaves one behind for each gap).
-	for (int i = 0; i < joy_names.size(); i++) {
-		Joypad &joy = joy_names[i];
-		if (joy.guid == uid) {
-			joy.mapping_index = mappings.size() - 1;
+	// Only the records there are: looking ids up from 0 until the count is
+	// reached never ends past a negative id, and fills every gap below a
+	// huge one that a script asked about.
+	for (Map<int, Joypad>::Element *E = joy_names.front(); E; E = E->next()) {
+		if (E->get().guid == uid) {
+			E->get().mapping_index = mappings.size() - 1;
 		}
 	}
 }
@@ -919,10 +919,10 @@ void InputDefault::remove_joy_mapping(String p_guid) {
 			mappings.remove(i);
 		}
 	}
-	for (int i = 0; i < joy_names.size(); i++) {
-		Joypad &joy = joy_names[i];
-		if (joy.guid == p_guid) {
-			joy.mapping_index = -1;
+	// Every record there is, as add_joy_mapping walks them.
+	for (Map<int, Joypad>::Element *E = joy_names.front(); E; E = E->next()) {
+		if (E->get().guid == p_guid) {
+			E->get().mapping_index = -1;
 		}
 	}
 	_remap_positions(new_index);

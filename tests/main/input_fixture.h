@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,7 +60,14 @@ class RecordingLoop : public MainLoop {
 
 public:
 	std::vector<Ref<InputEvent>> events;
-	void input_event(const Ref<InputEvent> &p_event) override { events.push_back(p_event); }
+	// Runs on each event after it is recorded, while the input lock is held.
+	std::function<void(const Ref<InputEvent> &)> on_event;
+	void input_event(const Ref<InputEvent> &p_event) override {
+		events.push_back(p_event);
+		if (on_event) {
+			on_event(p_event);
+		}
+	}
 };
 
 // The frame loop owns the engine's counters; these set them for the tests.

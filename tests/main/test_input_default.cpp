@@ -7,6 +7,10 @@
 #include "main/input_fixture.h"
 #include "support/error_capture.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 Ref<InputEventMouseButton> mouse_button(int p_index, bool p_pressed, Vector2 p_pos = Vector2(), bool p_double = false) {
@@ -142,6 +146,81 @@ TEST_F(InputDefaultTest, MouseFromTouchFollowsTheFirstTouchOnly) {
 	EXPECT_TRUE(take_events().empty());
 }
 
+TEST_F(InputDefaultTest, DragsFollowTheirEmulation) {
+	input->set_emulate_touch(true);
+	input->set_emulate_mouse_from_touch(true);
+	auto classes = [this]() {
+		std::vector<std::string> out;
+		for (const Ref<InputEvent> &event : take_events()) {
+			out.push_back(class_of(event));
+		}
+		return out;
+	};
+	auto drag = [](int p_index, Vector2 p_pos) {
+		Ref<InputEventScreenDrag> sd;
+		sd.instance();
+		sd->set_index(p_index);
+		sd->set_position(p_pos);
+		sd->set_relative(Vector2(1, 2));
+		return sd;
+	};
+
+	// The emulated mouse events never make touch events of their own.
+	input->parse_input_event(touch(0, true));
+	EXPECT_EQ(classes(), std::vector<std::string>({ "InputEventMouseButton", "InputEventScreenTouch" }));
+	input->parse_input_event(drag(0, Vector2(40, 50)));
+	EXPECT_EQ(classes(), std::vector<std::string>({ "InputEventMouseMotion", "InputEventScreenDrag" }));
+	EXPECT_EQ(input->get_mouse_position(), Vector2(40, 50));
+	input->parse_input_event(drag(1, Vector2(90, 90)));
+	EXPECT_EQ(classes(), std::vector<std::string>({ "InputEventScreenDrag" }));
+	EXPECT_EQ(input->get_mouse_position(), Vector2(40, 50));
+
+	// A real motion with the left button held drags touch 0 first.
+	Ref<InputEventMouseMotion> mm = motion(Vector2(60, 70), Vector2(3, 4));
+	mm->set_position(Vector2(6, 7));
+	mm->set_button_mask(BUTTON_MASK_LEFT);
+	input->parse_input_event(mm);
+	std::vector<Ref<InputEvent>> events = take_events();
+	ASSERT_EQ(events.size(), 2u);
+	Ref<InputEventScreenDrag> sd = events[0];
+	ASSERT_TRUE(sd.is_valid());
+	EXPECT_EQ(sd->get_index(), 0);
+	EXPECT_EQ(sd->get_position(), Vector2(6, 7));
+	EXPECT_EQ(sd->get_relative(), Vector2(3, 4));
+	mm->set_button_mask(0);
+	input->parse_input_event(mm);
+	EXPECT_EQ(classes(), std::vector<std::string>({ "InputEventMouseMotion" }));
+}
+
+TEST_F(InputDefaultTest, MainLoopHandlesEventsUnderTheLock) {
+	std::atomic<bool> other_done(false);
+	std::thread other;
+	bool inner_seen = false;
+	loop->on_event = [&](const Ref<InputEvent> &p_event) {
+		Ref<InputEventKey> k = p_event;
+		if (k.is_valid() && k->get_scancode() == KEY_B) {
+			inner_seen = true;
+			return;
+		}
+		// The same thread comes back in: the lock is recursive.
+		EXPECT_TRUE(input->is_key_pressed(KEY_A));
+		input->parse_input_event(key(KEY_B, true));
+		// Another thread waits until the event is handled.
+		other = std::thread([&]() {
+			input->is_key_pressed(KEY_A);
+			other_done = true;
+		});
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		EXPECT_FALSE(other_done);
+	};
+	input->parse_input_event(key(KEY_A, true));
+	ASSERT_TRUE(other.joinable());
+	other.join();
+	EXPECT_TRUE(other_done);
+	EXPECT_TRUE(inner_seen);
+	EXPECT_TRUE(input->is_key_pressed(KEY_B));
+}
+
 TEST_F(InputDefaultTest, ActionOfTwoKeysIsReleasedByEither) {
 	input_map->add_action("jump");
 	input_map->action_add_event("jump", key(KEY_A, false));
@@ -185,6 +264,13 @@ TEST_F(InputDefaultTest, SpeedTrackFoldsMotionInSlices) {
 	os->ticks += 50000;
 	track.update(Vector2(100, 0));
 	EXPECT_NEAR(track.speed.x, 66.667, 0.01);
+
+	// The elapsed microseconds are counted modulo 2^32: a jump of 2^32 plus
+	// 0.1 s reads as 0.1 s, not as the 3 s cap.
+	InputDefault::SpeedTrack wrapped;
+	os->ticks += (uint64_t(1) << 32) + 100000;
+	wrapped.update(Vector2(10, 0));
+	EXPECT_NEAR(wrapped.speed.x, 66.667, 0.01);
 }
 
 TEST_F(InputDefaultTest, WarpMouseMotionWrapsAroundTheRect) {
@@ -215,6 +301,23 @@ TEST_F(InputDefaultTest, WarpMouseMotionWrapsAroundTheRect) {
 			EXPECT_EQ(os->warps[0], c.warp_to);
 		}
 	}
+}
+
+TEST_F(InputDefaultTest, SensorsAndWarpsGoThroughAsGiven) {
+	EXPECT_EQ(input->get_gravity(), Vector3());
+	EXPECT_EQ(input->get_gyroscope(), Vector3());
+	input->set_gravity(Vector3(0, -9.8, 0));
+	input->set_accelerometer(Vector3(1, 0, 0));
+	input->set_magnetometer(Vector3(0, 0, 2));
+	input->set_gyroscope(Vector3(3, 0, 0));
+	EXPECT_EQ(input->get_gravity(), Vector3(0, -9.8, 0));
+	EXPECT_EQ(input->get_accelerometer(), Vector3(1, 0, 0));
+	EXPECT_EQ(input->get_magnetometer(), Vector3(0, 0, 2));
+	EXPECT_EQ(input->get_gyroscope(), Vector3(3, 0, 0));
+
+	input->warp_mouse_position(Vector2(12.5, 7));
+	ASSERT_EQ(os->warps.size(), 1u);
+	EXPECT_EQ(os->warps[0], Vector2(12.5, 7));
 }
 
 TEST_F(InputDefaultTest, CustomCursorIgnoresTheImageAlreadySet) {
@@ -256,6 +359,48 @@ TEST_F(InputDefaultTest, ScriptApiLeavesNativeOnlyMembersUnbound) {
 	Variant duration = vibrate->get_default_argument(3);
 	EXPECT_EQ(duration.get_type(), Variant::INT);
 	EXPECT_EQ((int)duration, 0);
+
+	MethodBind *mode = ClassDB::get_method("Input", "get_mouse_mode");
+	ASSERT_NE(mode, nullptr);
+	EXPECT_EQ(std::string(mode->get_return_info().class_name.operator String().utf8().get_data()), "Input.MouseMode");
+}
+
+TEST_F(InputDefaultTest, ScriptCallsReachTheImplementation) {
+	auto call = [this](const char *p_method, std::vector<Variant> p_args, Variant::CallError &r_error) {
+		std::vector<const Variant *> argptrs;
+		for (const Variant &arg : p_args) {
+			argptrs.push_back(&arg);
+		}
+		return input->call(p_method, argptrs.data(), (int)argptrs.size(), r_error);
+	};
+	Variant::CallError error;
+
+	input->parse_input_event(key(KEY_A, true));
+	EXPECT_TRUE((bool)call("is_key_pressed", { KEY_A }, error));
+	EXPECT_EQ(error.error, Variant::CallError::CALL_OK);
+
+	for (const char *name : { "get_mouse_position", "warp_mouse_motion", "get_joy_vibration_timestamp" }) {
+		SCOPED_TRACE(name);
+		call(name, {}, error);
+		EXPECT_EQ(error.error, Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND);
+	}
+
+	// Three arguments: the duration is the default 0.
+	input->start_joy_vibration(0, 1, 1, 5);
+	call("start_joy_vibration", { 0, 0.5, 0.25 }, error);
+	EXPECT_EQ(error.error, Variant::CallError::CALL_OK);
+	EXPECT_EQ(input->get_joy_vibration_duration(0), 0);
+	EXPECT_EQ(input->get_joy_vibration_strength(0), Vector2(0.5, 0.25));
+
+	// Only an image: the arrow with its hotspot at the corner.
+	Ref<Resource> image;
+	image.instance();
+	call("set_custom_mouse_cursor", { image }, error);
+	EXPECT_EQ(error.error, Variant::CallError::CALL_OK);
+	ASSERT_EQ(os->cursor_calls.size(), 1u);
+	EXPECT_EQ(os->cursor_calls[0].shape, OS::CURSOR_ARROW);
+	EXPECT_EQ(os->cursor_calls[0].hotspot, Vector2());
+	os->cursor_calls.clear();
 }
 
 TEST_F(InputDefaultTest, MouseModeOutsideTheFourIsRefused) {

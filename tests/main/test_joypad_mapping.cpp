@@ -3,6 +3,12 @@
 #include "main/input_fixture.h"
 #include "support/error_capture.h"
 
+#include "core/class_db.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const char *DS4_GUID = "030000004c050000c405000011010000";
@@ -44,6 +50,39 @@ protected:
 			}
 		}
 		return out;
+	}
+};
+
+// Records the connection signal; on the first one it also checks that
+// another thread cannot get into the input object meanwhile.
+class JoySignalSink : public Object {
+	ZVCLASS(JoySignalSink, Object);
+
+protected:
+	static void _bind_methods() {
+		ClassDB::bind_method(D_METHOD("_changed", "index", "connected"), &JoySignalSink::_changed);
+	}
+
+public:
+	InputDefault *input = nullptr;
+	std::vector<std::pair<int, bool>> calls;
+	std::thread probe;
+	std::atomic<bool> probe_done{ false };
+	bool probed = false;
+	bool probe_waited = false;
+
+	void _changed(int p_index, bool p_connected) {
+		calls.push_back({ p_index, p_connected });
+		if (probed) {
+			return;
+		}
+		probed = true;
+		probe = std::thread([this]() {
+			input->get_joy_name(0);
+			probe_done = true;
+		});
+		std::this_thread::sleep_for(std::chrono::milliseconds(30));
+		probe_waited = !probe_done;
 	}
 };
 
@@ -267,4 +306,96 @@ TEST_F(JoypadMappingTest, VibrationOutsideTheRangeChangesNothing) {
 	input->stop_joy_vibration(0);
 	EXPECT_EQ(input->get_joy_vibration_timestamp(0), os->ticks);
 	EXPECT_EQ(input->get_joy_vibration_strength(0), Vector2());
+}
+
+TEST_F(JoypadMappingTest, ConnectionSignalIsEmittedUnderTheLock) {
+	JoySignalSink *sink = memnew(JoySignalSink);
+	sink->input = input;
+	ASSERT_EQ(input->connect("joy_connection_changed", sink, "_changed"), OK);
+
+	input->joy_connection_changed(3, true, "Pad", "");
+	ASSERT_TRUE(sink->probe.joinable());
+	sink->probe.join();
+	EXPECT_TRUE(sink->probe_waited);
+	input->joy_connection_changed(3, false, "", "");
+	EXPECT_EQ(sink->calls, (std::vector<std::pair<int, bool>>{ { 3, true }, { 3, false } }));
+	memdelete(sink);
+}
+
+TEST_F(JoypadMappingTest, MappedSourcesDriveTheirTargets) {
+	// DualShock 4: the triggers are raw buttons and bring their analog axis.
+	input->joy_connection_changed(0, true, "Pad", DS4_GUID);
+	// A line of our own: axes driving the d-pad and a face button, and the
+	// guide button.
+	input->add_joy_mapping("abcd,Axis Pad,dpup:a3,dpright:a4,a:a5,guide:b16,");
+	input->joy_connection_changed(1, true, "Pad", "abcd");
+	take_events();
+
+	struct Step {
+		int device;
+		bool is_button;
+		int raw;
+		InputDefault::JoyAxis sample; // for axes
+		bool pressed; // for buttons
+		std::vector<JoyRecord> events;
+	};
+	const Step steps[] = {
+		{ 0, true, 6, {}, true, { axis(JOY_ANALOG_L2, 1), button(JOY_L2, true) } },
+		{ 0, true, 6, {}, false, { axis(JOY_ANALOG_L2, 0), button(JOY_L2, false) } },
+		{ 0, true, 1, {}, true, { button(JOY_BUTTON_0, true) } },
+		{ 1, true, 16, {}, true, { button(JOY_BUTTON_MAX, true) } },
+		// Vertical: up below 0, down above, both released at 0; the
+		// crossing sample (-0.1) keeps up held.
+		{ 1, false, 3, { -1, -1 }, false, { button(JOY_DPAD_UP, true) } },
+		{ 1, false, 3, { -1, 1 }, false, { button(JOY_DPAD_DOWN, true) } },
+		{ 1, false, 3, { -1, 0 }, false, { button(JOY_DPAD_UP, false), button(JOY_DPAD_DOWN, false) } },
+		{ 1, false, 4, { -1, -0.5 }, false, { button(JOY_DPAD_LEFT, true) } },
+		// A 0-to-1 axis on a button presses above one half.
+		{ 1, false, 5, { 0, 0.4 }, false, {} },
+		{ 1, false, 5, { 0, 0.8 }, false, { button(JOY_BUTTON_0, true) } },
+		// Unmapped raw sources make nothing on a mapped pad.
+		{ 1, false, 0, { -1, 1 }, false, {} },
+		{ 1, true, 2, {}, true, {} },
+	};
+	int n = 0;
+	for (const Step &step : steps) {
+		SCOPED_TRACE(n++);
+		if (step.is_button) {
+			input->joy_button(step.device, step.raw, step.pressed);
+		} else {
+			input->joy_axis(step.device, step.raw, step.sample);
+		}
+		EXPECT_EQ(take_joy_events(), step.events);
+	}
+}
+
+TEST_F(JoypadMappingTest, MappingWalksReachOnlyExistingRecords) {
+	// Ids a script may ask about: a negative one would keep a walk by id
+	// going for ever, a huge one would fill every gap below it.
+	input->get_joy_name(-1);
+	input->get_joy_name(1 << 30);
+	input->joy_connection_changed(-2, true, "Neg", "f00d");
+	input->joy_connection_changed(2, true, "Pos", "f00d");
+
+	input->add_joy_mapping("f00d,Food Pad,a:b0,", true);
+	EXPECT_TRUE(input->is_joy_mapped(-2));
+	EXPECT_TRUE(input->is_joy_mapped(2));
+	input->remove_joy_mapping("f00d");
+	EXPECT_FALSE(input->is_joy_mapped(-2));
+	EXPECT_FALSE(input->is_joy_mapped(2));
+
+	// Only the records the lookups made: no gap was filled.
+	ErrorCapture capture;
+	EXPECT_TRUE(input->get_joy_guid_remapped(1).empty());
+	EXPECT_EQ(capture.errors.size(), 1u);
+}
+
+TEST_F(JoypadMappingTest, SixteenConnectedPadsLeaveNoFreeId) {
+	for (int i = 0; i < InputDefault::JOYPADS_MAX; i++) {
+		EXPECT_EQ(input->get_unused_joy_id(), i);
+		input->joy_connection_changed(i, true, "Pad", "");
+	}
+	EXPECT_EQ(input->get_unused_joy_id(), -1);
+	input->joy_connection_changed(5, false, "", "");
+	EXPECT_EQ(input->get_unused_joy_id(), 5);
 }
