@@ -151,7 +151,7 @@ void register_core_types() {
 	_register_core_classes();
 
 	// Without a factory there is no resolver, and that is not an error.
-	ip = IP::_create ? IP::create() : nullptr;
+	ip = IP::create();
 }
 
 void register_core_settings() {

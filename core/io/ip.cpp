@@ -9,7 +9,10 @@ IP *IP::get_singleton() {
 
 IP *IP::create() {
 	ERR_FAIL_COND_V(singleton, NULL);
-	ERR_FAIL_COND_V(!_create, NULL);
+	// No resolver on this platform is not an error.
+	if (!_create) {
+		return nullptr;
+	}
 	return _create();
 }
 
