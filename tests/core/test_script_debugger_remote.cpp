@@ -507,6 +507,26 @@ TEST_F(RemoteDebuggerTest, RunningGameIgnoresSteppingAndBreaksOnlyWithABreakLang
 	EXPECT_EQ(front->messages(), Lines({ "debug_enter(true, Breakpoint)", "debug_exit()" }));
 }
 
+TEST_F(RemoteDebuggerTest, CommandsShorterThanTheirArgumentsAreReportedAndSkipped) {
+	start();
+	front->send({ "inspect_object" });
+	front->send({ "set_object_property", 1, "speed" });
+	front->send({ "breakpoint", "res://a.zv", 3 });
+	front->send({ "start_profiling" });
+	OS::get_singleton()->delay_usec(20000);
+	debugger->idle_poll();
+	debugger->idle_poll();
+
+	EXPECT_EQ(front->messages(), Lines({
+										 "error(Condition ' p_cmd.size() < 2 ' is true. returned: true||false, 0)",
+										 "error(Condition ' p_cmd.size() < 4 ' is true. returned: true||false, 0)",
+										 "error(Condition ' p_cmd.size() < 4 ' is true. returned: true||false, 0)",
+										 "error(Condition ' cmd.size() < 2 ' is true. Continuing..:||false, 0)",
+								 }));
+	EXPECT_FALSE(debugger->is_breakpoint_line(3));
+	EXPECT_FALSE(debugger->is_profiling());
+}
+
 TEST_F(RemoteDebuggerTest, LinePollReadsCommandsEvery2048Lines) {
 	start();
 	front->send({ "request_video_mem" });
@@ -583,6 +603,10 @@ TEST_F(RemoteDebuggerTest, MonitorsAreSentAtMostOncePerSecond) {
 	EXPECT_EQ(start_messages, Lines({ "performance([0, 1.5, 3])" }));
 	debugger->idle_poll();
 	EXPECT_TRUE(front->messages(20).empty());
+	// The next report waits for more than another second.
+	OS::get_singleton()->delay_usec(1010000);
+	debugger->idle_poll();
+	EXPECT_EQ(front->messages(20), Lines({ "performance([0, 1.5, 3])" }));
 }
 
 // --- Inspection ---
@@ -598,6 +622,7 @@ class Inspected : public Object {
 public:
 	int speed = 4;
 	Ref<Resource> texture;
+	Ref<WeakRef> weak;
 	PoolByteArray blob;
 
 	NodePath get_path() const { return NodePath("/root/Player"); }
@@ -618,6 +643,8 @@ protected:
 			r_ret = speed;
 		} else if (p_name == "texture") {
 			r_ret = texture;
+		} else if (p_name == "weak") {
+			r_ret = weak;
 		} else if (p_name == "blob") {
 			r_ret = blob;
 		} else {
@@ -628,6 +655,7 @@ protected:
 	void _get_property_list(List<PropertyInfo> *p_list) const {
 		p_list->push_back(PropertyInfo(Variant::INT, "speed", PROPERTY_HINT_RANGE, "0,10"));
 		p_list->push_back(PropertyInfo(Variant::OBJECT, "texture", PROPERTY_HINT_RESOURCE_TYPE, "Resource"));
+		p_list->push_back(PropertyInfo(Variant::OBJECT, "weak"));
 		p_list->push_back(PropertyInfo(Variant::POOL_BYTE_ARRAY, "blob"));
 		p_list->push_back(PropertyInfo(Variant::INT, "stored_only", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_STORAGE));
 	}
@@ -658,6 +686,8 @@ TEST_F(RemoteDebuggerTest, InspectionListsNodePathResourcesAndOversizedValues) {
 	InspectedNode node;
 	node.texture.instance();
 	node.texture->set_path("res://icon.res");
+	node.weak.instance();
+	node.weak->set_ref(node.texture);
 	node.blob.resize(16777213);
 
 	front->send({ "inspect_object", node.get_instance_id() });
@@ -683,6 +713,7 @@ TEST_F(RemoteDebuggerTest, InspectionListsNodePathResourcesAndOversizedValues) {
 							   "[Inspected, 0, 0, , 256, nil]",
 							   "[speed, 2, 1, 0,10, 7, 4]",
 							   "[texture, 17, 17, RES:res://icon.res, 7, " + texture_id + "]",
+							   "[weak, 17, 0, RES:res://icon.res, 7, " + texture_id + "]",
 							   "[blob, 20, 33, , 7, nil]",
 							   "[script, 17, 17, Script, 519, null]",
 					   }));
@@ -706,6 +737,66 @@ TEST_F(RemoteDebuggerTest, InspectingAScriptListsItsConstantsFirstInReverseOrder
 	Array props = p[4];
 	ASSERT_GE(props.size(), 3);
 	EXPECT_EQ(Lines({ describe(props[0]), describe(props[1]), describe(props[2]) }), expected);
+}
+
+namespace {
+
+// An instance that has a value for "hp" only.
+class MemberInstance : public FakeInstance {
+public:
+	bool get(const StringName &p_name, Variant &r_ret) const override {
+		if (p_name == "hp") {
+			r_ret = 30;
+			return true;
+		}
+		return false;
+	}
+};
+
+class MemberScript : public ConstantScript {
+public:
+	void get_members(Set<StringName> *p_members) override {
+		p_members->insert("hp");
+		p_members->insert("missing");
+	}
+	ScriptInstance *instance_create(Object *p_this) override {
+		MemberInstance *si = memnew(MemberInstance);
+		si->owner = p_this;
+		si->script = RefPtr(this);
+		return si;
+	}
+};
+
+} // namespace
+
+TEST_F(RemoteDebuggerTest, InspectingAScriptedObjectListsItsMembersThenItsConstants) {
+	start();
+	Ref<MemberScript> script = memnew(MemberScript);
+	Object obj;
+	obj.set_script(script.get_ref_ptr());
+	ASSERT_NE(obj.get_script_instance(), nullptr);
+
+	front->send({ "inspect_object", obj.get_instance_id() });
+	OS::get_singleton()->delay_usec(20000);
+	debugger->idle_poll();
+	std::vector<Variant> p = front->packets();
+	ASSERT_EQ(p.size(), 5u);
+	Array props = p[4];
+	ASSERT_GE(props.size(), 4);
+	Lines first;
+	for (int i = 0; i < 4; i++) {
+		first.push_back(describe(props[i]));
+	}
+	// A member the instance has no value for is left out; the constants
+	// follow in map order.
+	Lines expected = { "[Members/hp, 2, 0, , 7, 30]" };
+	Map<StringName, Variant> constants;
+	script->get_constants(&constants);
+	for (Map<StringName, Variant>::Element *E = constants.front(); E; E = E->next()) {
+		expected.push_back("[Constants/" + str(E->key()) + ", 2, 0, , 7, " + describe(E->value()) + "]");
+	}
+	EXPECT_EQ(first, expected);
+	obj.set_script(RefPtr());
 }
 
 // --- Profiler ---
@@ -929,20 +1020,25 @@ public:
 
 [[maybe_unused]] testing::Environment *const fake_input_environment = testing::AddGlobalTestEnvironment(new FakeInputEnvironment);
 
-// The test OS with a mouse mode of its own, as the OS for one scope.
-class MouseOS : public TestOS {
+// The test OS with a window of its own, as the OS for one scope: its mouse
+// mode, and what was asked of its focus.
+class WindowOS : public TestOS {
 	OS *previous = OS::get_singleton();
 
 public:
 	MouseMode mode = MOUSE_MODE_VISIBLE;
 	std::vector<int> modes_set;
+	int raised = 0;
+	std::vector<int64_t> focus_pids;
 
 	void set_mouse_mode(MouseMode p_mode) override {
 		mode = p_mode;
 		modes_set.push_back(p_mode);
 	}
 	MouseMode get_mouse_mode() const override { return mode; }
-	~MouseOS() { singleton = previous; }
+	void move_window_to_foreground() override { raised++; }
+	void enable_for_stealing_focus(int64_t p_pid) override { focus_pids.push_back(p_pid); }
+	~WindowOS() { singleton = previous; }
 };
 
 } // namespace
@@ -952,7 +1048,7 @@ TEST_F(RemoteDebuggerTest, HiddenMouseIsShownDuringABreakAndRestoredAfter) {
 		fake_input = memnew(FakeInput);
 	}
 	start();
-	MouseOS os;
+	WindowOS os;
 	struct Case {
 		OS::MouseMode before;
 		std::vector<int> set;
@@ -970,4 +1066,24 @@ TEST_F(RemoteDebuggerTest, HiddenMouseIsShownDuringABreakAndRestoredAfter) {
 		debugger->debug(lang);
 		EXPECT_EQ(os.modes_set, c.set);
 	}
+}
+
+TEST_F(RemoteDebuggerTest, OnlyContinueRaisesTheWindowAndTheAllowedProcessMayTakeFocus) {
+	start();
+	WindowOS os;
+	const char *commands[] = { "step", "next", "break", "continue" };
+	for (const char *command : commands) {
+		SCOPED_TRACE(command);
+		os.raised = 0;
+		os.focus_pids.clear();
+		front->send({ command });
+		debugger->debug(lang);
+		EXPECT_EQ(os.raised, String(command) == "continue" ? 1 : 0);
+		EXPECT_TRUE(os.focus_pids.empty());
+	}
+
+	debugger->set_allow_focus_steal_pid(4321);
+	front->send({ "step" });
+	debugger->debug(lang);
+	EXPECT_EQ(os.focus_pids, std::vector<int64_t>({ 4321 }));
 }
