@@ -33,6 +33,7 @@
 #include "main/input_default.h"
 #include "main/performance.h"
 #include "main/splash.gen.h"
+#include "main/tests/test_main.h"
 #include "modules/register_module_types.h"
 #include "platform/x11/platform_apis.h"
 #include "scene/register_scene_types.h"
@@ -844,8 +845,8 @@ static Ref<Image> load_image_file(const String &p_path) {
 }
 
 // A custom splash when one is set and loads; the built-in one otherwise.
-// True when the custom one is shown.
-static bool show_boot_splash() {
+// True when the custom one is shown, with the tick it was shown at.
+static bool show_boot_splash(uint64_t &r_splash_tick) {
 	VisualServer *vs = VisualServer::get_singleton();
 	String boot_logo_path = GLOBAL_DEF("application/boot_splash/image", String());
 	bool boot_logo_scale = GLOBAL_DEF("application/boot_splash/fullsize", true);
@@ -861,6 +862,7 @@ static bool show_boot_splash() {
 		}
 	}
 	if (boot_logo.is_valid()) {
+		r_splash_tick = OS::get_singleton()->get_ticks_msec();
 		Color boot_bg_color = GLOBAL_DEF("application/boot_splash/bg_color", GLOBAL_GET("rendering/environment/default_clear_color"));
 		if (vs) {
 			vs->set_boot_image(boot_logo, boot_bg_color, boot_logo_scale);
@@ -929,8 +931,8 @@ Error Main::setup2(Thread::ID p_main_tid_override) {
 	register_server_types();
 
 	set_default_clear_color();
-	uint64_t splash_tick = os->get_ticks_msec();
-	if (show_boot_splash()) {
+	uint64_t splash_tick = 0;
+	if (show_boot_splash(splash_tick)) {
 		os->splash_tick_msec = splash_tick;
 	}
 	// The splash colour must not outlive the splash.
@@ -1068,8 +1070,7 @@ bool Main::start() {
 
 	MainLoop *main_loop = nullptr;
 	if (choice.test != "") {
-		// The built-in self-tests make their loops here once they exist.
-		return false;
+		main_loop = test_main(choice.test, OS::get_singleton()->get_cmdline_args());
 	} else if (choice.script != "") {
 		main_loop = create_script_main_loop(choice.script);
 	} else {

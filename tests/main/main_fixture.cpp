@@ -3,6 +3,7 @@
 #include "core/os/mutex.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
+#include "drivers/unix/stream_peer_tcp_posix.h"
 #include "main/input_default.h"
 #include "main/main.h"
 
@@ -75,7 +76,8 @@ FakeOS::~FakeOS() {
 	}
 }
 
-// The POSIX files and folders, as the platform's core start-up installs them.
+// The POSIX files, folders and TCP streams, as the platform's core
+// start-up installs them.
 void FakeOS::initialize_core() {
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_RESOURCES);
 	FileAccess::make_default<FileAccessUnix>(FileAccess::ACCESS_USERDATA);
@@ -83,6 +85,8 @@ void FakeOS::initialize_core() {
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_RESOURCES);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_USERDATA);
 	DirAccess::make_default<DirAccessUnix>(DirAccess::ACCESS_FILESYSTEM);
+	// The remote debugger connects over TCP.
+	StreamPeerTCPPosix::make_default();
 }
 
 Error FakeOS::initialize(const VideoMode &p_desired, int p_video_driver, int p_audio_driver) {
@@ -135,6 +139,9 @@ void FakeOS::delete_main_loop() {
 
 void FakeOS::delay_usec(uint32_t p_usec) const {
 	const_cast<FakeOS *>(this)->now_usec += p_usec;
+	if (real_sleeps) {
+		usleep(p_usec);
+	}
 	if (log_sleeps) {
 		fake_log_line("sleep " + std::to_string(p_usec));
 	}

@@ -85,6 +85,8 @@ public:
 	uint64_t now_usec = 5000000;
 	bool drawable = true;
 	bool log_sleeps = true;
+	// Sleeps also pass real time, for waits on real sockets.
+	bool real_sleeps = false;
 
 	FakeOS();
 	~FakeOS();

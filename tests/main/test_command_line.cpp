@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -184,6 +187,78 @@ TEST(MainCommandLine, BreakpointsReachTheDebuggerMalformedOnesAreSkipped) {
 	});
 	EXPECT_TRUE(contains(log, "error Invalid breakpoint: 'nocolon', expected file:line format.\n")) << log;
 	EXPECT_TRUE(contains(log, "setup 0\na:12 set\nx:3 set\n")) << log;
+}
+
+namespace {
+
+// A loopback listener on a free port; connections wait in its backlog.
+class LoopbackListener {
+	int fd = -1;
+
+public:
+	int port = 0;
+
+	explicit LoopbackListener(bool p_ipv6) {
+		fd = socket(p_ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+		sockaddr_storage addr = {};
+		socklen_t len;
+		if (p_ipv6) {
+			sockaddr_in6 *a6 = reinterpret_cast<sockaddr_in6 *>(&addr);
+			a6->sin6_family = AF_INET6;
+			a6->sin6_addr = in6addr_loopback;
+			len = sizeof(sockaddr_in6);
+		} else {
+			sockaddr_in *a4 = reinterpret_cast<sockaddr_in *>(&addr);
+			a4->sin_family = AF_INET;
+			a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			len = sizeof(sockaddr_in);
+		}
+		if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), len) != 0 || listen(fd, 4) != 0) {
+			return;
+		}
+		getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+		port = ntohs(p_ipv6 ? reinterpret_cast<sockaddr_in6 *>(&addr)->sin6_port : reinterpret_cast<sockaddr_in *>(&addr)->sin_port);
+	}
+	~LoopbackListener() {
+		if (fd >= 0) {
+			close(fd);
+		}
+	}
+};
+
+} // namespace
+
+TEST(MainCommandLine, RemoteDebugConnectsOrRunsWithoutADebugger) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n");
+	auto debugger_after = [&](const std::string &p_address, bool p_real_sleeps) {
+		return run_in_child([&]() {
+			FakeOS::get()->real_sleeps = p_real_sleeps;
+			FakeOS::get()->log_sleeps = false;
+			run_setup({ "zelvo", "--path", project.get_path(), "--remote-debug", p_address, "--allow_focus_steal_pid", "42" });
+			ScriptDebugger *sd = ScriptDebugger::get_singleton();
+			fake_log_line(sd ? (sd->is_remote() ? "remote debugger" : "local debugger") : "no debugger");
+		});
+	};
+
+	// An IPv6 host splits from its port at the last ":".
+	LoopbackListener ipv6(true);
+	if (ipv6.port) {
+		std::string log = debugger_after("::1:" + std::to_string(ipv6.port), true);
+		EXPECT_TRUE(contains(log, "setup 0\nremote debugger\n")) << log;
+	}
+	LoopbackListener ipv4(false);
+	ASSERT_NE(ipv4.port, 0);
+	std::string log = debugger_after("127.0.0.1:" + std::to_string(ipv4.port), true);
+	EXPECT_TRUE(contains(log, "setup 0\nremote debugger\n")) << log;
+
+	// Nobody listens: the game runs without a debugger.
+	int closed_port = 0;
+	{
+		LoopbackListener gone(false);
+		closed_port = gone.port;
+	}
+	log = debugger_after("127.0.0.1:" + std::to_string(closed_port), false);
+	EXPECT_TRUE(contains(log, "out: Remote Debugger: Unable to connect\nsetup 0\nno debugger\n")) << log;
 }
 
 // --- Through the executable ---

@@ -5,6 +5,7 @@
 #include "core/engine.h"
 #include "main/main.h"
 #include "main/performance.h"
+#include "support/fake_debug_language.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,12 @@ std::vector<std::string> frame_logs(const std::string &p_settings, const std::ve
 	return frames;
 }
 
+// A language that logs its per-frame call.
+class FrameLanguage : public FakeDebugLanguage {
+public:
+	void frame() override { fake_log_line("language frame"); }
+};
+
 } // namespace
 
 TEST(MainFrameLoop, AccumulatorOfExactlyOneSliceRunsNoSlice) {
@@ -104,13 +111,18 @@ TEST(MainFrameLoop, TimeScaleShrinksTheSliceNotWhatItConsumes) {
 }
 
 TEST(MainFrameLoop, QuitFromIterationEndsTheSlicesButFinishesTheFrame) {
-	std::vector<std::string> frames = frame_logs(runnable_project, {}, [](FakeMainLoop *p_ml) {
+	// The local debugger, profiling, reports from its poll once a second.
+	std::vector<std::string> frames = frame_logs(runnable_project, { "-d", "--profiling" }, [](FakeMainLoop *p_ml) {
+		FrameLanguage language;
 		p_ml->quit_on_iteration = 2;
-		frame(0);
+		frame(1000000);
 	});
 	ASSERT_EQ(frames.size(), 1u);
 	const std::string slice = "3d sync\n3d flush\n2d sync\n2d flush\niteration 0.016667\n";
-	EXPECT_EQ(frames[0], slice + "3d step 0.016667\n2d end_sync\n2d step 0.016667\n" + slice + "idle 0.133333\nvs sync\nvs draw\nframe true\n");
+	const std::string expected = slice + "3d step 0.016667\n2d end_sync\n2d step 0.016667\n" + slice + "idle 0.133333\nvs sync\nvs draw\nlanguage frame\nout: FRAME: total: ";
+	EXPECT_EQ(frames[0].substr(0, expected.size()), expected) << frames[0];
+	EXPECT_EQ(count(frames[0], "iteration"), 2) << frames[0];
+	EXPECT_TRUE(contains(frames[0], " %\nframe true\n")) << frames[0];
 }
 
 TEST(MainFrameLoop, PrintFpsOnceASecond) {

@@ -5,6 +5,7 @@
 #include "core/engine.h"
 #include "core/os/input.h"
 #include "main/main.h"
+#include "platform/javascript/api/javascript_api.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,16 @@ TEST(MainStages, StartSkipsScriptAndTestOptionsGivenLast) {
 	std::string log = start_log("[application]\nrun/main_loop_type=\"MainLoop\"\n", { "-s" });
 	EXPECT_TRUE(contains(log, "main loop MainLoop\nstart true\n")) << log;
 
+	log = start_log("[application]\nrun/main_loop_type=\"MainLoop\"\n", { "--test" });
+	EXPECT_TRUE(contains(log, "main loop MainLoop\nstart true\n")) << log;
+
 	log = start_log("", { "-s", "res://missing.zvs" });
 	EXPECT_TRUE(contains(log, "error Can't load script: res://missing.zvs\nstart false\n")) << log;
+
+	// A self-test name nobody knows installs no main loop.
+	log = start_log("[application]\nrun/main_loop_type=\"MainLoop\"\n", { "--test", "nope" });
+	EXPECT_TRUE(contains(log, "\nstart false\n")) << log;
+	EXPECT_FALSE(contains(log, "main loop")) << log;
 }
 
 TEST(MainStages, CleanupWithoutSecondStageOnlyReports) {
@@ -117,9 +126,16 @@ TEST(MainStages, JavaScriptSingletonAnswersEvalWithNil) {
 		fake_log_line(js ? std::string(js->get_class().utf8().get_data()) : "none");
 		Variant result = js ? js->call("eval", "1 + 1", true) : Variant(1);
 		fake_log_line(result.get_type() == Variant::NIL ? "nil" : "value");
+		// A second object is refused; the first stays the singleton.
+		JavaScript *second = memnew(JavaScript);
+		fake_log_line(JavaScript::get_singleton() == js ? "first stays" : "replaced");
+		memdelete(second);
+		fake_log_line(JavaScript::get_singleton() == js ? "first stays" : "cleared");
 		Main::cleanup();
+		fake_log_line(JavaScript::get_singleton() ? "still set" : "gone");
 	});
-	EXPECT_TRUE(contains(log, "JavaScript\nnil\n")) << log;
+	EXPECT_TRUE(contains(log, "JavaScript\nnil\nerror Condition ' singleton != nullptr ' is true.\nfirst stays\nfirst stays\n")) << log;
+	EXPECT_TRUE(contains(log, "gone\n")) << log;
 }
 
 TEST(MainStages, TouchEmulationFollowsTheHandheldSettings) {
