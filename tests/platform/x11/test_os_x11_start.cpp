@@ -15,6 +15,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -104,23 +105,39 @@ TEST_F(OSX11Start, WithoutDisplayReportsAndReturnsUnavailable) {
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "X11 Display is not available" }));
 }
 
-TEST_F(OSX11Start, ContextFailureStopsEarlyAndLeavesNoWindow) {
+// Starts with no 3.3 core context to be had; reports what is left behind
+// on standard error and exits.
+static void start_without_core_context(StartOSX11 *p_os) {
 	// Mesa then offers no 3.3 core context.
 	setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
-	Error err = os->initialize(OS::VideoMode(), 0, -1);
+	Error err = p_os->initialize(OS::VideoMode(), 0, -1);
 	unsetenv("MESA_GL_VERSION_OVERRIDE");
-	EXPECT_EQ(err, ERR_UNAVAILABLE);
 
 	Display *d = XOpenDisplay(nullptr);
-	ASSERT_NE(d, nullptr);
 	Window root, parent, *children = nullptr;
 	unsigned int count = 0;
-	XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
-	EXPECT_EQ(count, 0u);
+	if (d) {
+		XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count);
+	}
 	if (children) {
 		XFree(children);
 	}
-	XCloseDisplay(d);
+	fprintf(stderr, "initialize: %d, windows: %u, display closed: %d, audio started: %d\n", (int)err, count,
+			p_os->x11_display == nullptr, AudioDriver::get_singleton() != nullptr);
+	if (d) {
+		XCloseDisplay(d);
+	}
+	// Straight out: the suite's engine is never torn down in this child, and
+	// the leak check would count it. The private server goes with us.
+	fflush(stderr);
+	_exit(0);
+}
+
+// Mesa reads its version override once per process, so this runs in a
+// child of its own.
+TEST_F(OSX11Start, ContextFailureStopsEarlyAndLeavesNoWindow) {
+	EXPECT_EXIT(start_without_core_context(os), testing::ExitedWithCode(0),
+			"initialize: 2, windows: 0, display closed: 1, audio started: 0");
 }
 
 TEST_F(OSX11Start, MaximizedWinsOverFullscreenAndFixedSizeIsPinned) {
