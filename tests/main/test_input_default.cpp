@@ -88,12 +88,26 @@ TEST_F(InputDefaultTest, NullEventIsRefused) {
 }
 
 TEST_F(InputDefaultTest, KeyStateIgnoresEchoes) {
+	input_map->add_action("act");
+	input_map->action_add_event("act", key(KEY_A, false));
+
+	// An echo neither holds the key nor stamps the action.
+	input->parse_input_event(key(KEY_A, true, true));
+	EXPECT_FALSE(input->is_key_pressed(KEY_A));
+	EXPECT_FALSE(input->is_action_pressed("act"));
+
 	input->parse_input_event(key(KEY_A, true));
 	input->parse_input_event(key(KEY_A, false, true));
 	EXPECT_TRUE(input->is_key_pressed(KEY_A));
+	EXPECT_TRUE(input->is_action_pressed("act"));
 	input->parse_input_event(key(KEY_A, false));
 	EXPECT_FALSE(input->is_key_pressed(KEY_A));
-	EXPECT_EQ(take_events().size(), 3u);
+	EXPECT_FALSE(input->is_action_pressed("act"));
+
+	// Scancode 0 holds nothing, yet still reaches the main loop.
+	input->parse_input_event(key(0, true));
+	EXPECT_FALSE(input->is_key_pressed(0));
+	EXPECT_EQ(take_events().size(), 5u);
 }
 
 TEST_F(InputDefaultTest, TouchEmulationSendsTouchBeforeTheLeftButton) {

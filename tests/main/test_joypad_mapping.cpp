@@ -4,6 +4,7 @@
 #include "support/error_capture.h"
 
 #include "core/class_db.h"
+#include "main/default_controller_mappings.h"
 
 #include <atomic>
 #include <chrono>
@@ -398,4 +399,57 @@ TEST_F(JoypadMappingTest, SixteenConnectedPadsLeaveNoFreeId) {
 	EXPECT_EQ(input->get_unused_joy_id(), -1);
 	input->joy_connection_changed(5, false, "", "");
 	EXPECT_EQ(input->get_unused_joy_id(), 5);
+}
+
+TEST_F(JoypadMappingTest, ParserReadsItsSubsetAndSkipsTheRest) {
+	// Spaces go; unknown targets, empty sources, sources not starting with
+	// a, b or h, and hat value 0 are skipped; the hat number before "." is
+	// not looked at; a later field for the same source wins; a mark after
+	// the digits changes nothing; a hat target of axis type still presses.
+	input->add_joy_mapping("1111,Odd Pad, a : b 3 ,platform:Linux,x:b3,dpdown:,leftx:a1~,dpup:h0.0,dpleft:h2.8,+a:b4,b:-1,y:9,rightx:h0.4");
+	input->joy_connection_changed(0, true, "Raw", "1111");
+	take_events();
+
+	input->joy_button(0, 3, true);
+	EXPECT_EQ(take_joy_events(), std::vector<JoyRecord>({ button(JOY_BUTTON_2, true) }));
+	input->joy_axis(0, 1, { -1, 1 });
+	EXPECT_EQ(take_joy_events(), std::vector<JoyRecord>({ axis(JOY_ANALOG_LX, 1) }));
+	input->joy_hat(0, InputDefault::HAT_MASK_LEFT | InputDefault::HAT_MASK_UP | InputDefault::HAT_MASK_DOWN);
+	EXPECT_EQ(take_joy_events(), std::vector<JoyRecord>({ button(1024, true), button(JOY_ANALOG_RX, true), button(JOY_DPAD_LEFT, true) }));
+	for (int raw : { 4, 9, 1 }) {
+		input->joy_button(0, raw, true);
+	}
+	EXPECT_TRUE(take_joy_events().empty());
+}
+
+TEST_F(JoypadMappingTest, BuiltInTableHoldsTheSixKnownLines) {
+	struct Row {
+		const char *guid;
+		const char *name;
+	};
+	const Row rows[] = {
+		{ "0000000058626f782047616d65706100", "Xbox Gamepad (userspace driver)" },
+		{ "030000000d0f00000d00000000010000", "hori" },
+		{ "03000000260900008888000000010000", "GameCube {WiseGroup USB box}" },
+		{ "03000000380700001647000010040000", "Mad Catz Wired Xbox 360 Controller" },
+		{ DS4_GUID, "Sony DualShock 4" },
+		{ "050000004c0500006802000000010000", "PS3 Controller (Bluetooth)" },
+	};
+	int count = 0;
+	for (int i = 0; DefaultControllerMappings::mappings[i]; i++) {
+		ASSERT_LT(i, 6);
+		SCOPED_TRACE(i);
+		std::string line = DefaultControllerMappings::mappings[i];
+		EXPECT_EQ(line.substr(0, line.find(',')), rows[i].guid);
+		input->joy_connection_changed(i, true, "Raw", rows[i].guid);
+		EXPECT_TRUE(input->is_joy_mapped(i));
+		EXPECT_EQ(std::string(input->get_joy_name(i).utf8().get_data()), rows[i].name);
+		count++;
+	}
+	EXPECT_EQ(count, 6);
+
+	// Row 101's guide is raw button 16.
+	take_events();
+	input->joy_button(5, 16, true);
+	EXPECT_EQ(take_joy_events(), std::vector<JoyRecord>({ button(JOY_BUTTON_MAX, true) }));
 }
