@@ -1,12 +1,15 @@
 #include "core/script_debugger_local.h"
 
 #include "core/core_fixture.h"
+#include "drivers/unix/os_unix_test_helpers.h"
 #include "support/error_capture.h"
 #include "support/fake_debug_language.h"
 
 #include "core/os/os.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <deque>
 #include <string>
@@ -138,6 +141,32 @@ TEST(ScriptDebuggerLocal, EndOfInputContinuesAndLaterBreaksResumeAtOnce) {
 	ErrorCapture capture;
 	debugger.debug(&lang);
 	EXPECT_TRUE(capture.prints.empty());
+}
+
+TEST(ScriptDebuggerLocal, ConsoleReadsAPipeUntilItCloses) {
+	FakeDebugLanguage lang;
+	make_stack(lang);
+	ScriptDebuggerLocal debugger;
+	TestOSUnix os;
+	int fds[2];
+	ASSERT_EQ(pipe(fds), 0);
+	int saved = dup(STDIN_FILENO);
+	dup2(fds[0], STDIN_FILENO);
+	close(fds[0]);
+	const char text[] = "fr 1\nbt\n";
+	ASSERT_EQ(write(fds[1], text, sizeof(text) - 1), (ssize_t)(sizeof(text) - 1));
+	close(fds[1]);
+
+	ErrorCapture capture;
+	debugger.debug(&lang);
+	debugger.debug(&lang);
+	clearerr(stdin);
+	dup2(saved, STDIN_FILENO);
+	close(saved);
+
+	const std::string star = "*", space = " ";
+	EXPECT_EQ(printed(capture, 3), Lines({ star + FRAME1, space + FRAME0, star + FRAME1, space + FRAME2 }));
+	EXPECT_EQ(debugger.get_lines_left(), -1);
 }
 
 TEST(ScriptDebuggerLocal, MessagesAndErrorsPrintOneLine) {
