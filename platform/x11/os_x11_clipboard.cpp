@@ -377,6 +377,9 @@ void OS_X11::set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape 
 	ERR_FAIL_COND(texture->get_width() != 32 || texture->get_height() != 32);
 
 	Ref<Image> image = texture->get_data();
+	// A texture without pixel data (not yet uploaded, or held only by the
+	// renderer) has nothing to show.
+	ERR_FAIL_COND(image.is_null());
 	XcursorImage *cursor_image = XcursorImageCreate(32, 32);
 	ERR_FAIL_COND(cursor_image == NULL);
 	cursor_image->version = 1;

@@ -322,9 +322,13 @@ class SizedTexture : public Texture {
 
 public:
 	int size = 32;
+	bool has_data = true;
 	int get_width() const override { return size; }
 	int get_height() const override { return size; }
 	Ref<Image> get_data() const override {
+		if (!has_data) {
+			return Ref<Image>();
+		}
 		Ref<Image> img;
 		img.instance();
 		img->create(size, size, false, Image::FORMAT_RGBA8);
@@ -346,6 +350,14 @@ TEST_F(OSX11Clipboard, CustomCursorMustBe32Pixels) {
 	os->set_custom_mouse_cursor(tex, OS::CURSOR_CROSS, Vector2(3, 4));
 	EXPECT_NE(os->cursors[OS::CURSOR_CROSS], before);
 	EXPECT_NE(os->cursors[OS::CURSOR_CROSS], 0u);
+
+	// No pixels to show: refused, the shape keeps its cursor.
+	tex->has_data = false;
+	before = os->cursors[OS::CURSOR_CROSS];
+	ErrorCapture no_data;
+	os->set_custom_mouse_cursor(tex, OS::CURSOR_CROSS, Vector2());
+	EXPECT_EQ(no_data.texts(), std::vector<std::string>{ "Condition ' image.is_null() ' is true." });
+	EXPECT_EQ(os->cursors[OS::CURSOR_CROSS], before);
 }
 
 TEST_F(OSX11Clipboard, ShapeWhileHiddenIsRemembered) {
