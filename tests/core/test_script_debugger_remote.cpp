@@ -527,6 +527,35 @@ TEST_F(RemoteDebuggerTest, CommandsShorterThanTheirArgumentsAreReportedAndSkippe
 	EXPECT_FALSE(debugger->is_profiling());
 }
 
+TEST_F(RemoteDebuggerTest, SceneTreeRequestsReachTheCallbackRunningAndStopped) {
+	start();
+	front->send({ "request_scene_tree" });
+	OS::get_singleton()->delay_usec(20000);
+	debugger->idle_poll(); // no callback yet: nothing happens
+	EXPECT_TRUE(front->messages(20).empty());
+
+	// The scene tree answers with its nodes as a message.
+	debugger->set_request_scene_tree_message_func([](void *p_debugger) {
+		Array nodes;
+		nodes.push_back(0);
+		nodes.push_back("root");
+		nodes.push_back("Viewport");
+		nodes.push_back(1);
+		((ScriptDebugger *)p_debugger)->send_message("scene_tree", nodes);
+	},
+			debugger);
+	front->send({ "request_scene_tree" });
+	OS::get_singleton()->delay_usec(20000);
+	debugger->idle_poll();
+	debugger->idle_poll();
+	EXPECT_EQ(front->messages(), Lines({ "message:scene_tree(0, root, Viewport, 1)" }));
+
+	front->send({ "request_scene_tree" });
+	front->send({ "continue" });
+	debugger->debug(lang);
+	EXPECT_EQ(front->messages(), Lines({ "debug_enter(true, Breakpoint)", "message:scene_tree(0, root, Viewport, 1)", "debug_exit()" }));
+}
+
 TEST_F(RemoteDebuggerTest, LinePollReadsCommandsEvery2048Lines) {
 	start();
 	front->send({ "request_video_mem" });
