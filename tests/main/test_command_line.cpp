@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <arpa/inet.h>
 #include <fstream>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -198,7 +200,7 @@ class LoopbackListener {
 public:
 	int port = 0;
 
-	explicit LoopbackListener(bool p_ipv6) {
+	explicit LoopbackListener(bool p_ipv6, int p_port = 0) {
 		fd = socket(p_ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
 		sockaddr_storage addr = {};
 		socklen_t len;
@@ -206,11 +208,13 @@ public:
 			sockaddr_in6 *a6 = reinterpret_cast<sockaddr_in6 *>(&addr);
 			a6->sin6_family = AF_INET6;
 			a6->sin6_addr = in6addr_loopback;
+			a6->sin6_port = htons(p_port);
 			len = sizeof(sockaddr_in6);
 		} else {
 			sockaddr_in *a4 = reinterpret_cast<sockaddr_in *>(&addr);
 			a4->sin_family = AF_INET;
 			a4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			a4->sin_port = htons(p_port);
 			len = sizeof(sockaddr_in);
 		}
 		if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&addr), len) != 0 || listen(fd, 4) != 0) {
@@ -224,7 +228,25 @@ public:
 			close(fd);
 		}
 	}
+	// The next connection, or -1 when none comes within p_timeout_ms.
+	int accept_one(int p_timeout_ms) {
+		pollfd pfd = { fd, POLLIN, 0 };
+		return poll(&pfd, 1, p_timeout_ms) == 1 ? accept(fd, nullptr, nullptr) : -1;
+	}
 };
+
+bool read_full(int p_fd, void *r_buffer, size_t p_size) {
+	uint8_t *to = static_cast<uint8_t *>(r_buffer);
+	while (p_size > 0) {
+		ssize_t n = read(p_fd, to, p_size);
+		if (n <= 0) {
+			return false;
+		}
+		to += n;
+		p_size -= size_t(n);
+	}
+	return true;
+}
 
 } // namespace
 
@@ -259,6 +281,51 @@ TEST(MainCommandLine, RemoteDebugConnectsOrRunsWithoutADebugger) {
 	}
 	log = debugger_after("127.0.0.1:" + std::to_string(closed_port), false);
 	EXPECT_TRUE(contains(log, "out: Remote Debugger: Unable to connect\nsetup 0\nno debugger\n")) << log;
+}
+
+TEST(MainCommandLine, RemoteFsGetsThePasswordThoughArgvNoLongerHoldsIt) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n");
+	LoopbackListener server(false);
+	ASSERT_NE(server.port, 0);
+	// The file server's greeting: the password as a length and its bytes,
+	// answered with 0 for "accepted".
+	std::string received;
+	std::thread serve([&]() {
+		int c = server.accept_one(10000);
+		if (c < 0) {
+			return;
+		}
+		uint8_t len[4];
+		if (read_full(c, len, 4)) {
+			received.resize(len[0] | len[1] << 8 | len[2] << 16 | uint32_t(len[3]) << 24);
+			read_full(c, &received[0], received.size());
+			const uint8_t accepted[4] = { 0, 0, 0, 0 };
+			ssize_t written = write(c, accepted, 4);
+			(void)written;
+		}
+		char rest;
+		while (read(c, &rest, 1) > 0) {
+		}
+		close(c);
+	});
+	std::string log = setup_log({ "zelvo", "--path", project.get_path(), "--remote-fs", "127.0.0.1:" + std::to_string(server.port), "--remote-fs-password", "s3cret" });
+	serve.join();
+	EXPECT_EQ(received, "s3cret");
+	EXPECT_TRUE(contains(log, "setup 0\nargv 6 now ''\n")) << log;
+	EXPECT_FALSE(contains(log, "s3cret")) << log;
+
+	// Nobody listens on a closed port; without a port the address means 6010.
+	int closed_port = 0;
+	{
+		LoopbackListener gone(false);
+		closed_port = gone.port;
+	}
+	log = setup_log({ "zelvo", "--path", project.get_path(), "--remote-fs", "127.0.0.1:" + std::to_string(closed_port) });
+	EXPECT_TRUE(contains(log, "err: Could not connect to remotefs: 127.0.0.1:" + std::to_string(closed_port) + ".\nsetup 31\n")) << log;
+	if (LoopbackListener(false, 6010).port == 6010) {
+		log = setup_log({ "zelvo", "--path", project.get_path(), "--remote-fs", "127.0.0.1" });
+		EXPECT_TRUE(contains(log, "err: Could not connect to remotefs: 127.0.0.1:6010.\nsetup 31\n")) << log;
+	}
 }
 
 // --- Through the executable ---
