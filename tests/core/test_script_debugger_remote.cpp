@@ -939,6 +939,36 @@ ScriptDebugger::LiveEditFuncs make_live_table() {
 	t.reparent_node_entry = [](void *ud, const NodePath &at, const NodePath &to, const String &name, int pos) {
 		live_log.push_back("reparent " + str(at) + " " + str(to) + " " + str(name) + " " + std::to_string(pos));
 	};
+	t.root_entry = [](void *ud, const NodePath &root, const String &file) {
+		live_log.push_back("root " + str(root) + " " + str(file));
+	};
+	t.node_path_entry = [](void *ud, const NodePath &path, int id) {
+		live_log.push_back("node_path " + str(path) + " " + std::to_string(id));
+	};
+	t.resource_path_entry = [](void *ud, const String &path, int id) {
+		live_log.push_back("res_path " + str(path) + " " + std::to_string(id));
+	};
+	t.node_property_resource_entry = [](void *ud, int id, const StringName &prop, const String &res) {
+		live_log.push_back("node_prop_res " + std::to_string(id) + " " + str(prop) + " " + str(res));
+	};
+	t.resource_property_entry = [](void *ud, int id, const StringName &prop, const Variant &v) {
+		live_log.push_back("res_prop " + std::to_string(id) + " " + str(prop) + " " + describe(v));
+	};
+	t.resource_property_resource_entry = [](void *ud, int id, const StringName &prop, const String &res) {
+		live_log.push_back("res_prop_res " + std::to_string(id) + " " + str(prop) + " " + str(res));
+	};
+	t.resource_method_entry = [](void *ud, int id, const StringName &method, VARIANT_ARG_LIST) {
+		live_log.push_back("res_call " + std::to_string(id) + " " + str(method) + " " + describe(p_arg1) + " " + describe(p_arg5));
+	};
+	t.create_node_entry = [](void *ud, const NodePath &parent, const String &type, const String &name) {
+		live_log.push_back("create " + str(parent) + " " + str(type) + " " + str(name));
+	};
+	t.instance_node_entry = [](void *ud, const NodePath &parent, const String &path, const String &name) {
+		live_log.push_back("instance " + str(parent) + " " + str(path) + " " + str(name));
+	};
+	t.duplicate_node_entry = [](void *ud, const NodePath &at, const String &name) {
+		live_log.push_back("duplicate " + str(at) + " " + str(name));
+	};
 	return t;
 }
 
@@ -966,6 +996,16 @@ TEST_F(RemoteDebuggerTest, LiveEditCallsTheTableEntries) {
 		{ command({ "live_remove_and_keep_node", "/root/A", 9 }), true, { "remove_keep /root/A 9" } },
 		{ command({ "live_restore_node", 9, "/root", 2 }), true, { "restore 9 /root 2" } },
 		{ command({ "live_reparent_node", "/root/A", "/root/B", "A2", -1 }), true, { "reparent /root/A /root/B A2 -1" } },
+		{ command({ "live_set_root", "/root/Main", "res://main.tscn" }), true, { "root /root/Main res://main.tscn" } },
+		{ command({ "live_node_path", "/root/Main/A", 5 }), true, { "node_path /root/Main/A 5" } },
+		{ command({ "live_res_path", "res://m.tres", 6 }), true, { "res_path res://m.tres 6" } },
+		{ command({ "live_node_prop_res", 5, "texture", "res://i.png" }), true, { "node_prop_res 5 texture res://i.png" } },
+		{ command({ "live_res_prop", 6, "albedo", 0.5 }), true, { "res_prop 6 albedo 0.5" } },
+		{ command({ "live_res_prop_res", 6, "next_pass", "res://p.tres" }), true, { "res_prop_res 6 next_pass res://p.tres" } },
+		{ command({ "live_res_call", 6, "emit", "a", Variant(), Variant(), Variant(), "e" }), true, { "res_call 6 emit a e" } },
+		{ command({ "live_create_node", "/root/Main", "Sprite", "S" }), true, { "create /root/Main Sprite S" } },
+		{ command({ "live_instance_node", "/root/Main", "res://e.tscn", "E" }), true, { "instance /root/Main res://e.tscn E" } },
+		{ command({ "live_duplicate_node", "/root/Main/A", "A3" }), true, { "duplicate /root/Main/A A3" } },
 		// A known command without its entry, and one too short to read.
 		{ command({ "live_remove_node", "/root/A" }), true, {} },
 		{ command({ "live_node_prop", 3, "position" }), true, {} },
