@@ -124,7 +124,7 @@ std::string u32(uint32_t p_value) {
 }
 
 // A hand-made file: one BinProbe holding a property "v" whose value bytes
-// are given, after the tables the spec fields describe.
+// are given, after tables built from the fields.
 struct HandFile {
 	uint32_t format = 3;
 	uint32_t major = VERSION_MAJOR;
