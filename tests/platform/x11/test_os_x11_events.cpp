@@ -267,6 +267,50 @@ TEST_F(OSX11Events, FocusOutReleasesTouchesInIndexOrder) {
 	EXPECT_EQ(t[2]->get_position(), Vector2(20, 20));
 }
 
+TEST_F(OSX11Events, TouchMovesAreDragsOfKnownTouchesOnly) {
+	touch(XI_TouchBegin, 3, 10, 10);
+	touch(XI_TouchUpdate, 3, 10, 10); // no movement
+	touch(XI_TouchUpdate, 3, 14, 7);
+	touch(XI_TouchUpdate, 4, 50, 50); // never began
+	touch(XI_TouchEnd, 3, 14, 7);
+	touch(XI_TouchUpdate, 3, 20, 20); // ended
+	std::vector<Ref<InputEventScreenDrag>> drags = os->loop->events_of<InputEventScreenDrag>();
+	ASSERT_EQ(drags.size(), 1u);
+	EXPECT_EQ(drags[0]->get_index(), 3);
+	EXPECT_EQ(drags[0]->get_position(), Vector2(14, 7));
+	EXPECT_EQ(drags[0]->get_relative(), Vector2(4, -3));
+	EXPECT_EQ(os->loop->events_of<InputEventScreenTouch>().size(), 2u);
+}
+
+TEST_F(OSX11Events, FocusAndPointerCrossingsNotifyTheMainLoop) {
+	struct Step {
+		const char *name;
+		std::function<void()> act;
+		int notification;
+	};
+	Window root = DefaultRootWindow(client);
+	const Step steps[] = {
+		{ "pointer in", [&] { XTestFakeMotionEvent(client, -1, 100, 100, CurrentTime); }, MainLoop::NOTIFICATION_WM_MOUSE_ENTER },
+		{ "pointer out", [&] { XTestFakeMotionEvent(client, -1, 900, 700, CurrentTime); }, MainLoop::NOTIFICATION_WM_MOUSE_EXIT },
+		{ "focus in", [&] { XSetInputFocus(client, os->x11_window, RevertToNone, CurrentTime); }, MainLoop::NOTIFICATION_WM_FOCUS_IN },
+		{ "focus out", [&] { XSetInputFocus(client, root, RevertToNone, CurrentTime); }, MainLoop::NOTIFICATION_WM_FOCUS_OUT },
+	};
+	// Start outside the window, wherever earlier tests left the pointer.
+	XTestFakeMotionEvent(client, -1, 900, 700, CurrentTime);
+	XSync(client, False);
+	for (const Step &step : steps) {
+		SCOPED_TRACE(step.name);
+		os->pump_a_little();
+		os->loop->notifications.clear();
+		step.act();
+		XSync(client, False);
+		EXPECT_TRUE(os->pump_until([&] { return std::count(os->loop->notifications.begin(), os->loop->notifications.end(), step.notification) == 1; }));
+	}
+	EXPECT_FALSE(os->window_has_focus);
+	XSetInputFocus(client, PointerRoot, RevertToNone, CurrentTime);
+	XSync(client, False);
+}
+
 TEST_F(OSX11Events, PointerEmulatedFromATouchIsDropped) {
 	point_inside();
 	touch(XI_TouchBegin, 0, 60, 60);

@@ -54,6 +54,13 @@ protected:
 		return out;
 	}
 
+	// What a window manager writes once it has maximized the window.
+	void set_maximized_state() {
+		long states[2] = { (long)atom("_NET_WM_STATE_MAXIMIZED_HORZ"), (long)atom("_NET_WM_STATE_MAXIMIZED_VERT") };
+		XChangeProperty(client, os->x11_window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace, (unsigned char *)states, 2);
+		XSync(client, False);
+	}
+
 	// The window property as C longs (format 32) or bytes (format 8).
 	std::vector<long> read_longs(const char *p_property, Atom *r_type = nullptr) {
 		Atom type;
@@ -90,6 +97,8 @@ TEST_F(OSX11Window, StateRequestsReachTheWindowManager) {
 		{ "on top", [](OS &) {}, [](OS &o) { o.set_window_always_on_top(true); }, { { "_NET_WM_STATE", { "1", "_NET_WM_STATE_ABOVE", "0", "1", "0" } } } },
 		{ "minimize", [](OS &) {}, [](OS &o) { o.set_window_minimized(true); }, { { "WM_CHANGE_STATE", { "3", "0", "0", "0", "0" } }, { "_NET_WM_STATE", { "1", "_NET_WM_STATE_HIDDEN", "0", "0", "0" } } } },
 		{ "attention", [](OS &) {}, [](OS &o) { o.request_attention(); }, { { "_NET_WM_STATE", { "1", "_NET_WM_STATE_DEMANDS_ATTENTION", "0", "0", "0" } } } },
+		{ "fullscreen off", [](OS &o) { o.set_window_fullscreen(true); }, [](OS &o) { o.set_window_fullscreen(false); }, { { "_NET_WM_STATE", { "0", "_NET_WM_STATE_FULLSCREEN", "0", "0", "0" } } } },
+		{ "on top off restores", [this](OS &o) { o.set_window_always_on_top(true); set_maximized_state(); }, [](OS &o) { o.set_window_always_on_top(false); }, { { "_NET_WM_STATE", { "0", "_NET_WM_STATE_ABOVE", "0", "1", "0" } }, { "_NET_WM_STATE", { "0", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT", "0", "0" } } } },
 		{ "borderless unchanged", [](OS &) {}, [](OS &o) { o.set_borderless_window(false); }, {} },
 		{ "fullscreen unchanged", [](OS &o) { o.set_window_fullscreen(true); }, [](OS &o) { o.set_window_fullscreen(true); }, {} },
 	};
@@ -166,8 +175,7 @@ TEST_F(OSX11Window, MaximizedNeedsBothStates) {
 	XChangeProperty(client, os->x11_window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace, (unsigned char *)states, 1);
 	XSync(client, False);
 	EXPECT_FALSE(os->is_window_maximized());
-	XChangeProperty(client, os->x11_window, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace, (unsigned char *)states, 2);
-	XSync(client, False);
+	set_maximized_state();
 	EXPECT_TRUE(os->is_window_maximized());
 }
 
