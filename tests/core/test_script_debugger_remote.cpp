@@ -293,6 +293,15 @@ TEST_F(RemoteDebuggerTest, OutputKeepsToTheCharacterBudget) {
 		debugger->idle_poll();
 		EXPECT_EQ(front->messages(), c.sent);
 	}
+
+	// Once more than a second has passed since the window filled, text
+	// flows again.
+	print_line(String::utf8(long_text.c_str()));
+	print_line("dropped");
+	OS::get_singleton()->delay_usec(1010000);
+	print_line("again");
+	debugger->idle_poll();
+	EXPECT_EQ(front->messages(), Lines({ "output(" + long_text.substr(0, 2048) + "[...], [output overflow, print less text!], again)" }));
 }
 
 TEST_F(RemoteDebuggerTest, MessagesAndErrorsBeyondTheFrameLimitAreCounted) {
