@@ -141,40 +141,55 @@ TEST_F(OSX11Start, ContextFailureStopsEarlyAndLeavesNoWindow) {
 }
 
 TEST_F(OSX11Start, MaximizedWinsOverFullscreenAndFixedSizeIsPinned) {
-	// A stand-in window manager catches the state requests.
-	Display *wm = XOpenDisplay(nullptr);
-	ASSERT_NE(wm, nullptr);
-	XSelectInput(wm, DefaultRootWindow(wm), SubstructureRedirectMask);
-	XSync(wm, False);
+	struct Case {
+		const char *name;
+		OS::VideoMode mode;
+		std::vector<std::string> requests;
+		int pinned_width, pinned_height;
+	};
+	const Case cases[] = {
+		// The fullscreen flag stays set, so the pin is the root window's size.
+		{ "maximized and fullscreen", OS::VideoMode(400, 300, true, false, false, true), { "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT" }, 1024, 768 },
+		{ "windowed", OS::VideoMode(400, 300, false, false), {}, 400, 300 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		// A stand-in window manager catches the state requests.
+		Display *wm = XOpenDisplay(nullptr);
+		ASSERT_NE(wm, nullptr);
+		XSelectInput(wm, DefaultRootWindow(wm), SubstructureRedirectMask);
+		XSync(wm, False);
 
-	OS::VideoMode mode(400, 300, true, false, false, true);
-	ASSERT_EQ(os->initialize(mode, 0, -1), OK);
-	XSync(os->x11_display, False);
-	XSync(wm, False);
-	std::vector<std::string> requests;
-	while (XPending(wm)) {
-		XEvent ev;
-		XNextEvent(wm, &ev);
-		if (ev.type != ClientMessage) {
-			continue;
-		}
-		for (int i = 1; i < 3; i++) {
-			char *name = ev.xclient.data.l[i] ? XGetAtomName(wm, ev.xclient.data.l[i]) : nullptr;
-			requests.push_back(name ? name : "0");
-			if (name) {
-				XFree(name);
+		ASSERT_EQ(os->initialize(c.mode, 0, -1), OK);
+		XSync(os->x11_display, False);
+		XSync(wm, False);
+		std::vector<std::string> requests;
+		while (XPending(wm)) {
+			XEvent ev;
+			XNextEvent(wm, &ev);
+			if (ev.type != ClientMessage) {
+				continue;
+			}
+			for (int i = 1; i < 3; i++) {
+				char *name = ev.xclient.data.l[i] ? XGetAtomName(wm, ev.xclient.data.l[i]) : nullptr;
+				requests.push_back(name ? name : "0");
+				if (name) {
+					XFree(name);
+				}
 			}
 		}
-	}
-	EXPECT_EQ(requests, (std::vector<std::string>{ "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT" }));
-	XSizeHints hints;
-	long supplied;
-	XGetWMNormalHints(wm, os->x11_window, &hints, &supplied);
-	// The fullscreen flag stays set, so the pin is the root window's size.
-	EXPECT_EQ(hints.min_width, 1024);
-	EXPECT_EQ(hints.max_height, 768);
+		EXPECT_EQ(requests, c.requests);
+		XSizeHints hints;
+		long supplied;
+		XGetWMNormalHints(wm, os->x11_window, &hints, &supplied);
+		EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+		EXPECT_EQ(hints.min_width, c.pinned_width);
+		EXPECT_EQ(hints.max_width, c.pinned_width);
+		EXPECT_EQ(hints.min_height, c.pinned_height);
+		EXPECT_EQ(hints.max_height, c.pinned_height);
 
-	os->finalize();
-	AudioDriver::get_singleton()->finish();
-	XCloseDisplay(wm);
+		os->finalize();
+		AudioDriver::get_singleton()->finish();
+		XCloseDisplay(wm);
+	}
 }
