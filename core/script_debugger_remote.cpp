@@ -299,8 +299,9 @@ void ScriptDebuggerRemote::_send_performance() {
 	if (!performance_monitor) {
 		return;
 	}
-	uint64_t now = (uint32_t)OS::get_singleton()->get_ticks_msec();
-	if (now <= last_monitor_report_msec + 1000) {
+	uint32_t now = (uint32_t)OS::get_singleton()->get_ticks_msec();
+	// The gap in 32 bits: reports go on when the ticks wrap after 49 days.
+	if ((uint32_t)(now - (uint32_t)last_monitor_report_msec) <= 1000) {
 		return;
 	}
 	last_monitor_report_msec = now;

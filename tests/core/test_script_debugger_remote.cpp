@@ -614,6 +614,17 @@ TEST_F(RemoteDebuggerTest, VideoMemoryIsReportedLargestFirst) {
 
 namespace {
 
+// The test OS with a clock the test sets, as the OS for one scope.
+class ClockOS : public TestOS {
+	OS *previous = OS::get_singleton();
+
+public:
+	uint64_t usec = 0;
+
+	uint64_t get_ticks_usec() const override { return usec; }
+	~ClockOS() { singleton = previous; }
+};
+
 class FakePerformance : public Object {
 	ZVCLASS(FakePerformance, Object);
 
@@ -643,6 +654,19 @@ TEST_F(RemoteDebuggerTest, MonitorsAreSentAtMostOncePerSecond) {
 	EXPECT_TRUE(front->messages(20).empty());
 	// The next report waits for more than another second.
 	OS::get_singleton()->delay_usec(1010000);
+	debugger->idle_poll();
+	EXPECT_EQ(front->messages(20), Lines({ "performance([0, 1.5, 3])" }));
+
+	// The millisecond ticks, taken in 32 bits, wrap after 49 days; the
+	// reports go on a second after the last one.
+	ClockOS os;
+	os.usec = (0x100000000ull - 500) * 1000;
+	debugger->idle_poll();
+	EXPECT_EQ(front->messages(20), Lines({ "performance([0, 1.5, 3])" }));
+	os.usec = (0x100000000ull + 400) * 1000;
+	debugger->idle_poll();
+	EXPECT_TRUE(front->messages(20).empty());
+	os.usec = (0x100000000ull + 600) * 1000;
 	debugger->idle_poll();
 	EXPECT_EQ(front->messages(20), Lines({ "performance([0, 1.5, 3])" }));
 }
