@@ -3,6 +3,7 @@
 #include "core/core_fixture.h"
 #include "core/script_fakes.h"
 #include "drivers/unix/net_test_helpers.h"
+#include "drivers/unix/os_unix_test_helpers.h"
 #include "support/error_capture.h"
 #include "support/fake_debug_language.h"
 
@@ -614,10 +615,9 @@ TEST_F(RemoteDebuggerTest, VideoMemoryIsReportedLargestFirst) {
 
 namespace {
 
-// The test OS with a clock the test sets, as the OS for one scope.
-class ClockOS : public TestOS {
-	OS *previous = OS::get_singleton();
-
+// The test OS with a clock the test sets, as the OS for one scope (the
+// saved singleton is taken before the OS constructor replaces it).
+class ClockOS : private SavedOSSingleton, public TestOS {
 public:
 	uint64_t usec = 0;
 
@@ -1124,9 +1124,7 @@ public:
 
 // The test OS with a window of its own, as the OS for one scope: its mouse
 // mode, and what was asked of its focus.
-class WindowOS : public TestOS {
-	OS *previous = OS::get_singleton();
-
+class WindowOS : private SavedOSSingleton, public TestOS {
 public:
 	MouseMode mode = MOUSE_MODE_VISIBLE;
 	std::vector<int> modes_set;
