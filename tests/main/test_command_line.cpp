@@ -102,8 +102,16 @@ TEST(MainCommandLine, HelpListsEveryOptionAtColumn36) {
 
 TEST(MainCommandLine, ArgumentsAreDecodedBeforeParsing) {
 	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n");
-	std::string log = setup_log({ "zelvo", "--path", project.get_path(), "my%20scene.tscn", "\x01-x\x1f", "--no-docbase" });
-	EXPECT_TRUE(contains(log, "setup 0\n")) << log;
+	// A value option takes the next argument even when it looks like one.
+	std::string log = run_in_child([&]() {
+		run_setup({ "zelvo", "--path", project.get_path(), "my%20scene.tscn", "\x01-x\x1f", "--time-scale", "-2", "--no-docbase" });
+		fake_log_line("time scale " + std::to_string(Engine::get_singleton()->get_time_scale()));
+		List<String> args = OS::get_singleton()->get_cmdline_args();
+		for (const List<String>::Element *E = args.front(); E; E = E->next()) {
+			fake_log_line("arg '" + std::string(E->get().utf8().get_data()) + "'");
+		}
+	});
+	EXPECT_TRUE(contains(log, "setup 0\ntime scale -2.000000\n")) << log;
 	EXPECT_TRUE(contains(log, "arg 'my scene.tscn'\narg '-x'\narg '--no-docbase'\n")) << log;
 }
 
