@@ -398,7 +398,46 @@ public:
 	int get_available_bytes() const override { return 0; }
 };
 
+// A stream that keeps what is written to it.
+class RecordingStream : public StreamPeer {
+public:
+	int bytes_written = 0;
+
+	Error put_data(const uint8_t *p_data, int p_bytes) override {
+		bytes_written += p_bytes;
+		return OK;
+	}
+	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override {
+		r_sent = p_bytes;
+		return put_data(p_data, p_bytes);
+	}
+	Error get_data(uint8_t *p_buffer, int p_bytes) override { return ERR_UNAVAILABLE; }
+	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
+		r_received = 0;
+		return OK;
+	}
+	int get_available_bytes() const override { return 0; }
+};
+
 } // namespace
+
+TEST_F(RemoteDebuggerTest, NothingIsQueuedOrCountedOnceTheFrontEndIsGone) {
+	start();
+	front->close_connection();
+	debugger->idle_poll(); // reads the close
+
+	print_line("lost");
+	for (int i = 0; i < 12; i++) {
+		debugger->send_message("m", Array());
+		debugger->send_error("f", "file.cpp", i, "e", "", ERR_HANDLER_ERROR, Vector<ScriptLanguage::StackInfo>());
+	}
+	// Had anything been kept, or a dropped notice been due, this flush
+	// would write it.
+	Ref<RecordingStream> stream = memnew(RecordingStream);
+	debugger->get_packet_stream()->set_stream_peer(stream);
+	debugger->idle_poll();
+	EXPECT_EQ(stream->bytes_written, 0);
+}
 
 TEST_F(RemoteDebuggerTest, FlushWritesWithoutTheQueueLockAndDropsOnlyItsOwnPrints) {
 	start();
