@@ -61,6 +61,8 @@ TEST(MainCommandLine, BadOptionsPrintTheirMessageAndStop) {
 		{ { "--fixed-fps" }, "out: Missing fixed-fps argument, aborting.\n" },
 		{ { "--remote-fs-password" }, "out: Missing remote filesystem password, aborting.\n" },
 		{ { "-b" }, "out: Missing list of breakpoints, aborting.\n" },
+		// Not an option error, but the same way out.
+		{ { "--main-pack", "/nonexistent.pck" }, "out: Error: Could not load game path '.'.\n" },
 	};
 	for (const Case &c : cases) {
 		std::vector<std::string> args = { "zelvo" };
