@@ -6,6 +6,7 @@
 
 #include "core/engine.h"
 #include "core/os/os.h"
+#include "core/print_string.h"
 #include "core/script_debugger.h"
 #include "core/version.h"
 
@@ -187,6 +188,48 @@ TEST(MainCommandLine, NonPositivePhysicsRateIsReportedAndReplaced) {
 	});
 	EXPECT_TRUE(contains(log, "error Invalid value of 'physics/common/physics_fps' (0), it must be above 0; using 60.\n")) << log;
 	EXPECT_TRUE(contains(log, "ips 60\n")) << log;
+}
+
+TEST(MainCommandLine, SwitchesAndTheirSettingsMeet) {
+	struct Case {
+		std::string settings;
+		std::vector<std::string> args;
+		std::string expected;
+	};
+	const Case cases[] = {
+		{ "", { "--render-thread", "separate" }, "thread 2" },
+		// An unknown word is consumed and the setting decides.
+		{ "[rendering]\nthreads/thread_model=0\n", { "--render-thread", "fast" }, "thread 0" },
+		// Outside 0-2 the OS keeps its own mode.
+		{ "[rendering]\nthreads/thread_model=5\n", {}, "thread 1" },
+		// A frame delay of 0 is the same as none.
+		{ "run/frame_delay_msec=7\n", { "--frame-delay", "0" }, "delay 7" },
+		{ "run/frame_delay_msec=7\n", { "--frame-delay", "3" }, "delay 3" },
+		{ "[debug]\nsettings/stdout/verbose_stdout=false\n", { "-v" }, "verbose 1" },
+		// Quiet silences lines; errors stay unless the project silences them.
+		{ "", { "--quiet" }, "lines 0 errors 1" },
+		{ "run/disable_stdout=true\nrun/disable_stderr=true\n", {}, "lines 0 errors 0" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.expected);
+		TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n" + c.settings);
+		std::string log = run_in_child([&]() {
+			std::vector<std::string> args = { "zelvo", "--path", project.get_path() };
+			args.insert(args.end(), c.args.begin(), c.args.end());
+			run_setup(args);
+			bool lines = _print_line_enabled;
+			bool errors = _print_error_enabled;
+			_print_line_enabled = true;
+			_print_error_enabled = true;
+			OS *os = OS::get_singleton();
+			fake_log_line("thread " + std::to_string(os->get_render_thread_mode()));
+			fake_log_line("delay " + std::to_string(Engine::get_singleton()->get_frame_delay()));
+			fake_log_line("verbose " + std::to_string(os->is_stdout_verbose()));
+			fake_log_line(std::string("lines ") + (lines ? "1" : "0") + " errors " + (errors ? "1" : "0"));
+		});
+		EXPECT_TRUE(contains(log, "setup 0\n")) << log;
+		EXPECT_TRUE(contains(log, c.expected + "\n")) << log;
+	}
 }
 
 TEST(MainCommandLine, BreakpointsReachTheDebuggerMalformedOnesAreSkipped) {
