@@ -876,6 +876,10 @@ TEST_F(RemoteDebuggerTest, InspectingAScriptedObjectListsItsMembersThenItsConsta
 	Object obj;
 	obj.set_script(script.get_ref_ptr());
 	ASSERT_NE(obj.get_script_instance(), nullptr);
+	// Held for the test: names order by identity, which a name that goes
+	// away between two maps may not keep.
+	Map<StringName, Variant> constants;
+	script->get_constants(&constants);
 
 	front->send({ "inspect_object", obj.get_instance_id() });
 	OS::get_singleton()->delay_usec(20000);
@@ -891,8 +895,6 @@ TEST_F(RemoteDebuggerTest, InspectingAScriptedObjectListsItsMembersThenItsConsta
 	// A member the instance has no value for is left out; the constants
 	// follow in map order.
 	Lines expected = { "[Members/hp, 2, 0, , 7, 30]" };
-	Map<StringName, Variant> constants;
-	script->get_constants(&constants);
 	for (Map<StringName, Variant>::Element *E = constants.front(); E; E = E->next()) {
 		expected.push_back("[Constants/" + str(E->key()) + ", 2, 0, , 7, " + describe(E->value()) + "]");
 	}
