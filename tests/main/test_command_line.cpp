@@ -140,6 +140,29 @@ TEST(MainCommandLine, ProjectFileArgumentSelectsItsFolder) {
 	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n");
 	std::string log = setup_log({ "zelvo", project.get_path() + "/project.zelvo" });
 	EXPECT_TRUE(contains(log, "setup 0\nexit\n")) << log;
+
+	// Without a folder part it names the working directory.
+	log = run_in_child([&]() {
+		OS::get_singleton()->set_cwd(String::utf8(project.get_path().c_str()));
+		run_setup({ "zelvo", "project.zelvo" });
+		fake_log_line(std::to_string(OS::get_singleton()->get_cmdline_args().size()) + " kept");
+	});
+	EXPECT_TRUE(contains(log, "setup 0\n0 kept\n")) << log;
+
+	// A bare folder is kept for the main loop as a scene path; it names the
+	// project only after "--path" with an empty value.
+	TempProject empty("-");
+	auto kept_from_empty_folder = [&](const std::vector<std::string> &p_args) {
+		return run_in_child([&]() {
+			OS::get_singleton()->set_cwd(String::utf8(empty.get_path().c_str()));
+			run_setup(p_args);
+			fake_log_line(std::to_string(OS::get_singleton()->get_cmdline_args().size()) + " kept");
+		});
+	};
+	log = kept_from_empty_folder({ "zelvo", project.get_path() });
+	EXPECT_TRUE(contains(log, "setup 0\n1 kept\n")) << log;
+	log = kept_from_empty_folder({ "zelvo", "--path", "", project.get_path() });
+	EXPECT_TRUE(contains(log, "setup 0\n0 kept\n")) << log;
 }
 
 TEST(MainCommandLine, UnknownAudioDriverAlertsAndUsesTheFirst) {
