@@ -232,6 +232,8 @@ TEST(MainCommandLine, SwitchesAndTheirSettingsMeet) {
 		// Quiet silences lines; errors stay unless the project silences them.
 		{ "", { "--quiet" }, "lines 0 errors 1" },
 		{ "run/disable_stdout=true\nrun/disable_stderr=true\n", {}, "lines 0 errors 0" },
+		{ "[display]\nwindow/handheld/orientation=\"sensor\"\n", {}, "orientation 6" },
+		{ "[display]\nwindow/handheld/orientation=\"upside\"\n", {}, "orientation 0" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.expected);
@@ -248,6 +250,7 @@ TEST(MainCommandLine, SwitchesAndTheirSettingsMeet) {
 			fake_log_line("thread " + std::to_string(os->get_render_thread_mode()));
 			fake_log_line("delay " + std::to_string(Engine::get_singleton()->get_frame_delay()));
 			fake_log_line("verbose " + std::to_string(os->is_stdout_verbose()));
+			fake_log_line("orientation " + std::to_string(int(os->get_screen_orientation())));
 			fake_log_line(std::string("lines ") + (lines ? "1" : "0") + " errors " + (errors ? "1" : "0"));
 		});
 		EXPECT_TRUE(contains(log, "setup 0\n")) << log;

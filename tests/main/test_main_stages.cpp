@@ -65,6 +65,12 @@ TEST(MainStages, SecondStageShowsTheBuiltInSplashAndRestoresTheClearColour) {
 	EXPECT_TRUE(contains(log, "cleaned up\n")) << log;
 }
 
+TEST(MainStages, BlankBootSplashPathUsesTheBuiltInOneQuietly) {
+	std::string log = start_log(std::string(runnable_project) + "boot_splash/image=\"   \"\n", {});
+	EXPECT_FALSE(contains(log, "Boot splash path")) << log;
+	EXPECT_TRUE(contains(log, "boot image 0.137255, 0.137255, 0.137255, 1 plain\nclear color 0.3, 0.3, 0.3, 1\n")) << log;
+}
+
 TEST(MainStages, MissingBootSplashFallsBackToTheBuiltInOne) {
 	std::string log = start_log(std::string(runnable_project) + "boot_splash/image=\" /nonexistent.png \"\n", {});
 	EXPECT_TRUE(contains(log, "out: Boot splash path: /nonexistent.png\n")) << log;
