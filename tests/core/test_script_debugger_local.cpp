@@ -3,6 +3,7 @@
 #include "core/core_fixture.h"
 #include "drivers/unix/os_unix_test_helpers.h"
 #include "support/error_capture.h"
+#include "support/stdin_text.h"
 #include "support/fake_debug_language.h"
 
 #include "core/os/os.h"
@@ -148,21 +149,13 @@ TEST(ScriptDebuggerLocal, ConsoleReadsAPipeUntilItCloses) {
 	make_stack(lang);
 	ScriptDebuggerLocal debugger;
 	TestOSUnix os;
-	int fds[2];
-	ASSERT_EQ(pipe(fds), 0);
-	int saved = dup(STDIN_FILENO);
-	dup2(fds[0], STDIN_FILENO);
-	close(fds[0]);
-	const char text[] = "fr 1\nbt\n";
-	ASSERT_EQ(write(fds[1], text, sizeof(text) - 1), (ssize_t)(sizeof(text) - 1));
-	close(fds[1]);
-
 	ErrorCapture capture;
-	debugger.debug(&lang);
-	debugger.debug(&lang);
-	clearerr(stdin);
-	dup2(saved, STDIN_FILENO);
-	close(saved);
+	{
+		ScopedStdinText input("fr 1\nbt\n");
+		ASSERT_TRUE(input.is_ready());
+		debugger.debug(&lang);
+		debugger.debug(&lang);
+	}
 
 	const std::string star = "*", space = " ";
 	EXPECT_EQ(printed(capture, 3), Lines({ star + FRAME1, space + FRAME0, star + FRAME1, space + FRAME2 }));

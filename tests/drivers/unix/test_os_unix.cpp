@@ -3,6 +3,7 @@
 #include "core/print_string.h"
 #include "os_unix_test_helpers.h"
 #include "support/error_capture.h"
+#include "support/stdin_text.h"
 
 #include <gtest/gtest.h>
 
@@ -222,23 +223,13 @@ TEST(OSUnix, ExecutablePathIsTheRunningProgram) {
 
 TEST(OSUnix, StdinLineKeepsItsLineFeed) {
 	TestOSUnix os;
-	int fds[2];
-	ASSERT_EQ(pipe(fds), 0);
-	int saved = dup(STDIN_FILENO);
-	dup2(fds[0], STDIN_FILENO);
-	close(fds[0]);
-	const char text[] = "first line\nsecond";
-	ASSERT_EQ(write(fds[1], text, sizeof(text) - 1), (ssize_t)(sizeof(text) - 1));
-	close(fds[1]);
+	ScopedStdinText input("first line\nsecond");
+	ASSERT_TRUE(input.is_ready());
 
 	EXPECT_EQ(str(os.get_stdin_string(false)), "");
 	EXPECT_EQ(str(os.get_stdin_string(true)), "first line\n");
 	EXPECT_EQ(str(os.get_stdin_string(true)), "second");
 	EXPECT_EQ(str(os.get_stdin_string(true)), "");
-
-	clearerr(stdin);
-	dup2(saved, STDIN_FILENO);
-	close(saved);
 }
 
 // --- Processes ---
