@@ -6,6 +6,7 @@
 #include "drivers/unix/os_unix_test_helpers.h"
 #include "support/error_capture.h"
 #include "support/fake_debug_language.h"
+#include "support/memory_stream.h"
 
 #include "core/class_db.h"
 #include "core/engine.h"
@@ -373,7 +374,7 @@ namespace {
 
 // A stream that, while the debugger writes a flush to it, prints on the
 // writing thread and on another one.
-class PrintingStream : public StreamPeer {
+class PrintingStream : public MemoryStream {
 public:
 	bool printed = false;
 
@@ -384,39 +385,8 @@ public:
 			std::thread other([] { print_line("from another thread"); });
 			other.join();
 		}
-		return OK;
+		return MemoryStream::put_data(p_data, p_bytes);
 	}
-	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override {
-		r_sent = p_bytes;
-		return OK;
-	}
-	Error get_data(uint8_t *p_buffer, int p_bytes) override { return ERR_UNAVAILABLE; }
-	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
-		r_received = 0;
-		return OK;
-	}
-	int get_available_bytes() const override { return 0; }
-};
-
-// A stream that keeps what is written to it.
-class RecordingStream : public StreamPeer {
-public:
-	int bytes_written = 0;
-
-	Error put_data(const uint8_t *p_data, int p_bytes) override {
-		bytes_written += p_bytes;
-		return OK;
-	}
-	Error put_partial_data(const uint8_t *p_data, int p_bytes, int &r_sent) override {
-		r_sent = p_bytes;
-		return put_data(p_data, p_bytes);
-	}
-	Error get_data(uint8_t *p_buffer, int p_bytes) override { return ERR_UNAVAILABLE; }
-	Error get_partial_data(uint8_t *p_buffer, int p_bytes, int &r_received) override {
-		r_received = 0;
-		return OK;
-	}
-	int get_available_bytes() const override { return 0; }
 };
 
 } // namespace
@@ -433,10 +403,10 @@ TEST_F(RemoteDebuggerTest, NothingIsQueuedOrCountedOnceTheFrontEndIsGone) {
 	}
 	// Had anything been kept, or a dropped notice been due, this flush
 	// would write it.
-	Ref<RecordingStream> stream = memnew(RecordingStream);
+	Ref<MemoryStream> stream = memnew(MemoryStream);
 	debugger->get_packet_stream()->set_stream_peer(stream);
 	debugger->idle_poll();
-	EXPECT_EQ(stream->bytes_written, 0);
+	EXPECT_EQ(stream->written, "");
 }
 
 TEST_F(RemoteDebuggerTest, FlushWritesWithoutTheQueueLockAndDropsOnlyItsOwnPrints) {
