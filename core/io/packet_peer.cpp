@@ -172,7 +172,9 @@ int PacketPeerStream::get_available_packet_count() const {
 		uint32_t len = decode_uint32(lbuf);
 		remaining -= 4;
 		offset += 4;
-		if (len > remaining) {
+		// One that get_packet refuses is not counted either, or a reader
+		// that checks the count first would never get past it.
+		if (len > remaining || len > (uint32_t)input_buffer.size()) {
 			break;
 		}
 		remaining -= len;

@@ -104,6 +104,21 @@ TEST(PacketPeerStream, InputLimitChangesOnlyWhileTheRingIsEmpty) {
 	s.peer->set_stream_peer(other);
 	s.peer->set_input_buffer_max_size(1000);
 	EXPECT_EQ(s.peer->get_input_buffer_max_size(), 1020);
+
+	// 124 + 4 is a power of two: the ring is twice the input buffer and
+	// holds a whole packet the input buffer cannot. It is neither counted
+	// nor returned, so a reader that checks the count first does not spin.
+	StreamPair t;
+	t.peer->set_input_buffer_max_size(124);
+	std::string frame = bytes({ 200, 0, 0, 0 }) + std::string(200, 'p');
+	t.stream->to_read = frame;
+	// Each poll reads at most the input buffer's size.
+	t.peer->get_available_packet_count();
+	EXPECT_EQ(t.peer->get_available_packet_count(), 0);
+	EXPECT_TRUE(t.stream->to_read.empty());
+	const uint8_t *buf;
+	int size;
+	EXPECT_EQ(t.peer->get_packet(&buf, size), ERR_UNAVAILABLE);
 }
 
 TEST(PacketPeerStream, WithoutAStreamEveryOperationIsUnconfigured) {
