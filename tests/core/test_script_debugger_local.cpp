@@ -218,4 +218,11 @@ TEST(ScriptDebuggerLocal, ReportComesOncePerSecondAndShowsZeroPercentBeforeAnyFr
 	debugger.idle_poll();
 	debugger.idle_poll();
 	EXPECT_EQ(printed(capture), Lines({ "FRAME: total: 0 script: 0.0625/0 %", "0:f", "\ttotal: 0.125/0 % \tself: 0.0625/0 % tcalls: 3" }));
+
+	// With a frame time the shares are whole percents of it.
+	capture.clear();
+	debugger.profiling_set_frame_times(0.25, 0.125, 0.0625, 0.03125);
+	OS::get_singleton()->delay_usec(1001000);
+	debugger.idle_poll();
+	EXPECT_EQ(printed(capture), Lines({ "FRAME: total: 0.25 script: 0.0625/25 %", "0:f", "\ttotal: 0.125/50 % \tself: 0.0625/25 % tcalls: 3" }));
 }
