@@ -1092,9 +1092,10 @@ bool Main::start() {
 
 // --- Frame loop ---
 
-// The physics slices of one frame, counted in r_slices. True when the main
-// loop asked to quit.
-static bool run_physics_slices(float &r_time_accum, float p_slice, float p_time_scale, uint64_t &r_frame_physics_max, uint64_t &r_slices) {
+// The physics slices of one frame; each that runs to its end advances
+// r_physics_frames, so the next slice sees its own step count. True when the
+// main loop asked to quit.
+static bool run_physics_slices(float &r_time_accum, float p_slice, float p_time_scale, uint64_t &r_frame_physics_max, uint64_t &r_physics_frames) {
 	OS *os = OS::get_singleton();
 	const float scaled = p_slice * p_time_scale;
 	while (r_time_accum > p_slice) {
@@ -1125,7 +1126,7 @@ static bool run_physics_slices(float &r_time_accum, float p_slice, float p_time_
 		uint64_t slice_time = os->get_ticks_usec() - slice_begin;
 		r_frame_physics_max = MAX(r_frame_physics_max, slice_time);
 		physics_process_max = MAX(physics_process_max, slice_time);
-		r_slices++;
+		r_physics_frames++;
 	}
 	return false;
 }
@@ -1212,9 +1213,7 @@ bool Main::iteration() {
 	eng->in_physics_frame = true;
 
 	uint64_t frame_physics_max = 0;
-	uint64_t slices = 0;
-	bool exit = run_physics_slices(time_accum, frame_slice, time_scale, frame_physics_max, slices);
-	eng->physics_frames += slices;
+	bool exit = run_physics_slices(time_accum, frame_slice, time_scale, frame_physics_max, eng->physics_frames);
 
 	eng->in_physics_frame = false;
 	uint64_t idle_begin = os->get_ticks_usec();

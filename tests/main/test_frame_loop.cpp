@@ -125,6 +125,49 @@ TEST(MainFrameLoop, QuitFromIterationEndsTheSlicesButFinishesTheFrame) {
 	EXPECT_TRUE(contains(frames[0], " %\nframe true\n")) << frames[0];
 }
 
+namespace {
+
+// Logs the engine's physics-step count each slice sees.
+class CountingMainLoop : public FakeMainLoop {
+	ZVCLASS(CountingMainLoop, FakeMainLoop);
+
+public:
+	bool iteration(float p_time) override {
+		fake_log_line("physics frames " + std::to_string(Engine::get_singleton()->get_physics_frames()));
+		return FakeMainLoop::iteration(p_time);
+	}
+};
+
+} // namespace
+
+TEST(MainFrameLoop, EachSliceAdvancesThePhysicsCount) {
+	// A step counts once it has run, so an action stamped before a frame is
+	// "just pressed" in its first slice only; a quitting slice never ran.
+	TempProject project(runnable_project);
+	std::string log = run_in_child([&]() {
+		if (run_setup({ "zelvo", "--path", project.get_path() }, true) != 0) {
+			return;
+		}
+		CountingMainLoop *ml = memnew(CountingMainLoop);
+		FakeOS::get()->set_main_loop(ml);
+		frame(0); // from the tick origin: eight slices
+		ml->quit_on_iteration = ml->iterations + 2;
+		frame(50000); // quits on its second slice
+		fake_log_line("after " + std::to_string(Engine::get_singleton()->get_physics_frames()));
+		Main::cleanup();
+	});
+	std::vector<int> counts;
+	for (size_t pos = log.find("physics frames "); pos != std::string::npos; pos = log.find("physics frames ", pos + 1)) {
+		counts.push_back(std::stoi(log.substr(pos + 15)));
+	}
+	ASSERT_GE(counts.size(), 9u) << log;
+	for (size_t i = 0; i < counts.size(); i++) {
+		EXPECT_EQ(counts[i], int(i)) << log;
+	}
+	EXPECT_EQ(count(log, "2d step"), int(counts.size()) - 1) << log;
+	EXPECT_TRUE(contains(log, "frame true\nafter " + std::to_string(counts.size() - 1) + "\n")) << log;
+}
+
 TEST(MainFrameLoop, PrintFpsOnceASecond) {
 	std::vector<std::string> frames = frame_logs(runnable_project, { "--print-fps" }, [](FakeMainLoop *) {
 		frame(0);
