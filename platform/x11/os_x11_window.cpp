@@ -266,6 +266,9 @@ void OS_X11::set_icon(const Ref<Image> &p_icon) {
 	img->convert(Image::FORMAT_RGBA8);
 	int w = img->get_width();
 	int h = img->get_height();
+	// A compressed image cannot be converted and keeps its shorter data:
+	// reading it as RGBA8 would run past its end.
+	ERR_FAIL_COND(img->get_data().size() < w * h * 4);
 	// Format-32 property data travels as one C long per item.
 	Vector<long> pd;
 	pd.resize(2 + w * h);

@@ -198,6 +198,20 @@ TEST_F(OSX11Window, IconIsWrittenAsLongsAndDeletedWithoutImage) {
 	EXPECT_EQ((uint32_t)icon[3], 0x000000FFu);
 	EXPECT_EQ(icon[4], 0);
 
+	// A compressed image has no RGBA8 form: refused, the icon stays.
+	Ref<Image> dxt;
+	dxt.instance();
+	PoolVector<uint8_t> blocks;
+	blocks.resize(16 * 16);
+	dxt->create(16, 16, false, Image::FORMAT_DXT5, blocks);
+	{
+		ErrorCapture capture;
+		os->set_icon(dxt);
+		ASSERT_FALSE(capture.errors.empty());
+		EXPECT_EQ(capture.errors.back().text, "Condition ' img->get_data().size() < w * h * 4 ' is true.");
+	}
+	EXPECT_EQ(read_longs("_NET_WM_ICON").size(), 258u);
+
 	os->set_icon(Ref<Image>());
 	EXPECT_TRUE(read_longs("_NET_WM_ICON").empty());
 }
