@@ -43,6 +43,33 @@ static const char *cursor_file[OS::CURSOR_MAX] = {
 static const int CLIPBOARD_WAIT_STEP_USEC = 5000;
 static const int CLIPBOARD_WAIT_STEPS = 200;
 
+// --- Other clients' windows and atoms ---
+
+// A requestor or drag source may be gone by the time we answer it, and its
+// messages may name atoms that do not exist; Xlib's default error handler
+// would end the program over either. The requests made while a trap lives
+// fail quietly instead.
+static int _ignore_peer_error(Display *p_display, XErrorEvent *p_event) {
+	return 0;
+}
+
+class PeerErrorTrap {
+	Display *display;
+	int (*previous)(Display *, XErrorEvent *);
+
+public:
+	explicit PeerErrorTrap(Display *p_display) :
+			display(p_display) {
+		// Earlier requests' errors still go to the handler they were made under.
+		XSync(display, False);
+		previous = XSetErrorHandler(_ignore_peer_error);
+	}
+	~PeerErrorTrap() {
+		XSync(display, False);
+		XSetErrorHandler(previous);
+	}
+};
+
 // --- Property reads ---
 
 // A whole window property; bytes is null when it could not be read. The
@@ -162,6 +189,7 @@ String OS_X11::get_clipboard() const {
 }
 
 void OS_X11::_handle_selection_request(_XEvent *p_event) {
+	PeerErrorTrap trap(x11_display);
 	XSelectionRequestEvent *req = &p_event->xselectionrequest;
 	// Old clients name no property: answer in the target's name instead.
 	Atom property = req->property != None ? req->property : req->target;
@@ -221,6 +249,7 @@ Vector<String> OS_X11::parse_uri_list(const String &p_text) {
 }
 
 void OS_X11::_send_xdnd_message(XWindow p_to, XAtom p_type, long p_d1, long p_d2, long p_d4) {
+	PeerErrorTrap trap(x11_display);
 	XEvent m;
 	memset(&m, 0, sizeof(m));
 	m.xclient.type = ClientMessage;
@@ -250,6 +279,7 @@ static bool _is_uri_list(Display *p_display, Atom p_atom) {
 }
 
 void OS_X11::_handle_xdnd_enter(_XEvent *p_event) {
+	PeerErrorTrap trap(x11_display);
 	const XClientMessageEvent &cm = p_event->xclient;
 	xdnd_version = (int)(cm.data.l[1] >> 24);
 	xdnd_requested = None;

@@ -248,6 +248,41 @@ TEST_F(OSX11Clipboard, SilentOwnerCostsABoundedWaitAndKeepsOtherEvents) {
 	EXPECT_EQ(std::count(os->loop->notifications.begin(), os->loop->notifications.end(), (int)MainLoop::NOTIFICATION_WM_QUIT_REQUEST), 1);
 }
 
+// Other clients may vanish before they are answered, or name atoms that do
+// not exist; neither may end the program.
+TEST_F(OSX11Clipboard, PeersThatAreGoneOrNameNoAtomAreSurvived) {
+	os->set_clipboard("x");
+	XSync(os->x11_display, False);
+	Window gone = XCreateSimpleWindow(client, DefaultRootWindow(client), 0, 0, 10, 10, 0, 0, 0);
+	XConvertSelection(client, atom("CLIPBOARD"), atom("UTF8_STRING"), atom("OUT"), gone, CurrentTime);
+	XDestroyWindow(client, gone);
+	XSync(client, False);
+	os->pump_a_little();
+
+	// A drag whose first type is no atom at all, from a source that is gone
+	// by the time its position is answered.
+	const long no_such_atom = 0x1FFFFFFF;
+	send_xdnd("XdndEnter", 5L << 24, no_such_atom, atom("text/uri-list"), 0);
+	XEvent m;
+	memset(&m, 0, sizeof(m));
+	m.xclient.type = ClientMessage;
+	m.xclient.window = os->x11_window;
+	m.xclient.message_type = atom("XdndPosition");
+	m.xclient.format = 32;
+	m.xclient.data.l[0] = gone;
+	XSendEvent(client, os->x11_window, False, NoEventMask, &m);
+	XSync(client, False);
+	os->pump_a_little();
+
+	// Still serving, and the drag's text/uri-list was found.
+	XSelectionEvent ev = request("UTF8_STRING", atom("OUT"));
+	EXPECT_EQ(ev.property, atom("OUT"));
+	send_xdnd("XdndPosition", 0, 0, CurrentTime, atom("XdndActionCopy"));
+	XEvent status;
+	ASSERT_TRUE(wait_peer(ClientMessage, &status));
+	EXPECT_EQ(status.xclient.data.l[1], 1);
+}
+
 TEST(OSX11UriList, LinesBecomeLocalPaths) {
 	Vector<String> files = OS_X11::parse_uri_list("file:///tmp/a%20b\r\nfile:///tmp/c\r\n\nfile:///x%41\r\n");
 	ASSERT_EQ(files.size(), 3);
