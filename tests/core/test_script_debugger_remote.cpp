@@ -438,7 +438,10 @@ TEST_F(RemoteDebuggerTest, BreakLoopAnswersUntilToldToGoOn) {
 	memdelete(freed);
 	FakeInstance instance;
 	instance.owner = owner;
-	lang->stack[0].locals = { { "x", 1 }, { "gone", gone } };
+	// One byte past the largest packet once encoded: sent as Nil.
+	PoolByteArray big;
+	big.resize(16777205);
+	lang->stack[0].locals = { { "x", 1 }, { "gone", gone }, { "big", big } };
 	lang->stack[0].members = { { "speed", 2.5 } };
 	lang->stack[0].instance = &instance;
 	lang->globals = { { "g", "text" } };
@@ -461,7 +464,7 @@ TEST_F(RemoteDebuggerTest, BreakLoopAnswersUntilToldToGoOn) {
 										 "stack_dump({file=res://a.zv, line=12, function=_process, id=0}, {file=res://main.zv, line=5, function=_ready, id=0})",
 										 bad_vars,
 										 bad_vars,
-										 "stack_frame_vars(2, x, 1, gone, nil, 2, self, " + owner_id + ", speed, 2.5, 1, g, text)",
+										 "stack_frame_vars(3, x, 1, gone, nil, big, nil, 2, self, " + owner_id + ", speed, 2.5, 1, g, text)",
 										 "error(Condition ' p_cmd.size() < 2 ' is true. returned: true||false, 0)",
 										 "error(Condition ' p_cmd.size() < 4 ' is true. returned: true||false, 0)",
 										 "debug_exit()",
