@@ -1625,11 +1625,51 @@ Error ResourceFormatSaverBinaryInstance::_open_temp(const String &p_temp, bool p
 	return OK;
 }
 
+namespace {
+
+// Writes that fail as a file is closed (the last buffered bytes of a plain
+// file, all of a compressed one) reach no error state, so what is on disk
+// is checked: the whole length, and for a compressed file its closing
+// magic and the content's last bytes, which decode only when every block
+// before them was written.
+bool _written_whole(const String &p_path, uint64_t p_length, bool p_compressed) {
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		return false;
+	}
+	bool whole;
+	if (!p_compressed) {
+		whole = f->get_len() == p_length;
+	} else {
+		uint8_t magic[4] = {};
+		f->seek_end(-4);
+		whole = f->get_buffer(magic, 4) == 4 && _magic_is(magic, "RSCC");
+	}
+	memdelete(f);
+	if (!whole || !p_compressed) {
+		return whole;
+	}
+	FileAccessCompressed fac;
+	fac.configure("RSCC", Compression::MODE_ZSTD, 4096);
+	if (p_length < 4 || fac._open(p_path, FileAccess::READ) != OK || fac.get_len() != p_length) {
+		return false;
+	}
+	uint8_t tail[4] = {};
+	fac.seek(p_length - 4);
+	return fac.get_buffer(tail, 4) == 4 && _magic_is(tail, "RSRC");
+}
+
+} // namespace
+
 // Closes the file; a complete one replaces the target, anything else is
 // removed so the target stays as it was.
-Error ResourceFormatSaverBinaryInstance::_finish(const String &p_temp, const String &p_path, Error p_err) {
+Error ResourceFormatSaverBinaryInstance::_finish(const String &p_temp, const String &p_path, Error p_err, bool p_compress) {
+	const uint64_t length = file->get_position();
 	memdelete(file);
 	file = nullptr;
+	if (p_err == OK && !_written_whole(p_temp, length, p_compress)) {
+		p_err = ERR_CANT_CREATE;
+	}
 	if (p_err == OK && _replace_file(p_temp, p_path) != OK) {
 		p_err = ERR_CANT_CREATE;
 	}
@@ -1664,7 +1704,7 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 
 	_write_header(compress);
 	if (file->get_error() != OK && file->get_error() != ERR_FILE_EOF) {
-		return _finish(temp, p_path, ERR_CANT_CREATE);
+		return _finish(temp, p_path, ERR_CANT_CREATE, compress);
 	}
 	save_unicode_string(file, p_resource->get_class());
 	file->store_64(0); // import-metadata offset
@@ -1696,7 +1736,7 @@ Error ResourceFormatSaverBinaryInstance::save(const String &p_path, const RES &p
 	file->store_buffer(reinterpret_cast<const uint8_t *>("RSRC"), 4);
 
 	bool failed = file->get_error() != OK && file->get_error() != ERR_FILE_EOF;
-	return _finish(temp, p_path, failed ? ERR_CANT_CREATE : OK);
+	return _finish(temp, p_path, failed ? ERR_CANT_CREATE : OK, compress);
 }
 
 // --- The saver plug-in ---

@@ -173,7 +173,8 @@ class ResourceFormatSaverBinaryInstance {
 	// The three tables; notes where each internal entry's offset goes.
 	void _write_tables(Vector<uint64_t> &r_offset_positions);
 	Error _open_temp(const String &p_temp, bool p_compress);
-	Error _finish(const String &p_temp, const String &p_path, Error p_err);
+	// Closes the file; it replaces p_path only when it is whole on disk.
+	Error _finish(const String &p_temp, const String &p_path, Error p_err, bool p_compress);
 
 public:
 	// Writes a counted string; with p_bit_on_len the length word has bit

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <string>
 #include <utility>
@@ -1164,6 +1166,47 @@ TEST_F(BinaryResourceTest, ATargetThatCantBeReplacedKeepsWhatWasThere) {
 	EXPECT_EQ(save(make_probe(), "taken.res"), ERR_CANT_CREATE);
 	EXPECT_EQ(read_file("taken.res/inside"), "kept");
 	EXPECT_FALSE(exists("taken.res.tmp"));
+}
+
+// Writes that fail only as the file is closed: the last buffered bytes of a
+// plain file, and the whole container of a compressed one. A file size
+// limit makes them fail here as a full disk would.
+TEST_F(BinaryResourceTest, AWriteThatFailsAtCloseKeepsWhatWasThere) {
+	Ref<BinProbe> p = make_probe();
+	PoolVector<int> ints;
+	PoolVector<uint8_t> noise;
+	uint32_t seed = 12345;
+	for (int i = 0; i < 5000; i++) {
+		ints.push_back(i);
+		seed = seed * 1103515245u + 12345u;
+		noise.push_back(uint8_t(seed >> 16));
+	}
+	p->add("ints", ints);
+	p->add("noise", noise);
+	for (uint32_t flags : { 0u, uint32_t(ResourceSaver::FLAG_COMPRESS) }) {
+		SCOPED_TRACE(flags);
+		ASSERT_EQ(save(p, "full.res", flags), OK);
+		const uint64_t size = read_file("full.res").size();
+		write_file("full.res", "old");
+
+		struct rlimit old_limit;
+		ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+		struct rlimit limit = old_limit;
+		limit.rlim_cur = size - 50;
+		void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+		ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+		Error err;
+		{
+			ErrorCapture capture;
+			err = save(p, "full.res", flags);
+		}
+		setrlimit(RLIMIT_FSIZE, &old_limit);
+		signal(SIGXFSZ, old_handler);
+
+		EXPECT_EQ(err, ERR_CANT_CREATE);
+		EXPECT_TRUE(read_file("full.res") == "old");
+		EXPECT_FALSE(exists("full.res.tmp"));
+	}
 }
 
 TEST_F(BinaryResourceTest, AnUnwritableTargetReportsTheOpenError) {
