@@ -4,6 +4,9 @@
 
 #include "support/error_capture.h"
 
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -396,10 +399,28 @@ TEST_F(OSX11Clipboard, CustomCursorMustBe32Pixels) {
 }
 
 TEST_F(OSX11Clipboard, ShapeWhileHiddenIsRemembered) {
+	// The size of the cursor the server shows over the window.
+	XTestFakeMotionEvent(client, -1, 100, 100, CurrentTime);
+	auto shown_width = [&] {
+		XSync(os->x11_display, False);
+		XFixesCursorImage *image = XFixesGetCursorImage(client);
+		int width = image ? image->width : -1;
+		if (image) {
+			XFree(image);
+		}
+		return width;
+	};
 	EXPECT_EQ(os->current_cursor, OS::CURSOR_BUSY);
 	os->set_mouse_mode(OS::MOUSE_MODE_HIDDEN);
 	os->set_cursor_shape(OS::CURSOR_CROSS);
 	EXPECT_EQ(os->current_cursor, OS::CURSOR_CROSS);
+	// Still the invisible 1 x 1 cursor.
+	EXPECT_EQ(shown_width(), 1);
+	// Visible again, a change of shape shows the theme's cursor.
+	os->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);
+	ASSERT_NE(os->cursors[OS::CURSOR_IBEAM], 0u);
+	os->set_cursor_shape(OS::CURSOR_IBEAM);
+	EXPECT_GT(shown_width(), 1);
 	ErrorCapture capture;
 	os->set_cursor_shape(OS::CursorShape(17));
 	ASSERT_EQ(capture.errors.size(), 1u);
