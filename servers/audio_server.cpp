@@ -15,6 +15,12 @@ void AudioDriver::set_singleton() {
 	singleton = this;
 }
 
+AudioDriver::~AudioDriver() {
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+}
+
 void AudioDriver::update_mix_time(int p_frames) {
 	mixed_frame_total += (int64_t)p_frames;
 	if (OS::get_singleton()) {

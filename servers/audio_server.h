@@ -64,7 +64,8 @@ public:
 	static unsigned int get_buffer_frames_for_latency(unsigned int p_latency_ms, unsigned int p_mix_rate);
 
 	AudioDriver() {}
-	virtual ~AudioDriver() {}
+	// A driver that goes away stops being the active one.
+	virtual ~AudioDriver();
 };
 
 // The static registry of drivers and the choice of the active one.

@@ -224,6 +224,13 @@ TEST_F(AudioDriverManagerTest, ServerStartsTheActiveDriverAndStopsThemAll) {
 	EXPECT_TRUE(drivers[1].finished);
 	memdelete(server);
 	EXPECT_EQ(AudioServer::get_singleton(), nullptr);
+
+	// A driver that goes away leaves no active driver behind.
+	{
+		FakeDriver gone;
+		gone.set_singleton();
+	}
+	EXPECT_EQ(AudioDriver::get_singleton(), nullptr);
 }
 
 TEST_F(AudioDriverManagerTest, ServerStopsTheDummyWhenItIsActive) {
