@@ -114,6 +114,38 @@ Error _replace_file(const String &p_from, const String &p_to) {
 	return err;
 }
 
+// Writes that fail as a file is closed (the last buffered bytes of a plain
+// file, all of a compressed one) reach no error state, so what is on disk
+// is checked: the whole length, and for a compressed file its closing
+// magic, its content length and the content's last block, which decodes
+// only when it was written whole.
+bool _written_whole(const String &p_path, uint64_t p_length, bool p_compressed) {
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
+	if (!f) {
+		return false;
+	}
+	bool whole;
+	if (!p_compressed) {
+		whole = f->get_len() == p_length;
+	} else {
+		uint8_t magic[4] = {};
+		f->seek_end(-4);
+		whole = f->get_buffer(magic, 4) == 4 && _magic_is(magic, "RSCC");
+	}
+	memdelete(f);
+	if (!whole || !p_compressed) {
+		return whole;
+	}
+	FileAccessCompressed fac;
+	fac.configure("RSCC", Compression::MODE_ZSTD, 4096);
+	if (p_length < 4 || fac._open(p_path, FileAccess::READ) != OK || fac.get_len() != p_length) {
+		return false;
+	}
+	uint8_t tail[4] = {};
+	fac.seek(p_length - 4);
+	return fac.get_buffer(tail, 4) == 4;
+}
+
 } // namespace
 
 // Damaged data: an explained failure that names the file.
@@ -1099,9 +1131,11 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 		return err;
 	}
 	memdelete(f);
+	const uint64_t length = fw->get_len();
+	const bool compressed = _magic_is(magic, "RSCC");
 	// A compressed copy is compressed and written out here.
 	memdelete(fw);
-	if (_replace_file(temp, p_path) != OK) {
+	if (!_written_whole(temp, length, compressed) || _replace_file(temp, p_path) != OK) {
 		_remove_file(temp);
 		return ERR_CANT_CREATE;
 	}
@@ -1625,41 +1659,6 @@ Error ResourceFormatSaverBinaryInstance::_open_temp(const String &p_temp, bool p
 	return OK;
 }
 
-namespace {
-
-// Writes that fail as a file is closed (the last buffered bytes of a plain
-// file, all of a compressed one) reach no error state, so what is on disk
-// is checked: the whole length, and for a compressed file its closing
-// magic and the content's last bytes, which decode only when every block
-// before them was written.
-bool _written_whole(const String &p_path, uint64_t p_length, bool p_compressed) {
-	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
-	if (!f) {
-		return false;
-	}
-	bool whole;
-	if (!p_compressed) {
-		whole = f->get_len() == p_length;
-	} else {
-		uint8_t magic[4] = {};
-		f->seek_end(-4);
-		whole = f->get_buffer(magic, 4) == 4 && _magic_is(magic, "RSCC");
-	}
-	memdelete(f);
-	if (!whole || !p_compressed) {
-		return whole;
-	}
-	FileAccessCompressed fac;
-	fac.configure("RSCC", Compression::MODE_ZSTD, 4096);
-	if (p_length < 4 || fac._open(p_path, FileAccess::READ) != OK || fac.get_len() != p_length) {
-		return false;
-	}
-	uint8_t tail[4] = {};
-	fac.seek(p_length - 4);
-	return fac.get_buffer(tail, 4) == 4 && _magic_is(tail, "RSRC");
-}
-
-} // namespace
 
 // Closes the file; a complete one replaces the target, anything else is
 // removed so the target stays as it was.

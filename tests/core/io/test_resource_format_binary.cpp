@@ -296,6 +296,31 @@ bool contains(const std::string &p_bytes, const std::string &p_part) {
 	return p_bytes.find(p_part) != std::string::npos;
 }
 
+// Runs p_write while files may not grow past p_limit bytes, as on a full
+// disk: the write that crosses it fails. What it reports is not kept.
+template <class F>
+Error under_size_limit(uint64_t p_limit, F p_write) {
+	struct rlimit old_limit;
+	if (getrlimit(RLIMIT_FSIZE, &old_limit) != 0) {
+		return ERR_BUG;
+	}
+	struct rlimit limit = old_limit;
+	limit.rlim_cur = p_limit;
+	void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+	if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+		signal(SIGXFSZ, old_handler);
+		return ERR_BUG;
+	}
+	Error err;
+	{
+		ErrorCapture capture;
+		err = p_write();
+	}
+	setrlimit(RLIMIT_FSIZE, &old_limit);
+	signal(SIGXFSZ, old_handler);
+	return err;
+}
+
 } // namespace
 
 // --- Value bytes ---
@@ -1189,23 +1214,38 @@ TEST_F(BinaryResourceTest, AWriteThatFailsAtCloseKeepsWhatWasThere) {
 		const uint64_t size = read_file("full.res").size();
 		write_file("full.res", "old");
 
-		struct rlimit old_limit;
-		ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-		struct rlimit limit = old_limit;
-		limit.rlim_cur = size - 50;
-		void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
-		ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-		Error err;
-		{
-			ErrorCapture capture;
-			err = save(p, "full.res", flags);
-		}
-		setrlimit(RLIMIT_FSIZE, &old_limit);
-		signal(SIGXFSZ, old_handler);
+		Error err = under_size_limit(size - 50, [&]() { return save(p, "full.res", flags); });
 
 		EXPECT_EQ(err, ERR_CANT_CREATE);
 		EXPECT_TRUE(read_file("full.res") == "old");
 		EXPECT_FALSE(exists("full.res.tmp"));
+	}
+}
+
+TEST_F(BinaryResourceTest, ARenameThatFailsAtCloseKeepsTheOriginal) {
+	write_file("dep.tst", "1");
+	Ref<BinProbe> p = make_probe();
+	PoolVector<int> ints;
+	for (int i = 0; i < 5000; i++) {
+		ints.push_back(i * 7919);
+	}
+	p->add("dep", ResourceLoader::load("res://dep.tst"));
+	p->add("ints", ints);
+	Map<String, String> map;
+	map["res://dep.tst"] = "res://a/much/longer/place/dep.tst";
+	for (uint32_t flags : { 0u, uint32_t(ResourceSaver::FLAG_COMPRESS) }) {
+		SCOPED_TRACE(flags);
+		ASSERT_EQ(save(p, "ren.res", flags), OK);
+		const std::string original = read_file("ren.res");
+		ASSERT_EQ(loader.rename_dependencies(res("ren.res"), map), OK);
+		const uint64_t size = read_file("ren.res").size();
+		write_file("ren.res", original);
+
+		Error err = under_size_limit(size - 50, [&]() { return loader.rename_dependencies(res("ren.res"), map); });
+
+		EXPECT_EQ(err, ERR_CANT_CREATE);
+		EXPECT_TRUE(read_file("ren.res") == original);
+		EXPECT_FALSE(exists("ren.res.depren"));
 	}
 }
 
