@@ -740,8 +740,11 @@ void Main::_read_startup_settings(SetupOptions &r_opts) {
 		frame_delay = GLOBAL_DEF("application/run/frame_delay_msec", 0);
 	}
 	os->set_low_processor_usage_mode(GLOBAL_DEF("application/run/low_processor_mode", false));
-	os->set_low_processor_usage_mode_sleep_usec(GLOBAL_DEF("application/run/low_processor_mode_sleep_usec", 8000));
-	engine->set_frame_delay(frame_delay);
+	// Both sleeps are unsigned further on: a negative one would stall every
+	// frame for over an hour.
+	int sleep_usec = GLOBAL_DEF("application/run/low_processor_mode_sleep_usec", 8000);
+	os->set_low_processor_usage_mode_sleep_usec(MAX(sleep_usec, 0));
+	engine->set_frame_delay(MAX(frame_delay, 0));
 }
 
 Error Main::setup(const char *p_execpath, int p_argc, char *p_argv[], bool p_second_phase) {

@@ -226,8 +226,11 @@ TEST(MainCommandLine, SwitchesAndTheirSettingsMeet) {
 		// Outside 0-2 the OS keeps its own mode.
 		{ "[rendering]\nthreads/thread_model=5\n", {}, "thread 1" },
 		// A frame delay of 0 is the same as none.
-		{ "run/frame_delay_msec=7\n", { "--frame-delay", "0" }, "delay 7" },
-		{ "run/frame_delay_msec=7\n", { "--frame-delay", "3" }, "delay 3" },
+		{ "run/frame_delay_msec=7\n", { "--frame-delay", "0" }, "delay 7 sleep 8000" },
+		{ "run/frame_delay_msec=7\n", { "--frame-delay", "3" }, "delay 3 sleep 8000" },
+		// Negative sleeps are none at all.
+		{ "", { "--frame-delay", "-5" }, "delay 0 sleep 8000" },
+		{ "run/frame_delay_msec=-7\nrun/low_processor_mode_sleep_usec=-1\n", {}, "delay 0 sleep 0" },
 		{ "[debug]\nsettings/stdout/verbose_stdout=false\n", { "-v" }, "verbose 1" },
 		// Quiet silences lines; errors stay unless the project silences them.
 		{ "", { "--quiet" }, "lines 0 errors 1" },
@@ -248,7 +251,7 @@ TEST(MainCommandLine, SwitchesAndTheirSettingsMeet) {
 			_print_error_enabled = true;
 			OS *os = OS::get_singleton();
 			fake_log_line("thread " + std::to_string(os->get_render_thread_mode()));
-			fake_log_line("delay " + std::to_string(Engine::get_singleton()->get_frame_delay()));
+			fake_log_line("delay " + std::to_string(Engine::get_singleton()->get_frame_delay()) + " sleep " + std::to_string(os->get_low_processor_usage_mode_sleep_usec()));
 			fake_log_line("verbose " + std::to_string(os->is_stdout_verbose()));
 			fake_log_line("orientation " + std::to_string(int(os->get_screen_orientation())));
 			fake_log_line(std::string("lines ") + (lines ? "1" : "0") + " errors " + (errors ? "1" : "0"));
