@@ -1469,19 +1469,21 @@ void ResourceFormatSaverBinaryInstance::_find_resource(const RES &p_res, bool p_
 	if (p_res.is_null() || external_indices.has(p_res)) {
 		return;
 	}
+	// Reached again from inside itself: the file can't hold it. This comes
+	// first, so a main resource with a path is not taken as a dependency
+	// of its own file, which could then never be loaded.
+	if (walking.has(p_res)) {
+		if (cycle.is_null()) {
+			cycle = p_res;
+		}
+		return;
+	}
 	if (!p_main && !bundle_resources && !_is_local_path(p_res->get_path())) {
 		int index = external_indices.size();
 		external_indices[p_res] = index;
 		return;
 	}
 	if (saved_set.has(p_res)) {
-		return;
-	}
-	if (walking.has(p_res)) {
-		// Reached again from inside itself: the file can't hold it.
-		if (cycle.is_null()) {
-			cycle = p_res;
-		}
 		return;
 	}
 	walking.insert(p_res);

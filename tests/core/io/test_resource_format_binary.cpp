@@ -1183,6 +1183,16 @@ TEST_F(BinaryResourceTest, ACycleIsRefusedAndTheTargetSurvives) {
 	EXPECT_FALSE(exists("c.res.tmp"));
 	// Break the cycle so the resources can go.
 	b->set("a", Variant());
+
+	// The main resource met again under its own path: the file would list
+	// itself as a dependency and could never be loaded.
+	p->set_path("res://c.res");
+	b->add("main", p);
+	ErrorCapture again;
+	EXPECT_EQ(save(p, "c.res"), ERR_CYCLIC_LINK);
+	EXPECT_TRUE(has_error(again, "Method/Function Failed, returning: ERR_CYCLIC_LINK", "Resource of type BinProbe refers to itself through its sub-resources; it can't be saved: res://c.res"));
+	EXPECT_EQ(read_file("c.res"), "old");
+	b->set("main", Variant());
 }
 
 TEST_F(BinaryResourceTest, ATargetThatCantBeReplacedKeepsWhatWasThere) {
