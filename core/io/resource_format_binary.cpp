@@ -1184,6 +1184,12 @@ Error ResourceFormatLoaderBinary::_rename_copy(FileAccess *p_f, FileAccess *p_fw
 		p_fw->store_8(b);
 		b = p_f->get_8();
 	}
+	// A damaged compressed block also ends the input early: the copy would
+	// be cut short there.
+	if (p_f->get_error() == ERR_FILE_CORRUPT) {
+		ERR_EXPLAIN("Corrupt binary resource file (its data can't be read to the end): " + p_path);
+		ERR_FAIL_V(ERR_FILE_CORRUPT);
+	}
 	bool write_failed = p_fw->get_error() != OK;
 	p_fw->seek(metadata_at);
 	p_fw->store_64(import_metadata_offset + size_diff);

@@ -1259,6 +1259,33 @@ TEST_F(BinaryResourceTest, ARenameThatFailsAtCloseKeepsTheOriginal) {
 	}
 }
 
+TEST_F(BinaryResourceTest, ARenameOfADamagedCompressedFileChangesNothing) {
+	Ref<BinProbe> p = make_probe();
+	PoolVector<int> ints;
+	for (int i = 0; i < 5000; i++) {
+		ints.push_back(i * 7919);
+	}
+	p->add("ints", ints);
+	ASSERT_EQ(save(p, "dmg.res", ResourceSaver::FLAG_COMPRESS), OK);
+	// Spoil the start of the last compressed block, after the tables.
+	std::string bytes = read_file("dmg.res");
+	uint32_t blocks = get32(bytes, 12) / 4096 + 1;
+	ASSERT_GT(blocks, 2u);
+	uint32_t last_size = get32(bytes, 16 + 4 * (blocks - 1));
+	size_t last_at = bytes.size() - 4 - last_size;
+	for (size_t i = 0; i < 8; i++) {
+		bytes[last_at + i] = char(0xFF);
+	}
+	write_file("dmg.res", bytes);
+
+	ErrorCapture capture;
+	Map<String, String> map;
+	EXPECT_EQ(loader.rename_dependencies(res("dmg.res"), map), ERR_FILE_CORRUPT);
+	EXPECT_TRUE(has_error(capture, "Method/Function Failed, returning: ERR_FILE_CORRUPT", "Corrupt binary resource file (its data can't be read to the end): res://dmg.res"));
+	EXPECT_TRUE(read_file("dmg.res") == bytes);
+	EXPECT_FALSE(exists("dmg.res.depren"));
+}
+
 TEST_F(BinaryResourceTest, AnUnwritableTargetReportsTheOpenError) {
 	ErrorCapture capture;
 	EXPECT_NE(save(make_probe(), "missing/dir.res"), OK);
