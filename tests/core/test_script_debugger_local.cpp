@@ -57,10 +57,14 @@ TEST(ScriptDebuggerLocal, BreakPrintsReasonFrameAndHint) {
 	FakeDebugLanguage lang;
 	make_stack(lang);
 	ScriptDebuggerLocal debugger;
-	TestOS::get()->set_stdin_lines({ "c\n" });
+	TestOS::get()->set_stdin_lines({ "fr\n", "c\n" });
 	ErrorCapture capture;
+	testing::internal::CaptureStdout();
 	debugger.debug(&lang);
-	EXPECT_EQ(printed(capture), Lines({ "Debugger Break, Reason: 'Breakpoint'", std::string("*") + FRAME0, "Enter \"help\" for assistance." }));
+	std::string out = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(printed(capture), Lines({ "Debugger Break, Reason: 'Breakpoint'", std::string("*") + FRAME0, "Enter \"help\" for assistance.", std::string("*") + FRAME0 }));
+	// The prompt goes out before each read, with no line end of its own.
+	EXPECT_EQ(out, "Debugger Break, Reason: 'Breakpoint'\n*" + std::string(FRAME0) + "\nEnter \"help\" for assistance.\ndebug> *" + FRAME0 + "\ndebug> ");
 }
 
 TEST(ScriptDebuggerLocal, ConsoleCommandsAnswerAndStep) {
