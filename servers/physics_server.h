@@ -6,6 +6,7 @@
 
 #include "core/object.h"
 #include "core/ustring.h"
+#include "servers/physics_server_registry.h"
 
 class PhysicsServer : public Object {
 	ZVCLASS(PhysicsServer, Object);
@@ -38,32 +39,10 @@ public:
 
 typedef PhysicsServer *(*CreatePhysicsServerCallback)();
 
-// The physics engines built in, by name; the default is the one registered
-// with the highest priority.
-class PhysicsServerManager {
-	struct ClassInfo {
-		String name;
-		CreatePhysicsServerCallback create_callback = nullptr;
-	};
-
-	static Vector<ClassInfo> physics_servers;
-	static int default_server_id;
-	static int default_server_priority;
-
+class PhysicsServerManager : public PhysicsServerRegistry<PhysicsServer> {
 public:
+	// The project setting that names the engine to start.
 	static const String setting_property_name;
-
-	static void register_server(const String &p_name, CreatePhysicsServerCallback p_create_callback);
-	static void set_default_server(const String &p_name, int p_priority = 0);
-	static int find_server_id(const String &p_name);
-	static int get_servers_count();
-	static String get_server_name(int p_id);
-	// A new server of the engine of that name; null when none has it.
-	static PhysicsServer *new_server(const String &p_name);
-	// A new server of the default engine; null when none is registered.
-	static PhysicsServer *new_default_server();
-	// Forgets every engine (for shutdown and tests).
-	static void clear();
 };
 
 #endif // SERVERS_PHYSICS_SERVER_H
