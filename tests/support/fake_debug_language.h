@@ -5,12 +5,12 @@
 // variables and its profiler figures are whatever the test puts in; it
 // counts what the debuggers ask of it.
 
-#include "core/script_language.h"
+#include "support/stub_script_language.h"
 
 #include <string>
 #include <vector>
 
-class FakeDebugLanguage : public ScriptLanguage {
+class FakeDebugLanguage : public StubScriptLanguage {
 public:
 	struct Frame {
 		String source;
@@ -77,27 +77,8 @@ public:
 	int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) override { return _copy(frame_profile, p_info_arr, p_info_max); }
 
 	String get_name() const override { return "FakeDebug"; }
-	void init() override {}
 	String get_type() const override { return "FakeDebugScript"; }
 	String get_extension() const override { return "fdbg"; }
-	Error execute_file(const String &p_path) override { return ERR_UNAVAILABLE; }
-	void finish() override {}
-	void get_reserved_words(List<String> *p_words) const override {}
-	void get_comment_delimiters(List<String> *p_delimiters) const override {}
-	void get_string_delimiters(List<String> *p_delimiters) const override {}
-	Ref<Script> get_template(const String &p_class_name, const String &p_base_class_name) const override { return Ref<Script>(); }
-	bool validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, List<String> *r_functions) const override { return true; }
-	Script *create_script() const override { return nullptr; }
-	bool has_named_classes() const override { return false; }
-	bool supports_builtin_mode() const override { return false; }
-	int find_function(const String &p_function, const String &p_code) const override { return -1; }
-	String make_function(const String &p_class, const String &p_name, const PoolStringArray &p_args) const override { return String(); }
-	void auto_indent_code(String &p_code, int p_from_line, int p_to_line) const override {}
-	void add_global_constant(const StringName &p_variable, const Variant &p_value) override {}
-	void reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) override {}
-	void get_recognized_extensions(List<String> *p_extensions) const override {}
-	void get_public_functions(List<MethodInfo> *p_functions) const override {}
-	void get_public_constants(List<Pair<String, Variant>> *p_constants) const override {}
 
 private:
 	static void _fill(const std::vector<std::pair<String, Variant>> &p_vars, List<String> *r_names, List<Variant> *r_values) {
