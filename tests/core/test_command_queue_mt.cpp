@@ -2,6 +2,7 @@
 
 #include "core/os/memory.h"
 #include "support/error_capture.h"
+#include "support/polling.h"
 
 #include <gtest/gtest.h>
 
@@ -68,18 +69,6 @@ struct Stopper {
 	std::atomic<bool> quit{ false };
 	void stop() { quit = true; }
 };
-
-// Waits until p_cond holds or about two seconds passed.
-template <class F>
-bool wait_until(F p_cond) {
-	for (int i = 0; i < 2000; i++) {
-		if (p_cond()) {
-			return true;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return p_cond();
-}
 
 struct QueueHolder {
 	CommandQueueMT *queue;
@@ -171,7 +160,7 @@ TEST(CommandQueueMT, FullRingMakesProducerWaitUntilOneCommandRan) {
 			pushed++;
 		}
 	});
-	ASSERT_TRUE(wait_until([&]() { return pushed == capacity; }));
+	ASSERT_TRUE(wait_for([&]() { return pushed == capacity; }, 2000, 1));
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	EXPECT_EQ(pushed, capacity);
 
@@ -179,7 +168,7 @@ TEST(CommandQueueMT, FullRingMakesProducerWaitUntilOneCommandRan) {
 	// reclaim position: two finished commands make room for one.
 	EXPECT_TRUE(q->flush_one());
 	EXPECT_TRUE(q->flush_one());
-	EXPECT_TRUE(wait_until([&]() { return pushed == capacity + 1; }));
+	EXPECT_TRUE(wait_for([&]() { return pushed == capacity + 1; }, 2000, 1));
 	producer.join();
 	q->flush_all();
 	ASSERT_EQ((int)t.calls.size(), capacity + 1);
@@ -223,14 +212,14 @@ TEST(CommandQueueMT, NinthBlockingCallerWaitsForAFreeSemaphore) {
 	for (int i = 0; i < 9; i++) {
 		callers.emplace_back([&]() { q->push_and_sync(&t, &Target::nothing); });
 	}
-	ASSERT_TRUE(wait_until([&]() { return Inspect::write_ptr(q.queue) == 8 * slot; }));
+	ASSERT_TRUE(wait_for([&]() { return Inspect::write_ptr(q.queue) == 8 * slot; }, 2000, 1));
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	// Eight commands are queued; the ninth caller has no semaphore yet.
 	EXPECT_EQ(Inspect::write_ptr(q.queue), 8 * slot);
 	EXPECT_EQ(Inspect::sync_sems_in_use(q.queue), 8);
 
 	EXPECT_TRUE(q->flush_one());
-	EXPECT_TRUE(wait_until([&]() { return Inspect::write_ptr(q.queue) == 9 * slot; }));
+	EXPECT_TRUE(wait_for([&]() { return Inspect::write_ptr(q.queue) == 9 * slot; }, 2000, 1));
 	q->flush_all();
 	for (std::thread &c : callers) {
 		c.join();

@@ -4,6 +4,8 @@
 #include "core/os/thread.h"
 #include "core/project_settings.h"
 #include "support/error_capture.h"
+#include "support/array_strings.h"
+#include "support/polling.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +16,11 @@
 
 #include <chrono>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-std::vector<std::string> to_strings(const Array &p_list) {
-	std::vector<std::string> out;
-	for (int i = 0; i < p_list.size(); i++) {
-		out.push_back(String(p_list[i]).utf8().get_data());
-	}
-	return out;
-}
-
-bool wait_for(const std::function<bool()> &p_done) {
-	for (int i = 0; i < 500; i++) {
-		if (p_done()) {
-			return true;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return p_done();
-}
 
 // ALSA reads a configuration of ours alone: no sound card is needed.
 class AlsaTest : public testing::Test {

@@ -6,6 +6,8 @@
 #include "core/project_settings.h"
 #include "drivers/alsa/audio_driver_alsa.h"
 #include "support/error_capture.h"
+#include "support/array_strings.h"
+#include "support/polling.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +29,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> to_strings(const Array &p_list) {
-	std::vector<std::string> out;
-	for (int i = 0; i < p_list.size(); i++) {
-		out.push_back(String(p_list[i]).utf8().get_data());
-	}
-	return out;
-}
-
-// Polls until p_done holds or five seconds pass.
-bool wait_for(const std::function<bool()> &p_done) {
-	for (int i = 0; i < 500; i++) {
-		if (p_done()) {
-			return true;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return p_done();
-}
 
 bool has_text(const ErrorCapture &p_capture, const std::string &p_text) {
 	for (const std::string &t : p_capture.texts()) {

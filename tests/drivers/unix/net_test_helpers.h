@@ -4,6 +4,8 @@
 // Plain POSIX sockets on the loopback interface, for the peers the network
 // tests talk to. Every wait is bounded.
 
+#include "support/polling.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,21 +14,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
-#include <thread>
 
 namespace net_test {
 
-// Polls p_cond every millisecond for up to p_ms milliseconds.
-template <class F>
-bool wait_until(F p_cond, int p_ms = 3000) {
-	for (int i = 0; i < p_ms; i++) {
-		if (p_cond()) {
-			return true;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return p_cond();
+// Polls p_cond every millisecond for up to three seconds.
+inline bool wait_until(const std::function<bool()> &p_cond) {
+	return wait_for(p_cond, 3000, 1);
 }
 
 // Whether ::1 can be bound here (containers may run without IPv6).

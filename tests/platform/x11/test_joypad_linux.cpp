@@ -2,6 +2,7 @@
 
 #include "core/os/thread.h"
 #include "support/error_capture.h"
+#include "support/polling.h"
 
 #include <gtest/gtest.h>
 
@@ -345,16 +346,6 @@ private:
 	}
 };
 
-bool wait_for(const std::function<bool()> &p_done) {
-	for (int i = 0; i < 500; i++) {
-		if (p_done()) {
-			return true;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return p_done();
-}
-
 const char *PAD = "/dev/input/event3";
 
 class JoypadLinuxTest : public testing::Test {
@@ -578,9 +569,7 @@ TEST_F(JoypadLinuxTest, FrameSkipsWhileTheWatcherScans) {
 	// Should the frame wait after all, the gate opens later on its own.
 	std::atomic<bool> done = false;
 	std::thread safety([&]() {
-		for (int i = 0; i < 200 && !done; i++) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
+		wait_for([&]() { return done.load(); }, 2000);
 		devices.set_gate("", false);
 	});
 	auto begin = std::chrono::steady_clock::now();
