@@ -20,7 +20,9 @@
 // X.h names a query class CursorShape; the engine names its shapes so.
 #undef CursorShape
 
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,23 @@ protected:
 	}
 
 	Atom atom(const char *p_name) { return XInternAtom(client, p_name, False); }
+
+	// Sends a format-32 client message of that type to the OS window from
+	// the second connection, and waits until the server has it.
+	void send_client_message(const char *p_type, std::initializer_list<long> p_words) {
+		XEvent m;
+		memset(&m, 0, sizeof(m));
+		m.xclient.type = ClientMessage;
+		m.xclient.window = os->x11_window;
+		m.xclient.message_type = atom(p_type);
+		m.xclient.format = 32;
+		int i = 0;
+		for (long w : p_words) {
+			m.xclient.data.l[i++] = w;
+		}
+		XSendEvent(client, os->x11_window, False, NoEventMask, &m);
+		XSync(client, False);
+	}
 };
 
 #endif // TESTS_OS_X11_TEST_HELPERS_H

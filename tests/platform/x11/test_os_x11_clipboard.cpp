@@ -71,19 +71,7 @@ protected:
 	}
 
 	void send_xdnd(const char *p_type, long p_d1, long p_d2, long p_d3, long p_d4) {
-		XEvent m;
-		memset(&m, 0, sizeof(m));
-		m.xclient.type = ClientMessage;
-		m.xclient.window = os->x11_window;
-		m.xclient.message_type = atom(p_type);
-		m.xclient.format = 32;
-		m.xclient.data.l[0] = peer;
-		m.xclient.data.l[1] = p_d1;
-		m.xclient.data.l[2] = p_d2;
-		m.xclient.data.l[3] = p_d3;
-		m.xclient.data.l[4] = p_d4;
-		XSendEvent(client, os->x11_window, False, NoEventMask, &m);
-		XSync(client, False);
+		send_client_message(p_type, { long(peer), p_d1, p_d2, p_d3, p_d4 });
 	}
 };
 
@@ -231,15 +219,7 @@ TEST_F(OSX11Clipboard, RefusedConversionIsEmptyNotStaleData) {
 TEST_F(OSX11Clipboard, SilentOwnerCostsABoundedWaitAndKeepsOtherEvents) {
 	// The peer owns the selection but never answers.
 	XSetSelectionOwner(client, atom("CLIPBOARD"), peer, CurrentTime);
-	XEvent ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.xclient.type = ClientMessage;
-	ev.xclient.window = os->x11_window;
-	ev.xclient.message_type = atom("WM_PROTOCOLS");
-	ev.xclient.format = 32;
-	ev.xclient.data.l[0] = atom("WM_DELETE_WINDOW");
-	XSendEvent(client, os->x11_window, False, NoEventMask, &ev);
-	XSync(client, False);
+	send_client_message("WM_PROTOCOLS", { long(atom("WM_DELETE_WINDOW")) });
 	XSync(os->x11_display, False);
 
 	auto start = std::chrono::steady_clock::now();
@@ -266,15 +246,7 @@ TEST_F(OSX11Clipboard, PeersThatAreGoneOrNameNoAtomAreSurvived) {
 	// by the time its position is answered.
 	const long no_such_atom = 0x1FFFFFFF;
 	send_xdnd("XdndEnter", 5L << 24, no_such_atom, atom("text/uri-list"), 0);
-	XEvent m;
-	memset(&m, 0, sizeof(m));
-	m.xclient.type = ClientMessage;
-	m.xclient.window = os->x11_window;
-	m.xclient.message_type = atom("XdndPosition");
-	m.xclient.format = 32;
-	m.xclient.data.l[0] = gone;
-	XSendEvent(client, os->x11_window, False, NoEventMask, &m);
-	XSync(client, False);
+	send_client_message("XdndPosition", { long(gone) });
 	os->pump_a_little();
 
 	// Still serving, and the drag's text/uri-list was found.

@@ -169,15 +169,7 @@ TEST_F(OSX11Events, SecondClickWithin400MsAnd5PxIsDoubleThirdIsNot) {
 }
 
 TEST_F(OSX11Events, DeleteWindowMessageSendsQuitRequest) {
-	XEvent ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.xclient.type = ClientMessage;
-	ev.xclient.window = os->x11_window;
-	ev.xclient.message_type = atom("WM_PROTOCOLS");
-	ev.xclient.format = 32;
-	ev.xclient.data.l[0] = atom("WM_DELETE_WINDOW");
-	XSendEvent(client, os->x11_window, False, NoEventMask, &ev);
-	XSync(client, False);
+	send_client_message("WM_PROTOCOLS", { long(atom("WM_DELETE_WINDOW")) });
 	auto quits = [&] { return std::count(os->loop->notifications.begin(), os->loop->notifications.end(), (int)MainLoop::NOTIFICATION_WM_QUIT_REQUEST); };
 	EXPECT_TRUE(os->pump_until([&] { return quits() == 1; }));
 	EXPECT_EQ(MainLoop::NOTIFICATION_WM_QUIT_REQUEST, 6);
