@@ -3,6 +3,7 @@
 #include "core/print_string.h"
 #include "os_unix_test_helpers.h"
 #include "support/error_capture.h"
+#include "support/polling.h"
 #include "support/stdin_text.h"
 
 #include <gtest/gtest.h>
@@ -289,13 +290,6 @@ static bool _process_gone(int64_t p_pid) {
 	return !fs::exists("/proc/" + std::to_string(p_pid));
 }
 
-static bool _wait_until_gone(int64_t p_pid) {
-	for (int i = 0; i < 400 && !_process_gone(p_pid); i++) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return _process_gone(p_pid);
-}
-
 TEST(OSUnix, NonBlockingChildIsReapedAndCapturesNothing) {
 	TestOSUnix os;
 	os.initialize_core();
@@ -305,7 +299,7 @@ TEST(OSUnix, NonBlockingChildIsReapedAndCapturesNothing) {
 	EXPECT_GT(pid, 0);
 	EXPECT_EQ(str(out), "untouched");
 	// Reaped by the SIGCHLD handler: no zombie is left behind.
-	EXPECT_TRUE(_wait_until_gone(pid));
+	EXPECT_TRUE(wait_for([&] { return _process_gone(pid); }, 2000, 5));
 }
 
 TEST(OSUnix, KillEndsAChildAndRefusesAMissingOne) {

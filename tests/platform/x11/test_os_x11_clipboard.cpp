@@ -3,6 +3,7 @@
 #include "scene/resources/texture.h"
 
 #include "support/error_capture.h"
+#include "support/polling.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -156,9 +157,7 @@ TEST_F(OSX11Clipboard, OtherOwnerWithOnlyStringDataYieldsThatText) {
 		_exit(127);
 	}
 	// Wait until xclip owns the selection.
-	for (int i = 0; i < 400 && XGetSelectionOwner(client, atom("CLIPBOARD")) == None; i++) {
-		usleep(5000);
-	}
+	wait_for([&] { return XGetSelectionOwner(client, atom("CLIPBOARD")) != None; }, 2000, 5);
 	EXPECT_EQ(os->get_clipboard(), "plain");
 	// Each answer's property is deleted once read, so none can pass for a
 	// later, refused one.

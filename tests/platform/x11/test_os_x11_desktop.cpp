@@ -3,6 +3,7 @@
 #include "drivers/unix/unix_fixtures.h"
 
 #include "support/error_capture.h"
+#include "support/polling.h"
 
 #include <fstream>
 #include <stdlib.h>
@@ -106,9 +107,7 @@ TEST_F(OSX11Desktop, AlertRunsXmessageCentred) {
 
 TEST_F(OSX11Desktop, ShellOpenRunsXdgOpen) {
 	EXPECT_EQ(os->shell_open("https://example.org/a b"), OK);
-	for (int i = 0; i < 400 && logged().size() < 2; i++) {
-		usleep(5000);
-	}
+	wait_for([&] { return logged().size() >= 2; }, 2000, 5);
 	EXPECT_EQ(logged(), (std::vector<std::string>{ "xdg-open", "https://example.org/a b" }));
 }
 
