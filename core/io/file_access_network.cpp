@@ -1,6 +1,7 @@
 #include "core/io/file_access_network.h"
 
 #include "core/io/ip.h"
+#include "core/io/marshalls.h"
 #include "core/io/stream_peer_tcp.h"
 #include "core/os/mutex.h"
 #include "core/os/os.h"
@@ -17,10 +18,6 @@ static const int DEFAULT_PAGE_SIZE = 65536;
 static const int DEFAULT_PAGE_READ_AHEAD = 4;
 static const int DEFAULT_MAX_PAGES = 20;
 
-static uint32_t decode_u32(const uint8_t *p_bytes) {
-	return uint32_t(p_bytes[0]) | (uint32_t(p_bytes[1]) << 8) | (uint32_t(p_bytes[2]) << 16) | (uint32_t(p_bytes[3]) << 24);
-}
-
 // --- Client ---
 
 FileAccessNetworkClient *FileAccessNetworkClient::singleton = nullptr;
@@ -35,9 +32,7 @@ void FileAccessNetworkClient::unlock_mutex() {
 
 void FileAccessNetworkClient::put_32(uint32_t p_32) {
 	uint8_t buf[4];
-	for (int i = 0; i < 4; i++) {
-		buf[i] = (p_32 >> (i * 8)) & 0xFF;
-	}
+	encode_uint32(p_32, buf);
 	if (client->put_data(buf, 4) != OK) {
 		stream_error = true;
 	}
@@ -45,9 +40,7 @@ void FileAccessNetworkClient::put_32(uint32_t p_32) {
 
 void FileAccessNetworkClient::put_64(uint64_t p_64) {
 	uint8_t buf[8];
-	for (int i = 0; i < 8; i++) {
-		buf[i] = (p_64 >> (i * 8)) & 0xFF;
-	}
+	encode_uint64(p_64, buf);
 	if (client->put_data(buf, 8) != OK) {
 		stream_error = true;
 	}
@@ -67,7 +60,7 @@ uint32_t FileAccessNetworkClient::get_32() {
 		stream_error = true;
 		return 0;
 	}
-	return decode_u32(buf);
+	return decode_uint32(buf);
 }
 
 uint64_t FileAccessNetworkClient::get_64() {
@@ -76,7 +69,7 @@ uint64_t FileAccessNetworkClient::get_64() {
 		stream_error = true;
 		return 0;
 	}
-	return uint64_t(decode_u32(buf)) | (uint64_t(decode_u32(buf + 4)) << 32);
+	return decode_uint64(buf);
 }
 
 Error FileAccessNetworkClient::connect(const String &p_host, int p_port, const String &p_password) {
@@ -212,8 +205,8 @@ bool FileAccessNetworkClient::_read_reply() {
 	if (!_wait_reply_start(head, 8)) {
 		return false;
 	}
-	int id = (int)decode_u32(head);
-	uint32_t reply = decode_u32(head + 4);
+	int id = (int)decode_uint32(head);
+	uint32_t reply = decode_uint32(head + 4);
 
 	if (reply != FileAccessNetwork::REPLY_DATA) {
 		bool known;
