@@ -90,6 +90,36 @@ bool _magic_is(const uint8_t *p_magic, const char *p_expected) {
 	return memcmp(p_magic, p_expected, 4) == 0;
 }
 
+uint64_t _bytes_left(const FileAccess *p_f) {
+	uint64_t len = p_f->get_len();
+	uint64_t pos = p_f->get_position();
+	return pos < len ? len - pos : 0;
+}
+
+// Reads p_len bytes into r_buffer and decodes the text before the first NUL
+// in them (all of them without one); false when they are not all there.
+bool _read_counted_text(FileAccess *p_f, uint32_t p_len, Vector<char> &r_buffer, String &r_text) {
+	if (p_len == 0) {
+		return true;
+	}
+	if (p_len > _bytes_left(p_f) || p_len > uint32_t(INT32_MAX)) {
+		return false;
+	}
+	if (uint32_t(r_buffer.size()) < p_len) {
+		r_buffer.resize(int(p_len));
+	}
+	char *buf = r_buffer.ptrw();
+	if (p_f->get_buffer(reinterpret_cast<uint8_t *>(buf), int(p_len)) != int(p_len)) {
+		return false;
+	}
+	int text_len = 0;
+	while (text_len < int(p_len) && buf[text_len] != 0) {
+		text_len++;
+	}
+	r_text = String::utf8(buf, text_len);
+	return true;
+}
+
 void _remove_file(const String &p_path) {
 	DirAccess *da = DirAccess::create_for_path(p_path);
 	if (da) {
@@ -158,33 +188,15 @@ bool _written_whole(const String &p_path, uint64_t p_length, bool p_compressed) 
 // --- Reading primitives ---
 
 uint64_t ResourceInteractiveLoaderBinary::_remaining() const {
-	uint64_t len = file->get_len();
-	uint64_t pos = file->get_position();
-	return pos < len ? len - pos : 0;
+	return _bytes_left(file);
 }
 
 String ResourceInteractiveLoaderBinary::_read_text(uint32_t p_len) {
-	if (p_len == 0) {
-		return String();
-	}
-	if (p_len > _remaining() || p_len > uint32_t(INT32_MAX)) {
+	String text;
+	if (!_read_counted_text(file, p_len, string_buffer, text)) {
 		damage = "a string runs past the end of the data";
-		return String();
 	}
-	if (uint32_t(string_buffer.size()) < p_len) {
-		string_buffer.resize(int(p_len));
-	}
-	char *buf = string_buffer.ptrw();
-	if (file->get_buffer(reinterpret_cast<uint8_t *>(buf), int(p_len)) != int(p_len)) {
-		damage = "a string runs past the end of the data";
-		return String();
-	}
-	// The text ends at the first NUL; without one all p_len bytes are text.
-	int text_len = 0;
-	while (text_len < int(p_len) && buf[text_len] != 0) {
-		text_len++;
-	}
-	return String::utf8(buf, text_len);
+	return text;
 }
 
 String ResourceInteractiveLoaderBinary::get_unicode_string() {
@@ -986,24 +998,12 @@ namespace {
 
 // A counted string of the input, bounded by what is left of it.
 String _get_ustring(FileAccess *p_f, bool &r_damaged) {
-	uint32_t len = p_f->get_32();
-	uint64_t flen = p_f->get_len();
-	uint64_t pos = p_f->get_position();
-	if (len > (pos < flen ? flen - pos : 0) || len > uint32_t(INT32_MAX)) {
-		r_damaged = true;
-		return String();
-	}
 	Vector<char> buf;
-	buf.resize(int(len));
-	if (len > 0 && p_f->get_buffer(reinterpret_cast<uint8_t *>(buf.ptrw()), int(len)) != int(len)) {
+	String text;
+	if (!_read_counted_text(p_f, p_f->get_32(), buf, text)) {
 		r_damaged = true;
-		return String();
 	}
-	int text_len = 0;
-	while (text_len < int(len) && buf[text_len] != 0) {
-		text_len++;
-	}
-	return String::utf8(buf.ptr(), text_len);
+	return text;
 }
 
 // A stored dependency path after renaming: relative ones are resolved
