@@ -4,6 +4,7 @@
 #include "core/variant.h"
 
 #include "core/core_fixture.h"
+#include "core/variant_test_helpers.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,6 @@
 #include <map>
 
 namespace {
-
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	return a;
-}
-
-std::string text(const Array &p_array) {
-	return String(Variant(p_array)).utf8().get_data();
-}
 
 // How often each element text occurs: a sort must keep this.
 std::map<std::string, int> census(const Array &p_array) {
@@ -108,24 +97,24 @@ TEST(ArraySearch, CountHasAndErase) {
 	EXPECT_FALSE(a.has(NodePath("a")));
 
 	a.erase(1);
-	EXPECT_EQ(text(a), "[a, 1, [2]]");
+	EXPECT_EQ(vtext(a), "[a, 1, [2]]");
 	a.erase(7);
-	EXPECT_EQ(text(a), "[a, 1, [2]]");
+	EXPECT_EQ(vtext(a), "[a, 1, [2]]");
 }
 
 TEST(ArraySort, SortsByTheLessOperatorInPlace) {
 	Array a = array_of({ 3, 1, 2 });
 	Array other = a;
 	EXPECT_EQ(&a.sort(), &a);
-	EXPECT_EQ(text(other), "[1, 2, 3]"); // every handle sees the order
+	EXPECT_EQ(vtext(other), "[1, 2, 3]"); // every handle sees the order
 
 	Array mixed = array_of({ 2, 1.5 });
 	mixed.sort();
-	EXPECT_EQ(text(mixed), "[1.5, 2]");
+	EXPECT_EQ(vtext(mixed), "[1.5, 2]");
 
 	Array words = array_of({ String("b"), String("a"), String("c") });
 	words.sort();
-	EXPECT_EQ(text(words), "[a, b, c]");
+	EXPECT_EQ(vtext(words), "[a, b, c]");
 
 	Array empty;
 	empty.sort();
@@ -153,7 +142,7 @@ TEST(ArraySort, CustomSortCallsTheMethod) {
 	Comparer comparer;
 	Array a = array_of({ 1, 3, 2 });
 	EXPECT_EQ(&a.sort_custom(&comparer, "greater"), &a);
-	EXPECT_EQ(text(a), "[3, 2, 1]");
+	EXPECT_EQ(vtext(a), "[3, 2, 1]");
 	EXPECT_GT(comparer.calls, 0);
 	EXPECT_EQ(a.bsearch_custom(2, &comparer, "greater", true), 1);
 	EXPECT_EQ(a.bsearch_custom(2, &comparer, "greater", false), 2);
@@ -163,7 +152,7 @@ TEST(ArraySort, CustomSortWithoutObjectReportsAndKeepsTheOrder) {
 	Array a = array_of({ 2, 1 });
 	ErrorCapture capture;
 	a.sort_custom(nullptr, "greater");
-	EXPECT_EQ(text(a), "[2, 1]");
+	EXPECT_EQ(vtext(a), "[2, 1]");
 	EXPECT_EQ(a.bsearch_custom(1, nullptr, "greater"), 0);
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Parameter ' p_obj ' is null.", "Parameter ' p_obj ' is null." }));
 }

@@ -3,26 +3,10 @@
 #include "core/variant.h"
 
 #include "core/core_fixture.h"
+#include "core/variant_test_helpers.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// Content equality: arrays compare element by element.
-bool same(const Variant &p_a, const Variant &p_b) {
-	return p_a == p_b;
-}
-
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	return a;
-}
-
-} // namespace
 
 TEST(Dictionary, KeysKeepInsertionOrder) {
 	Dictionary d;

@@ -4,6 +4,7 @@
 #include "core/variant.h"
 
 #include "core/core_fixture.h"
+#include "core/variant_test_helpers.h"
 #include "core/script_fakes.h"
 #include "support/error_capture.h"
 
@@ -12,14 +13,6 @@
 #include <climits>
 
 namespace {
-
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	return a;
-}
 
 std::string utf8(const String &p_text) {
 	return p_text.utf8().get_data();

@@ -3,6 +3,7 @@
 #include "core/object.h"
 
 #include "core/core_fixture.h"
+#include "core/variant_test_helpers.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -11,30 +12,18 @@
 
 namespace {
 
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	return a;
-}
-
-std::string text(const Variant &p_value) {
-	return String(p_value).utf8().get_data();
-}
-
 // A read that must fail: Nil and a false flag.
 void expect_invalid_get(const Variant &p_value, const Variant &p_key) {
 	bool valid = true;
 	Variant got = p_value.get(p_key, &valid);
-	EXPECT_FALSE(valid) << text(p_key);
-	EXPECT_EQ(got.get_type(), Variant::NIL) << text(p_key);
+	EXPECT_FALSE(valid) << vtext(p_key);
+	EXPECT_EQ(got.get_type(), Variant::NIL) << vtext(p_key);
 }
 
 // Same type and content.
 void expect_same(const Variant &p_got, const Variant &p_expected) {
-	EXPECT_EQ(p_got.get_type(), p_expected.get_type()) << text(p_got);
-	EXPECT_TRUE(p_got == p_expected) << text(p_got) << " vs " << text(p_expected);
+	EXPECT_EQ(p_got.get_type(), p_expected.get_type()) << vtext(p_got);
+	EXPECT_TRUE(p_got == p_expected) << vtext(p_got) << " vs " << vtext(p_expected);
 }
 
 // Keyed contents in a map, for the keys that are not property names.
@@ -114,11 +103,11 @@ TEST(VariantAccess, StringIndicesReadAndReplaceCharacters) {
 		{ "0", "x", "abc", false },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.key) + " <- " + text(c.value));
+		SCOPED_TRACE(vtext(c.key) + " <- " + vtext(c.value));
 		Variant v = "abc";
 		v.set(c.key, c.value, &valid);
 		EXPECT_EQ(valid, c.valid);
-		EXPECT_EQ(text(v), c.expected);
+		EXPECT_EQ(vtext(v), c.expected);
 	}
 }
 
@@ -155,7 +144,7 @@ TEST(VariantAccess, MathMembersByIndexAndKey) {
 		{ Color(0.2, 0, 0, 1), "v", double(0.2f) },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.value) + " [" + text(c.key) + "]");
+		SCOPED_TRACE(vtext(c.value) + " [" + vtext(c.key) + "]");
 		bool valid = false;
 		expect_same(c.value.get(c.key, &valid), c.expected);
 		EXPECT_TRUE(valid);
@@ -186,7 +175,7 @@ TEST(VariantAccess, KeysOutsideTheMembersAreInvalid) {
 		{ array_of({ 1 }), Vector2() },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.value) + " [" + text(c.key) + "]");
+		SCOPED_TRACE(vtext(c.value) + " [" + vtext(c.key) + "]");
 		expect_invalid_get(c.value, c.key);
 		Variant v = c.value;
 		bool valid = true;
@@ -394,7 +383,7 @@ TEST(VariantAccess, PropertyListsNameTheMembers) {
 		std::string names;
 		for (const List<PropertyInfo>::Element *E = list.front(); E; E = E->next()) {
 			EXPECT_EQ(E->get().usage, uint32_t(PROPERTY_USAGE_DEFAULT));
-			names += (names.empty() ? "" : " ") + text(E->get().name) + ":" + std::to_string(E->get().type);
+			names += (names.empty() ? "" : " ") + vtext(E->get().name) + ":" + std::to_string(E->get().type);
 		}
 		EXPECT_EQ(names, c.expected);
 	}

@@ -1,22 +1,11 @@
 #include "core/variant.h"
 
 #include "core/core_fixture.h"
+#include "core/variant_test_helpers.h"
 #include "support/error_capture.h"
 #include "variant_call_helpers.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	return a;
-}
-
-} // namespace
 
 TEST(VariantCallContainers, PushBackChangesEveryHolderOfTheBody) {
 	Array body;

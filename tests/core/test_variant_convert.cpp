@@ -1,28 +1,13 @@
 #include "core/variant.h"
 
 #include "core/core_fixture.h"
+#include "core/variant_test_helpers.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-
-namespace {
-
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	return a;
-}
-
-std::string text(const Variant &p_value) {
-	return String(p_value).utf8().get_data();
-}
-
-} // namespace
 
 TEST(VariantConvert, NarrowIntegersKeepTheirLowBits) {
 	struct Case {
@@ -40,7 +25,7 @@ TEST(VariantConvert, NarrowIntegersKeepTheirLowBits) {
 		{ Vector2(1, 1), 0, 0, 0, 0, 0, 0 },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.value));
+		SCOPED_TRACE(vtext(c.value));
 		EXPECT_EQ(int64_t(short(c.value)), c.to_short);
 		EXPECT_EQ(int64_t((unsigned short)(c.value)), c.to_ushort);
 		EXPECT_EQ(int64_t((signed char)(c.value)), c.to_schar);
@@ -99,8 +84,8 @@ TEST(VariantConvert, LayoutEnumerationsAreTheIntConversion) {
 
 TEST(VariantConvert, AddressesFromFourNumbersOrText) {
 	Variant reals = Variant(array_of({ 192.9, 168, 0, 1 })).operator PoolVector<float>();
-	EXPECT_EQ(text(String(IP_Address(reals))), "192.168.0.1");
-	EXPECT_EQ(text(String(IP_Address(Variant("10.1.2.3")))), "10.1.2.3");
+	EXPECT_EQ(vtext(String(IP_Address(reals))), "192.168.0.1");
+	EXPECT_EQ(vtext(String(IP_Address(Variant("10.1.2.3")))), "10.1.2.3");
 
 	ErrorCapture capture;
 	Variant three = Variant(array_of({ 10, 0, 0 })).operator PoolVector<int>();
@@ -117,7 +102,7 @@ TEST(VariantConvert, ArraysConvertElementByElement) {
 	EXPECT_EQ(v3[0], Vector3()); // a Vector2 is no Vector3
 	EXPECT_EQ(v3[1], Vector3(3, 4, 5));
 	PoolVector<String> texts = mixed;
-	EXPECT_EQ(text(texts[0]), "(1, 2)");
+	EXPECT_EQ(vtext(texts[0]), "(1, 2)");
 	PoolVector<float> reals = mixed;
 	EXPECT_EQ(reals[2], 6.0f);
 

@@ -1,16 +1,13 @@
 #include "core/variant.h"
 
 #include "core/core_fixture.h"
+#include "core/variant_test_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string text(const Variant &p_value) {
-	return String(p_value).utf8().get_data();
-}
 
 Variant interpolate(const Variant &p_a, const Variant &p_b, float p_c) {
 	Variant dst = "untouched";
@@ -33,10 +30,10 @@ struct MixCase {
 // Same type and content.
 void check_cases(Variant (*p_mix)(const Variant &, const Variant &, float), std::initializer_list<MixCase> p_cases) {
 	for (const MixCase &m : p_cases) {
-		SCOPED_TRACE(text(m.a) + " / " + text(m.b) + " at " + std::to_string(m.c));
+		SCOPED_TRACE(vtext(m.a) + " / " + vtext(m.b) + " at " + std::to_string(m.c));
 		Variant got = p_mix(m.a, m.b, m.c);
 		EXPECT_EQ(got.get_type(), m.expected.get_type());
-		EXPECT_TRUE(got == m.expected) << text(got);
+		EXPECT_TRUE(got == m.expected) << vtext(got);
 	}
 }
 
@@ -105,7 +102,7 @@ TEST(VariantInterpolate, TextMorphsBetweenBothEnds) {
 		SCOPED_TRACE(std::string(c.a) + " -> " + c.b + " at " + std::to_string(c.c));
 		Variant got = interpolate(c.a, c.b, c.c);
 		EXPECT_EQ(got.get_type(), Variant::STRING);
-		EXPECT_EQ(text(got), c.expected);
+		EXPECT_EQ(vtext(got), c.expected);
 	}
 }
 
@@ -129,7 +126,7 @@ TEST(VariantInterpolate, DestinationMayBeAnOperand) {
 	EXPECT_TRUE(a == Variant(5));
 	Variant s = "abcd";
 	Variant::interpolate("wxyz", s, 0.5f, s);
-	EXPECT_EQ(text(s), "wxcd");
+	EXPECT_EQ(vtext(s), "wxcd");
 }
 
 TEST(VariantBlend, AddsTheWeightedSecondValue) {

@@ -4,6 +4,7 @@
 #include "core/object.h"
 
 #include "core/core_fixture.h"
+#include "core/variant_test_helpers.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -11,18 +12,6 @@
 #include <string>
 
 namespace {
-
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	return a;
-}
-
-std::string text(const Variant &p_value) {
-	return String(p_value).utf8().get_data();
-}
 
 // Runs a script for-loop over p_value: the elements, or "not iterable" when
 // a step reports the value invalid. Stops after 100 elements.
@@ -50,7 +39,7 @@ std::string describe(const Walk &p_walk) {
 	}
 	std::string s;
 	for (const Variant &e : p_walk.elements) {
-		s += (s.empty() ? "" : " ") + text(e) + ":" + std::to_string(e.get_type());
+		s += (s.empty() ? "" : " ") + vtext(e) + ":" + std::to_string(e.get_type());
 	}
 	return s;
 }
@@ -136,7 +125,7 @@ TEST(VariantIteration, RunsEachIterableType) {
 		{ NodePath("a"), "not iterable" },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.value));
+		SCOPED_TRACE(vtext(c.value));
 		EXPECT_EQ(describe(walk(c.value)), c.expected);
 	}
 }

@@ -3,6 +3,7 @@
 #include "core/object.h"
 
 #include "core/core_fixture.h"
+#include "core/variant_test_helpers.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -13,23 +14,6 @@
 namespace {
 
 typedef Variant V;
-
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	return a;
-}
-
-template <class T>
-Variant pool_of(std::initializer_list<T> p_values) {
-	Vector<T> v;
-	for (const T &e : p_values) {
-		v.push_back(e);
-	}
-	return Variant(v);
-}
 
 // Marks a pair the operator must reject.
 const Variant unsupported = String("<unsupported>");

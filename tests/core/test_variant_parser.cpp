@@ -6,6 +6,7 @@
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
 #include "core/text_format_helpers.h"
+#include "core/variant_test_helpers.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -192,14 +193,6 @@ Dictionary dict(const Variant &p_key, const Variant &p_value) {
 	Dictionary d;
 	d[p_key] = p_value;
 	return d;
-}
-
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	return a;
 }
 
 // Deep equality by the written text, and the same type.

@@ -4,36 +4,12 @@
 #include "core/object.h"
 
 #include "core/core_fixture.h"
+#include "core/variant_test_helpers.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
-
-namespace {
-
-Array array_of(std::initializer_list<Variant> p_values) {
-	Array a;
-	for (const Variant &v : p_values) {
-		a.push_back(v);
-	}
-	return a;
-}
-
-template <class T>
-Variant pool_of(std::initializer_list<T> p_values) {
-	Vector<T> v;
-	for (const T &e : p_values) {
-		v.push_back(e);
-	}
-	return Variant(v);
-}
-
-std::string text(const Variant &p_value) {
-	return String(p_value).utf8().get_data();
-}
-
-} // namespace
 
 TEST(VariantText, EachTypeHasItsForm) {
 	Transform2D moved;
@@ -77,7 +53,7 @@ TEST(VariantText, EachTypeHasItsForm) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);
-		EXPECT_EQ(text(c.value), c.text);
+		EXPECT_EQ(vtext(c.value), c.text);
 	}
 }
 
@@ -85,13 +61,13 @@ TEST(VariantText, DictionaryEntriesSortByKeyText) {
 	Dictionary d;
 	d["b"] = 1;
 	d["a"] = 2;
-	EXPECT_EQ(text(d), "(a:2), (b:1)");
+	EXPECT_EQ(vtext(d), "(a:2), (b:1)");
 
 	// Keys sort by their text: "10" before "9".
 	Dictionary numbers;
 	numbers[9] = Variant();
 	numbers[10] = array_of({ 1 });
-	EXPECT_EQ(text(numbers), "(10:[1]), (9:Null)");
+	EXPECT_EQ(vtext(numbers), "(10:[1]), (9:Null)");
 }
 
 TEST(VariantText, ObjectsShowClassAndIdOrThatTheyAreGone) {
@@ -100,7 +76,7 @@ TEST(VariantText, ObjectsShowClassAndIdOrThatTheyAreGone) {
 	EXPECT_EQ(String(held), "[Object:" + itos(int64_t(obj->get_instance_id())) + "]");
 	memdelete(obj);
 	// A plain pointer outlives its object; the text must not touch it.
-	EXPECT_EQ(text(held), "[Deleted Object]");
+	EXPECT_EQ(vtext(held), "[Deleted Object]");
 }
 
 TEST(VariantText, ContainersHoldingThemselvesPrintPlaceholders) {
@@ -109,7 +85,7 @@ TEST(VariantText, ContainersHoldingThemselvesPrintPlaceholders) {
 	a.push_back(a);
 	a.push_back(a); // two ways back in: the text must still end quickly
 	ErrorCapture capture;
-	std::string s = text(a);
+	std::string s = vtext(a);
 	EXPECT_EQ(s.compare(0, 8, "[1, [1, "), 0);
 	EXPECT_NE(s.find("[...]"), std::string::npos);
 	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Containers nested too deeply to print; the deeper levels are left out." });
@@ -118,7 +94,7 @@ TEST(VariantText, ContainersHoldingThemselvesPrintPlaceholders) {
 	Dictionary d;
 	d["self"] = d;
 	capture.clear();
-	EXPECT_NE(text(d).find("{...}"), std::string::npos);
+	EXPECT_NE(vtext(d).find("{...}"), std::string::npos);
 	EXPECT_EQ(capture.errors.size(), 1u);
 	d.clear();
 }
@@ -131,7 +107,7 @@ TEST(VariantText, NestingBelowTheLimitPrintsInFull) {
 		expected = "[" + expected + "]";
 	}
 	ErrorCapture capture;
-	EXPECT_EQ(text(v), expected);
+	EXPECT_EQ(vtext(v), expected);
 	EXPECT_TRUE(capture.empty());
 }
 

@@ -4,6 +4,7 @@
 // Calls a built-in method on the caller's own value, the way scripts do.
 
 #include "core/variant.h"
+#include "core/variant_test_helpers.h"
 
 #include <initializer_list>
 #include <string>
@@ -25,10 +26,6 @@ inline Variant vcall(Variant &p_self, const char *p_method, std::initializer_lis
 // For calls whose receiver need not survive.
 inline Variant vcall_on(Variant p_self, const char *p_method, std::initializer_list<Variant> p_args = {}, Variant::CallError *r_error = nullptr) {
 	return vcall(p_self, p_method, p_args, r_error);
-}
-
-inline std::string vtext(const Variant &p_value) {
-	return String(p_value).utf8().get_data();
 }
 
 #endif // TESTS_VARIANT_CALL_HELPERS_H
