@@ -224,16 +224,12 @@ Error AudioDriverPulseAudio::init() {
 	mix_rate = GLOBAL_DEF("audio/mix_rate", 44100);
 
 	pa_ml = pa_mainloop_new();
-	if (!pa_ml) {
-		ERR_PRINT("Condition ' pa_ml == __null ' is true. returned: ERR_CANT_OPEN");
-		return ERR_CANT_OPEN;
-	}
+	ERR_FAIL_COND_V(pa_ml == NULL, ERR_CANT_OPEN);
 	pa_ctx = pa_context_new(pa_mainloop_get_api(pa_ml), "Zelvo");
 	if (!pa_ctx) {
-		ERR_PRINT("Condition ' pa_ctx == __null ' is true. returned: ERR_CANT_OPEN");
 		_close_context();
-		return ERR_CANT_OPEN;
 	}
+	ERR_FAIL_COND_V(pa_ctx == NULL, ERR_CANT_OPEN);
 
 	pa_ready = 0;
 	pa_context_set_state_callback(pa_ctx, pa_state_cb, this);
