@@ -77,8 +77,8 @@ Ref<StreamPeerTCP> TCPServerPosix::take_connection() {
 	socklen_t size = sizeof(their_addr);
 	int fd = accept(listen_sockfd, (struct sockaddr *)&their_addr, &size);
 	ERR_FAIL_COND_V(fd == -1, Ref<StreamPeerTCP>());
-	_set_fd_non_blocking(fd, true);
 
+	// set_socket makes the descriptor non-blocking.
 	Ref<StreamPeerTCPPosix> conn = memnew(StreamPeerTCPPosix);
 	IP_Address ip;
 	int port = 0;
