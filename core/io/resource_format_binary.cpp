@@ -672,25 +672,21 @@ Error ResourceInteractiveLoaderBinary::_read_tables() {
 	return damage || file->eof_reached() ? ERR_FILE_CORRUPT : OK;
 }
 
-void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
-	error = OK;
-	file = p_f;
+Error ResourceInteractiveLoaderBinary::_read_header(uint32_t &r_major, uint32_t &r_minor) {
 	uint8_t magic[4] = {};
 	file->get_buffer(magic, 4);
 	if (_magic_is(magic, "RSCC")) {
 		FileAccessCompressed *fac = memnew(FileAccessCompressed);
 		// On failure it has already closed and deleted the file under it.
-		error = fac->open_after_magic(file);
-		if (error != OK) {
+		Error err = fac->open_after_magic(file);
+		if (err != OK) {
 			memdelete(fac);
 			file = nullptr;
-			return;
+			return err;
 		}
 		file = fac;
 	} else if (!_magic_is(magic, "RSRC")) {
-		error = ERR_FILE_UNRECOGNIZED;
-		ERR_EXPLAIN("Unrecognized binary resource file: " + file_path);
-		ERR_FAIL();
+		return ERR_FILE_UNRECOGNIZED;
 	}
 
 	// The flag is always little-endian; the reals flag is read before the
@@ -699,9 +695,24 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 	file->get_32();
 	file->set_endian_swap(big_endian);
 
-	uint32_t ver_major = file->get_32();
-	uint32_t ver_minor = file->get_32();
+	r_major = file->get_32();
+	r_minor = file->get_32();
 	format_version = file->get_32();
+	return OK;
+}
+
+void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
+	file = p_f;
+	uint32_t ver_major = 0;
+	uint32_t ver_minor = 0;
+	error = _read_header(ver_major, ver_minor);
+	if (error == ERR_FILE_UNRECOGNIZED) {
+		ERR_EXPLAIN("Unrecognized binary resource file: " + file_path);
+		ERR_FAIL();
+	}
+	if (error != OK) {
+		return;
+	}
 	if (format_version > FORMAT_VERSION || ver_major > VERSION_MAJOR) {
 		memdelete(file);
 		file = nullptr;
@@ -718,31 +729,14 @@ void ResourceInteractiveLoaderBinary::open(FileAccess *p_f) {
 }
 
 String ResourceInteractiveLoaderBinary::recognize(FileAccess *p_f) {
-	error = OK;
 	file = p_f;
-	uint8_t magic[4] = {};
-	file->get_buffer(magic, 4);
-	if (_magic_is(magic, "RSCC")) {
-		FileAccessCompressed *fac = memnew(FileAccessCompressed);
-		if (fac->open_after_magic(file) != OK) {
-			memdelete(fac);
-			file = nullptr;
-			error = ERR_FILE_CORRUPT;
-			return "";
-		}
-		file = fac;
-	} else if (!_magic_is(magic, "RSRC")) {
-		error = ERR_FILE_UNRECOGNIZED;
+	uint32_t ver_major = 0;
+	uint32_t ver_minor = 0;
+	error = _read_header(ver_major, ver_minor);
+	if (error != OK) {
 		return "";
 	}
-
-	bool big_endian = file->get_32() != 0;
-	file->get_32();
-	file->set_endian_swap(big_endian);
-	uint32_t ver_major = file->get_32();
-	file->get_32();
-	uint32_t ver_format = file->get_32();
-	if (ver_format > FORMAT_VERSION || ver_major > VERSION_MAJOR) {
+	if (format_version > FORMAT_VERSION || ver_major > VERSION_MAJOR) {
 		memdelete(file);
 		file = nullptr;
 		return "";

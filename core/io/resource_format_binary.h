@@ -73,6 +73,10 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 	// big-endian file every p_scalar-byte scalar is swapped afterwards.
 	template <class T>
 	Error _read_pool_block(uint32_t p_count, int p_scalar, Variant &r_v);
+	// Reads the magic (a compressed file is wrapped in place), the byte
+	// order and the versions. ERR_FILE_UNRECOGNIZED for another magic; a
+	// damaged compressed file is closed and gives its error.
+	Error _read_header(uint32_t &r_major, uint32_t &r_minor);
 	Error _read_tables();
 	Error _poll_external(int p_index);
 	Error _poll_internal(int p_index);
