@@ -39,8 +39,6 @@ public:
 	virtual ~Physics2DServer();
 };
 
-typedef Physics2DServer *(*CreatePhysics2DServerCallback)();
-
 class Physics2DServerManager : public PhysicsServerRegistry<Physics2DServer> {
 public:
 	// The project setting that names the engine to start.

@@ -37,8 +37,6 @@ public:
 	virtual ~PhysicsServer();
 };
 
-typedef PhysicsServer *(*CreatePhysicsServerCallback)();
-
 class PhysicsServerManager : public PhysicsServerRegistry<PhysicsServer> {
 public:
 	// The project setting that names the engine to start.
