@@ -917,6 +917,14 @@ Error ResourceInteractiveLoaderBinary::_poll_internal(int p_index) {
 
 // --- The loader plug-in ---
 
+Ref<ResourceInteractiveLoaderBinary> ResourceFormatLoaderBinary::_new_loader(const String &p_path) {
+	Ref<ResourceInteractiveLoaderBinary> ria;
+	ria.instance();
+	ria->file_path = ProjectSettings::get_singleton()->localize_path(p_path);
+	ria->resource_path = ria->file_path;
+	return ria;
+}
+
 Ref<ResourceInteractiveLoader> ResourceFormatLoaderBinary::load_interactive(const String &p_path, const String &p_original_path, Error *r_error) {
 	if (r_error) {
 		*r_error = ERR_FILE_CANT_OPEN;
@@ -925,10 +933,7 @@ Ref<ResourceInteractiveLoader> ResourceFormatLoaderBinary::load_interactive(cons
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
 	ERR_FAIL_COND_V(err != OK, Ref<ResourceInteractiveLoader>());
 
-	Ref<ResourceInteractiveLoaderBinary> ria;
-	ria.instance();
-	ria->file_path = ProjectSettings::get_singleton()->localize_path(p_original_path != "" ? p_original_path : p_path);
-	ria->resource_path = ria->file_path;
+	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_original_path != "" ? p_original_path : p_path);
 	ria->open(f);
 	return ria;
 }
@@ -967,10 +972,7 @@ bool ResourceFormatLoaderBinary::handles_type(const String &p_type) const {
 void ResourceFormatLoaderBinary::get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types) {
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
 	ERR_FAIL_COND(!f);
-	Ref<ResourceInteractiveLoaderBinary> ria;
-	ria.instance();
-	ria->file_path = ProjectSettings::get_singleton()->localize_path(p_path);
-	ria->resource_path = ria->file_path;
+	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_path);
 	ria->get_dependencies(f, p_dependencies, p_add_types);
 }
 
@@ -979,10 +981,7 @@ String ResourceFormatLoaderBinary::get_resource_type(const String &p_path) const
 	if (!f) {
 		return "";
 	}
-	Ref<ResourceInteractiveLoaderBinary> ria;
-	ria.instance();
-	ria->file_path = ProjectSettings::get_singleton()->localize_path(p_path);
-	ria->resource_path = ria->file_path;
+	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_path);
 	return ria->recognize(f);
 }
 
@@ -1040,10 +1039,7 @@ Error ResourceFormatLoaderBinary::_resave_with_remaps(const String &p_path, cons
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
 	ERR_FAIL_COND_V(err != OK, ERR_FILE_CANT_OPEN);
 
-	Ref<ResourceInteractiveLoaderBinary> ria;
-	ria.instance();
-	ria->file_path = ProjectSettings::get_singleton()->localize_path(p_path);
-	ria->resource_path = ria->file_path;
+	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_path);
 	ria->dependency_remaps = p_map;
 	ria->open(f);
 	err = ria->poll();

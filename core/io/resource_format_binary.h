@@ -116,6 +116,8 @@ public:
 
 // The loader plug-in for binary resource files.
 class ResourceFormatLoaderBinary : public ResourceFormatLoader {
+	// A loader for the file, which also names the resources it loads.
+	static Ref<ResourceInteractiveLoaderBinary> _new_loader(const String &p_path);
 	// Old files can't be rewritten in place: they are loaded with the map
 	// applied and saved again in the current form.
 	static Error _resave_with_remaps(const String &p_path, const Map<String, String> &p_map);
