@@ -57,6 +57,17 @@ bool Variant::is_ref() const {
 	return type == OBJECT && !_get_obj().ref.is_null();
 }
 
+Object *Variant::get_validated_object() const {
+	if (type != OBJECT) {
+		return nullptr;
+	}
+	Object *obj = _get_obj().obj;
+	if (!obj || (_get_obj().ref.is_null() && !ObjectDB::instance_validate(obj))) {
+		return nullptr;
+	}
+	return obj;
+}
+
 bool Variant::is_shared() const {
 	return type == OBJECT || type == DICTIONARY || type == ARRAY;
 }

@@ -182,6 +182,10 @@ public:
 
 	// True for an object value holding a counted reference.
 	bool is_ref() const;
+	// The object held, or null: none is held, or the value holds no
+	// reference and its object has been freed (the address is looked up
+	// among the live objects before it is trusted).
+	Object *get_validated_object() const;
 	// True for the types whose copies see each other's changes: objects,
 	// dictionaries and arrays.
 	bool is_shared() const;

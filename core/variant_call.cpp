@@ -111,22 +111,12 @@ static void _call_func(const _VariantCall::FuncData &p_func, Variant &r_ret, Var
 	}
 }
 
-// The liveness test always runs: without it a value left behind by a freed
-// object would reach freed memory.
-static Object *_live_object(Object *p_obj, bool p_counted) {
-	if (!p_obj) {
-		return nullptr;
-	}
-	if (!p_counted && !ObjectDB::instance_validate(p_obj)) {
-		return nullptr;
-	}
-	return p_obj;
-}
-
 void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p_argcount, Variant *r_ret, CallError &r_error) {
 	Variant ret;
 	if (type == Variant::OBJECT) {
-		Object *obj = _live_object(_get_obj().obj, !_get_obj().ref.is_null());
+		// Validated every time: a value left behind by a freed object would
+		// otherwise reach freed memory.
+		Object *obj = get_validated_object();
 		if (!obj) {
 			r_error.error = CallError::CALL_ERROR_INSTANCE_IS_NULL;
 			return;
@@ -156,7 +146,7 @@ Variant Variant::call(const StringName &p_method, const Variant **p_args, int p_
 
 bool Variant::has_method(const StringName &p_method) const {
 	if (type == OBJECT) {
-		Object *obj = _live_object(_get_obj().obj, !_get_obj().ref.is_null());
+		Object *obj = get_validated_object();
 		return obj && obj->has_method(p_method);
 	}
 	return _find_func(type, p_method) != nullptr;

@@ -61,21 +61,13 @@ static bool _range_next(const Vector3 &p_range, bool p_stepped, Variant &r_iter)
 }
 
 // --- Objects ---
-// A value holding no reference may outlive its object: its address is
-// checked before each call.
-
-static Object *_live_object(const Variant &p_self) {
-	Object *obj = p_self;
-	if (!obj || (!p_self.is_ref() && !ObjectDB::instance_validate(obj))) {
-		return nullptr;
-	}
-	return obj;
-}
+// A value holding no reference may outlive its object: it is validated
+// before each call.
 
 // "_iter_init" and "_iter_next" get the iterator inside a one-element Array
 // they may change; one that comes back with another size ends the loop.
 static bool _object_step(const Variant &p_self, const StringName &p_method, Variant &r_iter, bool &r_valid) {
-	Object *obj = _live_object(p_self);
+	Object *obj = p_self.get_validated_object();
 	if (!obj) {
 		r_valid = false;
 		return false;
@@ -97,7 +89,7 @@ static bool _object_step(const Variant &p_self, const StringName &p_method, Vari
 
 // "_iter_get" receives the iterator itself, not wrapped.
 static Variant _object_get(const Variant &p_self, const Variant &p_iter, bool &r_valid) {
-	Object *obj = _live_object(p_self);
+	Object *obj = p_self.get_validated_object();
 	if (!obj) {
 		r_valid = false;
 		return Variant();

@@ -1582,7 +1582,7 @@ static bool _set_pool_element(PoolVector<T> &r_array, Variant::Type p_type, cons
 // A non-null object pointer that no longer names a live object.
 static bool _is_stray(const Variant &p_self) {
 	Object *obj = p_self;
-	return obj && !p_self.is_ref() && !ObjectDB::instance_validate(obj);
+	return obj && !p_self.get_validated_object();
 }
 
 static Variant _object_get(const Variant &p_self, const Variant &p_key, bool &r_valid) {

@@ -299,10 +299,9 @@ static void _write_object_form(Object *p_obj, WriteContext &p_ctx) {
 // A resource is written as its callback's text, else by its file path;
 // any other object, and a resource neither names, in full.
 static void _write_object(const Variant &p_variant, WriteContext &p_ctx) {
-	Object *obj = p_variant;
-	// A value that holds no reference goes stale when its object is freed:
-	// look the address up before touching the object.
-	if (!obj || (!p_variant.is_ref() && !ObjectDB::instance_validate(obj))) {
+	// A value that holds no reference goes stale when its object is freed.
+	Object *obj = p_variant.get_validated_object();
+	if (!obj) {
 		p_ctx.put("null");
 		return;
 	}
