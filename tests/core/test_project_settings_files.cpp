@@ -4,10 +4,9 @@
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/settings_fixture.h"
-#include "drivers/unix/dir_access_unix.h"
-#include "drivers/unix/file_access_unix.h"
 #include "support/error_capture.h"
 #include "support/test_os.h"
+#include "support/unix_file_classes.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -31,21 +30,12 @@ const std::string header =
 // A temporary directory (canonical) with the POSIX file and directory
 // classes in every factory slot, and a fresh store.
 class SettingsFilesTest : public SettingsTest {
-	FileAccess::CreateFunc saved_files[FileAccess::ACCESS_MAX];
-	DirAccess::CreateFunc saved_dirs[DirAccess::ACCESS_MAX];
+	ScopedUnixFileClasses file_classes;
 
 protected:
 	std::string tmp;
 
 	void SetUp() override {
-		for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
-			saved_files[i] = FileAccess::create_func[i];
-			FileAccess::make_default<FileAccessUnix>(FileAccess::AccessType(i));
-		}
-		for (int i = 0; i < DirAccess::ACCESS_MAX; i++) {
-			saved_dirs[i] = DirAccess::create_func[i];
-			DirAccess::make_default<DirAccessUnix>(DirAccess::AccessType(i));
-		}
 		char templ[] = "/tmp/zelvo-settings-XXXXXX";
 		ASSERT_NE(mkdtemp(templ), nullptr);
 		char *real = realpath(templ, nullptr);
@@ -58,12 +48,6 @@ protected:
 		SettingsTest::TearDown();
 		std::string cmd = "rm -rf '" + tmp + "'";
 		EXPECT_EQ(system(cmd.c_str()), 0);
-		for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
-			FileAccess::create_func[i] = saved_files[i];
-		}
-		for (int i = 0; i < DirAccess::ACCESS_MAX; i++) {
-			DirAccess::create_func[i] = saved_dirs[i];
-		}
 	}
 
 	String path(const std::string &p_rel) const { return String::utf8((tmp + "/" + p_rel).c_str()); }

@@ -4,10 +4,9 @@
 #include "core/os/file_access.h"
 #include "core/os/memory.h"
 #include "core/print_string.h"
-#include "drivers/unix/dir_access_unix.h"
-#include "drivers/unix/file_access_unix.h"
 #include "../os/os_test_helpers.h"
 #include "support/error_capture.h"
+#include "support/unix_file_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -125,20 +124,13 @@ TEST(CompositeLogger, ErrorSwitchSilencesReports) {
 // A fresh folder with the POSIX file classes installed, and a local OS whose
 // local time is 2026-12-15 14:30:05.
 class RotatedFileLoggerTest : public testing::Test {
-	FileAccess::CreateFunc saved_files[FileAccess::ACCESS_MAX];
-	DirAccess::CreateFunc saved_dirs[DirAccess::ACCESS_MAX];
+	ScopedUnixFileClasses file_classes;
 
 protected:
 	LocalOS os;
 	std::string dir;
 
 	void SetUp() override {
-		for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
-			saved_files[i] = FileAccess::create_func[i];
-			saved_dirs[i] = DirAccess::create_func[i];
-			FileAccess::make_default<FileAccessUnix>((FileAccess::AccessType)i);
-			DirAccess::make_default<DirAccessUnix>((DirAccess::AccessType)i);
-		}
 		char tmpl[] = "/tmp/zelvo_logger_XXXXXX";
 		ASSERT_NE(mkdtemp(tmpl), nullptr);
 		dir = tmpl;
@@ -156,10 +148,6 @@ protected:
 
 	void TearDown() override {
 		fs::remove_all(dir);
-		for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
-			FileAccess::create_func[i] = saved_files[i];
-			DirAccess::create_func[i] = saved_dirs[i];
-		}
 	}
 
 	String path(const std::string &p_name) const { return String::utf8((dir + "/" + p_name).c_str()); }

@@ -1,22 +1,11 @@
 #include "drivers/unix/unix_fixtures.h"
 
-#include "drivers/unix/dir_access_unix.h"
-#include "drivers/unix/file_access_unix.h"
-
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 void UnixFilesTest::SetUp() {
-	for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
-		saved_files[i] = FileAccess::create_func[i];
-		FileAccess::make_default<FileAccessUnix>(FileAccess::AccessType(i));
-	}
-	for (int i = 0; i < DirAccess::ACCESS_MAX; i++) {
-		saved_dirs[i] = DirAccess::create_func[i];
-		DirAccess::make_default<DirAccessUnix>(DirAccess::AccessType(i));
-	}
 	char templ[] = "/tmp/zelvo-files-XXXXXX";
 	ASSERT_NE(mkdtemp(templ), nullptr);
 	tmp = templ;
@@ -25,12 +14,6 @@ void UnixFilesTest::SetUp() {
 void UnixFilesTest::TearDown() {
 	std::string cmd = "rm -rf '" + tmp + "'";
 	EXPECT_EQ(system(cmd.c_str()), 0);
-	for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
-		FileAccess::create_func[i] = saved_files[i];
-	}
-	for (int i = 0; i < DirAccess::ACCESS_MAX; i++) {
-		DirAccess::create_func[i] = saved_dirs[i];
-	}
 	FileAccess::set_backup_save(false);
 }
 

@@ -7,14 +7,14 @@
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
+#include "support/unix_file_classes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 class UnixFilesTest : public testing::Test {
-	FileAccess::CreateFunc saved_files[FileAccess::ACCESS_MAX];
-	DirAccess::CreateFunc saved_dirs[DirAccess::ACCESS_MAX];
+	ScopedUnixFileClasses file_classes;
 
 protected:
 	// Absolute, without a trailing "/".

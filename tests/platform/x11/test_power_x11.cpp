@@ -1,7 +1,6 @@
 #include "platform/x11/power_x11.h"
 
-#include "drivers/unix/dir_access_unix.h"
-#include "drivers/unix/file_access_unix.h"
+#include "support/unix_file_classes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +13,12 @@ namespace fs = std::filesystem;
 // A folder that stands in for the system root, with the POSIX file classes
 // installed while the test runs.
 class PowerX11Test : public testing::Test {
-	FileAccess::CreateFunc saved_files[FileAccess::ACCESS_MAX];
-	DirAccess::CreateFunc saved_dirs[DirAccess::ACCESS_MAX];
+	ScopedUnixFileClasses file_classes;
 
 protected:
 	std::string root;
 
 	void SetUp() override {
-		for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
-			saved_files[i] = FileAccess::create_func[i];
-			saved_dirs[i] = DirAccess::create_func[i];
-			FileAccess::make_default<FileAccessUnix>((FileAccess::AccessType)i);
-			DirAccess::make_default<DirAccessUnix>((DirAccess::AccessType)i);
-		}
 		char tmpl[] = "/tmp/zelvo_power_XXXXXX";
 		ASSERT_NE(mkdtemp(tmpl), nullptr);
 		root = tmpl;
@@ -34,10 +26,6 @@ protected:
 
 	void TearDown() override {
 		fs::remove_all(root);
-		for (int i = 0; i < FileAccess::ACCESS_MAX; i++) {
-			FileAccess::create_func[i] = saved_files[i];
-			DirAccess::create_func[i] = saved_dirs[i];
-		}
 	}
 
 	void write(const std::string &p_path, const std::string &p_text) const {
