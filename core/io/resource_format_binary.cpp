@@ -1042,10 +1042,7 @@ Error ResourceFormatLoaderBinary::_resave_with_remaps(const String &p_path, cons
 	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_path);
 	ria->dependency_remaps = p_map;
 	ria->open(f);
-	err = ria->poll();
-	while (err == OK) {
-		err = ria->poll();
-	}
+	err = ria->wait();
 	ERR_FAIL_COND_V(err != ERR_FILE_EOF, ERR_FILE_CORRUPT);
 	RES res = ria->get_resource();
 	ERR_FAIL_COND_V(!res.is_valid(), ERR_FILE_CORRUPT);
