@@ -9,12 +9,27 @@ ResourceFormatImporter *ResourceFormatImporter::singleton = nullptr;
 
 namespace {
 
-// Reads the next item of an ".import" file into r_assign/r_value or r_tag.
-Error _next_item(VariantParser::StreamFile &p_stream, int &r_lines, String &r_error_text, VariantParser::Tag &r_tag, String &r_assign, Variant &r_value) {
-	r_assign = String();
-	r_tag.fields.clear();
-	r_tag.name = String();
-	return VariantParser::parse_tag_assign_eof(&p_stream, r_lines, r_error_text, r_tag, r_assign, r_value, nullptr, true);
+// Hands each key of an ".import" file to p_key, up to the file's first tag
+// other than "remap". OK at such a tag, ERR_FILE_EOF at the end of the file,
+// or the parse error, with its line and text in r_lines and r_error_text.
+template <class F>
+Error _read_remap_keys(FileAccess *p_f, int &r_lines, String &r_error_text, F p_key) {
+	VariantParser::StreamFile stream;
+	stream.file = p_f;
+	while (true) {
+		VariantParser::Tag next_tag;
+		String assign;
+		Variant value;
+		Error err = VariantParser::parse_tag_assign_eof(&stream, r_lines, r_error_text, next_tag, assign, value, nullptr, true);
+		if (err != OK) {
+			return err;
+		}
+		if (assign != String()) {
+			p_key(assign, value);
+		} else if (next_tag.name != "remap") {
+			return OK;
+		}
+	}
 }
 
 bool _is_type_or_derived(const String &p_resource_type, const String &p_type) {
@@ -38,50 +53,35 @@ Error ResourceFormatImporter::_get_path_and_type(const String &p_path, PathAndTy
 		*r_valid = true;
 	}
 
-	VariantParser::StreamFile stream;
-	stream.file = f;
-	String assign;
-	Variant value;
-	VariantParser::Tag next_tag;
 	int lines = 0;
 	String error_text;
 	bool path_found = false;
-	while (true) {
-		err = _next_item(stream, lines, error_text, next_tag, assign, value);
-		if (err == ERR_FILE_EOF) {
-			memdelete(f);
-			return OK;
-		}
-		if (err != OK) {
-			ERR_PRINT("ResourceFormatImporter::load - " + p_path + ".import:" + itos(lines) + " error: " + error_text);
-			memdelete(f);
-			return err;
-		}
-
-		if (assign == String()) {
-			if (next_tag.name != "remap") {
-				break;
-			}
-			continue;
-		}
-		if (!path_found && assign.begins_with("path.") && r_path_and_type.path == String()) {
-			String feature = assign.get_slicec('.', 1);
+	err = _read_remap_keys(f, lines, error_text, [&](const String &p_assign, const Variant &p_value) {
+		if (!path_found && p_assign.begins_with("path.") && r_path_and_type.path == String()) {
+			String feature = p_assign.get_slicec('.', 1);
 			if (OS::get_singleton()->has_feature(feature)) {
-				r_path_and_type.path = value;
+				r_path_and_type.path = p_value;
 				path_found = true;
 			}
-		} else if (!path_found && assign == "path") {
-			r_path_and_type.path = value;
+		} else if (!path_found && p_assign == "path") {
+			r_path_and_type.path = p_value;
 			path_found = true;
-		} else if (assign == "type") {
-			r_path_and_type.type = value;
-		} else if (assign == "importer") {
-			r_path_and_type.importer = value;
-		} else if (assign == "valid" && r_valid) {
-			*r_valid = value;
+		} else if (p_assign == "type") {
+			r_path_and_type.type = p_value;
+		} else if (p_assign == "importer") {
+			r_path_and_type.importer = p_value;
+		} else if (p_assign == "valid" && r_valid) {
+			*r_valid = p_value;
 		}
-	}
+	});
 	memdelete(f);
+	if (err == ERR_FILE_EOF) {
+		return OK;
+	}
+	if (err != OK) {
+		ERR_PRINT("ResourceFormatImporter::load - " + p_path + ".import:" + itos(lines) + " error: " + error_text);
+		return err;
+	}
 
 	if (r_path_and_type.path == String() || r_path_and_type.type == String()) {
 		return ERR_FILE_CORRUPT;
@@ -94,33 +94,17 @@ void ResourceFormatImporter::get_internal_resource_path_list(const String &p_pat
 	if (!f) {
 		return;
 	}
-	VariantParser::StreamFile stream;
-	stream.file = f;
-	String assign;
-	Variant value;
-	VariantParser::Tag next_tag;
 	int lines = 0;
 	String error_text;
-	while (true) {
-		Error err = _next_item(stream, lines, error_text, next_tag, assign, value);
-		if (err == ERR_FILE_EOF) {
-			break;
+	Error err = _read_remap_keys(f, lines, error_text, [&](const String &p_assign, const Variant &p_value) {
+		if (p_assign == "path" || p_assign.begins_with("path.")) {
+			r_paths->push_back(p_value);
 		}
-		if (err != OK) {
-			ERR_PRINT("ResourceFormatImporter::get_internal_resource_path_list - " + p_path + ".import:" + itos(lines) + " error: " + error_text);
-			break;
-		}
-		if (assign == String()) {
-			if (next_tag.name != "remap") {
-				break;
-			}
-			continue;
-		}
-		if (assign == "path" || assign.begins_with("path.")) {
-			r_paths->push_back(value);
-		}
-	}
+	});
 	memdelete(f);
+	if (err != OK && err != ERR_FILE_EOF) {
+		ERR_PRINT("ResourceFormatImporter::get_internal_resource_path_list - " + p_path + ".import:" + itos(lines) + " error: " + error_text);
+	}
 }
 
 // --- Loading and questions about one asset ---
