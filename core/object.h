@@ -30,6 +30,16 @@ class ScriptInstance;
 #define VARIANT_ARG_PASS p_arg1, p_arg2, p_arg3, p_arg4, p_arg5
 #define VARIANT_ARGPTRS const Variant *argptr[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 
+// How many of the VARIANT_ARG_MAX values of a fixed-argument form are
+// passed: those before the first Nil.
+inline int variant_arg_count(const Variant *const *p_args) {
+	int argc = 0;
+	while (argc < VARIANT_ARG_MAX && p_args[argc]->get_type() != Variant::NIL) {
+		argc++;
+	}
+	return argc;
+}
+
 // --- Descriptions ---
 
 // How a property is meant to be edited. The numbers are stored in scenes and

@@ -8,22 +8,6 @@
 #include "core/reference.h"
 #include "core/script_language.h"
 
-namespace {
-
-// Leading non-Nil arguments of the fixed-argument forms.
-int _count_args(const Variant **p_args) {
-	int argc = 0;
-	for (int i = 0; i < VARIANT_ARG_MAX; i++) {
-		if (p_args[i]->get_type() == Variant::NIL) {
-			break;
-		}
-		argc++;
-	}
-	return argc;
-}
-
-} // namespace
-
 // --- Calls ---
 
 bool Object::has_method(const StringName &p_method) const {
@@ -92,7 +76,7 @@ Variant Object::call(const StringName &p_method, const Variant **p_args, int p_a
 Variant Object::call(const StringName &p_name, VARIANT_ARG_LIST) {
 	VARIANT_ARGPTRS;
 	Variant::CallError error;
-	return call(p_name, argptr, _count_args(argptr), error);
+	return call(p_name, argptr, variant_arg_count(argptr), error);
 }
 
 Variant Object::callv(const StringName &p_method, const Array &p_args) {
@@ -158,7 +142,7 @@ void Object::call_multilevel(const StringName &p_method, const Variant **p_args,
 
 void Object::call_multilevel(const StringName &p_name, VARIANT_ARG_LIST) {
 	VARIANT_ARGPTRS;
-	call_multilevel(p_name, argptr, _count_args(argptr));
+	call_multilevel(p_name, argptr, variant_arg_count(argptr));
 }
 
 void Object::call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) {

@@ -312,14 +312,7 @@ Error Object::emit_signal(const StringName &p_name, const Variant **p_args, int 
 
 Error Object::emit_signal(const StringName &p_name, VARIANT_ARG_LIST) {
 	VARIANT_ARGPTRS;
-	int argc = 0;
-	for (int i = 0; i < VARIANT_ARG_MAX; i++) {
-		if (argptr[i]->get_type() == Variant::NIL) {
-			break;
-		}
-		argc++;
-	}
-	return emit_signal(p_name, argptr, argc);
+	return emit_signal(p_name, argptr, variant_arg_count(argptr));
 }
 
 Variant Object::_emit_signal(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {

@@ -931,13 +931,12 @@ String Variant::get_call_error_text(Object *p_base, const StringName &p_method, 
 }
 
 String vformat(const String &p_text, const Variant &p1, const Variant &p2, const Variant &p3, const Variant &p4, const Variant &p5) {
-	const Variant *values[5] = { &p1, &p2, &p3, &p4, &p5 };
+	// A Nil ends the list, so later values go unused.
+	const Variant *values[VARIANT_ARG_MAX] = { &p1, &p2, &p3, &p4, &p5 };
+	int count = variant_arg_count(values);
 	Array args;
-	for (const Variant *v : values) {
-		if (v->get_type() == Variant::NIL) {
-			break; // a Nil ends the list, so later values go unused
-		}
-		args.push_back(*v);
+	for (int i = 0; i < count; i++) {
+		args.push_back(*values[i]);
 	}
 	bool error = false;
 	String fmt = p_text.sprintf(args, &error);
@@ -946,13 +945,10 @@ String vformat(const String &p_text, const Variant &p1, const Variant &p2, const
 }
 
 Variant Variant::call(const StringName &p_method, const Variant &p_arg1, const Variant &p_arg2, const Variant &p_arg3, const Variant &p_arg4, const Variant &p_arg5) {
-	const Variant *args[5] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
-	int argc = 0;
-	while (argc < 5 && args[argc]->get_type() != NIL) {
-		argc++; // a Nil cuts off the arguments after it
-	}
+	// A Nil cuts off the arguments after it.
+	const Variant *args[VARIANT_ARG_MAX] = { &p_arg1, &p_arg2, &p_arg3, &p_arg4, &p_arg5 };
 	CallError error;
-	Variant ret = call(p_method, args, argc, error);
+	Variant ret = call(p_method, args, variant_arg_count(args), error);
 	String message;
 	switch (error.error) {
 		case CallError::CALL_ERROR_INVALID_ARGUMENT:
