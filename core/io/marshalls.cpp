@@ -391,10 +391,7 @@ Error _decode_byte_array(Reader &r, Variant &r_variant) {
 // PoolColorArray: a count, then count elements of p_fields 32-bit words.
 template <class T>
 Error _decode_pool(Reader &r, Variant &r_variant, int p_fields, const char *p_text) {
-	if (!r.fits(4)) {
-		_report("decode_variant", __LINE__, "Condition ' len < 4 ' is true. returned: ERR_INVALID_DATA");
-		return ERR_INVALID_DATA;
-	}
+	DECODE_CHECK(!r.fits(4), "len < 4", ERR_INVALID_DATA);
 	uint32_t count = r.u32();
 	if (!r.fits(uint64_t(count) * 4 * p_fields)) {
 		_report("decode_variant", __LINE__, p_text);
