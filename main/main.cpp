@@ -106,6 +106,16 @@ static const char *const crash_handler_message_default = "Please include this wh
 static void initialize_physics();
 static void finalize_physics();
 
+// Frees an object the module owns and forgets it: setup's error exit and
+// cleanup may each meet any of them made or not.
+template <class T>
+static void delete_owned(T *&r_object) {
+	if (r_object) {
+		memdelete(r_object);
+		r_object = nullptr;
+	}
+}
+
 // The version line: the five release fields, then the first seven
 // characters of the revision when the build has one.
 static String get_full_version_string() {
@@ -629,46 +639,21 @@ static void setup_error_exit(SetupOptions &r_opts, Vector<String> &r_args, const
 	if (show_help) {
 		Main::print_help(p_execpath);
 	}
-	if (performance) {
-		memdelete(performance);
-		performance = nullptr;
-	}
-	if (input_map) {
-		memdelete(input_map);
-		input_map = nullptr;
-	}
-	if (translation_server) {
-		memdelete(translation_server);
-		translation_server = nullptr;
-	}
-	if (globals) {
-		memdelete(globals);
-		globals = nullptr;
-	}
-	if (engine) {
-		memdelete(engine);
-		engine = nullptr;
-	}
-	if (script_debugger) {
-		memdelete(script_debugger);
-		script_debugger = nullptr;
-	}
+	delete_owned(performance);
+	delete_owned(input_map);
+	delete_owned(translation_server);
+	delete_owned(globals);
+	delete_owned(engine);
+	delete_owned(script_debugger);
 	if (packed_data) {
-		memdelete(packed_data);
-		packed_data = nullptr;
+		delete_owned(packed_data);
 		zip_packed_data = nullptr; // a source of the pack data, freed with it
 	}
-	if (file_access_network_client) {
-		memdelete(file_access_network_client);
-		file_access_network_client = nullptr;
-	}
+	delete_owned(file_access_network_client);
 	unregister_core_driver_types();
 	unregister_core_types();
 	OS::get_singleton()->set_cmdline("", List<String>());
-	if (message_queue) {
-		memdelete(message_queue);
-		message_queue = nullptr;
-	}
+	delete_owned(message_queue);
 	OS::get_singleton()->finalize_core();
 	locale = "";
 }
@@ -1306,14 +1291,6 @@ static void finalize_physics() {
 }
 
 // --- Shutdown ---
-
-template <class T>
-static void delete_owned(T *&r_object) {
-	if (r_object) {
-		memdelete(r_object);
-		r_object = nullptr;
-	}
-}
 
 void Main::cleanup() {
 	ERR_FAIL_COND(!_start_success);
