@@ -5,7 +5,6 @@
 #include "core/engine.h"
 #include "core/message_queue.h"
 #include "core/os/memory.h"
-#include "core/os/os.h"
 #include "core/resource.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -106,13 +105,9 @@ void Performance::_bind_methods() {
 	BIND_ENUM_CONSTANT(MONITOR_MAX);
 }
 
-// Nodes live in a scene tree; any other main loop has none.
+// Nodes live in a scene tree, which answers here once it exists; any other
+// main loop has none.
 static float _get_node_count() {
-	MainLoop *ml = OS::get_singleton() ? OS::get_singleton()->get_main_loop() : nullptr;
-	if (!ml) {
-		return 0;
-	}
-	// The scene tree answers here once it exists.
 	return 0;
 }
 
