@@ -74,8 +74,6 @@ private:
 	PropertyNotifyCallback property_callback = nullptr;
 	void *property_userdata = nullptr;
 
-	// The shared checks of the add_ operations; false when refused.
-	bool _can_add(Object *p_object, bool p_undo) const;
 	Operation _make_operation(Object *p_object, Operation::Type p_type, const String &p_name) const;
 	void _add_operation(const Operation &p_operation, bool p_undo);
 	// Lets go of the object a removed reference operation owned.
