@@ -167,13 +167,14 @@ static void _store_sections(FileAccess *p_file, const OrderedHashMap<String, Ord
 	}
 }
 
-// Moves the written temporary file over the target; removes it on failure.
-static Error _replace_with(const String &p_tmp_path, const String &p_path) {
+// Moves the temporary file over the target when it was written whole;
+// otherwise, or when the move fails, removes it.
+static Error _replace_with(const String &p_tmp_path, const String &p_path, bool p_written) {
 	DirAccess *da = DirAccess::create_for_path(p_path);
 	if (!da) {
 		return ERR_FILE_CANT_WRITE;
 	}
-	Error err = da->rename(p_tmp_path, p_path);
+	Error err = p_written ? da->rename(p_tmp_path, p_path) : ERR_FILE_CANT_WRITE;
 	if (err != OK) {
 		da->remove(p_tmp_path);
 	}
@@ -193,17 +194,9 @@ Error ConfigFile::save(const String &p_path) {
 	}
 	_store_sections(file, values);
 	file->flush();
-	bool failed = file->get_error() != OK;
+	bool written = file->get_error() == OK;
 	memdelete(file);
-	if (failed) {
-		DirAccess *da = DirAccess::create_for_path(tmp_path);
-		if (da) {
-			da->remove(tmp_path);
-			memdelete(da);
-		}
-		return ERR_FILE_CANT_WRITE;
-	}
-	return _replace_with(tmp_path, p_path);
+	return _replace_with(tmp_path, p_path, written);
 }
 
 void ConfigFile::_bind_methods() {
