@@ -10,24 +10,24 @@ static const char *CONFIG_FILE_SOURCE = "core/io/config_file.cpp";
 static const int GET_VALUE_REPORT_LINE = 90;
 static const int LOAD_REPORT_LINE = 189;
 
-PoolStringArray ConfigFile::_get_sections() const {
-	List<String> s;
-	get_sections(&s);
+static PoolStringArray _to_pool(const List<String> &p_list) {
 	PoolStringArray arr;
-	for (const List<String>::Element *E = s.front(); E; E = E->next()) {
+	for (const List<String>::Element *E = p_list.front(); E; E = E->next()) {
 		arr.push_back(E->get());
 	}
 	return arr;
 }
 
+PoolStringArray ConfigFile::_get_sections() const {
+	List<String> s;
+	get_sections(&s);
+	return _to_pool(s);
+}
+
 PoolStringArray ConfigFile::_get_section_keys(const String &p_section) const {
 	List<String> s;
 	get_section_keys(p_section, &s);
-	PoolStringArray arr;
-	for (const List<String>::Element *E = s.front(); E; E = E->next()) {
-		arr.push_back(E->get());
-	}
-	return arr;
+	return _to_pool(s);
 }
 
 void ConfigFile::set_value(const String &p_section, const String &p_key, const Variant &p_value) {
