@@ -40,6 +40,30 @@ bool _is_loading(const String &p_local_path) {
 	return false;
 }
 
+// The resource cached at p_local_path; null with p_no_cache or when none is.
+RES _get_cached(const String &p_local_path, bool p_no_cache) {
+	if (p_no_cache) {
+		return RES();
+	}
+	// Taken under the cache's lock: a resource being destroyed on another
+	// thread gives nothing and counts as a miss.
+	RES cached = ResourceCache::get_ref(p_local_path);
+	if (cached.is_valid() && OS::get_singleton()->is_stdout_verbose()) {
+		print_line("load resource: " + p_local_path + " (cached)");
+	}
+	return cached;
+}
+
+// Explains the failure that follows: no plug-in claimed the path, or every
+// one that did failed.
+void _explain_load_failure(bool p_found, const String &p_path) {
+	if (p_found) {
+		ERR_EXPLAIN("Failed loading resource: " + p_path);
+	} else {
+		ERR_EXPLAIN("No loader found for resource: " + p_path);
+	}
+}
+
 } // namespace
 
 // --- ResourceInteractiveLoader ---
@@ -208,11 +232,7 @@ RES ResourceLoader::_load(const String &p_path, const String &p_original_path, c
 			return res;
 		}
 	}
-	if (found) {
-		ERR_EXPLAIN("Failed loading resource: " + p_path);
-	} else {
-		ERR_EXPLAIN("No loader found for resource: " + p_path);
-	}
+	_explain_load_failure(found, p_path);
 	ERR_FAIL_V(RES());
 }
 
@@ -222,19 +242,12 @@ RES ResourceLoader::load(const String &p_path, const String &p_type_hint, bool p
 	}
 	String local_path = _local_path(p_path);
 
-	if (!p_no_cache) {
-		// Taken under the cache's lock: a resource being destroyed on
-		// another thread gives nothing and counts as a miss.
-		RES cached = ResourceCache::get_ref(local_path);
-		if (cached.is_valid()) {
-			if (OS::get_singleton()->is_stdout_verbose()) {
-				print_line("load resource: " + local_path + " (cached)");
-			}
-			if (r_error) {
-				*r_error = OK;
-			}
-			return cached;
+	RES cached = _get_cached(local_path, p_no_cache);
+	if (cached.is_valid()) {
+		if (r_error) {
+			*r_error = OK;
 		}
+		return cached;
 	}
 
 	bool xl_remapped = false;
@@ -275,17 +288,12 @@ Ref<ResourceInteractiveLoader> ResourceLoader::load_interactive(const String &p_
 	}
 	String local_path = _local_path(p_path);
 
-	if (!p_no_cache) {
-		RES cached = ResourceCache::get_ref(local_path);
-		if (cached.is_valid()) {
-			if (OS::get_singleton()->is_stdout_verbose()) {
-				print_line("load resource: " + local_path + " (cached)");
-			}
-			Ref<ResourceInteractiveLoaderDefault> ril;
-			ril.instance();
-			ril->resource = cached;
-			return ril;
-		}
+	RES cached = _get_cached(local_path, p_no_cache);
+	if (cached.is_valid()) {
+		Ref<ResourceInteractiveLoaderDefault> ril;
+		ril.instance();
+		ril->resource = cached;
+		return ril;
 	}
 
 	bool xl_remapped = false;
@@ -313,11 +321,7 @@ Ref<ResourceInteractiveLoader> ResourceLoader::load_interactive(const String &p_
 		}
 		return ril;
 	}
-	if (found) {
-		ERR_EXPLAIN("Failed loading resource: " + path);
-	} else {
-		ERR_EXPLAIN("No loader found for resource: " + path);
-	}
+	_explain_load_failure(found, path);
 	ERR_FAIL_V(Ref<ResourceInteractiveLoader>());
 }
 
