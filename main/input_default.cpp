@@ -213,6 +213,18 @@ void InputDefault::_parse_mouse_motion(const Ref<InputEvent> &p_event, bool p_is
 	}
 }
 
+// The emulated left button of the touch that drives the mouse.
+static Ref<InputEventMouseButton> _touch_left_button(const Point2 &p_position, bool p_pressed, int p_mask) {
+	Ref<InputEventMouseButton> button;
+	button.instance();
+	button->set_position(p_position);
+	button->set_global_position(p_position);
+	button->set_pressed(p_pressed);
+	button->set_button_index(BUTTON_LEFT);
+	button->set_button_mask(p_pressed ? (p_mask | BUTTON_MASK_LEFT) : (p_mask & ~BUTTON_MASK_LEFT));
+	return button;
+}
+
 void InputDefault::_parse_touch_as_mouse(const Ref<InputEvent> &p_event) {
 	Ref<InputEventScreenTouch> st = p_event;
 	if (st.is_valid()) {
@@ -229,14 +241,7 @@ void InputDefault::_parse_touch_as_mouse(const Ref<InputEvent> &p_event) {
 			}
 			mouse_touch_index = -1;
 		}
-		Ref<InputEventMouseButton> button;
-		button.instance();
-		button->set_position(st->get_position());
-		button->set_global_position(st->get_position());
-		button->set_pressed(pressed);
-		button->set_button_index(BUTTON_LEFT);
-		button->set_button_mask(pressed ? (mouse_button_mask | BUTTON_MASK_LEFT) : (mouse_button_mask & ~BUTTON_MASK_LEFT));
-		_parse_input_event_impl(button, true);
+		_parse_input_event_impl(_touch_left_button(st->get_position(), pressed, mouse_button_mask), true);
 		return;
 	}
 
@@ -301,14 +306,7 @@ void InputDefault::ensure_touch_mouse_raised() {
 		return;
 	}
 	mouse_touch_index = -1;
-	Ref<InputEventMouseButton> button;
-	button.instance();
-	button->set_position(mouse_position);
-	button->set_global_position(mouse_position);
-	button->set_pressed(false);
-	button->set_button_index(BUTTON_LEFT);
-	button->set_button_mask(mouse_button_mask & ~BUTTON_MASK_LEFT);
-	_parse_input_event_impl(button, true);
+	_parse_input_event_impl(_touch_left_button(mouse_position, false, mouse_button_mask), true);
 }
 
 // --- Platform side ---
