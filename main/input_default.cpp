@@ -473,15 +473,12 @@ void InputDefault::_axis_event(int p_device, int p_axis, float p_value) {
 // A pad without a GUID is known by the hex codes of its name's first 16
 // characters.
 static String _joy_uid_from_name(const String &p_name) {
-	static const char hex[] = "0123456789abcdef";
-	String uid;
+	uint8_t codes[16];
 	int count = MIN(p_name.length(), 16);
 	for (int i = 0; i < count; i++) {
-		int c = p_name[i] & 0xFF;
-		uid += String::chr(hex[c >> 4]);
-		uid += String::chr(hex[c & 0xF]);
+		codes[i] = p_name[i] & 0xFF;
 	}
-	return uid;
+	return String::hex_encode_buffer(codes, count);
 }
 
 void InputDefault::joy_connection_changed(int p_idx, bool p_connected, String p_name, String p_guid) {

@@ -114,12 +114,12 @@ String JoypadLinux::make_guid(uint16_t p_bus, uint16_t p_vendor, uint16_t p_prod
 		snprintf(text, sizeof(text), "%04x%04x%04x%04x%04x%04x", __bswap_16(p_vendor), 0, __bswap_16(p_product), 0, __bswap_16(p_version), 0);
 		return guid + text;
 	}
+	uint8_t codes[11];
 	int count = MIN(p_name.length(), 11);
 	for (int i = 0; i < count; i++) {
-		snprintf(text, sizeof(text), "%02x", (unsigned int)(p_name[i] & 0xFF));
-		guid += text;
+		codes[i] = p_name[i] & 0xFF;
 	}
-	return guid + "00";
+	return guid + String::hex_encode_buffer(codes, count) + "00";
 }
 
 // --- Watcher ---
