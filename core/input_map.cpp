@@ -41,7 +41,7 @@ void InputMap::erase_action(const StringName &p_action) {
 
 // --- Events of an action ---
 
-List<Ref<InputEvent>>::Element *InputMap::_find_event(Action &p_action, const Ref<InputEvent> &p_event, bool p_action_test) const {
+List<Ref<InputEvent>>::Element *InputMap::_find_event(Action &p_action, const Ref<InputEvent> &p_event) const {
 	// A null event has no device: nothing is equivalent to it.
 	if (p_event.is_null()) {
 		return nullptr;
@@ -96,7 +96,7 @@ bool InputMap::event_is_action(const Ref<InputEvent> &p_event, const StringName 
 	if (input_event_action.is_valid()) {
 		return input_event_action->get_action() == p_action;
 	}
-	return _find_event(E->get(), p_event, true) != nullptr;
+	return _find_event(E->get(), p_event) != nullptr;
 }
 
 const Map<StringName, InputMap::Action> &InputMap::get_action_map() const {

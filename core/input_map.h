@@ -28,7 +28,7 @@ private:
 
 	// The first element with p_event's device whose action_match accepts
 	// p_event, or null.
-	List<Ref<InputEvent>>::Element *_find_event(Action &p_action, const Ref<InputEvent> &p_event, bool p_action_test = false) const;
+	List<Ref<InputEvent>>::Element *_find_event(Action &p_action, const Ref<InputEvent> &p_event) const;
 
 	Array _get_action_list(const StringName &p_action);
 	Array _get_actions();
