@@ -53,30 +53,16 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 	}
 	path = "";
 
-	bool taken;
-	{
-		ResourceCache::ReadGuard guard;
-		taken = ResourceCache::resources.has(p_path);
-	}
-	if (taken) {
-		if (p_take_over) {
-			ResourceCache::WriteGuard guard;
-			Resource **holder = ResourceCache::resources.getptr(p_path);
-			if (holder) {
-				// The former holder keeps its path text but loses the entry.
-				(*holder)->set_name("");
-			}
-		} else {
-			bool still_taken;
-			{
-				ResourceCache::ReadGuard guard;
-				still_taken = ResourceCache::resources.has(p_path);
-			}
-			if (still_taken) {
-				ERR_EXPLAIN("Another resource is loaded from path: " + p_path + " (possible cyclic resource inclusion)");
-				ERR_FAIL();
-			}
+	if (p_take_over) {
+		ResourceCache::WriteGuard guard;
+		Resource **holder = ResourceCache::resources.getptr(p_path);
+		if (holder) {
+			// The former holder keeps its path text but loses the entry.
+			(*holder)->set_name("");
 		}
+	} else if (ResourceCache::has(p_path)) {
+		ERR_EXPLAIN("Another resource is loaded from path: " + p_path + " (possible cyclic resource inclusion)");
+		ERR_FAIL();
 	}
 
 	path = p_path;
