@@ -233,6 +233,15 @@ void OS_X11::handle_key_event(_XEvent *p_event, bool p_echo) {
 
 // --- Pointer and touch ---
 
+static Ref<InputEventScreenTouch> _screen_touch(int p_index, const Vector2 &p_position, bool p_pressed) {
+	Ref<InputEventScreenTouch> st;
+	st.instance();
+	st->set_index(p_index);
+	st->set_position(p_position);
+	st->set_pressed(p_pressed);
+	return st;
+}
+
 void OS_X11::_handle_touch_event(_XEvent *p_event) {
 	XIDeviceEvent *event_data = (XIDeviceEvent *)p_event->xcookie.data;
 	int index = event_data->detail;
@@ -247,24 +256,14 @@ void OS_X11::_handle_touch_event(_XEvent *p_event) {
 			if (touch_state.size() == 1) {
 				mouse_pos_to_filter = pos;
 			}
-			Ref<InputEventScreenTouch> st;
-			st.instance();
-			st->set_index(index);
-			st->set_position(pos);
-			st->set_pressed(true);
-			input->parse_input_event(st);
+			input->parse_input_event(_screen_touch(index, pos, true));
 		} break;
 		case XI_TouchEnd: {
 			if (!touch_state.has(index)) {
 				break;
 			}
 			touch_state.erase(index);
-			Ref<InputEventScreenTouch> st;
-			st.instance();
-			st->set_index(index);
-			st->set_position(pos);
-			st->set_pressed(false);
-			input->parse_input_event(st);
+			input->parse_input_event(_screen_touch(index, pos, false));
 		} break;
 		case XI_TouchUpdate: {
 			Map<int, Vector2>::Element *curr_pos_elem = touch_state.find(index);
@@ -410,12 +409,7 @@ void OS_X11::_handle_focus_out(bool p_captured_like) {
 	}
 	// Touches still down would stay pressed forever: release them.
 	for (Map<int, Vector2>::Element *E = touch_state.front(); E; E = E->next()) {
-		Ref<InputEventScreenTouch> st;
-		st.instance();
-		st->set_index(E->key());
-		st->set_position(E->get());
-		st->set_pressed(false);
-		input->parse_input_event(st);
+		input->parse_input_event(_screen_touch(E->key(), E->get(), false));
 	}
 	touch_state.clear();
 	if (xic) {
