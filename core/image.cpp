@@ -74,8 +74,7 @@ int _level_size(int p_w, int p_h, Image::Format p_format) {
 
 // Bytes per pixel of the six 8-bit formats; 0 for the others.
 int _8bit_channels(Image::Format p_format) {
-	static const int channels[] = { 1, 2, 1, 2, 3, 4 };
-	return p_format <= Image::FORMAT_RGBA8 ? channels[p_format] : 0;
+	return p_format <= Image::FORMAT_RGBA8 ? format_info[p_format].pixel_size : 0;
 }
 
 } // namespace
@@ -624,11 +623,12 @@ void _store_8bit(uint8_t *d, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 // One direct loop per pair of 8-bit formats.
 template <int F, int T>
 void _convert_8bit(const uint8_t *p_src, uint8_t *p_dst, int p_pixels) {
-	static const int sizes[] = { 1, 2, 1, 2, 3, 4 };
+	const int src_size = format_info[F].pixel_size;
+	const int dst_size = format_info[T].pixel_size;
 	for (int i = 0; i < p_pixels; i++) {
 		uint8_t r, g, b, a;
-		_expand_8bit<F>(p_src + i * sizes[F], r, g, b, a);
-		_store_8bit<T>(p_dst + i * sizes[T], r, g, b, a);
+		_expand_8bit<F>(p_src + i * src_size, r, g, b, a);
+		_store_8bit<T>(p_dst + i * dst_size, r, g, b, a);
 	}
 }
 
