@@ -9,23 +9,19 @@ uint32_t QuickHull::debug_stop_after = 0xFFFFFFFF;
 // this on every axis count as one.
 static const real_t over_tolerance = 0.0001;
 
-// The simplex: extremes on the longest axis, then the point farthest from
-// their line, then the one farthest from the plane of the three.
-void QuickHull::_find_simplex(const Vector<Vector3> &p_points, const Vector<bool> &p_valid, int r_simplex[4]) {
+// The simplex: extremes on p_axis (the longest of the points' box), then
+// the point farthest from their line, then the one farthest from the plane
+// of the three.
+void QuickHull::_find_simplex(const Vector<Vector3> &p_points, const Vector<bool> &p_valid, int p_axis, int r_simplex[4]) {
 	const Vector3 *P = p_points.ptr();
 	const int count = p_points.size();
-	AABB aabb(P[0], Vector3());
-	for (int i = 1; i < count; i++) {
-		aabb.expand_to(P[i]);
-	}
-	const int axis = aabb.get_longest_axis_index();
 
 	real_t min = 0, max = 0;
 	for (int i = 0; i < count; i++) {
 		if (!p_valid[i]) {
 			continue;
 		}
-		real_t d = P[i][axis];
+		real_t d = P[i][p_axis];
 		if (i == 0 || d < min) {
 			r_simplex[0] = i;
 			min = d;
@@ -235,7 +231,7 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 	}
 
 	int simplex[4] = {};
-	_find_simplex(p_points, valid_points, simplex);
+	_find_simplex(p_points, valid_points, aabb.get_longest_axis_index(), simplex);
 	const Vector3 center = (P[simplex[0]] + P[simplex[1]] + P[simplex[2]] + P[simplex[3]]) * 0.25;
 
 	static const int face_order[4][3] = { { 0, 1, 2 }, { 0, 1, 3 }, { 0, 2, 3 }, { 1, 2, 3 } };

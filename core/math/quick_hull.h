@@ -57,7 +57,7 @@ public:
 	static Error build(const Vector<Vector3> &p_points, Geometry::MeshData &r_mesh);
 
 private:
-	static void _find_simplex(const Vector<Vector3> &p_points, const Vector<bool> &p_valid, int r_simplex[4]);
+	static void _find_simplex(const Vector<Vector3> &p_points, const Vector<bool> &p_valid, int p_axis, int r_simplex[4]);
 	static Plane _face_plane(const Vector<Vector3> &p_points, Face &r_face, const Vector3 &p_center);
 	static Error _expand(const Vector<Vector3> &p_points, List<Face> &r_faces, const Vector3 &p_center);
 	static void _merge_coplanar(List<Geometry::MeshData::Face> &r_faces, Map<Edge, RetFaceConnect> &r_edges);
