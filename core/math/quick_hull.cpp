@@ -9,6 +9,18 @@ uint32_t QuickHull::debug_stop_after = 0xFFFFFFFF;
 // this on every axis count as one.
 static const real_t over_tolerance = 0.0001;
 
+// Records the face on its side of the edge (a, b) of its loop, in the
+// edge's FaceConnect or RetFaceConnect.
+template <class C, class F>
+static void _link_edge(Map<QuickHull::Edge, C> &r_edges, int p_a, int p_b, F *p_face) {
+	const QuickHull::Edge e(p_a, p_b);
+	typename Map<QuickHull::Edge, C>::Element *E = r_edges.find(e);
+	if (!E) {
+		E = r_edges.insert(e, C());
+	}
+	(uint32_t(p_a) == e.low ? E->get().left : E->get().right) = p_face;
+}
+
 // The simplex: extremes on p_axis (the longest of the points' box), then
 // the point farthest from their line, then the one farthest from the plane
 // of the three.
@@ -103,14 +115,7 @@ Error QuickHull::_expand(const Vector<Vector3> &p_points, List<Face> &r_faces, c
 			}
 			lit_faces.push_back(E);
 			for (int i = 0; i < 3; i++) {
-				int a = E->get().corners[i];
-				int b = E->get().corners[(i + 1) % 3];
-				Edge e(a, b);
-				Map<Edge, FaceConnect>::Element *F = lit_edges.find(e);
-				if (!F) {
-					F = lit_edges.insert(e, FaceConnect());
-				}
-				(uint32_t(a) == e.low ? F->get().left : F->get().right) = E;
+				_link_edge(lit_edges, E->get().corners[i], E->get().corners[(i + 1) % 3], E);
 			}
 		}
 
@@ -274,14 +279,7 @@ Error QuickHull::build(const Vector<Vector3> &p_points, Geometry::MeshData &r_me
 		}
 		List<Geometry::MeshData::Face>::Element *F = ret_faces.push_back(f);
 		for (int i = 0; i < 3; i++) {
-			int a = E->get().corners[i];
-			int b = E->get().corners[(i + 1) % 3];
-			Edge e(a, b);
-			Map<Edge, RetFaceConnect>::Element *G = ret_edges.find(e);
-			if (!G) {
-				G = ret_edges.insert(e, RetFaceConnect());
-			}
-			(uint32_t(a) == e.low ? G->get().left : G->get().right) = F;
+			_link_edge(ret_edges, E->get().corners[i], E->get().corners[(i + 1) % 3], F);
 		}
 	}
 	_merge_coplanar(ret_faces, ret_edges);
