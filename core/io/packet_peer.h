@@ -4,6 +4,7 @@
 #include "core/dvector.h"
 #include "core/io/stream_peer.h"
 #include "core/reference.h"
+#include "core/ring_buffer.h"
 
 // A channel of whole packets. Implementations supply the four pure
 // operations; values and pooled byte arrays travel on top of them.
@@ -48,24 +49,6 @@ public:
 // and the payload. Incoming bytes gather in a ring until a packet is whole.
 class PacketPeerStream : public PacketPeer {
 	ZVCLASS(PacketPeerStream, PacketPeer);
-
-	// A power-of-two byte ring; holds at most its size minus one byte.
-	struct ByteRing {
-		Vector<uint8_t> data;
-		int read_pos = 0;
-		int write_pos = 0;
-		int mask = 0;
-
-		void resize(int p_size);
-		int size() const { return data.size(); }
-		int data_left() const { return (write_pos - read_pos) & mask; }
-		int space_left() const { return size() - 1 - data_left(); }
-		int write(const uint8_t *p_src, int p_count);
-		int read(uint8_t *r_dst, int p_count);
-		// Reads without consuming, starting p_offset bytes after the read index.
-		int copy(uint8_t *r_dst, int p_offset, int p_count) const;
-		void advance_read(int p_count) { read_pos = (read_pos + p_count) & mask; }
-	};
 
 	mutable Ref<StreamPeer> peer;
 	mutable ByteRing ring_buffer;

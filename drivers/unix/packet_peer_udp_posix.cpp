@@ -1,6 +1,5 @@
 #include "drivers/unix/packet_peer_udp_posix.h"
 
-#include "core/os/memory.h"
 #include "drivers/unix/socket_helpers.h"
 
 #include <errno.h>
@@ -8,38 +7,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
-
-void PacketPeerUDPPosix::Ring::resize(uint32_t p_capacity) {
-	if (data) {
-		Memory::free_static(data);
-	}
-	data = (uint8_t *)Memory::alloc_static(p_capacity);
-	mask = data ? p_capacity - 1 : 0;
-	read_pos = 0;
-	write_pos = 0;
-}
-
-void PacketPeerUDPPosix::Ring::write(const uint8_t *p_src, uint32_t p_size) {
-	DEV_ASSERT(p_size <= space_left());
-	uint32_t first = MIN(p_size, capacity() - write_pos);
-	memcpy(data + write_pos, p_src, first);
-	memcpy(data, p_src + first, p_size - first);
-	write_pos = (write_pos + p_size) & mask;
-}
-
-void PacketPeerUDPPosix::Ring::read(uint8_t *p_dst, uint32_t p_size) {
-	DEV_ASSERT(p_size <= data_left());
-	uint32_t first = MIN(p_size, capacity() - read_pos);
-	memcpy(p_dst, data + read_pos, first);
-	memcpy(p_dst + first, data, p_size - first);
-	read_pos = (read_pos + p_size) & mask;
-}
-
-PacketPeerUDPPosix::Ring::~Ring() {
-	if (data) {
-		Memory::free_static(data);
-	}
-}
 
 int PacketPeerUDPPosix::get_available_packet_count() const {
 	Error err = const_cast<PacketPeerUDPPosix *>(this)->_poll(false);
@@ -133,7 +100,8 @@ Error PacketPeerUDPPosix::listen(int p_port, const IP_Address &p_bind_address, i
 	}
 
 	int highest_bit = 31 - __builtin_clz((uint32_t)p_recv_buffer_size);
-	rb.resize(1u << (highest_bit + 1));
+	rb.resize(1 << (highest_bit + 1));
+	rb.clear();
 	return OK;
 }
 
@@ -144,6 +112,7 @@ void PacketPeerUDPPosix::close() {
 	sockfd = -1;
 	sock_type = IP::TYPE_NONE;
 	rb.resize(DEFAULT_RING_SIZE);
+	rb.clear();
 	queue_count = 0;
 }
 
@@ -195,8 +164,8 @@ Error PacketPeerUDPPosix::_poll(bool p_wait) {
 			break;
 		}
 		uint32_t record_size = (from.ss_family == AF_INET ? 1 + 4 : 1 + 16) + 4 + 4 + (uint32_t)size;
-		bool never_fits = size > PACKET_BUFFER_SIZE || record_size > rb.capacity() - 1;
-		if (!never_fits && record_size > rb.space_left()) {
+		bool never_fits = size > PACKET_BUFFER_SIZE || record_size > uint32_t(rb.size() - 1);
+		if (!never_fits && record_size > uint32_t(rb.space_left())) {
 			return OK;
 		}
 

@@ -3,6 +3,7 @@
 
 #include "core/io/ip.h"
 #include "core/io/packet_peer_udp.h"
+#include "core/ring_buffer.h"
 
 struct sockaddr_storage;
 
@@ -18,23 +19,8 @@ class PacketPeerUDPPosix : public PacketPeerUDP {
 	};
 
 	// Received records: type byte, 4 or 16 address bytes, port (u32) and
-	// size (i32) in host order, then the payload. One byte always stays free.
-	struct Ring {
-		uint8_t *data = nullptr;
-		uint32_t mask = 0;
-		uint32_t read_pos = 0;
-		uint32_t write_pos = 0;
-
-		void resize(uint32_t p_capacity);
-		uint32_t capacity() const { return mask + 1; }
-		uint32_t data_left() const { return (write_pos - read_pos) & mask; }
-		uint32_t space_left() const { return mask - data_left(); }
-		void write(const uint8_t *p_src, uint32_t p_size);
-		void read(uint8_t *p_dst, uint32_t p_size);
-		~Ring();
-	};
-
-	Ring rb;
+	// size (i32) in host order, then the payload.
+	ByteRing rb;
 	uint8_t recv_buffer[PACKET_BUFFER_SIZE];
 	uint8_t packet_buffer[PACKET_BUFFER_SIZE];
 	IP_Address packet_ip;
