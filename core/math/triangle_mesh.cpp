@@ -183,7 +183,8 @@ PoolVector<Face3> TriangleMesh::get_faces() const {
 	return faces;
 }
 
-bool TriangleMesh::intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_point, Vector3 &r_normal) const {
+template <class TestBox, class HitFace>
+bool TriangleMesh::_intersect_nearest(const Vector3 &p_dir, real_t p_far, TestBox p_test_box, HitFace p_hit_face, Vector3 &r_point, Vector3 &r_normal) const {
 	if (!valid) {
 		return false;
 	}
@@ -193,68 +194,43 @@ bool TriangleMesh::intersect_segment(const Vector3 &p_begin, const Vector3 &p_en
 	const Triangle *triangleptr = trianglesr.ptr();
 	const Vector3 *vertexptr = verticesr.ptr();
 
-	const Vector3 n = (p_end - p_begin).normalized();
-	real_t d = 1e10;
+	real_t d = p_far;
 	bool inters = false;
-	walk_bvh(
-			bvhr.ptr(), bvh.size() - 1, max_depth,
-			[&](const AABB &p_box) { return p_box.intersects_segment(p_begin, p_end); },
-			[&](int p_face) {
-				const Triangle &s = triangleptr[p_face];
-				Face3 f3(vertexptr[s.indices[0]], vertexptr[s.indices[1]], vertexptr[s.indices[2]]);
-				Vector3 res;
-				if (f3.intersects_segment(p_begin, p_end, &res)) {
-					real_t nd = n.dot(res);
-					if (nd < d) {
-						d = nd;
-						r_point = res;
-						r_normal = f3.get_plane(CLOCKWISE).get_normal();
-						inters = true;
-					}
-				}
-			});
+	walk_bvh(bvhr.ptr(), bvh.size() - 1, max_depth, p_test_box, [&](int p_face) {
+		const Triangle &s = triangleptr[p_face];
+		Face3 f3(vertexptr[s.indices[0]], vertexptr[s.indices[1]], vertexptr[s.indices[2]]);
+		Vector3 res;
+		if (p_hit_face(f3, res)) {
+			real_t nd = p_dir.dot(res);
+			if (nd < d) {
+				d = nd;
+				r_point = res;
+				r_normal = f3.get_plane(CLOCKWISE).get_normal();
+				inters = true;
+			}
+		}
+	});
 
-	if (inters && n.dot(r_normal) > 0) {
+	if (inters && p_dir.dot(r_normal) > 0) {
 		r_normal = -r_normal;
 	}
 	return inters;
 }
 
+bool TriangleMesh::intersect_segment(const Vector3 &p_begin, const Vector3 &p_end, Vector3 &r_point, Vector3 &r_normal) const {
+	return _intersect_nearest(
+			(p_end - p_begin).normalized(), 1e10,
+			[&](const AABB &p_box) { return p_box.intersects_segment(p_begin, p_end); },
+			[&](const Face3 &p_face, Vector3 &r_hit) { return p_face.intersects_segment(p_begin, p_end, &r_hit); },
+			r_point, r_normal);
+}
+
 bool TriangleMesh::intersect_ray(const Vector3 &p_begin, const Vector3 &p_dir, Vector3 &r_point, Vector3 &r_normal) const {
-	if (!valid) {
-		return false;
-	}
-	PoolVector<Triangle>::Read trianglesr = triangles.read();
-	PoolVector<Vector3>::Read verticesr = vertices.read();
-	PoolVector<BVH>::Read bvhr = bvh.read();
-	const Triangle *triangleptr = trianglesr.ptr();
-	const Vector3 *vertexptr = verticesr.ptr();
-
-	const Vector3 n = p_dir;
-	real_t d = 1e20;
-	bool inters = false;
-	walk_bvh(
-			bvhr.ptr(), bvh.size() - 1, max_depth,
+	return _intersect_nearest(
+			p_dir, 1e20,
 			[&](const AABB &p_box) { return p_box.intersects_ray(p_begin, p_dir); },
-			[&](int p_face) {
-				const Triangle &s = triangleptr[p_face];
-				Face3 f3(vertexptr[s.indices[0]], vertexptr[s.indices[1]], vertexptr[s.indices[2]]);
-				Vector3 res;
-				if (f3.intersects_ray(p_begin, p_dir, &res)) {
-					real_t nd = n.dot(res);
-					if (nd < d) {
-						d = nd;
-						r_point = res;
-						r_normal = f3.get_plane(CLOCKWISE).get_normal();
-						inters = true;
-					}
-				}
-			});
-
-	if (inters && n.dot(r_normal) > 0) {
-		r_normal = -r_normal;
-	}
-	return inters;
+			[&](const Face3 &p_face, Vector3 &r_hit) { return p_face.intersects_ray(p_begin, p_dir, &r_hit); },
+			r_point, r_normal);
 }
 
 Vector3 TriangleMesh::get_area_normal(const AABB &p_aabb) const {

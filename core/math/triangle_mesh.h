@@ -35,6 +35,11 @@ private:
 	bool valid = false;
 
 	static int _create_bvh(BVH *p_bvh, BVH **p_bb, int p_from, int p_size, int p_depth, int &r_max_depth, int &r_max_alloc);
+	// The hit nearest along p_dir, closer than p_far, among the triangles
+	// p_hit_face hits inside the boxes p_test_box accepts; the segment and
+	// ray queries differ only in those two tests.
+	template <class TestBox, class HitFace>
+	bool _intersect_nearest(const Vector3 &p_dir, real_t p_far, TestBox p_test_box, HitFace p_hit_face, Vector3 &r_point, Vector3 &r_normal) const;
 
 public:
 	// Builds from three vertices per triangle, replacing any earlier build.
