@@ -277,21 +277,24 @@ bool AStar::_walk_path(Point *p_begin, Point *p_end, Vector<Point *> &r_path) co
 	return true;
 }
 
+Vector<AStar::Point *> AStar::_find_route(int p_from_id, int p_to_id) {
+	Point *a = points.find(p_from_id)->get();
+	Point *b = points.find(p_to_id)->get();
+	Vector<Point *> route;
+	if (a == b) {
+		route.push_back(a);
+	} else if (!_solve(a, b) || !_walk_path(a, b, route)) {
+		route.clear();
+	}
+	return route;
+}
+
 PoolVector<Vector3> AStar::get_point_path(int p_from_id, int p_to_id) {
 	ERR_FAIL_COND_V(!points.has(p_from_id), PoolVector<Vector3>());
 	ERR_FAIL_COND_V(!points.has(p_to_id), PoolVector<Vector3>());
 
-	Point *a = points.find(p_from_id)->get();
-	Point *b = points.find(p_to_id)->get();
+	Vector<Point *> route = _find_route(p_from_id, p_to_id);
 	PoolVector<Vector3> path;
-	if (a == b) {
-		path.push_back(a->position);
-		return path;
-	}
-	Vector<Point *> route;
-	if (!_solve(a, b) || !_walk_path(a, b, route)) {
-		return path;
-	}
 	if (path.resize(route.size()) != OK) {
 		return PoolVector<Vector3>();
 	}
@@ -306,17 +309,8 @@ PoolVector<int> AStar::get_id_path(int p_from_id, int p_to_id) {
 	ERR_FAIL_COND_V(!points.has(p_from_id), PoolVector<int>());
 	ERR_FAIL_COND_V(!points.has(p_to_id), PoolVector<int>());
 
-	Point *a = points.find(p_from_id)->get();
-	Point *b = points.find(p_to_id)->get();
+	Vector<Point *> route = _find_route(p_from_id, p_to_id);
 	PoolVector<int> path;
-	if (a == b) {
-		path.push_back(a->id);
-		return path;
-	}
-	Vector<Point *> route;
-	if (!_solve(a, b) || !_walk_path(a, b, route)) {
-		return path;
-	}
 	if (path.resize(route.size()) != OK) {
 		return PoolVector<int>();
 	}

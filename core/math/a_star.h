@@ -53,6 +53,9 @@ class AStar : public Reference {
 	// Start to end through the predecessor links; false when the links do
 	// not lead back to the start within the number of points.
 	bool _walk_path(Point *p_begin, Point *p_end, Vector<Point *> &r_path) const;
+	// The route between two existing points, both included; empty when
+	// there is none.
+	Vector<Point *> _find_route(int p_from_id, int p_to_id);
 	void _forget_point(Point *p_point);
 
 protected:
