@@ -65,8 +65,10 @@ private:
 		static constexpr size_t arg_count = sizeof...(P);
 	};
 
-	template <class T, class M>
-	struct Command : public CommandBase {
+	// A call whose result is dropped; with SyncCommand as its base, one a
+	// caller waits for.
+	template <class T, class M, class B = CommandBase>
+	struct Command : public B {
 		T *instance;
 		M method;
 		typename MethodTraits<M>::Args args;
@@ -95,18 +97,7 @@ private:
 	};
 
 	template <class T, class M>
-	struct CommandSync : public SyncCommand {
-		T *instance;
-		M method;
-		typename MethodTraits<M>::Args args;
-
-		template <class... A>
-		CommandSync(T *p_instance, M p_method, A &&...p_args) :
-				instance(p_instance), method(p_method), args(std::forward<A>(p_args)...) {}
-		virtual void call() override {
-			std::apply([this](auto &...p_args) { (instance->*method)(p_args...); }, args);
-		}
-	};
+	using CommandSync = Command<T, M, SyncCommand>;
 
 	alignas(16) uint8_t command_mem[COMMAND_MEM_SIZE];
 	// Next command to run, next free byte, oldest command not yet reclaimed.
