@@ -3,10 +3,9 @@
 // Pairs are named Engine/... and RapidJSON/... so the ratios read off the
 // table.
 
-#include "core/dvector.h"
+#include "bench/bench_setup.h"
 #include "core/io/json.h"
 #include "core/variant.h"
-#include "drivers/unix/mutex_posix.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
@@ -17,16 +16,6 @@
 #include <string>
 
 namespace {
-
-void setup_core() {
-	static bool done = [] {
-		MutexPosix::make_default();
-		MemoryPool::setup(65536);
-		StringName::setup();
-		return true;
-	}();
-	(void)done;
-}
 
 const size_t DOCUMENT_SIZE = 20 * 1024 * 1024;
 

@@ -3,9 +3,8 @@
 // and Dictionary against std::unordered_map on the same 100k text keys.
 // Pairs are named Engine/... and Std/... so the ratios read off the table.
 
-#include "core/dvector.h"
+#include "bench/bench_setup.h"
 #include "core/variant.h"
-#include "drivers/unix/mutex_posix.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,16 +15,6 @@
 #include <vector>
 
 namespace {
-
-void setup_core() {
-	static bool done = [] {
-		MutexPosix::make_default();
-		MemoryPool::setup(65536);
-		StringName::setup();
-		return true;
-	}();
-	(void)done;
-}
 
 // --- evaluate ---
 
