@@ -144,30 +144,25 @@ void RapidJSON_Parse(benchmark::State &state) {
 	state.SetBytesProcessed(state.iterations() * int64_t(document().size()));
 }
 
-void Engine_Print(benchmark::State &state) {
+void engine_print(benchmark::State &state, bool p_sort_keys) {
 	setup_core();
 	Variant value;
 	String err;
 	int line = 0;
 	JSON::parse(document_text(), value, err, line);
 	for (auto _ : state) {
-		String out = JSON::print(value, "", false);
+		String out = JSON::print(value, "", p_sort_keys);
 		benchmark::DoNotOptimize(out);
 	}
 	state.SetBytesProcessed(state.iterations() * int64_t(document().size()));
 }
 
+void Engine_Print(benchmark::State &state) {
+	engine_print(state, false);
+}
+
 void Engine_PrintSorted(benchmark::State &state) {
-	setup_core();
-	Variant value;
-	String err;
-	int line = 0;
-	JSON::parse(document_text(), value, err, line);
-	for (auto _ : state) {
-		String out = JSON::print(value, "", true);
-		benchmark::DoNotOptimize(out);
-	}
-	state.SetBytesProcessed(state.iterations() * int64_t(document().size()));
+	engine_print(state, true);
 }
 
 void RapidJSON_Print(benchmark::State &state) {
