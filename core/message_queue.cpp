@@ -12,20 +12,20 @@ MessageQueue *MessageQueue::get_singleton() {
 
 // --- Records ---
 
-uint32_t MessageQueue::_record_size(const Message *p_message) {
-	uint32_t size = sizeof(Message);
+int MessageQueue::_value_count(const Message *p_message) {
 	switch (p_message->kind & FLAG_MASK) {
 		case TYPE_CALL:
-			size += sizeof(Variant) * p_message->count;
-			break;
+			return p_message->count;
 		case TYPE_SET:
-			size += sizeof(Variant);
-			break;
+			return 1;
 		default:
 			// A notification's count is its number, not a value count.
-			break;
+			return 0;
 	}
-	return size;
+}
+
+uint32_t MessageQueue::_record_size(const Message *p_message) {
+	return sizeof(Message) + sizeof(Variant) * _value_count(p_message);
 }
 
 MessageQueue::Message *MessageQueue::_append_header(ObjectID p_id, const StringName &p_name, uint16_t p_kind, int p_count) {
@@ -225,17 +225,9 @@ void MessageQueue::_run(Message *p_message) {
 // Releases the record's values and its name.
 void MessageQueue::_discard(Message *p_message) {
 	Variant *args = (Variant *)(p_message + 1);
-	switch (p_message->kind & FLAG_MASK) {
-		case TYPE_CALL:
-			for (int i = 0; i < p_message->count; i++) {
-				args[i].~Variant();
-			}
-			break;
-		case TYPE_SET:
-			args[0].~Variant();
-			break;
-		default:
-			break;
+	const int count = _value_count(p_message);
+	for (int i = 0; i < count; i++) {
+		args[i].~Variant();
 	}
 	p_message->~Message();
 }

@@ -52,6 +52,8 @@ private:
 	uint32_t read_pos = 0;
 	bool flushing = false;
 
+	// The values stored after the header.
+	static int _value_count(const Message *p_message);
 	static uint32_t _record_size(const Message *p_message);
 	bool _has_room(uint64_t p_size) const { return uint64_t(used_bytes) + p_size < uint64_t(buffer_size); }
 	// Writes the header at used_bytes and moves past it.
