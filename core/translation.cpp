@@ -219,25 +219,19 @@ void TranslationServer::clear() {
 }
 
 StringName TranslationServer::_translate_for(const StringName &p_message, const String &p_locale) const {
-	// The exact locale wins over its language, whatever the set's order.
-	for (const Set<Ref<Translation>>::Element *E = translations.front(); E; E = E->next()) {
-		const Ref<Translation> &t = E->get();
-		if (t->get_locale() != p_locale) {
-			continue;
-		}
-		StringName r = t->get_message(p_message);
-		if (r != StringName()) {
-			return r;
-		}
-	}
-	for (const Set<Ref<Translation>>::Element *E = translations.front(); E; E = E->next()) {
-		const Ref<Translation> &t = E->get();
-		if (!_same_language(t->get_locale(), p_locale)) {
-			continue;
-		}
-		StringName r = t->get_message(p_message);
-		if (r != StringName()) {
-			return r;
+	// The exact locale wins over its language, whatever the set's order:
+	// a first pass for it, a second for the language.
+	for (int pass = 0; pass < 2; pass++) {
+		const bool exact = pass == 0;
+		for (const Set<Ref<Translation>>::Element *E = translations.front(); E; E = E->next()) {
+			const Ref<Translation> &t = E->get();
+			if (exact ? t->get_locale() != p_locale : !_same_language(t->get_locale(), p_locale)) {
+				continue;
+			}
+			StringName r = t->get_message(p_message);
+			if (r != StringName()) {
+				return r;
+			}
 		}
 	}
 	return StringName();
