@@ -339,51 +339,42 @@ void OS_X11::set_window_position(const Point2 &p_position) {
 
 // --- Screens ---
 
-int OS_X11::get_screen_count() const {
-	int event_base, error_base;
-	if (!XineramaQueryExtension(x11_display, &event_base, &error_base)) {
-		return 0;
-	}
-	int count = 0;
-	XineramaScreenInfo *xsi = XineramaQueryScreens(x11_display, &count);
-	if (xsi) {
-		XFree(xsi);
-	}
-	return count;
-}
+struct ScreenRect {
+	int x, y, width, height;
+};
 
-// The Xinerama rectangle of a screen; false when there is none.
-static bool _get_screen_rect(Display *p_display, int p_screen, int *r_rect) {
+// The Xinerama rectangle of every screen, from one query; none without
+// Xinerama.
+static Vector<ScreenRect> _query_screens(Display *p_display) {
+	Vector<ScreenRect> screens;
 	int event_base, error_base;
 	if (!XineramaQueryExtension(p_display, &event_base, &error_base)) {
-		return false;
+		return screens;
 	}
 	int count = 0;
 	XineramaScreenInfo *xsi = XineramaQueryScreens(p_display, &count);
-	bool found = xsi && p_screen >= 0 && p_screen < count;
-	if (found) {
-		r_rect[0] = xsi[p_screen].x_org;
-		r_rect[1] = xsi[p_screen].y_org;
-		r_rect[2] = xsi[p_screen].width;
-		r_rect[3] = xsi[p_screen].height;
+	if (!xsi) {
+		return screens;
 	}
-	if (xsi) {
-		XFree(xsi);
+	for (int i = 0; i < count; i++) {
+		screens.push_back({ xsi[i].x_org, xsi[i].y_org, xsi[i].width, xsi[i].height });
 	}
-	return found;
+	XFree(xsi);
+	return screens;
+}
+
+int OS_X11::get_screen_count() const {
+	return _query_screens(x11_display).size();
 }
 
 int OS_X11::get_current_screen() const {
 	int x, y;
 	Window child;
 	XTranslateCoordinates(x11_display, x11_window, DefaultRootWindow(x11_display), 0, 0, &x, &y, &child);
-	int count = get_screen_count();
-	for (int i = 0; i < count; i++) {
-		int rect[4];
-		if (!_get_screen_rect(x11_display, i, rect)) {
-			continue;
-		}
-		if (x >= rect[0] && x < rect[0] + rect[2] && y >= rect[1] && y < rect[1] + rect[3]) {
+	Vector<ScreenRect> screens = _query_screens(x11_display);
+	for (int i = 0; i < screens.size(); i++) {
+		const ScreenRect &r = screens[i];
+		if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) {
 			return i;
 		}
 	}
@@ -410,22 +401,22 @@ Point2 OS_X11::get_screen_position(int p_screen) const {
 	if (p_screen == -1) {
 		p_screen = get_current_screen();
 	}
-	int rect[4];
-	if (!_get_screen_rect(x11_display, p_screen, rect)) {
+	Vector<ScreenRect> screens = _query_screens(x11_display);
+	if (p_screen < 0 || p_screen >= screens.size()) {
 		return Point2(0, 0);
 	}
-	return Point2(rect[0], rect[1]);
+	return Point2(screens[p_screen].x, screens[p_screen].y);
 }
 
 Size2 OS_X11::get_screen_size(int p_screen) const {
 	if (p_screen == -1) {
 		p_screen = get_current_screen();
 	}
-	int rect[4];
-	if (!_get_screen_rect(x11_display, p_screen, rect)) {
+	Vector<ScreenRect> screens = _query_screens(x11_display);
+	if (p_screen < 0 || p_screen >= screens.size()) {
 		return Size2(0, 0);
 	}
-	return Size2(rect[2], rect[3]);
+	return Size2(screens[p_screen].width, screens[p_screen].height);
 }
 
 int OS_X11::compute_monitor_dpi(int p_width, int p_height, int p_width_mm, int p_height_mm) {
