@@ -61,7 +61,8 @@ static void _mark_outside(uint8_t ***p_cell_status, int x, int y, int z, int len
 	}
 	p_cell_status[x][y][z] = CELL_BACK_FIRST << CELL_BACK_SHIFT;
 
-	// Per move 1..6: the offset, and the back value of the cell entered.
+	// Per move 1..6, forward or back: the offset, and the back value of the
+	// cell a forward move enters.
 	static const int move[7][3] = { { 0, 0, 0 }, { 0, 1, 0 }, { 0, -1, 0 }, { 1, 0, 0 }, { -1, 0, 0 }, { 0, 0, 1 }, { 0, 0, -1 } };
 	static const uint8_t back_of[7] = { 0, 2, 1, 4, 3, 6, 5 };
 
@@ -77,37 +78,16 @@ static void _mark_outside(uint8_t ***p_cell_status, int x, int y, int z, int len
 		}
 
 		if (step == CELL_STEP_DONE) {
+			// Back to where the fill came from, by the move the cell records.
 			int back = (c & CELL_BACK_MASK) >> CELL_BACK_SHIFT;
-			switch (back) {
-				case CELL_BACK_FIRST:
-					return;
-				case 1:
-					y++;
-					ERR_FAIL_COND(y >= len_y);
-					break;
-				case 2:
-					y--;
-					ERR_FAIL_COND(y < 0);
-					break;
-				case 3:
-					x++;
-					ERR_FAIL_COND(x >= len_x);
-					break;
-				case 4:
-					x--;
-					ERR_FAIL_COND(x < 0);
-					break;
-				case 5:
-					z++;
-					ERR_FAIL_COND(z >= len_z);
-					break;
-				case 6:
-					z--;
-					ERR_FAIL_COND(z < 0);
-					break;
-				default:
-					ERR_FAIL();
+			if (back == CELL_BACK_FIRST) {
+				return;
 			}
+			ERR_FAIL_COND(back < 1 || back > 6);
+			x += move[back][0];
+			y += move[back][1];
+			z += move[back][2];
+			ERR_FAIL_COND(x < 0 || x >= len_x || y < 0 || y >= len_y || z < 0 || z >= len_z);
 			continue;
 		}
 
