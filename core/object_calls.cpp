@@ -174,16 +174,25 @@ void Object::get_method_list(List<MethodInfo> *p_list) const {
 
 // --- Script-facing call forms ---
 
-Variant Object::_call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+// The vararg forms take the method name first, as a String; fills r_error
+// when it is missing or of another type.
+static bool _check_method_name(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
 	if (p_argcount < 1) {
 		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
 		r_error.argument = 0;
-		return Variant();
+		return false;
 	}
 	if (p_args[0]->get_type() != Variant::STRING) {
 		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
 		r_error.argument = 0;
 		r_error.expected = Variant::STRING;
+		return false;
+	}
+	return true;
+}
+
+Variant Object::_call_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
+	if (!_check_method_name(p_args, p_argcount, r_error)) {
 		return Variant();
 	}
 	StringName method = *p_args[0];
@@ -191,15 +200,7 @@ Variant Object::_call_bind(const Variant **p_args, int p_argcount, Variant::Call
 }
 
 Variant Object::_call_deferred_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error) {
-	if (p_argcount < 1) {
-		r_error.error = Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS;
-		r_error.argument = 0;
-		return Variant();
-	}
-	if (p_args[0]->get_type() != Variant::STRING) {
-		r_error.error = Variant::CallError::CALL_ERROR_INVALID_ARGUMENT;
-		r_error.argument = 0;
-		r_error.expected = Variant::STRING;
+	if (!_check_method_name(p_args, p_argcount, r_error)) {
 		return Variant();
 	}
 	r_error.error = Variant::CallError::CALL_OK;
