@@ -227,13 +227,7 @@ bool Object::is_connected(const StringName &p_signal, Object *p_to_object, const
 
 void Object::_disconnect_all_signals() {
 	List<Connection> sconnections;
-	const StringName *S = nullptr;
-	while ((S = signal_map.next(S))) {
-		const Signal *s = &signal_map[*S];
-		for (int i = 0; i < s->slot_map.size(); i++) {
-			sconnections.push_back(s->slot_map.getv(i).connection);
-		}
-	}
+	get_all_signal_connections(&sconnections);
 	for (List<Connection>::Element *E = sconnections.front(); E; E = E->next()) {
 		const Connection &c = E->get();
 		disconnect(c.signal, c.target, c.method);
@@ -418,13 +412,10 @@ void Object::get_all_signal_connections(List<Connection> *p_connections) const {
 
 Array Object::_get_signal_connection_list(const String &p_signal) const {
 	List<Connection> conns;
-	get_all_signal_connections(&conns);
+	get_signal_connection_list(p_signal, &conns);
 	Array ret;
 	for (List<Connection>::Element *E = conns.front(); E; E = E->next()) {
 		const Connection &c = E->get();
-		if (String(c.signal) != p_signal) {
-			continue;
-		}
 		Dictionary rc;
 		rc["signal"] = String(c.signal);
 		rc["method"] = String(c.method);
