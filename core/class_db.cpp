@@ -351,6 +351,19 @@ bool ClassDB::has_method(StringName p_class, StringName p_method, bool p_no_inhe
 	return false;
 }
 
+// A binding's flags with its const and vararg nature added, as method lists
+// and the API hash show them.
+static uint32_t _bind_flags(const MethodBind *p_bind) {
+	uint32_t flags = p_bind->get_method_flags();
+	if (p_bind->is_const()) {
+		flags |= METHOD_FLAG_CONST;
+	}
+	if (p_bind->is_vararg()) {
+		flags |= METHOD_FLAG_VARARG;
+	}
+	return flags;
+}
+
 // The description method lists give for a binding.
 static MethodInfo _method_info_from_bind(const StringName &p_name, const MethodBind *p_bind) {
 	MethodInfo minfo;
@@ -360,13 +373,7 @@ static MethodInfo _method_info_from_bind(const StringName &p_name, const MethodB
 		minfo.arguments.push_back(p_bind->get_argument_info(i));
 	}
 	minfo.return_info = p_bind->get_return_info();
-	minfo.flags = p_bind->get_method_flags();
-	if (p_bind->is_const()) {
-		minfo.flags |= METHOD_FLAG_CONST;
-	}
-	if (p_bind->is_vararg()) {
-		minfo.flags |= METHOD_FLAG_VARARG;
-	}
+	minfo.flags = _bind_flags(p_bind);
 	for (int i = 0; i < p_bind->get_argument_count(); i++) {
 		if (p_bind->has_default_argument(i)) {
 			minfo.default_arguments.push_back(p_bind->get_default_argument(i));
@@ -832,14 +839,7 @@ uint64_t _mix_methods(const ClassDB::ClassInfo &p_class, uint64_t p_hash) {
 		for (int i = 0; i < mb->get_default_argument_count(); i++) {
 			p_hash = _api_mix(p_hash, mb->get_default_argument(i).hash());
 		}
-		uint32_t flags = mb->get_method_flags();
-		if (mb->is_const()) {
-			flags |= METHOD_FLAG_CONST;
-		}
-		if (mb->is_vararg()) {
-			flags |= METHOD_FLAG_VARARG;
-		}
-		p_hash = _api_mix(p_hash, flags);
+		p_hash = _api_mix(p_hash, _bind_flags(mb));
 	}
 	return p_hash;
 }
