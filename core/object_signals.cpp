@@ -59,14 +59,6 @@ public:
 	SignalArguments &operator=(const SignalArguments &) = delete;
 };
 
-Array _binds_to_array(const Vector<Variant> &p_binds) {
-	Array binds;
-	for (int i = 0; i < p_binds.size(); i++) {
-		binds.push_back(p_binds[i]);
-	}
-	return binds;
-}
-
 // Queues or makes the call of one slot; false when an immediate call failed
 // and was reported.
 bool _emit_to(Object *p_target, const StringName &p_signal, const Object::Connection &p_conn, const Variant **p_args, int p_argcount) {
@@ -117,7 +109,7 @@ Object::Connection::operator Variant() const {
 	d["target"] = target;
 	d["method"] = String(method);
 	d["flags"] = flags;
-	d["binds"] = _binds_to_array(binds);
+	d["binds"] = binds; // an Array of the bound values
 	return d;
 }
 
@@ -421,7 +413,7 @@ Array Object::_get_signal_connection_list(const String &p_signal) const {
 		rc["method"] = String(c.method);
 		rc["source"] = c.source;
 		rc["target"] = c.target;
-		rc["binds"] = _binds_to_array(c.binds);
+		rc["binds"] = c.binds;
 		rc["flags"] = c.flags;
 		ret.push_back(rc);
 	}
