@@ -462,8 +462,10 @@ void OS_X11::_undo_display_setup() {
 		XDestroyWindow(x11_display, x11_window);
 		x11_window = 0;
 	}
-	memdelete(context_gl);
-	context_gl = nullptr;
+	if (context_gl) {
+		memdelete(context_gl);
+		context_gl = nullptr;
+	}
 	if (xim) {
 		XCloseIM(xim);
 		xim = nullptr;
@@ -541,16 +543,12 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 // --- Shutdown ---
 
 void OS_X11::finalize() {
-	if (main_loop) {
-		memdelete(main_loop);
-	}
-	main_loop = nullptr;
+	delete_main_loop();
 
 	if (joypad) {
 		memdelete(joypad);
 		joypad = nullptr;
 	}
-	touch_devices.clear();
 	touch_state.clear();
 	if (input) {
 		memdelete(input);
@@ -568,19 +566,7 @@ void OS_X11::finalize() {
 		power_manager = nullptr;
 	}
 
-	if (xrandr_handle) {
-		dlclose(xrandr_handle);
-		xrandr_handle = nullptr;
-	}
-
 	XUnmapWindow(x11_display, x11_window);
-	XDestroyWindow(x11_display, x11_window);
-	x11_window = 0;
-	if (context_gl) {
-		memdelete(context_gl);
-		context_gl = nullptr;
-	}
-
 	for (int i = 0; i < CURSOR_MAX; i++) {
 		if (cursors[i] != None) {
 			XFreeCursor(x11_display, cursors[i]);
@@ -591,16 +577,9 @@ void OS_X11::finalize() {
 			cursor_images[i] = nullptr;
 		}
 	}
-
 	if (xic) {
 		XDestroyIC(xic);
 		xic = nullptr;
 	}
-	if (xim) {
-		XCloseIM(xim);
-		xim = nullptr;
-	}
-
-	XCloseDisplay(x11_display);
-	x11_display = nullptr;
+	_undo_display_setup();
 }

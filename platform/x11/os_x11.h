@@ -108,8 +108,9 @@ protected:
 	void _setup_window();
 	void _apply_initial_window_state();
 	void _drain_startup_events();
-	// Undoes what a start-up that failed at its GL context made, so no
-	// half-made window or connection outlives the error.
+	// Closes the window, its GL context, the input method, XRandR and the
+	// connection: the end of finalize, and all a start-up that failed at its
+	// GL context has to undo, so no half-made window outlives the error.
 	void _undo_display_setup();
 	static void _xim_destroy_callback(_XIM *p_im, char *p_client_data, char *p_call_data);
 
