@@ -574,18 +574,6 @@ static Error _parse_math(const String &p_word, Variant &r_value, VariantParser::
 
 // --- Pooled arrays ---
 
-template <class T>
-static Variant _to_pool(const Vector<T> &p_values) {
-	PoolVector<T> pool;
-	int n = p_values.size();
-	pool.resize(n);
-	typename PoolVector<T>::Write w = pool.write();
-	for (int i = 0; i < n; i++) {
-		w[i] = p_values[i];
-	}
-	return Variant(pool);
-}
-
 static void _make_element(const float *p_src, Vector2 &r_element) {
 	r_element = Vector2(p_src[0], p_src[1]);
 }
@@ -636,7 +624,7 @@ static Error _parse_string_pool(VariantParser::Stream *p_stream, Variant &r_valu
 			return _set_error(r_err_str, "Expected ',' or ')'");
 		}
 	}
-	r_value = _to_pool(strings);
+	r_value = strings; // a PoolStringArray
 	return OK;
 }
 
@@ -680,7 +668,7 @@ static Error _parse_number_pool(VariantParser::Stream *p_stream, Variant &r_valu
 	if (err) {
 		return err;
 	}
-	r_value = _to_pool(values);
+	r_value = values; // the pooled array of T
 	return OK;
 }
 
