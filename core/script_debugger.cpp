@@ -81,6 +81,17 @@ void ScriptDebugger::function_left() {
 	}
 }
 
+int ScriptDebugger::_gather_profiling_data(ScriptLanguage::ProfilingInfo *p_buffer, int p_size, bool p_accumulated) {
+	int count = 0;
+	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+		ScriptLanguage *lang = ScriptServer::get_language(i);
+		ScriptLanguage::ProfilingInfo *dst = p_buffer + count;
+		int room = p_size - count;
+		count += p_accumulated ? lang->profiling_get_accumulated_data(dst, room) : lang->profiling_get_frame_data(dst, room);
+	}
+	return count;
+}
+
 ScriptDebugger::ScriptDebugger() {
 	singleton = this;
 }

@@ -50,6 +50,12 @@ private:
 	Map<int, Set<StringName>> breakpoints;
 	ScriptLanguage *break_language = nullptr;
 
+protected:
+	// Fills p_buffer, p_size entries at most, from every language in index
+	// order, with the last frame's data or the accumulated data; returns how
+	// many entries were filled.
+	static int _gather_profiling_data(ScriptLanguage::ProfilingInfo *p_buffer, int p_size, bool p_accumulated);
+
 public:
 	// The running debugger, or null.
 	static ScriptDebugger *get_singleton() { return singleton; }

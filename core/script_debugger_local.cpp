@@ -179,13 +179,7 @@ float _usec_to_sec(uint64_t p_usec) {
 } // namespace
 
 int ScriptDebuggerLocal::_gather_profile(bool p_accumulated) {
-	int count = 0;
-	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
-		ScriptLanguage *lang = ScriptServer::get_language(i);
-		ScriptLanguage::ProfilingInfo *dst = local_profile_buffer.ptrw() + count;
-		int room = local_profile_buffer.size() - count;
-		count += p_accumulated ? lang->profiling_get_accumulated_data(dst, room) : lang->profiling_get_frame_data(dst, room);
-	}
+	int count = _gather_profiling_data(local_profile_buffer.ptrw(), local_profile_buffer.size(), p_accumulated);
 	SortArray<ScriptLanguage::ProfilingInfo, _ScriptDebuggerLocalProfileInfoSort> sort;
 	sort.sort(local_profile_buffer.ptrw(), count);
 	return count;

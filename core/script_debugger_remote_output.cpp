@@ -235,13 +235,7 @@ void ScriptDebuggerRemote::add_profiling_frame_data(const StringName &p_name, co
 }
 
 void ScriptDebuggerRemote::_send_profiling_data(bool p_for_frame) {
-	int count = 0;
-	for (int i = 0; i < ScriptServer::get_language_count(); i++) {
-		ScriptLanguage *lang = ScriptServer::get_language(i);
-		ScriptLanguage::ProfilingInfo *dst = profile_buffer.ptrw() + count;
-		int room = profile_buffer.size() - count;
-		count += p_for_frame ? lang->profiling_get_frame_data(dst, room) : lang->profiling_get_accumulated_data(dst, room);
-	}
+	int count = _gather_profiling_data(profile_buffer.ptrw(), profile_buffer.size(), !p_for_frame);
 	for (int i = 0; i < count; i++) {
 		profile_order[i] = &profile_buffer.ptrw()[i];
 	}
