@@ -152,7 +152,8 @@ protected:
 	void _grab_pointer();
 
 	// --- Desktop (os_x11_desktop.cpp) ---
-	String _xdg_path(const char *p_var, const char *p_home_suffix) const;
+	// The variable's folder, else the one under HOME, else p_fallback.
+	String _xdg_path(const char *p_var, const char *p_home_suffix, const String &p_fallback) const;
 	String _find_trash_folder(const String &p_path) const;
 
 public:

@@ -13,7 +13,7 @@
 
 // --- Folders ---
 
-String OS_X11::_xdg_path(const char *p_var, const char *p_home_suffix) const {
+String OS_X11::_xdg_path(const char *p_var, const char *p_home_suffix, const String &p_fallback) const {
 	// Set to "" still counts as set.
 	if (has_environment(p_var)) {
 		return get_environment(p_var);
@@ -21,28 +21,19 @@ String OS_X11::_xdg_path(const char *p_var, const char *p_home_suffix) const {
 	if (has_environment("HOME")) {
 		return get_environment("HOME").plus_file(p_home_suffix);
 	}
-	return String();
+	return p_fallback;
 }
 
 String OS_X11::get_config_path() const {
-	if (has_environment("XDG_CONFIG_HOME") || has_environment("HOME")) {
-		return _xdg_path("XDG_CONFIG_HOME", ".config");
-	}
-	return ".";
+	return _xdg_path("XDG_CONFIG_HOME", ".config", ".");
 }
 
 String OS_X11::get_data_path() const {
-	if (has_environment("XDG_DATA_HOME") || has_environment("HOME")) {
-		return _xdg_path("XDG_DATA_HOME", ".local/share");
-	}
-	return get_config_path();
+	return _xdg_path("XDG_DATA_HOME", ".local/share", get_config_path());
 }
 
 String OS_X11::get_cache_path() const {
-	if (has_environment("XDG_CACHE_HOME") || has_environment("HOME")) {
-		return _xdg_path("XDG_CACHE_HOME", ".cache");
-	}
-	return get_config_path();
+	return _xdg_path("XDG_CACHE_HOME", ".cache", get_config_path());
 }
 
 String OS_X11::get_system_dir(SystemDir p_dir) const {
