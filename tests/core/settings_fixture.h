@@ -6,6 +6,7 @@
 
 #include "core/os/memory.h"
 #include "core/project_settings.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,5 @@ protected:
 	void SetUp() override { settings = memnew(TestSettings); }
 	void TearDown() override { memdelete(settings); }
 };
-
-inline std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 #endif // TESTS_SETTINGS_FIXTURE_H

@@ -2,6 +2,7 @@
 
 #include "core/core_fixture.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 template <class T>
 std::vector<std::string> names(const List<T> &p_list) {

@@ -6,6 +6,7 @@
 
 #include "core/core_fixture.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 Ref<InputEventKey> key(uint32_t p_scancode, bool p_shift = false, bool p_pressed = false) {
 	Ref<InputEventKey> k;

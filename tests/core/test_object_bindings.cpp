@@ -4,6 +4,7 @@
 
 #include "core/core_fixture.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 // The fingerprint of the class API depends on every column of this table,
 // and on its order.

@@ -6,6 +6,7 @@
 #include "core/message_queue_scope.h"
 #include "core/object_test_script.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 class CallTarget : public Object {
 	ZVCLASS(CallTarget, Object);

@@ -6,6 +6,7 @@
 #include "core/core_fixture.h"
 #include "core/object_test_script.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,6 @@
 #include <vector>
 
 namespace {
-
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 // Registered properties of every kind, with a log of the accessor calls.
 class PropHolder : public Object {

@@ -15,6 +15,7 @@
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "drivers/unix/stream_peer_tcp_posix.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,6 @@
 namespace {
 
 typedef std::vector<std::string> Lines;
-
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 // The text of a value as the tables below write it: strings bare, objects
 // sent by id as "#id", containers with their elements.

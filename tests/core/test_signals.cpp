@@ -4,6 +4,7 @@
 #include "core/core_fixture.h"
 #include "core/message_queue_scope.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 // Declares "sig" and "other".
 class SigEmitter : public Object {

@@ -4,6 +4,7 @@
 #include "core/os/mem_file_system.h"
 #include "core/project_settings.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,6 @@ class ScopedProject : public ProjectSettings {
 public:
 	explicit ScopedProject(const char *p_path) { resource_path = p_path; }
 };
-
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 MemDir *mem_dir_at(const char *p_path) {
 	Error err;

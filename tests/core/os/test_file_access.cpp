@@ -3,6 +3,7 @@
 #include "core/os/mem_file_system.h"
 #include "core/project_settings.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,6 @@ FileAccess *open_mem(const char *p_path, int p_mode) {
 FileAccess *file_with(const std::string &p_bytes) {
 	MemFS::files["/f"] = p_bytes;
 	return open_mem("/f", FileAccess::READ);
-}
-
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
 }
 
 } // namespace

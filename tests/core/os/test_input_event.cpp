@@ -5,6 +5,7 @@
 
 #include "core/core_fixture.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 enum Modifiers {
 	CTRL = 1,

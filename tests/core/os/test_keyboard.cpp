@@ -4,6 +4,7 @@
 #include "core/ustring.h"
 
 #include "core/core_fixture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@
 #include <string>
 
 namespace {
-
-std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 // The test OS with a chosen Latin layout; it stands in for the program's
 // OS while it lives and puts that one back afterwards.

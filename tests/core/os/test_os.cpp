@@ -4,14 +4,11 @@
 #include "core/print_string.h"
 #include "os_test_helpers.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-
-static std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 static Vector<String> strings(std::initializer_list<const char *> p_items) {
 	Vector<String> v;

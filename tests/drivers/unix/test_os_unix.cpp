@@ -5,6 +5,7 @@
 #include "support/error_capture.h"
 #include "support/polling.h"
 #include "support/stdin_text.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,6 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-
-static std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 static List<String> args(std::initializer_list<const char *> p_items) {
 	List<String> list;

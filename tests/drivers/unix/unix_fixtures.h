@@ -8,6 +8,7 @@
 #include "core/os/file_access.h"
 #include "core/project_settings.h"
 #include "support/unix_file_classes.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,5 @@ public:
 
 // The process's working directory, as the system reports it.
 std::string process_cwd();
-
-inline std::string str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 #endif // TESTS_UNIX_FIXTURES_H
