@@ -25,6 +25,11 @@ class InputDefault;
 std::string &fake_log();
 void fake_log_line(const std::string &p_line);
 
+// Whether p_part stands anywhere in p_text (a child's log, mostly).
+inline bool contains(const std::string &p_text, const std::string &p_part) {
+	return p_text.find(p_part) != std::string::npos;
+}
+
 class FakeVisualServer : public VisualServer {
 public:
 	int render_info[10] = { 0 };

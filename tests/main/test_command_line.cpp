@@ -24,10 +24,6 @@
 
 namespace {
 
-bool contains(const std::string &p_text, const std::string &p_part) {
-	return p_text.find(p_part) != std::string::npos;
-}
-
 std::string setup_log(const std::vector<std::string> &p_args) {
 	return run_in_child([&]() {
 		run_setup(p_args);

@@ -21,10 +21,6 @@ int count(const std::string &p_text, const std::string &p_part) {
 	return n;
 }
 
-bool contains(const std::string &p_text, const std::string &p_part) {
-	return p_text.find(p_part) != std::string::npos;
-}
-
 // Advances the fake clock, runs one frame and logs its answer.
 void frame(uint64_t p_advance_usec) {
 	FakeOS::get()->now_usec += p_advance_usec;

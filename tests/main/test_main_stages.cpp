@@ -11,10 +11,6 @@
 
 namespace {
 
-bool contains(const std::string &p_text, const std::string &p_part) {
-	return p_text.find(p_part) != std::string::npos;
-}
-
 const char *const runnable_project = "[application]\nrun/main_scene=\"res://main.tscn\"\n";
 
 // Setup with both stages and the arguments after the project, then start

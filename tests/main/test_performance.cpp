@@ -9,10 +9,6 @@
 
 namespace {
 
-bool contains(const std::string &p_text, const std::string &p_part) {
-	return p_text.find(p_part) != std::string::npos;
-}
-
 std::string monitor(Performance::Monitor p_monitor) {
 	return std::to_string(Performance::get_singleton()->get_monitor(p_monitor));
 }
