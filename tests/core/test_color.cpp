@@ -2,6 +2,7 @@
 
 #include "core/ustring.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-static std::string text(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 static void expect_color_near(const Color &p_a, const Color &p_b, float p_tol = 1e-6f) {
 	EXPECT_NEAR(p_a.r, p_b.r, p_tol) << "r";
@@ -61,7 +58,7 @@ TEST(Color, HueSaturationValue) {
 		{ Color(1, 0.5f, 0), 1.0f / 12, 1, 1 },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.color));
+		SCOPED_TRACE(str(c.color));
 		EXPECT_NEAR(c.color.get_h(), c.h, 1e-6);
 		EXPECT_NEAR(c.color.get_s(), c.s, 1e-6);
 		EXPECT_NEAR(c.color.get_v(), c.v, 1e-6);
@@ -139,12 +136,12 @@ TEST(Color, ToLinearUsesSrgbCurve) {
 
 TEST(Color, TextAndHtml) {
 	Color c(1, 0.5f, 0, 1);
-	EXPECT_EQ(text(c), "1, 0.5, 0, 1");
-	EXPECT_EQ(text(c.to_html(false)), "ff7f00");
-	EXPECT_EQ(text(c.to_html(true)), "ffff7f00");
+	EXPECT_EQ(str(c), "1, 0.5, 0, 1");
+	EXPECT_EQ(str(c.to_html(false)), "ff7f00");
+	EXPECT_EQ(str(c.to_html(true)), "ffff7f00");
 	// Only the html form clamps.
-	EXPECT_EQ(text(Color(2, -1, 0.5f, 1).to_html()), "ffff007f");
-	EXPECT_EQ(text(Color(NAN, 0, 0, 1).to_html(false)), "000000");
+	EXPECT_EQ(str(Color(2, -1, 0.5f, 1).to_html()), "ffff007f");
+	EXPECT_EQ(str(Color(NAN, 0, 0, 1).to_html(false)), "000000");
 }
 
 TEST(Color, HtmlParsesEveryForm) {

@@ -7,14 +7,11 @@
 #include "core/math/quat.h"
 #include "core/math/vector3.h"
 #include "core/ustring.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-inline std::string text(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 #define EXPECT_VEC3_NEAR(m_a, m_b, m_tol)               \
 	do {                                                \

@@ -13,8 +13,8 @@ static const real_t HALF_PI = Math_PI / 2;
 // --- Basis: layout, products, text ---
 
 TEST(Basis, TextListsElementsRowByRow) {
-	EXPECT_EQ(text(Basis(1, 2, 3, 4, 5, 6, 7, 8, 9.5)), "1, 2, 3, 4, 5, 6, 7, 8, 9.5");
-	EXPECT_EQ(text(Basis()), "1, 0, 0, 0, 1, 0, 0, 0, 1");
+	EXPECT_EQ(str(Basis(1, 2, 3, 4, 5, 6, 7, 8, 9.5)), "1, 2, 3, 4, 5, 6, 7, 8, 9.5");
+	EXPECT_EQ(str(Basis()), "1, 0, 0, 0, 1, 0, 0, 0, 1");
 }
 
 TEST(Basis, AxesAreColumns) {
@@ -244,7 +244,7 @@ TEST(Basis, EulerRoundTrips) {
 		Vector3(0, 0, 0.4),
 	};
 	for (const Vector3 &e : yxz_cases) {
-		SCOPED_TRACE(text(e));
+		SCOPED_TRACE(str(e));
 		Basis b;
 		b.set_euler_yxz(e);
 		EXPECT_VEC3_NEAR(b.get_euler_yxz(), e, 1e-5);
@@ -256,7 +256,7 @@ TEST(Basis, EulerRoundTrips) {
 		Vector3(0.1, 1.2, 0.2),
 	};
 	for (const Vector3 &e : xyz_cases) {
-		SCOPED_TRACE(text(e));
+		SCOPED_TRACE(str(e));
 		Basis b;
 		b.set_euler_xyz(e);
 		EXPECT_VEC3_NEAR(b.get_euler_xyz(), e, 1e-5);
@@ -396,7 +396,7 @@ TEST(Basis, DiagonalizeRefusesNonSymmetric) {
 TEST(Basis, FromZBuildsOrthonormalBasis) {
 	const Vector3 zs[] = { Vector3(0, 0, 1), Vector3(0, 0.6, -0.8), Vector3(1, 0, 0), Vector3(0.48, 0.6, 0.64) };
 	for (const Vector3 &z : zs) {
-		SCOPED_TRACE(text(z));
+		SCOPED_TRACE(str(z));
 		Basis b = Basis::from_z(z);
 		EXPECT_EQ(b[2], z);
 		EXPECT_TRUE(b.is_orthogonal());
@@ -406,8 +406,8 @@ TEST(Basis, FromZBuildsOrthonormalBasis) {
 // --- Quat ---
 
 TEST(Quat, TextAndDefaults) {
-	EXPECT_EQ(text(Quat()), "0, 0, 0, 1");
-	EXPECT_EQ(text(Quat(0.5, -1, 2, 0.25)), "0.5, -1, 2, 0.25");
+	EXPECT_EQ(str(Quat()), "0, 0, 0, 1");
+	EXPECT_EQ(str(Quat(0.5, -1, 2, 0.25)), "0.5, -1, 2, 0.25");
 }
 
 TEST(Quat, AxisAngleConstructor) {
@@ -449,7 +449,7 @@ TEST(Quat, BasisRoundTripThroughEveryBranch) {
 		Basis(Vector3(1, 1, 0).normalized(), Math_PI),
 	};
 	for (const Basis &b : cases) {
-		SCOPED_TRACE(text(b));
+		SCOPED_TRACE(str(b));
 		Quat q = b.get_quat();
 		EXPECT_NEAR(q.length(), 1, 1e-5);
 		expect_basis_near(Basis(q), b, 1e-5);

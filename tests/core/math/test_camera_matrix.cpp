@@ -47,9 +47,9 @@ static CameraMatrix perspective_90() {
 
 TEST(CameraMatrix, TextHasOneLinePerColumn) {
 	CameraMatrix cm;
-	EXPECT_EQ(text(cm), "\n1, 0, 0, 0\n0, 1, 0, 0\n0, 0, 1, 0\n0, 0, 0, 1");
+	EXPECT_EQ(str(cm), "\n1, 0, 0, 0\n0, 1, 0, 0\n0, 0, 1, 0\n0, 0, 0, 1");
 	cm.columns[3][0] = 5;
-	EXPECT_EQ(text(cm), "\n1, 0, 0, 0\n0, 1, 0, 0\n0, 0, 1, 0\n5, 0, 0, 1");
+	EXPECT_EQ(str(cm), "\n1, 0, 0, 0\n0, 1, 0, 0\n0, 0, 1, 0\n5, 0, 0, 1");
 }
 
 TEST(CameraMatrix, PerspectiveValuesAndReadBacks) {

@@ -12,7 +12,7 @@
 static const Face3 unit_face(Vector3(0, 0, 0), Vector3(1, 0, 0), Vector3(0, 1, 0));
 
 TEST(Face3, TextListsNineNumbers) {
-	EXPECT_EQ(text(Face3(Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(7, 8, 9.5))), "1, 2, 3, 4, 5, 6, 7, 8, 9.5");
+	EXPECT_EQ(str(Face3(Vector3(1, 2, 3), Vector3(4, 5, 6), Vector3(7, 8, 9.5))), "1, 2, 3, 4, 5, 6, 7, 8, 9.5");
 }
 
 TEST(Face3, AreaIsTwiceTheTriangle) {
@@ -124,7 +124,7 @@ TEST(Face3, SideOfAnotherFace) {
 		{ Face3(Vector3(0, 0, 5e-6), Vector3(6, 0, 0), Vector3(5, 1, 0)), Face3::SIDE_COPLANAR },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.other));
+		SCOPED_TRACE(str(c.other));
 		EXPECT_EQ(unit_face.get_side_of(c.other), c.side);
 	}
 	EXPECT_EQ(unit_face.get_side_of(cases[1].other, COUNTERCLOCKWISE), Face3::SIDE_UNDER);
@@ -209,7 +209,7 @@ TEST(Face3, ClosestPointRegions) {
 		{ Vector3(0.25, 0.25, 0), Vector3(0.25, 0.25, 0) },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.p));
+		SCOPED_TRACE(str(c.p));
 		EXPECT_VEC3_NEAR(unit_face.get_closest_point_to(c.p), c.closest, 1e-6);
 	}
 	// A point face: the NaN parameters clamp to 0.

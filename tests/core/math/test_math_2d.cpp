@@ -2,15 +2,12 @@
 
 #include "core/ustring.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-
-static std::string text(const String &p_str) {
-	return p_str.utf8().get_data();
-}
 
 #define EXPECT_VEC2_NEAR(m_a, m_b)                 \
 	do {                                           \
@@ -72,7 +69,7 @@ TEST(Vector2, NonUnitNormalReportsAndGivesZero) {
 	EXPECT_EQ(v.slide(n), Vector2(0, 0));
 	EXPECT_EQ(v.reflect(n), Vector2(0, 0));
 	Vector2 bounced = v.bounce(n);
-	EXPECT_EQ(text(bounced), "-0, -0");
+	EXPECT_EQ(str(bounced), "-0, -0");
 
 	ASSERT_EQ(capture.errors.size(), 3u);
 	const char *functions[] = { "slide", "reflect", "reflect" };
@@ -121,8 +118,8 @@ TEST(Vector2, OrderingIsByXThenY) {
 }
 
 TEST(Vector2, TextUsesShortestNumbers) {
-	EXPECT_EQ(text(Vector2(0.5f, -2)), "0.5, -2");
-	EXPECT_EQ(text(Vector2(1, 0)), "1, 0");
+	EXPECT_EQ(str(Vector2(0.5f, -2)), "0.5, -2");
+	EXPECT_EQ(str(Vector2(1, 0)), "1, 0");
 }
 
 // --- Point2i ---
@@ -165,7 +162,7 @@ TEST(Rect2, IntersectsSegmentReportsEntryAndNormal) {
 	};
 	Rect2 rect(0, 0, 10, 10);
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.from) + " -> " + text(c.to));
+		SCOPED_TRACE(str(c.from) + " -> " + str(c.to));
 		Vector2 pos(99, 99), normal(99, 99);
 		ASSERT_EQ(rect.intersects_segment(c.from, c.to, &pos, &normal), c.hit);
 		if (c.hit) {
@@ -219,7 +216,7 @@ TEST(Rect2, IntersectsTransformedUsesTransformAxes) {
 }
 
 TEST(Rect2, TextIsFourNumbers) {
-	EXPECT_EQ(text(Rect2(1, 2, 3, 4)), "1, 2, 3, 4");
+	EXPECT_EQ(str(Rect2(1, 2, 3, 4)), "1, 2, 3, 4");
 }
 
 // --- Transform2D ---
@@ -323,6 +320,6 @@ TEST(Transform2D, InterpolateWithBlendsRotationScaleAndOrigin) {
 }
 
 TEST(Transform2D, TextIsSixNumbers) {
-	EXPECT_EQ(text(Transform2D()), "1, 0, 0, 1, 0, 0");
-	EXPECT_EQ(text(Transform2D(1, 2, 3, 4, 5.5f, -6)), "1, 2, 3, 4, 5.5, -6");
+	EXPECT_EQ(str(Transform2D()), "1, 0, 0, 1, 0, 0");
+	EXPECT_EQ(str(Transform2D(1, 2, 3, 4, 5.5f, -6)), "1, 2, 3, 4, 5.5, -6");
 }

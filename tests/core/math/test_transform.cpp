@@ -11,8 +11,8 @@ static void expect_transform_near(const Transform &p_a, const Transform &p_b, do
 }
 
 TEST(Transform, TextIsBasisThenOrigin) {
-	EXPECT_EQ(text(Transform()), "1, 0, 0, 0, 1, 0, 0, 0, 1 - 0, 0, 0");
-	EXPECT_EQ(text(Transform(Basis(), Vector3(1, -2, 0.5))), "1, 0, 0, 0, 1, 0, 0, 0, 1 - 1, -2, 0.5");
+	EXPECT_EQ(str(Transform()), "1, 0, 0, 0, 1, 0, 0, 0, 1 - 0, 0, 0");
+	EXPECT_EQ(str(Transform(Basis(), Vector3(1, -2, 0.5))), "1, 0, 0, 0, 1, 0, 0, 0, 1 - 1, -2, 0.5");
 }
 
 TEST(Transform, AxesConstructorAndXform) {

@@ -13,8 +13,8 @@
 // --- Vector3 ---
 
 TEST(Vector3, TextJoinsComponents) {
-	EXPECT_EQ(text(Vector3(1, 0.5, -2)), "1, 0.5, -2");
-	EXPECT_EQ(text(Vector3()), "0, 0, 0");
+	EXPECT_EQ(str(Vector3(1, 0.5, -2)), "1, 0.5, -2");
+	EXPECT_EQ(str(Vector3()), "0, 0, 0");
 }
 
 TEST(Vector3, MinAndMaxAxisFollowTheirTieRules) {
@@ -32,7 +32,7 @@ TEST(Vector3, MinAndMaxAxisFollowTheirTieRules) {
 		{ Vector3(2, 2, 1), 2, 0 },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.v));
+		SCOPED_TRACE(str(c.v));
 		EXPECT_EQ(c.v.min_axis(), c.min);
 		EXPECT_EQ(c.v.max_axis(), c.max);
 	}
@@ -170,7 +170,7 @@ TEST(Vector3, OrderingIsByXThenYThenZ) {
 // --- Plane ---
 
 TEST(Plane, TextIsNormalThenDistance) {
-	EXPECT_EQ(text(Plane(Vector3(0, 1, 0), 2)), "0, 1, 0, 2");
+	EXPECT_EQ(str(Plane(Vector3(0, 1, 0), 2)), "0, 1, 0, 2");
 }
 
 TEST(Plane, ThreePointsFollowWinding) {
@@ -209,7 +209,7 @@ TEST(Plane, PointQueries) {
 TEST(Plane, AnyPerpendicularNormalIsUnitAndPerpendicular) {
 	const Vector3 normals[] = { Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1), Vector3(1, 1, 1).normalized(), Vector3(0.995, 0.0998749, 0) };
 	for (const Vector3 &n : normals) {
-		SCOPED_TRACE(text(n));
+		SCOPED_TRACE(str(n));
 		Vector3 p = Plane(n, 0).get_any_perpendicular_normal();
 		EXPECT_NEAR(p.length(), 1, 1e-5);
 		EXPECT_NEAR(p.dot(n), 0, 1e-5);
@@ -265,7 +265,7 @@ TEST(Plane, IsAlmostLikeUsesBothBounds) {
 // --- AABB ---
 
 TEST(AABB, TextIsPositionThenSize) {
-	EXPECT_EQ(text(AABB(Vector3(), Vector3(1, 2, 3))), "0, 0, 0 - 1, 2, 3");
+	EXPECT_EQ(str(AABB(Vector3(), Vector3(1, 2, 3))), "0, 0, 0 - 1, 2, 3");
 }
 
 TEST(AABB, AreaAndFlatness) {
@@ -341,7 +341,7 @@ TEST(AABB, SegmentEntryPointAndNormal) {
 		{ Vector3(-2, 3, 1), Vector3(3, 3, 1), false, Vector3(), Vector3() },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.from) + " -> " + text(c.to));
+		SCOPED_TRACE(str(c.from) + " -> " + str(c.to));
 		Vector3 clip, normal;
 		ASSERT_EQ(box.intersects_segment(c.from, c.to, &clip, &normal), c.hit);
 		if (c.hit) {
@@ -463,7 +463,7 @@ TEST(AABB, LongestAndShortestAxisTiesGoLow) {
 		{ Vector3(2, 1, 5), 2, 1 },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(text(c.size));
+		SCOPED_TRACE(str(c.size));
 		AABB box(Vector3(), c.size);
 		EXPECT_EQ(box.get_longest_axis_index(), c.longest);
 		EXPECT_EQ(box.get_shortest_axis_index(), c.shortest);
