@@ -8,9 +8,7 @@
 #include "core/project_settings.h"
 #include "core/variant_parser.h"
 
-#ifdef ZELVO_TRANSLATIONS
 #include "core/translation.h"
-#endif
 
 namespace {
 
@@ -469,12 +467,10 @@ String ResourceLoader::_path_remap(const String &p_path, bool *r_translation_rem
 		if (r_translation_remapped) {
 			*r_translation_remapped = true;
 		}
-#ifdef ZELVO_TRANSLATIONS
 		TranslationServer *ts = TranslationServer::get_singleton();
 		if (ts) {
 			new_path = _translation_remap(p_path, *alternatives, ts->get_locale());
 		}
-#endif
 	}
 
 	// One look-up: a remapped path is not remapped again.
