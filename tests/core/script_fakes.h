@@ -8,15 +8,12 @@
 #include "core/script_debugger.h"
 #include "core/script_language.h"
 #include "support/stub_script_language.h"
+#include "support/utf8_string.h"
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-inline std::string to_std(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 // Logs init, finish and the thread hooks as "<name> <what>".
 class FakeLanguage : public StubScriptLanguage {
@@ -69,9 +66,9 @@ public:
 	bool *destroyed = nullptr;
 
 	Object *get_owner() override { return owner; }
-	bool has_method(const StringName &p_method) const override { return methods.count(to_std(p_method)) > 0; }
+	bool has_method(const StringName &p_method) const override { return methods.count(str(p_method)) > 0; }
 	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override {
-		std::string name = to_std(p_method);
+		std::string name = str(p_method);
 		calls.push_back(name + "(" + std::to_string(p_argcount) + ")");
 		last_args.clear();
 		for (int i = 0; i < p_argcount; i++) {
@@ -129,14 +126,14 @@ public:
 	String get_source_code() const override { return String(); }
 	void set_source_code(const String &p_code) override {}
 	Error reload(bool p_keep_state) override { return OK; }
-	bool has_method(const StringName &p_method) const override { return methods.count(to_std(p_method)) > 0; }
+	bool has_method(const StringName &p_method) const override { return methods.count(str(p_method)) > 0; }
 	MethodInfo get_method_info(const StringName &p_method) const override { return MethodInfo(); }
 	bool is_tool() const override { return false; }
 	ScriptLanguage *get_language() const override { return language; }
 	bool has_script_signal(const StringName &p_signal) const override { return false; }
 	void get_script_signal_list(List<MethodInfo> *r_signals) const override {}
 	bool get_property_default_value(const StringName &p_property, Variant &r_value) const override {
-		auto E = defaults.find(to_std(p_property));
+		auto E = defaults.find(str(p_property));
 		if (E == defaults.end()) {
 			return false;
 		}

@@ -325,7 +325,7 @@ protected:
 		std::vector<std::string> names;
 		for (const List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
 			if (!(E->get().usage & 0x20000)) {
-				names.push_back(to_std(E->get().name));
+				names.push_back(str(E->get().name));
 			}
 		}
 		return names;

@@ -7,16 +7,13 @@
 #include "core/variant_test_helpers.h"
 #include "core/script_fakes.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
 namespace {
-
-std::string utf8(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 struct FormatCase {
 	const char *format;
@@ -30,7 +27,7 @@ void check_cases(const std::vector<FormatCase> &p_cases, bool p_expect_error) {
 		SCOPED_TRACE(c.format);
 		bool error = !p_expect_error;
 		String out = String(c.format).sprintf(array_of(c.values), &error);
-		EXPECT_EQ(utf8(out), c.expected);
+		EXPECT_EQ(str(out), c.expected);
 		EXPECT_EQ(error, p_expect_error);
 	}
 }
@@ -147,7 +144,7 @@ TEST(VariantCallError, DescribesEachCode) {
 		ce.error = c.error;
 		ce.argument = c.argument;
 		ce.expected = c.expected;
-		EXPECT_EQ(utf8(Variant::get_call_error_text(obj, "foo", args, c.argcount, ce)), c.text);
+		EXPECT_EQ(str(Variant::get_call_error_text(obj, "foo", args, c.argcount, ce)), c.text);
 	}
 	memdelete(obj);
 }
@@ -159,22 +156,22 @@ TEST(VariantCallError, NamesTheFileOfTheScript) {
 	obj->set_script(script.get_ref_ptr());
 	Variant::CallError ce;
 	ce.error = Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND;
-	EXPECT_EQ(utf8(Variant::get_call_error_text(obj, "foo", nullptr, 0, ce)), "'Object::foo': Method not found.");
+	EXPECT_EQ(str(Variant::get_call_error_text(obj, "foo", nullptr, 0, ce)), "'Object::foo': Method not found.");
 	script->set_path("res://actors/player.zvs");
-	EXPECT_EQ(utf8(Variant::get_call_error_text(obj, "foo", nullptr, 0, ce)), "'Object(player.zvs)::foo': Method not found.");
+	EXPECT_EQ(str(Variant::get_call_error_text(obj, "foo", nullptr, 0, ce)), "'Object(player.zvs)::foo': Method not found.");
 	script->set_path("user://player.zvs");
-	EXPECT_EQ(utf8(Variant::get_call_error_text(obj, "foo", nullptr, 0, ce)), "'Object::foo': Method not found.");
+	EXPECT_EQ(str(Variant::get_call_error_text(obj, "foo", nullptr, 0, ce)), "'Object::foo': Method not found.");
 	memdelete(obj);
 }
 
 TEST(VariantFormat, StopsAtTheFirstNil) {
 	ErrorCapture capture;
-	EXPECT_EQ(utf8(vformat("%d and %s", 5, "five")), "5 and five");
+	EXPECT_EQ(str(vformat("%d and %s", 5, "five")), "5 and five");
 	EXPECT_TRUE(capture.errors.empty());
 
 	// The 7 after the Nil is never used, so the second %d has no value.
-	EXPECT_EQ(utf8(vformat("%d %d", 5, Variant(), 7)), "");
-	EXPECT_EQ(utf8(vformat("%d")), "");
+	EXPECT_EQ(str(vformat("%d %d", 5, Variant(), 7)), "");
+	EXPECT_EQ(str(vformat("%d")), "");
 	ASSERT_EQ(capture.errors.size(), 2u);
 	for (const CapturedError &e : capture.errors) {
 		EXPECT_EQ(e.text, "Condition ' error ' is true. returned: String()");
@@ -188,23 +185,23 @@ TEST(StringFormat, ReplacesNamedPlaceholdersIgnoringCase) {
 	values["name"] = "Bob";
 	values["age"] = 42;
 	ErrorCapture capture;
-	EXPECT_EQ(utf8(String("{name} is {AGE}; {NAME}").format(values)), "Bob is 42; Bob");
-	EXPECT_EQ(utf8(String("$name").format(values, "$_")), "Bob");
+	EXPECT_EQ(str(String("{name} is {AGE}; {NAME}").format(values)), "Bob is 42; Bob");
+	EXPECT_EQ(str(String("$name").format(values, "$_")), "Bob");
 	EXPECT_TRUE(capture.errors.empty());
 }
 
 TEST(StringFormat, NumbersPlainValuesAndTakesPairs) {
 	Array values = array_of({ 1.5, "quoted \"x\"", array_of({ "key", Vector2(1, 2) }) });
-	EXPECT_EQ(utf8(String("{0} {1} {2} {key}").format(values)), "1.5 quoted \\\"x\\\" {2} Vector2( 1, 2 )");
+	EXPECT_EQ(str(String("{0} {1} {2} {key}").format(values)), "1.5 quoted \\\"x\\\" {2} Vector2( 1, 2 )");
 	// Pairs apply in order: a value holding a later placeholder is replaced too.
-	EXPECT_EQ(utf8(String("{0}").format(array_of({ "{1}", "end" }))), "end");
+	EXPECT_EQ(str(String("{0}").format(array_of({ "{1}", "end" }))), "end");
 }
 
 TEST(StringFormat, ReportsBadValues) {
 	ErrorCapture capture;
 	Array values = array_of({ array_of({ 1, 2, 3 }), "kept" });
-	EXPECT_EQ(utf8(String("{0} {1}").format(values)), "{0} kept");
-	EXPECT_EQ(utf8(String("{0}").format(5)), "{0}");
+	EXPECT_EQ(str(String("{0} {1}").format(values)), "{0} kept");
+	EXPECT_EQ(str(String("{0}").format(5)), "{0}");
 	ASSERT_EQ(capture.errors.size(), 2u);
 	EXPECT_EQ(capture.errors[0].text, "STRING.format Inner Array size != 2 ");
 	EXPECT_EQ(capture.errors[0].function, "format");
@@ -213,7 +210,7 @@ TEST(StringFormat, ReportsBadValues) {
 }
 
 TEST(VariantConstructString, WritesTheTextValueSyntax) {
-	EXPECT_EQ(utf8(Variant("a\"b").get_construct_string()), "\"a\\\"b\"");
-	EXPECT_EQ(utf8(Variant(Vector2(1, 2)).get_construct_string()), "Vector2( 1, 2 )");
-	EXPECT_EQ(utf8(Variant(7).get_construct_string()), "7");
+	EXPECT_EQ(str(Variant("a\"b").get_construct_string()), "\"a\\\"b\"");
+	EXPECT_EQ(str(Variant(Vector2(1, 2)).get_construct_string()), "Vector2( 1, 2 )");
+	EXPECT_EQ(str(Variant(7).get_construct_string()), "7");
 }

@@ -294,7 +294,7 @@ TEST(StringSearch, StripDropsControlAndBlankEdges) {
 		{ from_units({ -1, 'a', -2 }), "a", "a\xFE", "\xFF" "a", "a" },
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(to_std(c.text));
+		SCOPED_TRACE(str(c.text));
 		EXPECT_EQ(c.text.strip_edges(), c.edges);
 		EXPECT_EQ(c.text.strip_edges(true, false), c.left);
 		EXPECT_EQ(c.text.strip_edges(false, true), c.right);

@@ -5,6 +5,7 @@
 
 #include "core/print_string.h"
 #include "core/ustring.h"
+#include "support/utf8_string.h"
 
 #include <ostream>
 #include <string>
@@ -13,10 +14,6 @@
 // gtest prints Strings through this (found by argument-dependent lookup).
 inline void PrintTo(const String &p_str, std::ostream *r_os) {
 	*r_os << '"' << p_str.utf8().get_data() << '"';
-}
-
-inline std::string to_std(const String &p_str) {
-	return p_str.utf8().get_data();
 }
 
 // A String from explicit code units, zeros and negative units included.
@@ -31,7 +28,7 @@ inline String from_units(const std::vector<CharType> &p_units) {
 inline std::vector<std::string> to_std(const Vector<String> &p_parts) {
 	std::vector<std::string> out;
 	for (int i = 0; i < p_parts.size(); i++) {
-		out.push_back(to_std(p_parts[i]));
+		out.push_back(str(p_parts[i]));
 	}
 	return out;
 }
@@ -41,7 +38,7 @@ class PrintLog {
 	PrintHandlerList record;
 
 	static void _handler(void *p_user_data, const String &p_string, bool p_error) {
-		static_cast<PrintLog *>(p_user_data)->lines.push_back(to_std(p_string));
+		static_cast<PrintLog *>(p_user_data)->lines.push_back(str(p_string));
 	}
 
 public:

@@ -77,7 +77,7 @@ TEST_F(MainLoopTest, IdleAnswersWithTheTruthOfTheResult) {
 	};
 	const Case cases[] = { { true, true }, { 1, true }, { "x", true }, { 0, false }, { "", false }, { Variant(), false } };
 	for (const Case &c : cases) {
-		SCOPED_TRACE(to_std(c.result));
+		SCOPED_TRACE(str(c.result));
 		script->methods["_idle"] = [&c](const Variant **, int) { return c.result; };
 		FakeInstance *si = start();
 		EXPECT_EQ(loop->idle(0.1f), c.expected);
