@@ -23,13 +23,13 @@ std::string describe(const VariantParser::Token &p_token, Error p_err, const Str
 	std::string kind = VariantParser::tk_name[p_token.type];
 	switch (p_token.type) {
 		case VariantParser::TK_ERROR:
-			return "ERROR " + std::to_string(p_err) + " " + u8(p_err_str);
+			return "ERROR " + std::to_string(p_err) + " " + str(p_err_str);
 		case VariantParser::TK_NUMBER:
-			return std::string(p_token.value.get_type() == Variant::REAL ? "float " : "int ") + u8(String(p_token.value));
+			return std::string(p_token.value.get_type() == Variant::REAL ? "float " : "int ") + str(String(p_token.value));
 		case VariantParser::TK_IDENTIFIER:
 		case VariantParser::TK_STRING:
 		case VariantParser::TK_COLOR:
-			return kind + " " + u8(String(p_token.value));
+			return kind + " " + str(String(p_token.value));
 		default:
 			return kind;
 	}
@@ -259,7 +259,7 @@ TEST(VariantParserValues, NodePathSplitsSubNames) {
 	NodePath path = r.value;
 	EXPECT_EQ(path.get_name_count(), 2);
 	EXPECT_EQ(path.get_subname_count(), 1);
-	EXPECT_EQ(u8(path.get_subname(0)), "c");
+	EXPECT_EQ(str(path.get_subname(0)), "c");
 }
 
 TEST(VariantParserValues, ReportsTheFormsOwnMessages) {
@@ -309,7 +309,7 @@ TEST(VariantParserValues, EmptyInputLeavesTheValueUntouched) {
 		int line = 0;
 		EXPECT_EQ(VariantParser::parse(source.stream, value, err, line), ERR_FILE_EOF);
 		EXPECT_EQ(int(value), 7);
-		EXPECT_EQ(u8(err), "untouched");
+		EXPECT_EQ(str(err), "untouched");
 		EXPECT_EQ(line, 1);
 	}
 }
@@ -391,7 +391,7 @@ TEST_F(VariantParserObjects, MakesAnObjectOfTheNamedClass) {
 	ASSERT_EQ(r.err, OK) << r.error_text;
 	Object *obj = r.value;
 	ASSERT_NE(obj, nullptr);
-	EXPECT_EQ(u8(obj->get_class()), "Object");
+	EXPECT_EQ(str(obj->get_class()), "Object");
 	memdelete(obj);
 }
 
@@ -452,7 +452,7 @@ Error read_reference(void *p_data, VariantParser::Stream *p_stream, Ref<Resource
 		r_err_str = "Expected number (sub-resource index)";
 		return ERR_PARSE_ERROR;
 	}
-	log->calls.push_back(std::string(p_name) + " " + u8(String(token.value)));
+	log->calls.push_back(std::string(p_name) + " " + str(String(token.value)));
 	r_res = make_test_resource(token.value);
 	VariantParser::get_token(p_stream, token, r_line, r_err_str);
 	return token.type == VariantParser::TK_PAREN_CLOSE ? OK : ERR_FILE_CORRUPT;
@@ -478,7 +478,7 @@ TEST_F(ResourceTest, VariantParserCallsTheCallbackForItsForm) {
 	Variant value;
 	String err;
 	int line = 0;
-	ASSERT_EQ(VariantParser::parse(source.stream, value, err, line, &parser), OK) << u8(err);
+	ASSERT_EQ(VariantParser::parse(source.stream, value, err, line, &parser), OK) << str(err);
 	EXPECT_EQ(log.calls, (std::vector<std::string>{ "ext 1", "sub 2" }));
 	Array a = value;
 	Ref<TestResource> second = a[1];
@@ -486,11 +486,11 @@ TEST_F(ResourceTest, VariantParserCallsTheCallbackForItsForm) {
 	EXPECT_EQ(second->get_value(), 2);
 	// The callback's own code and message come back unchanged.
 	EXPECT_EQ(VariantParser::parse(source.stream, value, err, line, &parser), ERR_PARSE_ERROR);
-	EXPECT_EQ(u8(err), "Expected number (sub-resource index)");
+	EXPECT_EQ(str(err), "Expected number (sub-resource index)");
 	// Without a callback for the form, the path form is read.
 	TextSource bad("Resource( 1 )", false);
 	EXPECT_EQ(VariantParser::parse(bad.stream, value, err, line, &parser), ERR_PARSE_ERROR);
-	EXPECT_EQ(u8(err), "Expected string as argument for Resource().");
+	EXPECT_EQ(str(err), "Expected string as argument for Resource().");
 }
 
 class VariantParserResourceFiles : public ResourceFilesTest {};
@@ -504,7 +504,7 @@ TEST_F(VariantParserResourceFiles, LoadsAPathWithoutCallbacks) {
 		Ref<TestResource> res = r.value;
 		ASSERT_TRUE(res.is_valid());
 		EXPECT_EQ(res->get_value(), 5);
-		EXPECT_EQ(u8(res->get_path()), "res://a.tst");
+		EXPECT_EQ(str(res->get_path()), "res://a.tst");
 	}
 	const ErrorCase cases[] = {
 		{ "Resource(\"res://missing.tst\")", ERR_PARSE_ERROR, "Can't load resource at path: 'res://missing.tst'." },
@@ -615,11 +615,11 @@ TagResult read_tag(const std::string &p_text, bool p_simple, bool p_from_file = 
 	int line = 0;
 	TagResult r;
 	r.err = VariantParser::parse_tag(source.stream, line, err, tag, nullptr, p_simple);
-	r.name = u8(tag.name);
+	r.name = str(tag.name);
 	for (Map<String, Variant>::Element *E = tag.fields.front(); E; E = E->next()) {
-		r.fields += u8(E->key()) + "=" + write_text(E->get()) + ";";
+		r.fields += str(E->key()) + "=" + write_text(E->get()) + ";";
 	}
-	r.error_text = u8(err);
+	r.error_text = str(err);
 	return r;
 }
 
@@ -689,9 +689,9 @@ TEST(VariantParserTags, ReadsASettingsTextLineByLine) {
 				break;
 			}
 			if (assign != String()) {
-				got.push_back(u8(assign) + " -> " + write_text(value));
+				got.push_back(str(assign) + " -> " + write_text(value));
 			} else {
-				got.push_back("[" + u8(tag.name) + "]");
+				got.push_back("[" + str(tag.name) + "]");
 			}
 		}
 		EXPECT_EQ(got, (std::vector<std::string>{ "a -> 1", "my key -> 2", "[section]", "list -> [ 1, 2 ]", "space -> \"v\"", "[other x=1]", "end 18 line 8" }));
@@ -705,15 +705,15 @@ TEST(VariantParserTags, OldSettingsListReadsRawItems) {
 	int line = 0;
 	ASSERT_EQ(VariantParser::_parse_enginecfg(source.stream, items, line, err), OK);
 	ASSERT_EQ(items.size(), 3);
-	EXPECT_EQ(u8(items[0]), "a");
-	EXPECT_EQ(u8(items[1]), "b c");
-	EXPECT_EQ(u8(items[2]), "d");
+	EXPECT_EQ(str(items[0]), "a");
+	EXPECT_EQ(str(items[1]), "b c");
+	EXPECT_EQ(str(items[2]), "d");
 	EXPECT_EQ(line, 1);
 
 	TextSource no_paren("a)", false);
 	EXPECT_EQ(VariantParser::_parse_enginecfg(no_paren.stream, items, line, err), ERR_PARSE_ERROR);
-	EXPECT_EQ(u8(err), "Expected '(' in old-style project.zelvo construct");
+	EXPECT_EQ(str(err), "Expected '(' in old-style project.zelvo construct");
 	TextSource open("( a", true);
 	EXPECT_EQ(VariantParser::_parse_enginecfg(open.stream, items, line, err), ERR_PARSE_ERROR);
-	EXPECT_EQ(u8(err), "Unexpected EOF while parsing old-style project.zelvo construct");
+	EXPECT_EQ(str(err), "Unexpected EOF while parsing old-style project.zelvo construct");
 }

@@ -104,7 +104,7 @@ TEST(VariantWriter, SortsDictionaryKeysByTypeThenValue) {
 TEST(VariantWriter, NestedValuesGoThroughTheCallback) {
 	std::vector<std::string> pieces;
 	auto store = [](void *p_ud, const String &p_text) -> Error {
-		static_cast<std::vector<std::string> *>(p_ud)->push_back(u8(p_text));
+		static_cast<std::vector<std::string> *>(p_ud)->push_back(str(p_text));
 		return ERR_BUG; // ignored
 	};
 	Array a;
@@ -221,9 +221,9 @@ TEST_F(ResourceTest, VariantWriterWritesResourcesByCallbackThenPath) {
 	int calls = 0;
 	String out;
 	VariantWriter::write_to_string(with_path, out, encode_marked, &calls);
-	EXPECT_EQ(u8(out), "ExtResource( 7 )");
+	EXPECT_EQ(str(out), "ExtResource( 7 )");
 	VariantWriter::write_to_string(with_path, out, encode_marked, &calls);
-	EXPECT_EQ(u8(out), "Resource( \"res://q\\\"uote.tst\")");
+	EXPECT_EQ(str(out), "Resource( \"res://q\\\"uote.tst\")");
 	EXPECT_EQ(calls, 2);
 
 	// A sub-resource path is no file path.

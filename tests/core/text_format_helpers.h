@@ -7,19 +7,12 @@
 
 #include "core/io/file_access_memory.h"
 #include "core/variant_parser.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-
-inline std::string u8(const String &p_string) {
-	return p_string.utf8().get_data();
-}
-
-inline String S(const char *p_utf8) {
-	return String::utf8(p_utf8);
-}
 
 // One source of the text value syntax: a string stream over the text, or a
 // file stream over its UTF-8 bytes.
@@ -60,14 +53,14 @@ inline ParseResult parse_text(const std::string &p_utf8, bool p_from_file = fals
 	ParseResult r;
 	String err_str;
 	r.err = VariantParser::parse(source.stream, r.value, err_str, r.line, nullptr, p_allow_objects);
-	r.error_text = u8(err_str);
+	r.error_text = str(err_str);
 	return r;
 }
 
 inline std::string write_text(const Variant &p_value) {
 	String out;
 	VariantWriter::write_to_string(p_value, out);
-	return u8(out);
+	return str(out);
 }
 
 #endif // TESTS_TEXT_FORMAT_HELPERS_H

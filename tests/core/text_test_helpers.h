@@ -6,6 +6,7 @@
 
 #include "core/string_db.h"
 #include "core/ustring.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,6 @@ inline std::vector<std::string> u8(const Vector<StringName> &p_names) {
 		result.push_back(u8(String(p_names[i])));
 	}
 	return result;
-}
-
-// Text from UTF-8 source literals.
-inline String S(const char *p_utf8) {
-	return String::utf8(p_utf8);
 }
 
 // Tests of names and paths need the interned-name table, as core type

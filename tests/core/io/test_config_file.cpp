@@ -18,7 +18,7 @@ std::vector<std::string> sections(const ConfigFile &p_cf) {
 	p_cf.get_sections(&list);
 	std::vector<std::string> out;
 	for (const List<String>::Element *E = list.front(); E; E = E->next()) {
-		out.push_back(u8(E->get()));
+		out.push_back(str(E->get()));
 	}
 	return out;
 }
@@ -28,7 +28,7 @@ std::vector<std::string> keys(const ConfigFile &p_cf, const String &p_section) {
 	p_cf.get_section_keys(p_section, &list);
 	std::vector<std::string> out;
 	for (const List<String>::Element *E = list.front(); E; E = E->next()) {
-		out.push_back(u8(E->get()));
+		out.push_back(str(E->get()));
 	}
 	return out;
 }
@@ -133,7 +133,7 @@ TEST_F(ConfigFileTest, LoadsWhatItSaved) {
 	ASSERT_EQ(back.load(path("c.cfg")), OK);
 	EXPECT_EQ(sections(back), (Strings{ "s", "t" }));
 	EXPECT_EQ(keys(back, "s"), (Strings{ "list", "text", "dict" }));
-	EXPECT_EQ(u8(back.get_value("s", "text")), "é\n\"q\"");
+	EXPECT_EQ(str(back.get_value("s", "text")), "é\n\"q\"");
 	EXPECT_EQ(Vector2(back.get_value("t", "v")), Vector2(1, 2));
 }
 

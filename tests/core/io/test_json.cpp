@@ -24,7 +24,7 @@ JsonResult parse_json(const String &p_text) {
 	r.line = -1;
 	r.value = "before";
 	r.err = JSON::parse(p_text, r.value, err, r.line);
-	r.error_text = u8(err);
+	r.error_text = str(err);
 	return r;
 }
 
@@ -34,7 +34,7 @@ std::string round(const char *p_text) {
 	if (r.err != OK) {
 		return "error: " + r.error_text;
 	}
-	return u8(JSON::print(r.value));
+	return str(JSON::print(r.value));
 }
 
 } // namespace
@@ -122,7 +122,7 @@ TEST(JSON, ReportsErrorsWithTheirLine) {
 		EXPECT_EQ(r.err, ERR_PARSE_ERROR);
 		EXPECT_EQ(r.error_text, c.message);
 		EXPECT_EQ(r.line, c.line);
-		EXPECT_EQ(u8(String(r.value)), "before");
+		EXPECT_EQ(str(String(r.value)), "before");
 	}
 }
 
@@ -132,8 +132,8 @@ TEST(JSON, RepeatedKeyKeepsItsPlaceAndTakesTheLastValue) {
 	Dictionary d = r.value;
 	Array keys = d.keys();
 	ASSERT_EQ(keys.size(), 2);
-	EXPECT_EQ(u8(keys[0]), "a");
-	EXPECT_EQ(u8(keys[1]), "b");
+	EXPECT_EQ(str(keys[0]), "a");
+	EXPECT_EQ(str(keys[1]), "b");
 	EXPECT_EQ(double(d["a"]), 3.0);
 }
 
@@ -156,11 +156,11 @@ TEST(JSON, PrintsWithIndentAndSorting) {
 	list.push_back(2);
 	d["b"] = list;
 	d["a"] = Variant();
-	EXPECT_EQ(u8(JSON::print(d, "\t", true)), "{\n\t\"a\": null,\n\t\"b\": [\n\t\t1,\n\t\t2\n\t]\n}");
-	EXPECT_EQ(u8(JSON::print(d, "", true)), "{\"a\":null,\"b\":[1,2]}");
-	EXPECT_EQ(u8(JSON::print(d, "", false)), "{\"b\":[1,2],\"a\":null}");
-	EXPECT_EQ(u8(JSON::print(Array(), "")), "[]");
-	EXPECT_EQ(u8(JSON::print(Dictionary(), "  ")), "{\n\n}");
+	EXPECT_EQ(str(JSON::print(d, "\t", true)), "{\n\t\"a\": null,\n\t\"b\": [\n\t\t1,\n\t\t2\n\t]\n}");
+	EXPECT_EQ(str(JSON::print(d, "", true)), "{\"a\":null,\"b\":[1,2]}");
+	EXPECT_EQ(str(JSON::print(d, "", false)), "{\"b\":[1,2],\"a\":null}");
+	EXPECT_EQ(str(JSON::print(Array(), "")), "[]");
+	EXPECT_EQ(str(JSON::print(Dictionary(), "  ")), "{\n\n}");
 }
 
 TEST(JSON, PrintsEachType) {
@@ -192,10 +192,10 @@ TEST(JSON, PrintsEachType) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.printed);
-		EXPECT_EQ(u8(JSON::print(c.value)), c.printed);
+		EXPECT_EQ(str(JSON::print(c.value)), c.printed);
 	}
 	// Byte pools print their text form as a string, not as an array.
-	EXPECT_EQ(u8(JSON::print(bytes)), "\"" + u8(String(Variant(bytes))) + "\"");
+	EXPECT_EQ(str(JSON::print(bytes)), "\"" + str(String(Variant(bytes))) + "\"");
 }
 
 TEST(JSON, ContainerThatHoldsItselfPrintsNull) {
@@ -203,7 +203,7 @@ TEST(JSON, ContainerThatHoldsItselfPrintsNull) {
 	Dictionary d;
 	d["self"] = d;
 	d["n"] = 1;
-	EXPECT_EQ(u8(JSON::print(d)), "{\"n\":1,\"self\":null}");
+	EXPECT_EQ(str(JSON::print(d)), "{\"n\":1,\"self\":null}");
 	ASSERT_EQ(capture.errors.size(), 1u);
 	EXPECT_EQ(capture.errors[0].text, "A value that contains itself can't be printed as JSON; null is printed in its place.");
 	d.clear();

@@ -27,11 +27,11 @@ std::string describe(XMLParser &p_parser) {
 	static const char *names[] = { "NONE", "ELEMENT", "ELEMENT_END", "TEXT", "COMMENT", "CDATA", "UNKNOWN" };
 	XMLParser::NodeType type = p_parser.get_node_type();
 	std::string out = names[type];
-	out += " " + u8(type == XMLParser::NODE_TEXT ? p_parser.get_node_data() : p_parser.get_node_name());
+	out += " " + str(type == XMLParser::NODE_TEXT ? p_parser.get_node_data() : p_parser.get_node_name());
 	if (type == XMLParser::NODE_ELEMENT) {
 		out += " [";
 		for (int i = 0; i < p_parser.get_attribute_count(); i++) {
-			out += (i ? "," : "") + u8(p_parser.get_attribute_name(i)) + "=" + u8(p_parser.get_attribute_value(i));
+			out += (i ? "," : "") + str(p_parser.get_attribute_name(i)) + "=" + str(p_parser.get_attribute_value(i));
 		}
 		out += "]";
 		if (p_parser.is_empty()) {
@@ -103,7 +103,7 @@ TEST(XMLParser, TrailingTextEndsWithTheNodeUnchanged) {
 	ASSERT_EQ(parser->read(), OK);
 	EXPECT_EQ(parser->read(), ERR_FILE_EOF);
 	EXPECT_EQ(parser->get_node_type(), XMLParser::NODE_ELEMENT);
-	EXPECT_EQ(u8(parser->get_node_name()), "a");
+	EXPECT_EQ(str(parser->get_node_name()), "a");
 	EXPECT_EQ(parser->get_attribute_count(), 1);
 	EXPECT_EQ(parser->get_node_offset(), 0u);
 	EXPECT_EQ(parser->read(), ERR_FILE_EOF);
@@ -116,10 +116,10 @@ TEST(XMLParser, OffsetsIncludeDroppedWhiteSpaceAndSeekRereads) {
 	ASSERT_EQ(parser->read(), OK);
 	EXPECT_EQ(parser->get_node_offset(), 0u);
 	ASSERT_EQ(parser->read(), OK);
-	EXPECT_EQ(u8(parser->get_node_name()), "b");
+	EXPECT_EQ(str(parser->get_node_name()), "b");
 	EXPECT_EQ(parser->get_node_offset(), 3u);
 	ASSERT_EQ(parser->seek(3), OK);
-	EXPECT_EQ(u8(parser->get_node_name()), "b");
+	EXPECT_EQ(str(parser->get_node_name()), "b");
 	EXPECT_EQ(parser->get_current_line(), 0);
 
 	ErrorCapture capture;
@@ -148,15 +148,15 @@ TEST(XMLParser, AccessorsReportMisuse) {
 	ASSERT_EQ(parser->open_buffer(buffer_of("<a x='1' y='2'>t</a>")), OK);
 	ASSERT_EQ(parser->read(), OK);
 	ErrorCapture capture;
-	EXPECT_EQ(u8(parser->get_node_data()), "");
-	EXPECT_EQ(u8(parser->get_attribute_value(S("y"))), "2");
-	EXPECT_EQ(u8(parser->get_attribute_value(S("z"))), "");
-	EXPECT_EQ(u8(parser->get_attribute_value_safe(S("z"))), "");
+	EXPECT_EQ(str(parser->get_node_data()), "");
+	EXPECT_EQ(str(parser->get_attribute_value(S("y"))), "2");
+	EXPECT_EQ(str(parser->get_attribute_value(S("z"))), "");
+	EXPECT_EQ(str(parser->get_attribute_value_safe(S("z"))), "");
 	EXPECT_TRUE(parser->has_attribute("x"));
-	EXPECT_EQ(u8(parser->get_attribute_name(2)), "");
+	EXPECT_EQ(str(parser->get_attribute_name(2)), "");
 	ASSERT_EQ(parser->read(), OK);
 	EXPECT_EQ(parser->get_attribute_count(), 2);
-	EXPECT_EQ(u8(parser->get_node_name()), "");
+	EXPECT_EQ(str(parser->get_node_name()), "");
 	ASSERT_EQ(parser->read(), OK);
 	EXPECT_EQ(parser->get_attribute_count(), 0);
 
