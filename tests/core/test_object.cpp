@@ -6,6 +6,7 @@
 
 #include "core/core_fixture.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,6 @@ namespace {
 
 std::vector<std::string> events;
 
-std::string name_of(const StringName &p_name) {
-	return String(p_name).utf8().get_data();
-}
-
 // Object -> NotifyA (declares _notification) -> NotifyB (does not) ->
 // NotifyC (declares). Each level logs its destructor with the class name
 // the object answers at that moment.
@@ -35,14 +32,14 @@ protected:
 	void _notification(int p_what) { events.push_back("A:" + std::to_string(p_what)); }
 
 public:
-	~NotifyA() { events.push_back("~A as " + name_of(get_class_name())); }
+	~NotifyA() { events.push_back("~A as " + str(get_class_name())); }
 };
 
 class NotifyB : public NotifyA {
 	ZVCLASS(NotifyB, NotifyA);
 
 public:
-	~NotifyB() { events.push_back("~B as " + name_of(get_class_name())); }
+	~NotifyB() { events.push_back("~B as " + str(get_class_name())); }
 };
 
 class NotifyC : public NotifyB {
@@ -54,7 +51,7 @@ protected:
 public:
 	ObjectID id_seen_in_destructor = 0;
 	~NotifyC() {
-		events.push_back("~C as " + name_of(get_class_name()));
+		events.push_back("~C as " + str(get_class_name()));
 		id_seen_in_destructor = get_instance_id();
 	}
 };

@@ -40,7 +40,7 @@ TEST_F(ResourceTest, SetPathEntersAndLeavesTheCacheAndCallsTheHook) {
 
 	r->set_path("");
 	EXPECT_EQ(r->path_changes, 2);
-	EXPECT_EQ(res_str(r->get_path()), "");
+	EXPECT_EQ(str(r->get_path()), "");
 	EXPECT_FALSE(ResourceCache::has("res://a.res"));
 }
 
@@ -55,7 +55,7 @@ TEST_F(ResourceTest, CollisionLeavesTheSecondResourceWithoutPath) {
 	ASSERT_EQ(capture.errors.size(), 1u);
 	EXPECT_EQ(capture.errors[0].text, "Method/Function Failed.");
 	EXPECT_EQ(capture.errors[0].explanation, "Another resource is loaded from path: res://a.res (possible cyclic resource inclusion)");
-	EXPECT_EQ(res_str(b->get_path()), "");
+	EXPECT_EQ(str(b->get_path()), "");
 	EXPECT_EQ(b->path_changes, 1);
 	EXPECT_EQ(ResourceCache::get("res://a.res"), a.ptr());
 	// Its former entry is gone as well.
@@ -71,9 +71,9 @@ TEST_F(ResourceTest, TakeOverMovesTheEntryAndSurvivesTheFormerHolder) {
 	b->set_path("res://a.res", true);
 
 	EXPECT_TRUE(capture.errors.empty());
-	EXPECT_EQ(res_str(a->get_name()), "");
-	EXPECT_EQ(res_str(a->get_path()), "res://a.res");
-	EXPECT_EQ(res_str(b->get_path()), "res://a.res");
+	EXPECT_EQ(str(a->get_name()), "");
+	EXPECT_EQ(str(a->get_path()), "res://a.res");
+	EXPECT_EQ(str(b->get_path()), "res://a.res");
 	EXPECT_EQ(ResourceCache::get("res://a.res"), b.ptr());
 
 	// The former holder's destructor leaves the new holder's entry alone.
@@ -142,7 +142,7 @@ TEST_F(ResourceFilesTest, DumpWritesPathLinesThenAscendingCounts) {
 	List<Ref<Resource>> listed;
 	ResourceCache::get_cached_resources(&listed);
 	for (List<Ref<Resource>>::Element *E = listed.front(); E; E = E->next()) {
-		expected.push_back(res_str(E->get()->get_class() + ": " + E->get()->get_path()));
+		expected.push_back(str(E->get()->get_class() + ": " + E->get()->get_path()));
 	}
 	listed.clear();
 	expected.push_back("Resource count: 1");
@@ -199,7 +199,7 @@ TEST_F(ResourceTest, OsListsEveryLiveResource) {
 	r->set_path("res://hero.res");
 	ErrorCapture capture;
 	OS::get_singleton()->print_all_resources();
-	std::string line = res_str(itos(r->get_instance_id()) + "TestResource:hero - res://hero.res");
+	std::string line = str(itos(r->get_instance_id()) + "TestResource:hero - res://hero.res");
 	bool found = false;
 	for (const CapturedLine &l : capture.prints) {
 		found = found || l.text == line;
@@ -222,8 +222,8 @@ TEST_F(ResourceTest, DuplicateSharesOrCopiesSubResources) {
 	ASSERT_TRUE(shallow.is_valid());
 	EXPECT_EQ(shallow->get_sub(), sub.ptr());
 	EXPECT_EQ(shallow->get_value(), 3);
-	EXPECT_EQ(res_str(shallow->get_name()), "source");
-	EXPECT_EQ(res_str(shallow->get_path()), "");
+	EXPECT_EQ(str(shallow->get_name()), "source");
+	EXPECT_EQ(str(shallow->get_path()), "");
 	EXPECT_EQ(ResourceCache::get("res://src.res"), src.ptr());
 
 	Ref<TestResource> deep = src->duplicate(true);
@@ -410,15 +410,15 @@ TEST_F(ResourceTest, PropertiesHaveTheirUsagesInTheResourceGroup) {
 		}
 	}
 	ASSERT_NE(group, nullptr);
-	EXPECT_EQ(res_str(group->hint_string), "resource_");
+	EXPECT_EQ(str(group->hint_string), "resource_");
 }
 
 TEST_F(ResourceTest, ScriptMethodsReachThePathAndCopies) {
 	Ref<TestResource> r = make_test_resource(9);
 	r->call("set_path", "res://s.res");
-	EXPECT_EQ(res_str(r->call("get_path")), "res://s.res");
+	EXPECT_EQ(str(r->call("get_path")), "res://s.res");
 	r->set("resource_name", "named");
-	EXPECT_EQ(res_str(r->get_name()), "named");
+	EXPECT_EQ(str(r->get_name()), "named");
 
 	Ref<TestResource> other = make_test_resource();
 	other->call("take_over_path", "res://s.res");

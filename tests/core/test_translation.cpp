@@ -6,6 +6,7 @@
 
 #include "core/core_fixture.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::string s(const String &p_text) {
-	return p_text.utf8().get_data();
-}
-
-std::string s(const StringName &p_name) {
-	return s(String(p_name));
-}
 
 Ref<Translation> make_translation(const char *p_locale, const std::vector<std::pair<const char *, const char *>> &p_messages) {
 	Ref<Translation> t;
@@ -37,7 +30,7 @@ Ref<Translation> make_translation(const char *p_locale, const std::vector<std::p
 std::set<std::pair<std::string, std::string>> pairs_of(const PoolVector<String> &p_flat) {
 	std::set<std::pair<std::string, std::string>> out;
 	for (int i = 0; i + 1 < p_flat.size(); i += 2) {
-		out.insert({ s(p_flat[i]), s(p_flat[i + 1]) });
+		out.insert({ str(p_flat[i]), str(p_flat[i + 1]) });
 	}
 	return out;
 }
@@ -66,7 +59,7 @@ protected:
 		memdelete(settings);
 	}
 
-	std::string translate(const char *p_message) { return s(server->translate(p_message)); }
+	std::string translate(const char *p_message) { return str(server->translate(p_message)); }
 };
 
 } // namespace
@@ -76,17 +69,17 @@ protected:
 TEST_F(TranslationTest, NewOneIsEnglishAndEmpty) {
 	Ref<Translation> t;
 	t.instance();
-	EXPECT_EQ(s(t->get_locale()), "en");
+	EXPECT_EQ(str(t->get_locale()), "en");
 	EXPECT_EQ(t->get_message_count(), 0);
 	EXPECT_EQ(t->get_message("Hello"), StringName());
-	EXPECT_EQ(s(t->get_base_extension()), "translation");
-	EXPECT_EQ(s(t->get_save_class()), "Translation");
+	EXPECT_EQ(str(t->get_base_extension()), "translation");
+	EXPECT_EQ(str(t->get_save_class()), "Translation");
 }
 
 TEST_F(TranslationTest, AddingASourceAgainReplacesItsText) {
 	Ref<Translation> t = make_translation("de", { { "Hello", "Hallo" }, { "Hello", "Servus" } });
 	EXPECT_EQ(t->get_message_count(), 1);
-	EXPECT_EQ(s(t->get_message("Hello")), "Servus");
+	EXPECT_EQ(str(t->get_message("Hello")), "Servus");
 
 	ErrorCapture capture;
 	t->erase_message("Missing");
@@ -103,15 +96,15 @@ TEST_F(TranslationTest, StoredMessagesAreSourceTranslationPairs) {
 	EXPECT_EQ(pairs_of(flat), expected);
 
 	PoolVector<String> list = t->call("get_message_list");
-	std::set<std::string> sources = { s(list[0]), s(list[1]) };
+	std::set<std::string> sources = { str(list[0]), str(list[1]) };
 	EXPECT_EQ(sources, (std::set<std::string>{ "a", "b" }));
 
 	Ref<Translation> copy;
 	copy.instance();
 	copy->set("messages", flat);
 	EXPECT_EQ(copy->get_message_count(), 2);
-	EXPECT_EQ(s(copy->get_message("a")), "x");
-	EXPECT_EQ(s(copy->get_message("b")), "y");
+	EXPECT_EQ(str(copy->get_message("a")), "x");
+	EXPECT_EQ(str(copy->get_message("b")), "y");
 }
 
 TEST_F(TranslationTest, OddMessageArrayReportsAndAddsNothing) {
@@ -125,7 +118,7 @@ TEST_F(TranslationTest, OddMessageArrayReportsAndAddsNothing) {
 	ASSERT_EQ(capture.errors.size(), 1u);
 	EXPECT_EQ(capture.errors[0].text, "Condition ' msg_count % 2 ' is true.");
 	EXPECT_EQ(t->get_message_count(), 1);
-	EXPECT_EQ(s(t->get_message("a")), "x");
+	EXPECT_EQ(str(t->get_message("a")), "x");
 }
 
 TEST_F(TranslationTest, StoredPropertiesHaveTheirTypesAndUsages) {
@@ -166,7 +159,7 @@ TEST_F(TranslationTest, SetLocaleStoresTheStandardForm) {
 		t.instance();
 		ErrorCapture capture;
 		t->set_locale(c.given);
-		EXPECT_EQ(s(t->get_locale()), c.stored);
+		EXPECT_EQ(str(t->get_locale()), c.stored);
 		EXPECT_TRUE(capture.empty());
 		// A dropped explanation never reaches a later report.
 		EXPECT_EQ(std::string(OS::get_singleton()->get_last_error()), "");
@@ -182,8 +175,8 @@ TEST_F(TranslationTest, SetLocaleRefusesAnUnknownLanguage) {
 		t->set_locale(bad);
 		ASSERT_EQ(capture.errors.size(), 1u);
 		EXPECT_EQ(capture.errors[0].text, "Condition ' !TranslationServer::is_locale_valid(trimmed_locale) ' is true.");
-		EXPECT_EQ(capture.errors[0].explanation, "Invalid locale: " + s(String(bad).substr(0, 2)));
-		EXPECT_EQ(s(t->get_locale()), "de");
+		EXPECT_EQ(capture.errors[0].explanation, "Invalid locale: " + str(String(bad).substr(0, 2)));
+		EXPECT_EQ(str(t->get_locale()), "de");
 	}
 }
 
@@ -194,12 +187,12 @@ TEST_F(TranslationTest, LocaleTableKeepsItsOrder) {
 	Vector<String> names = TranslationServer::get_all_locale_names();
 	ASSERT_EQ(codes.size(), 357);
 	ASSERT_EQ(names.size(), 357);
-	EXPECT_EQ(s(codes[0]), "aa");
-	EXPECT_EQ(s(codes[356]), "zu_ZA");
+	EXPECT_EQ(str(codes[0]), "aa");
+	EXPECT_EQ(str(codes[356]), "zu_ZA");
 	EXPECT_LT(codes.find("ayc_PE"), codes.find("ay_PE"));
 	EXPECT_LT(codes.find("csb_PL"), codes.find("cs"));
 	EXPECT_LT(codes.find("hak_TW"), codes.find("ha_NG"));
-	EXPECT_EQ(s(names[codes.find("nb")]), "Norwegian Bokm\xC3\xA5l");
+	EXPECT_EQ(str(names[codes.find("nb")]), "Norwegian Bokm\xC3\xA5l");
 }
 
 TEST_F(TranslationTest, StandardizeAndValidateLocales) {
@@ -221,7 +214,7 @@ TEST_F(TranslationTest, StandardizeAndValidateLocales) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.given);
 		String standard = TranslationServer::standardize_locale(c.given);
-		EXPECT_EQ(s(standard), c.standard);
+		EXPECT_EQ(str(standard), c.standard);
 		EXPECT_EQ(TranslationServer::is_locale_valid(standard), c.valid);
 	}
 }
@@ -251,18 +244,18 @@ TEST_F(TranslationServerTest, LocaleNamesAreExact) {
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.code);
-		EXPECT_EQ(s(server->get_locale_name(c.code)), c.name);
+		EXPECT_EQ(str(server->get_locale_name(c.code)), c.name);
 	}
 }
 
 // --- The server ---
 
 TEST_F(TranslationServerTest, SetLocaleFallsBackToTheLanguageOrRefuses) {
-	EXPECT_EQ(s(server->get_locale()), "en");
+	EXPECT_EQ(str(server->get_locale()), "en");
 	{
 		ErrorCapture capture;
 		server->set_locale("de_XX");
-		EXPECT_EQ(s(server->get_locale()), "de");
+		EXPECT_EQ(str(server->get_locale()), "de");
 		EXPECT_TRUE(capture.empty());
 	}
 	ErrorCapture capture;
@@ -270,7 +263,7 @@ TEST_F(TranslationServerTest, SetLocaleFallsBackToTheLanguageOrRefuses) {
 	ASSERT_EQ(capture.errors.size(), 1u);
 	EXPECT_EQ(capture.errors[0].text, "Condition ' !is_locale_valid(trimmed_locale) ' is true.");
 	EXPECT_EQ(capture.errors[0].explanation, "Invalid locale: xx");
-	EXPECT_EQ(s(server->get_locale()), "de");
+	EXPECT_EQ(str(server->get_locale()), "de");
 }
 
 TEST_F(TranslationServerTest, TranslateWithoutTranslationsGivesTheMessage) {
@@ -283,7 +276,7 @@ TEST_F(TranslationServerTest, TranslateWithoutTranslationsGivesTheMessage) {
 TEST_F(TranslationServerTest, ExactLocaleThenLanguageThenFallback) {
 	settings->set("locale/test", " pt_BR ");
 	server->setup();
-	ASSERT_EQ(s(server->get_locale()), "pt_BR");
+	ASSERT_EQ(str(server->get_locale()), "pt_BR");
 	// Added in both orders, so the address order cannot decide.
 	for (int order = 0; order < 2; order++) {
 		SCOPED_TRACE(order);
@@ -322,33 +315,33 @@ TEST_F(TranslationServerTest, AddingTwiceAndRemovingOnceUnloads) {
 
 TEST_F(TranslationServerTest, ToolTranslationOutlivesClearAndLeadsRtr) {
 	server->set_locale("de");
-	EXPECT_EQ(s(server->tool_translate("Open")), "Open");
+	EXPECT_EQ(str(server->tool_translate("Open")), "Open");
 	server->set_tool_translation(make_translation("de", { { "Open", "Öffnen" } }));
 	server->add_translation(make_translation("de", { { "Open", "Aufmachen" }, { "Close", "Zu" } }));
 	server->clear();
-	EXPECT_EQ(s(server->tool_translate("Open")), "Öffnen");
+	EXPECT_EQ(str(server->tool_translate("Open")), "Öffnen");
 	EXPECT_EQ(translate("Close"), "Close");
 
 	server->add_translation(make_translation("de", { { "Close", "Schließen" } }));
-	EXPECT_EQ(s(RTR("Open")), "Öffnen");
-	EXPECT_EQ(s(RTR("Close")), "Schließen");
-	EXPECT_EQ(s(RTR("Other")), "Other");
+	EXPECT_EQ(str(RTR("Open")), "Öffnen");
+	EXPECT_EQ(str(RTR("Close")), "Schließen");
+	EXPECT_EQ(str(RTR("Other")), "Other");
 }
 
 TEST_F(TranslationServerTest, ObjectTrAsksTheServer) {
 	server->set_locale("de");
 	server->add_translation(make_translation("de", { { "Hello", "Hallo" } }));
 	Object o;
-	EXPECT_EQ(s(o.tr("Hello")), "Hallo");
+	EXPECT_EQ(str(o.tr("Hello")), "Hallo");
 	o.set_message_translation(false);
-	EXPECT_EQ(s(o.tr("Hello")), "Hello");
+	EXPECT_EQ(str(o.tr("Hello")), "Hello");
 }
 
 TEST_F(TranslationServerTest, SetupReadsTheLocaleSettings) {
 	server->setup();
-	EXPECT_EQ(s(server->get_locale()), s(OS::get_singleton()->get_locale()));
+	EXPECT_EQ(str(server->get_locale()), str(OS::get_singleton()->get_locale()));
 	EXPECT_TRUE(settings->has_setting("locale/test"));
-	EXPECT_EQ(s(String(settings->get("locale/fallback"))), "en");
+	EXPECT_EQ(str(String(settings->get("locale/fallback"))), "en");
 
 	settings->set("locale/test", "C");
 	settings->set("locale/fallback", "xx");
@@ -357,7 +350,7 @@ TEST_F(TranslationServerTest, SetupReadsTheLocaleSettings) {
 	server->setup();
 	ASSERT_EQ(capture.errors.size(), 1u);
 	EXPECT_EQ(capture.errors[0].explanation, "Invalid locale: C");
-	EXPECT_EQ(s(server->get_locale()), "en");
+	EXPECT_EQ(str(server->get_locale()), "en");
 	// The fallback is taken as it stands.
 	server->add_translation(make_translation("de", { { "Hello", "Hallo" } }));
 	EXPECT_EQ(translate("Hello"), "Hello");
@@ -368,6 +361,6 @@ TEST_F(TranslationServerTest, RestoresTheSingleton) {
 	memdelete(server);
 	server = nullptr;
 	EXPECT_EQ(TranslationServer::get_singleton(), nullptr);
-	EXPECT_EQ(s(RTR("Open")), "Open");
+	EXPECT_EQ(str(RTR("Open")), "Open");
 	server = memnew(TranslationServer);
 }

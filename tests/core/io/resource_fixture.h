@@ -11,6 +11,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/resource.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -93,10 +94,6 @@ void register_resource_test_classes();
 
 // A Resource of the test class with a value; no path.
 Ref<TestResource> make_test_resource(int p_value = 0);
-
-inline std::string res_str(const String &p_text) {
-	return p_text.utf8().get_data();
-}
 
 // Resources without files.
 class ResourceTest : public testing::Test {

@@ -863,7 +863,7 @@ TEST_F(BinaryResourceTest, AMissingDependencyStopsTheLoad) {
 	static std::vector<std::string> heard;
 	heard.clear();
 	ResourceLoader::set_dependency_error_notify_func(this, [](void *p_ud, const String &p_loading, const String &p_which, const String &p_type) {
-		heard = { res_str(p_loading), res_str(p_which), res_str(p_type) };
+		heard = { str(p_loading), str(p_which), str(p_type) };
 	});
 	ResourceLoader::set_abort_on_missing_resources(false);
 	Error err;

@@ -82,8 +82,8 @@ int value_of(const RES &p_resource) {
 } // namespace
 
 TEST_F(ResourceImportTest, TheBasePathIsTheFileNameAndTheDigestOfThePath) {
-	EXPECT_EQ(res_str(importer->get_import_base_path("res://icon.png")), "res://.import/icon.png-487276ed1e3a0c39cad0279d744ee560");
-	EXPECT_NE(res_str(importer->get_import_base_path("res://a/icon.png")), res_str(importer->get_import_base_path("res://b/icon.png")));
+	EXPECT_EQ(str(importer->get_import_base_path("res://icon.png")), "res://.import/icon.png-487276ed1e3a0c39cad0279d744ee560");
+	EXPECT_NE(str(importer->get_import_base_path("res://a/icon.png")), str(importer->get_import_base_path("res://b/icon.png")));
 	EXPECT_EQ(ResourceFormatImporter::get_singleton(), importer);
 }
 
@@ -119,13 +119,13 @@ TEST_F(ResourceImportTest, TheAssetIsLoadedWithTheImportTypeAndCachedUnderItsPat
 	RES r = ResourceLoader::load("res://icon.png", "NoSuchType");
 	ASSERT_TRUE(r.is_valid());
 	EXPECT_EQ(value_of(r), 2);
-	EXPECT_EQ(res_str(tst.last_path), "res://plain.tst");
-	EXPECT_EQ(res_str(tst.last_original_path), "res://icon.png");
+	EXPECT_EQ(str(tst.last_path), "res://plain.tst");
+	EXPECT_EQ(str(tst.last_original_path), "res://icon.png");
 	EXPECT_EQ(ResourceCache::get("res://icon.png"), r.ptr());
 	EXPECT_FALSE(ResourceCache::has("res://plain.tst"));
-	EXPECT_EQ(res_str(ResourceLoader::get_resource_type("res://icon.png")), "TestResource");
-	EXPECT_EQ(res_str(ResourceLoader::import_remap("res://icon.png")), "res://plain.tst");
-	EXPECT_EQ(res_str(ResourceLoader::import_remap("res://other.png")), "res://other.png");
+	EXPECT_EQ(str(ResourceLoader::get_resource_type("res://icon.png")), "TestResource");
+	EXPECT_EQ(str(ResourceLoader::import_remap("res://icon.png")), "res://plain.tst");
+	EXPECT_EQ(str(ResourceLoader::import_remap("res://other.png")), "res://other.png");
 }
 
 TEST_F(ResourceImportTest, ValidFalseMarksTheImportButStillLoads) {
@@ -142,8 +142,8 @@ TEST_F(ResourceImportTest, AMissingOrBrokenImportFileAnswersEmpty) {
 	// No ".import" file: not claimed, not valid, nothing read.
 	EXPECT_FALSE(importer->recognize_path("res://gone.png"));
 	EXPECT_FALSE(importer->is_import_valid("res://gone.png"));
-	EXPECT_EQ(res_str(importer->get_resource_type("res://gone.png")), "");
-	EXPECT_EQ(res_str(importer->get_internal_resource_path("res://gone.png")), "");
+	EXPECT_EQ(str(importer->get_resource_type("res://gone.png")), "");
+	EXPECT_EQ(str(importer->get_internal_resource_path("res://gone.png")), "");
 	List<String> deps;
 	importer->get_dependencies("res://gone.png", &deps);
 	EXPECT_EQ(deps.size(), 0);
@@ -151,7 +151,7 @@ TEST_F(ResourceImportTest, AMissingOrBrokenImportFileAnswersEmpty) {
 	// A syntax error: reported, and the path reads as empty.
 	write_asset("[remap]\npath=\"res://plain.tst\n");
 	ErrorCapture capture;
-	EXPECT_EQ(res_str(ResourceLoader::import_remap("res://icon.png")), "");
+	EXPECT_EQ(str(ResourceLoader::import_remap("res://icon.png")), "");
 	ASSERT_EQ(capture.errors.size(), 1u);
 	EXPECT_EQ(capture.errors[0].text.rfind("ResourceFormatImporter::load - res://icon.png.import:2 error: ", 0), 0u);
 	// It still counts as valid: only opening and "valid" decide that.
@@ -174,13 +174,13 @@ TEST_F(ResourceImportTest, DependenciesAndPathListsComeFromTheImportFile) {
 	List<String> deps;
 	ResourceLoader::get_dependencies("res://icon.png", &deps);
 	ASSERT_EQ(deps.size(), 1);
-	EXPECT_EQ(res_str(deps.front()->get()), "res://dep.tst");
+	EXPECT_EQ(str(deps.front()->get()), "res://dep.tst");
 
 	List<String> paths;
 	importer->get_internal_resource_path_list("res://icon.png", &paths);
 	ASSERT_EQ(paths.size(), 2);
-	EXPECT_EQ(res_str(paths.front()->get()), "res://none.tst");
-	EXPECT_EQ(res_str(paths.back()->get()), "res://plain.tst");
+	EXPECT_EQ(str(paths.front()->get()), "res://none.tst");
+	EXPECT_EQ(str(paths.back()->get()), "res://plain.tst");
 }
 
 TEST_F(ResourceImportTest, WithoutImportersTheRegistryAnswersNothing) {
@@ -214,7 +214,7 @@ TEST_F(ResourceImportTest, ImportersAreFoundByNameExtensionAndType) {
 	List<String> extensions;
 	importer->get_recognized_extensions(&extensions);
 	ASSERT_EQ(extensions.size(), 3);
-	EXPECT_EQ(res_str(extensions.front()->get()), "png");
+	EXPECT_EQ(str(extensions.front()->get()), "png");
 	extensions.clear();
 	importer->get_recognized_extensions_for_type("TestResource", &extensions);
 	EXPECT_EQ(extensions.size(), 2);

@@ -114,15 +114,15 @@ public:
 	mutable std::vector<std::string> asked;
 
 	bool is_import_valid(const String &p_path) const override {
-		asked.push_back(res_str(p_path));
+		asked.push_back(str(p_path));
 		return false;
 	}
 	int get_import_order(const String &p_path) const override {
-		asked.push_back(res_str(p_path));
+		asked.push_back(str(p_path));
 		return 7;
 	}
 	Error rename_dependencies(const String &p_path, const Map<String, String> &p_map) override {
-		asked.push_back(res_str(p_path));
+		asked.push_back(str(p_path));
 		return ERR_BUSY;
 	}
 };
@@ -168,8 +168,8 @@ TEST_F(ResourceLoaderTest, RelativePathLoadsOnceAndIsCachedUnderItsResourcePath)
 	ASSERT_TRUE(first.is_valid());
 	EXPECT_EQ(err, OK);
 	EXPECT_EQ(value_of(first), 7);
-	EXPECT_EQ(res_str(first->get_path()), "res://t.tst");
-	EXPECT_EQ(res_str(tst.last_original_path), "res://t.tst");
+	EXPECT_EQ(str(first->get_path()), "res://t.tst");
+	EXPECT_EQ(str(tst.last_original_path), "res://t.tst");
 
 	err = FAILED;
 	{
@@ -187,7 +187,7 @@ TEST_F(ResourceLoaderTest, RelativePathLoadsOnceAndIsCachedUnderItsResourcePath)
 	RES fresh = ResourceLoader::load("res://t.tst", "", true, &err);
 	ASSERT_TRUE(fresh.is_valid());
 	EXPECT_NE(fresh.ptr(), first.ptr());
-	EXPECT_EQ(res_str(fresh->get_path()), "");
+	EXPECT_EQ(str(fresh->get_path()), "");
 	EXPECT_EQ(ResourceCache::get("res://t.tst"), first.ptr());
 }
 
@@ -197,7 +197,7 @@ TEST_F(ResourceLoaderTest, AbsolutePathsInsideTheProjectAreLocalised) {
 	ErrorCapture capture;
 	RES r = ResourceLoader::load(path("t.tst"));
 	ASSERT_TRUE(r.is_valid());
-	EXPECT_EQ(res_str(r->get_path()), "res://t.tst");
+	EXPECT_EQ(str(r->get_path()), "res://t.tst");
 	ASSERT_EQ(capture.prints.size(), 1u);
 	EXPECT_EQ(capture.prints[0].text, "load resource: res://t.tst");
 }
@@ -302,10 +302,10 @@ TEST_F(ResourceLoaderTest, QuestionsAboutFilesAskTheRecognisingPlugIns) {
 	List<String> deps;
 	ResourceLoader::get_dependencies("res://x.tst", &deps);
 	ASSERT_EQ(deps.size(), 2);
-	EXPECT_EQ(res_str(deps.front()->get()), "res://a.tst");
-	EXPECT_EQ(res_str(deps.back()->get()), "res://b.tst");
-	EXPECT_EQ(res_str(ResourceLoader::get_resource_type("x.tst")), "TestResource");
-	EXPECT_EQ(res_str(ResourceLoader::get_resource_type("x.none")), "");
+	EXPECT_EQ(str(deps.front()->get()), "res://a.tst");
+	EXPECT_EQ(str(deps.back()->get()), "res://b.tst");
+	EXPECT_EQ(str(ResourceLoader::get_resource_type("x.tst")), "TestResource");
+	EXPECT_EQ(str(ResourceLoader::get_resource_type("x.none")), "");
 	ResourceLoader::remove_resource_format_loader(&second);
 
 	// The single-plug-in questions go to the first that recognises the
@@ -375,7 +375,7 @@ TEST_F(ResourceLoaderTest, ReloadFromFileRefreshesTheSameObject) {
 	write_file("t.tst", "2");
 	r->reload_from_file();
 	EXPECT_EQ(value_of(r), 2);
-	EXPECT_EQ(res_str(r->get_path()), "res://t.tst");
+	EXPECT_EQ(str(r->get_path()), "res://t.tst");
 	EXPECT_EQ(ResourceCache::get("res://t.tst"), r.ptr());
 }
 
@@ -401,7 +401,7 @@ TEST_F(ResourceLoaderTest, AWholeLoadIsReadInsideLoadInteractive) {
 	EXPECT_EQ(tst.loads, 1);
 	EXPECT_EQ(value_of(ril->get_resource()), 6);
 	// The wrapper gives its resource no path.
-	EXPECT_EQ(res_str(ril->get_resource()->get_path()), "");
+	EXPECT_EQ(str(ril->get_resource()->get_path()), "");
 	EXPECT_FALSE(ResourceCache::has("res://t.tst"));
 }
 
@@ -422,7 +422,7 @@ TEST_F(ResourceLoaderTest, StepWiseLoadersPollToTheirEnd) {
 	// Bypassing the cache: no local path is handed over.
 	write_file("n.stp", "1");
 	ril = ResourceLoader::load_interactive("res://n.stp", "", true);
-	EXPECT_EQ(res_str(stp.last->local_path), "");
+	EXPECT_EQ(str(stp.last->local_path), "");
 }
 
 TEST_F(ResourceLoaderTest, AStepFailureRepeatsAndFailsTheWholeLoad) {
@@ -464,15 +464,15 @@ TEST_F(ResourceLoaderTest, StepWiseLoadingOfAnUnclaimedPathFails) {
 TEST_F(ResourceLoaderTest, PathRemapsAreLookedUpOnce) {
 	set_path_remaps({ "res://p.tst", "res://q.tst", "res://q.tst", "res://r.tst" });
 	ResourceLoader::load_path_remaps();
-	EXPECT_EQ(res_str(ResourceLoader::path_remap("res://p.tst")), "res://q.tst");
-	EXPECT_EQ(res_str(ResourceLoader::path_remap("res://q.tst")), "res://r.tst");
+	EXPECT_EQ(str(ResourceLoader::path_remap("res://p.tst")), "res://q.tst");
+	EXPECT_EQ(str(ResourceLoader::path_remap("res://q.tst")), "res://r.tst");
 
 	// The result is cached under the path asked for.
 	write_file("q.tst", "2");
 	RES r = ResourceLoader::load("res://p.tst");
 	EXPECT_EQ(value_of(r), 2);
-	EXPECT_EQ(res_str(tst.last_path), "res://q.tst");
-	EXPECT_EQ(res_str(r->get_path()), "res://p.tst");
+	EXPECT_EQ(str(tst.last_path), "res://q.tst");
+	EXPECT_EQ(str(r->get_path()), "res://p.tst");
 	EXPECT_EQ(ResourceLoader::load("res://p.tst"), r.ptr());
 	EXPECT_EQ(tst.loads, 1);
 }
@@ -482,7 +482,7 @@ TEST_F(ResourceLoaderTest, AnOddRemapListLoadsNothing) {
 	ErrorCapture capture;
 	ResourceLoader::load_path_remaps();
 	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' rc & 1 ' is true." });
-	EXPECT_EQ(res_str(ResourceLoader::path_remap("res://p.tst")), "res://p.tst");
+	EXPECT_EQ(str(ResourceLoader::path_remap("res://p.tst")), "res://p.tst");
 }
 
 TEST_F(ResourceLoaderTest, UnclaimedRemappedPathsAreNamedInTheExplanation) {
@@ -510,7 +510,7 @@ TEST_F(ResourceLoaderTest, RemapFilesNameTheFileToRead) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.remap);
 		write_file("p.tst.remap", c.remap);
-		EXPECT_EQ(res_str(ResourceLoader::path_remap("res://p.tst")), c.expected);
+		EXPECT_EQ(str(ResourceLoader::path_remap("res://p.tst")), c.expected);
 	}
 
 	write_file("q.tst", "4");
@@ -521,7 +521,7 @@ TEST_F(ResourceLoaderTest, RemapFilesNameTheFileToRead) {
 TEST_F(ResourceLoaderTest, ARemapFileWithASyntaxErrorIsReported) {
 	write_file("p.tst.remap", "[remap]\npath=\"res://q.tst\n");
 	ErrorCapture capture;
-	EXPECT_EQ(res_str(ResourceLoader::path_remap("res://p.tst")), "res://p.tst");
+	EXPECT_EQ(str(ResourceLoader::path_remap("res://p.tst")), "res://p.tst");
 	ASSERT_EQ(capture.errors.size(), 1u);
 	EXPECT_EQ(capture.errors[0].text.rfind("Parse error: res://p.tst.remap:2 error: ", 0), 0u);
 }
@@ -530,7 +530,7 @@ TEST_F(ResourceLoaderTest, APathRemapWinsOverTheRemapFile) {
 	set_path_remaps({ "res://p.tst", "res://q.tst" });
 	ResourceLoader::load_path_remaps();
 	write_file("p.tst.remap", "[remap]\npath=\"res://r.tst\"\n");
-	EXPECT_EQ(res_str(ResourceLoader::path_remap("res://p.tst")), "res://q.tst");
+	EXPECT_EQ(str(ResourceLoader::path_remap("res://p.tst")), "res://q.tst");
 }
 
 // --- Translation remaps ---
@@ -561,7 +561,7 @@ TEST_F(ResourceLoaderTest, TranslationAlternativesAreChosenByLocale) {
 		for (const std::string &a : c.alternatives) {
 			alternatives.push_back(String::utf8(a.c_str()));
 		}
-		EXPECT_EQ(res_str(ResourceLoader::_translation_remap("res://p.tst", alternatives, c.locale)), c.expected);
+		EXPECT_EQ(str(ResourceLoader::_translation_remap("res://p.tst", alternatives, c.locale)), c.expected);
 	}
 }
 

@@ -10,7 +10,7 @@ namespace {
 std::vector<std::string> saved_callback_paths;
 
 void _record_save(const String &p_path) {
-	saved_callback_paths.push_back(res_str(p_path));
+	saved_callback_paths.push_back(str(p_path));
 }
 
 // Two ".tst" savers, each registered for one test only.
@@ -96,16 +96,16 @@ TEST_F(ResourceSaverTest, ChangePathHoldsTheLocalisedTargetOnlyDuringTheSave) {
 	// The saver gets the caller's path; the resource carries the local one.
 	const String target = path("new.tst");
 	EXPECT_EQ(ResourceSaver::save(target, r, ResourceSaver::FLAG_CHANGE_PATH), OK);
-	EXPECT_EQ(res_str(first.saved_to), res_str(target));
-	EXPECT_EQ(res_str(first.path_during_save), "res://new.tst");
+	EXPECT_EQ(str(first.saved_to), str(target));
+	EXPECT_EQ(str(first.path_during_save), "res://new.tst");
 	EXPECT_EQ(first.cached_during_save, r.ptr());
-	EXPECT_EQ(res_str(r->get_path()), "res://old.tst");
+	EXPECT_EQ(str(r->get_path()), "res://old.tst");
 	EXPECT_EQ(ResourceCache::get("res://old.tst"), r.ptr());
 	EXPECT_FALSE(ResourceCache::has("res://new.tst"));
 
 	// Without the flag the path stays as it is.
 	EXPECT_EQ(ResourceSaver::save("res://other.tst", r), OK);
-	EXPECT_EQ(res_str(first.path_during_save), "res://old.tst");
+	EXPECT_EQ(str(first.path_during_save), "res://old.tst");
 }
 
 TEST_F(ResourceSaverTest, ChangePathIsGivenBackAfterAFailedSaver) {
@@ -115,8 +115,8 @@ TEST_F(ResourceSaverTest, ChangePathIsGivenBackAfterAFailedSaver) {
 	second.result = ERR_FILE_CANT_WRITE;
 	EXPECT_EQ(ResourceSaver::save("res://new.tst", r, ResourceSaver::FLAG_CHANGE_PATH), ERR_FILE_CANT_WRITE);
 	// The second saver saw the target path too, not a leftover.
-	EXPECT_EQ(res_str(second.path_during_save), "res://new.tst");
-	EXPECT_EQ(res_str(r->get_path()), "res://old.tst");
+	EXPECT_EQ(str(second.path_during_save), "res://new.tst");
+	EXPECT_EQ(str(r->get_path()), "res://old.tst");
 	EXPECT_FALSE(ResourceCache::has("res://new.tst"));
 }
 
