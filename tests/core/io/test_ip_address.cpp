@@ -1,16 +1,9 @@
 #include "core/io/ip_address.h"
 
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-std::string text_of(const IP_Address &p_ip) {
-	return String(p_ip).utf8().get_data();
-}
-
-} // namespace
 
 TEST(IPAddress, ParsesAndPrintsAddresses) {
 	struct Case {
@@ -41,7 +34,7 @@ TEST(IPAddress, ParsesAndPrintsAddresses) {
 		EXPECT_EQ(ip.is_valid(), c.valid);
 		EXPECT_FALSE(ip.is_wildcard());
 		EXPECT_EQ(ip.is_ipv4(), c.ipv4);
-		EXPECT_EQ(text_of(ip), c.printed);
+		EXPECT_EQ(str(ip), c.printed);
 		EXPECT_TRUE(capture.errors.empty());
 	}
 }
@@ -71,7 +64,7 @@ TEST(IPAddress, RefusesTextThatIsNoAddress) {
 		IP_Address ip{ String(c.text) };
 		EXPECT_FALSE(ip.is_valid());
 		EXPECT_FALSE(ip.is_wildcard());
-		EXPECT_EQ(text_of(ip), "");
+		EXPECT_EQ(str(ip), "");
 		ASSERT_EQ(capture.errors.size(), 1u);
 		EXPECT_EQ(capture.errors[0].text, c.message);
 		EXPECT_EQ(capture.errors[0].explanation, c.explanation);
@@ -83,19 +76,19 @@ TEST(IPAddress, WildcardIsNotValidAndPrintsEmpty) {
 	IP_Address ip{ String("*") };
 	EXPECT_TRUE(ip.is_wildcard());
 	EXPECT_FALSE(ip.is_valid());
-	EXPECT_EQ(text_of(ip), "");
-	EXPECT_EQ(text_of(IP_Address()), "");
+	EXPECT_EQ(str(ip), "");
+	EXPECT_EQ(str(IP_Address()), "");
 	EXPECT_FALSE(IP_Address().is_ipv4());
 }
 
 TEST(IPAddress, BuildsFromFourValues) {
-	EXPECT_EQ(text_of(IP_Address(291, 17767, 35243, 52719, true)), "0:123:0:4567:0:89ab:0:cdef");
+	EXPECT_EQ(str(IP_Address(291, 17767, 35243, 52719, true)), "0:123:0:4567:0:89ab:0:cdef");
 	IP_Address v4(10, 0, 0, 1);
 	EXPECT_TRUE(v4.is_valid());
 	EXPECT_TRUE(v4.is_ipv4());
-	EXPECT_EQ(text_of(v4), "10.0.0.1");
+	EXPECT_EQ(str(v4), "10.0.0.1");
 	// Only the low 8 bits of each value count.
-	EXPECT_EQ(text_of(IP_Address(266, 0, 0, 1)), "10.0.0.1");
+	EXPECT_EQ(str(IP_Address(266, 0, 0, 1)), "10.0.0.1");
 }
 
 TEST(IPAddress, RawBytesInAndOut) {
@@ -103,7 +96,7 @@ TEST(IPAddress, RawBytesInAndOut) {
 	IP_Address ip;
 	ip.set_ipv4(loopback);
 	EXPECT_TRUE(ip.is_valid());
-	EXPECT_EQ(text_of(ip), "127.0.0.1");
+	EXPECT_EQ(str(ip), "127.0.0.1");
 	ASSERT_NE(ip.get_ipv4(), nullptr);
 	EXPECT_EQ(ip.get_ipv4()[0], 127);
 	EXPECT_EQ(ip.get_ipv6()[10], 0xFF);
@@ -113,7 +106,7 @@ TEST(IPAddress, RawBytesInAndOut) {
 	v6[1] = 0x80;
 	v6[15] = 1;
 	ip.set_ipv6(v6);
-	EXPECT_EQ(text_of(ip), "fe80:0:0:0:0:0:0:1");
+	EXPECT_EQ(str(ip), "fe80:0:0:0:0:0:0:1");
 
 	ErrorCapture capture;
 	EXPECT_EQ(ip.get_ipv4(), nullptr);

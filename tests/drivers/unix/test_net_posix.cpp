@@ -5,6 +5,7 @@
 
 #include "drivers/unix/net_test_helpers.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,6 @@
 using namespace net_test;
 
 namespace {
-
-std::string text(const IP_Address &p_ip) {
-	return String(p_ip).utf8().get_data();
-}
 
 // The resolver singleton for one test.
 struct ScopedResolver {
@@ -40,7 +37,7 @@ TEST(IPUnix, ResolvesLiteralIPv4ForAnyTypeAsMappedAddress) {
 	IP_Address a = r.ip->resolve_hostname("127.0.0.1", IP::TYPE_ANY);
 	EXPECT_TRUE(a.is_valid());
 	EXPECT_TRUE(a.is_ipv4());
-	EXPECT_EQ(text(a), "127.0.0.1");
+	EXPECT_EQ(str(a), "127.0.0.1");
 }
 
 TEST(IPUnix, FailedLookupReportsAndGivesInvalidAddress) {
@@ -58,7 +55,7 @@ TEST(IPUnix, LocalAddressesIncludeLoopback) {
 	r.ip->get_local_addresses(&addresses);
 	bool found = false;
 	for (List<IP_Address>::Element *E = addresses.front(); E; E = E->next()) {
-		found = found || text(E->get()) == "127.0.0.1";
+		found = found || str(E->get()) == "127.0.0.1";
 	}
 	EXPECT_TRUE(found);
 }
@@ -91,7 +88,7 @@ TEST(PacketPeerUDPPosix, WildcardListenIsDualStackAndSeesIPv4SendersMapped) {
 	ASSERT_EQ(peer->get_packet(&data, size), OK);
 	EXPECT_EQ(std::string((const char *)data, size), "hello");
 	EXPECT_TRUE(peer->get_packet_address().is_ipv4());
-	EXPECT_EQ(text(peer->get_packet_address()), "127.0.0.1");
+	EXPECT_EQ(str(peer->get_packet_address()), "127.0.0.1");
 	EXPECT_EQ(peer->get_packet_port(), v4.port());
 
 	RawSocket v6(SOCK_DGRAM, true);
@@ -203,7 +200,7 @@ TEST(PacketPeerUDPPosix, GetPacketWithNothingQueuedKeepsLastSender) {
 	ASSERT_EQ(peer->wait(), OK);
 	ASSERT_EQ(peer->get_packet(&data, size), OK);
 	EXPECT_EQ(peer->get_packet(&data, size), ERR_UNAVAILABLE);
-	EXPECT_EQ(text(peer->get_packet_address()), "127.0.0.1");
+	EXPECT_EQ(str(peer->get_packet_address()), "127.0.0.1");
 	EXPECT_EQ(peer->get_packet_port(), sender.port());
 }
 
@@ -306,7 +303,7 @@ TEST(TCPServerPosix, AcceptedStreamConnectsOnFirstPollAndCarriesData) {
 	ASSERT_TRUE(wait_until([&]() { return server->is_connection_available(); }));
 	Ref<StreamPeerTCP> accepted = server->take_connection();
 	ASSERT_TRUE(accepted.is_valid());
-	EXPECT_EQ(text(accepted->get_connected_host()), "127.0.0.1");
+	EXPECT_EQ(str(accepted->get_connected_host()), "127.0.0.1");
 	// Connecting until polled.
 	EXPECT_TRUE(accepted->is_connected_to_host());
 	EXPECT_EQ(accepted->get_status(), StreamPeerTCP::STATUS_CONNECTED);
@@ -376,7 +373,7 @@ TEST(TCPServerPosix, WildcardServerAcceptsIPv4AndIPv6Clients) {
 	EXPECT_TRUE(v4.accepted->get_connected_host().is_ipv4());
 	TCPPair v6;
 	ASSERT_TRUE(v6.connect("*", "::1"));
-	EXPECT_EQ(text(v6.accepted->get_connected_host()), "0:0:0:0:0:0:0:1");
+	EXPECT_EQ(str(v6.accepted->get_connected_host()), "0:0:0:0:0:0:0:1");
 }
 
 TEST(TCPServerPosix, ListenRefusals) {
