@@ -5,15 +5,13 @@
 #include "core/os/memory.h"
 #include "core/print_string.h"
 #include "../os/os_test_helpers.h"
+#include "drivers/unix/unix_fixtures.h"
 #include "support/error_capture.h"
-#include "support/unix_file_classes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -123,17 +121,12 @@ TEST(CompositeLogger, ErrorSwitchSilencesReports) {
 
 // A fresh folder with the POSIX file classes installed, and a local OS whose
 // local time is 2026-12-15 14:30:05.
-class RotatedFileLoggerTest : public testing::Test {
-	ScopedUnixFileClasses file_classes;
-
+class RotatedFileLoggerTest : public UnixFilesTest {
 protected:
 	LocalOS os;
-	std::string dir;
 
 	void SetUp() override {
-		char tmpl[] = "/tmp/zelvo_logger_XXXXXX";
-		ASSERT_NE(mkdtemp(tmpl), nullptr);
-		dir = tmpl;
+		UnixFilesTest::SetUp();
 
 		OS::Date date;
 		date.year = 2026;
@@ -146,30 +139,15 @@ protected:
 		os.set_date_time(date, time);
 	}
 
-	void TearDown() override {
-		fs::remove_all(dir);
-	}
-
-	String path(const std::string &p_name) const { return String::utf8((dir + "/" + p_name).c_str()); }
-
+	// Writes the file, making the folders on its way.
 	void write(const std::string &p_name, const std::string &p_text) const {
-		fs::create_directories(fs::path(dir + "/" + p_name).parent_path());
-		std::ofstream(dir + "/" + p_name, std::ios::binary) << p_text;
-	}
-
-	std::string read(const std::string &p_name) const {
-		std::ifstream in(dir + "/" + p_name, std::ios::binary);
-		if (!in) {
-			return "<missing>";
-		}
-		std::stringstream ss;
-		ss << in.rdbuf();
-		return ss.str();
+		fs::create_directories(fs::path(tmp + "/" + p_name).parent_path());
+		write_file(p_name, p_text);
 	}
 
 	std::vector<std::string> listing(const std::string &p_sub) const {
 		std::vector<std::string> names;
-		for (const auto &e : fs::directory_iterator(dir + "/" + p_sub)) {
+		for (const auto &e : fs::directory_iterator(tmp + "/" + p_sub)) {
 			names.push_back(e.path().filename().string());
 		}
 		std::sort(names.begin(), names.end());
@@ -183,7 +161,7 @@ TEST_F(RotatedFileLoggerTest, FirstRunCreatesTheFolderAndNoBackup) {
 		logger.logf("hello %s\n", "there");
 		logger.logf_error("bad %d\n", 5);
 	}
-	EXPECT_EQ(read("logs/sub/log.txt"), "hello there\nbad 5\n");
+	EXPECT_EQ(read_file("logs/sub/log.txt"), "hello there\nbad 5\n");
 	const std::vector<std::string> expected = { "log.txt" };
 	EXPECT_EQ(listing("logs/sub"), expected);
 }
@@ -194,8 +172,8 @@ TEST_F(RotatedFileLoggerTest, ExistingLogIsCopiedToADatedName) {
 		RotatedFileLogger logger(path("logs/./log.txt"), 10);
 		logger.logf("new run\n");
 	}
-	EXPECT_EQ(read("logs/log-2026-12-15-14-30-05.txt"), "old run\n");
-	EXPECT_EQ(read("logs/log.txt"), "new run\n");
+	EXPECT_EQ(read_file("logs/log-2026-12-15-14-30-05.txt"), "old run\n");
+	EXPECT_EQ(read_file("logs/log.txt"), "new run\n");
 }
 
 TEST_F(RotatedFileLoggerTest, KeepsOnlyTheNewestBackupsOfItsOwnShape) {
@@ -237,7 +215,7 @@ TEST_F(RotatedFileLoggerTest, MaxFilesBelowOneBehavesAsOne) {
 		{
 			RotatedFileLogger logger(path("logs/log.txt"), max_files);
 		}
-		EXPECT_EQ(read("logs/log.txt"), "");
+		EXPECT_EQ(read_file("logs/log.txt"), "");
 		const std::vector<std::string> expected = { "log.txt" };
 		EXPECT_EQ(listing("logs"), expected);
 	}
@@ -254,7 +232,7 @@ TEST_F(RotatedFileLoggerTest, WritesLongMessagesWhole) {
 		// Formatted twice: the arguments must survive the first pass.
 		logger.logf("%s%d%s", long_one.c_str(), 42, "end");
 	}
-	EXPECT_EQ(read("log.txt"), fits + overflows + long_one + "42end");
+	EXPECT_EQ(read_file("log.txt"), fits + overflows + long_one + "42end");
 }
 
 TEST_F(RotatedFileLoggerTest, StaysSilentWhenTheFileCannotBeOpened) {
@@ -263,5 +241,5 @@ TEST_F(RotatedFileLoggerTest, StaysSilentWhenTheFileCannotBeOpened) {
 	RotatedFileLogger logger(path("blocker/log.txt"), 2);
 	logger.logf("nowhere\n");
 	EXPECT_TRUE(capture.errors.empty());
-	EXPECT_EQ(read("blocker"), "a file where a folder should be");
+	EXPECT_EQ(read_file("blocker"), "a file where a folder should be");
 }
