@@ -4,15 +4,12 @@
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
 #include "core/settings_fixture.h"
+#include "drivers/unix/unix_fixtures.h"
 #include "support/error_capture.h"
 #include "support/test_os.h"
-#include "support/unix_file_classes.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -29,48 +26,26 @@ const std::string header =
 
 // A temporary directory (canonical) with the POSIX file and directory
 // classes in every factory slot, and a fresh store.
-class SettingsFilesTest : public SettingsTest {
-	ScopedUnixFileClasses file_classes;
-
+class SettingsFilesTest : public UnixFilesTest {
 protected:
-	std::string tmp;
+	TestSettings *settings = nullptr;
 
 	void SetUp() override {
-		char templ[] = "/tmp/zelvo-settings-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		char *real = realpath(templ, nullptr);
+		UnixFilesTest::SetUp();
+		char *real = realpath(tmp.c_str(), nullptr);
 		tmp = real;
 		free(real);
-		SettingsTest::SetUp();
+		settings = memnew(TestSettings);
 	}
 
 	void TearDown() override {
-		SettingsTest::TearDown();
-		std::string cmd = "rm -rf '" + tmp + "'";
-		EXPECT_EQ(system(cmd.c_str()), 0);
+		memdelete(settings);
+		UnixFilesTest::TearDown();
 	}
 
-	String path(const std::string &p_rel) const { return String::utf8((tmp + "/" + p_rel).c_str()); }
 	void mkdirs(const std::string &p_rel) const {
 		std::string cmd = "mkdir -p '" + tmp + "/" + p_rel + "'";
 		ASSERT_EQ(system(cmd.c_str()), 0);
-	}
-	void write_file(const std::string &p_rel, const std::string &p_bytes) const {
-		std::ofstream out(tmp + "/" + p_rel, std::ios::binary);
-		out << p_bytes;
-	}
-	std::string read_file(const std::string &p_rel) const {
-		std::ifstream in(tmp + "/" + p_rel, std::ios::binary);
-		if (!in) {
-			return "<missing>";
-		}
-		std::stringstream ss;
-		ss << in.rdbuf();
-		return ss.str();
-	}
-	bool exists(const std::string &p_rel) const {
-		struct stat st;
-		return stat((tmp + "/" + p_rel).c_str(), &st) == 0;
 	}
 	// A new store in place of the fixture's, for reading back what a save
 	// wrote.
