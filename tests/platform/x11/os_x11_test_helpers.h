@@ -171,6 +171,15 @@ protected:
 
 	Atom atom(const char *p_name) { return XInternAtom(client, p_name, False); }
 
+	// Where the server has the pointer, in the OS window's coordinates.
+	Point2i pointer_in_window() {
+		Window root, child;
+		int rx, ry, wx, wy;
+		unsigned int mask;
+		XQueryPointer(client, os->x11_window, &root, &child, &rx, &ry, &wx, &wy, &mask);
+		return Point2i(wx, wy);
+	}
+
 	// Sends a format-32 client message of that type to the OS window from
 	// the second connection, and waits until the server has it.
 	void send_client_message(const char *p_type, std::initializer_list<long> p_words) {

@@ -401,20 +401,17 @@ TEST_F(OSX11Clipboard, ShapeWhileHiddenIsRemembered) {
 TEST_F(OSX11Clipboard, CapturedModeGrabsAndWarpsToCentre) {
 	os->set_mouse_mode(OS::MOUSE_MODE_CAPTURED);
 	XSync(os->x11_display, False);
-	Window root, child;
-	int rx, ry, wx, wy;
-	unsigned int mask;
-	XQueryPointer(client, os->x11_window, &root, &child, &rx, &ry, &wx, &wy, &mask);
-	EXPECT_EQ(wx, 320);
-	EXPECT_EQ(wy, 240);
+	Point2i pointer = pointer_in_window();
+	EXPECT_EQ(pointer.x, 320);
+	EXPECT_EQ(pointer.y, 240);
 	EXPECT_EQ(XGrabPointer(client, DefaultRootWindow(client), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime), AlreadyGrabbed);
 
 	// A warp in captured mode moves only the reported position.
 	os->warp_mouse_position(Vector2(5, 6));
 	XSync(os->x11_display, False);
-	XQueryPointer(client, os->x11_window, &root, &child, &rx, &ry, &wx, &wy, &mask);
-	EXPECT_EQ(wx, 320);
-	EXPECT_EQ(wy, 240);
+	pointer = pointer_in_window();
+	EXPECT_EQ(pointer.x, 320);
+	EXPECT_EQ(pointer.y, 240);
 	EXPECT_EQ(os->last_mouse_pos, Point2i(5, 6));
 
 	os->set_mouse_mode(OS::MOUSE_MODE_VISIBLE);

@@ -194,12 +194,9 @@ TEST_F(OSX11Events, CapturedMotionReportsMovementAndSkipsTheWarp) {
 		ASSERT_EQ(mm.size(), 1u);
 		EXPECT_EQ(mm[0]->get_relative(), Vector2(m[0], m[1]));
 	}
-	Window root, child;
-	int rx, ry, wx, wy;
-	unsigned int mask;
-	XQueryPointer(client, os->x11_window, &root, &child, &rx, &ry, &wx, &wy, &mask);
-	EXPECT_EQ(wx, 320);
-	EXPECT_EQ(wy, 240);
+	Point2i pointer = pointer_in_window();
+	EXPECT_EQ(pointer.x, 320);
+	EXPECT_EQ(pointer.y, 240);
 }
 
 TEST(OSX11Keyboard, VariantWordsOfTheSecondSymbolsPart) {
