@@ -81,14 +81,7 @@ Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const V
 
 Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, VARIANT_ARG_LIST) {
 	VARIANT_ARGPTRS;
-	int argc = 0;
-	for (int i = 0; i < VARIANT_ARG_MAX; i++) {
-		if (argptr[i]->get_type() == Variant::NIL) {
-			break;
-		}
-		argc++;
-	}
-	return push_call(p_id, p_method, argptr, argc, false);
+	return push_call(p_id, p_method, argptr, variant_arg_count(argptr), false);
 }
 
 Error MessageQueue::push_set(ObjectID p_id, const StringName &p_property, const Variant &p_value) {

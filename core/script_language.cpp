@@ -73,14 +73,6 @@ bool ScriptServer::is_reload_scripts_on_save_enabled() {
 // --- ScriptInstance ---
 
 // The leading arguments up to, not including, the first Nil.
-static int _count_args(const Variant **p_args) {
-	int argc = 0;
-	while (argc < VARIANT_ARG_MAX && p_args[argc]->get_type() != Variant::NIL) {
-		argc++;
-	}
-	return argc;
-}
-
 void ScriptInstance::get_property_state(List<Pair<StringName, Variant>> &r_state) {
 	List<PropertyInfo> plist;
 	get_property_list(&plist);
@@ -99,12 +91,12 @@ void ScriptInstance::get_property_state(List<Pair<StringName, Variant>> &r_state
 Variant ScriptInstance::call(const StringName &p_method, VARIANT_ARG_LIST) {
 	VARIANT_ARGPTRS;
 	Variant::CallError error;
-	return call(p_method, argptr, _count_args(argptr), error);
+	return call(p_method, argptr, variant_arg_count(argptr), error);
 }
 
 void ScriptInstance::call_multilevel(const StringName &p_method, VARIANT_ARG_LIST) {
 	VARIANT_ARGPTRS;
-	call_multilevel(p_method, argptr, _count_args(argptr));
+	call_multilevel(p_method, argptr, variant_arg_count(argptr));
 }
 
 void ScriptInstance::call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) {
