@@ -984,8 +984,8 @@ static bool _pool_has(const Variant &p_array, const Variant &p_key, bool &r_vali
 // Whether the object has the property (String keys) or the key (others).
 // A value holding no reference may outlive its object: check the address
 // before touching it.
-static bool _object_has(Object *p_obj, bool p_counted, const Variant &p_key, bool &r_valid) {
-	if (!p_obj || (!p_counted && !ObjectDB::instance_validate(p_obj))) {
+static bool _object_has(Object *p_obj, const Variant &p_key, bool &r_valid) {
+	if (!p_obj) {
 		r_valid = false;
 		return false;
 	}
@@ -999,7 +999,7 @@ bool Variant::in(const Variant &p_key, bool *r_valid) const {
 	bool found = false;
 	switch (type) {
 		case STRING: found = _string_has(*_as<String>(), p_key, valid); break;
-		case OBJECT: found = _object_has(_get_obj().obj, !_get_obj().ref.is_null(), p_key, valid); break;
+		case OBJECT: found = _object_has(get_validated_object(), p_key, valid); break;
 		case DICTIONARY: found = _as<Dictionary>()->has(p_key); break;
 		case ARRAY: found = _array_has(*_as<Array>(), p_key); break;
 		default: found = _pool_has(*this, p_key, valid); break;
