@@ -12,54 +12,12 @@ RWLock *ClassDB::lock = nullptr;
 // Reports are printed after the lock is released: printing takes the global
 // lock, which class registration holds while it waits for this one.
 
-namespace {
-
-class ClassDBReadLock {
-	RWLock *lock;
-
-public:
-	explicit ClassDBReadLock(RWLock *p_lock) :
-			lock(p_lock) {
-		if (lock) {
-			lock->read_lock();
-		}
-	}
-	void release() {
-		if (lock) {
-			lock->read_unlock();
-			lock = nullptr;
-		}
-	}
-	~ClassDBReadLock() { release(); }
-};
-
-class ClassDBWriteLock {
-	RWLock *lock;
-
-public:
-	explicit ClassDBWriteLock(RWLock *p_lock) :
-			lock(p_lock) {
-		if (lock) {
-			lock->write_lock();
-		}
-	}
-	void release() {
-		if (lock) {
-			lock->write_unlock();
-			lock = nullptr;
-		}
-	}
-	~ClassDBWriteLock() { release(); }
-};
-
-} // namespace
-
 // --- Registration ---
 
 void ClassDB::_add_class2(const StringName &p_class, const StringName &p_inherits) {
 	// Only class initialisation calls this, with the global lock already
 	// held, so reporting under this lock is safe here.
-	ClassDBWriteLock guard(lock);
+	RWLockWrite guard(lock);
 	const StringName &name = p_class;
 	ERR_FAIL_COND(classes.has(name));
 
@@ -79,7 +37,7 @@ void ClassDB::_add_class2(const StringName &p_class, const StringName &p_inherit
 }
 
 ClassDB::ClassInfo *ClassDB::_get_registered(const StringName &p_class) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	ClassInfo *t = classes.getptr(p_class);
 	guard.release();
 	ERR_FAIL_COND_V(!t, nullptr);
@@ -89,7 +47,7 @@ ClassDB::ClassInfo *ClassDB::_get_registered(const StringName &p_class) {
 // --- Queries and object creation ---
 
 Object *ClassDB::instance(const StringName &p_class) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	ClassInfo *ti = classes.getptr(p_class);
 	if (!ti || ti->disabled || !ti->creation_func) {
 		const StringName *current = compat_classes.getptr(p_class);
@@ -106,7 +64,7 @@ Object *ClassDB::instance(const StringName &p_class) {
 }
 
 bool ClassDB::can_instance(const StringName &p_class) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	ClassInfo *ti = classes.getptr(p_class);
 	guard.release();
 	ERR_FAIL_COND_V(!ti, false);
@@ -114,12 +72,12 @@ bool ClassDB::can_instance(const StringName &p_class) {
 }
 
 bool ClassDB::class_exists(const StringName &p_class) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	return classes.has(p_class);
 }
 
 StringName ClassDB::get_parent_class(const StringName &p_class) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	ClassInfo *ti = classes.getptr(p_class);
 	StringName inherits = ti ? ti->inherits : StringName();
 	guard.release();
@@ -128,14 +86,14 @@ StringName ClassDB::get_parent_class(const StringName &p_class) {
 }
 
 StringName ClassDB::get_parent_class_nocheck(const StringName &p_class) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	ClassInfo *ti = classes.getptr(p_class);
 	return ti ? ti->inherits : StringName();
 }
 
 bool ClassDB::is_parent_class(const StringName &p_class, const StringName &p_inherits) {
 	// Nests with the read lock get_parent_class takes.
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	StringName inherits = p_class;
 	while (inherits != StringName()) {
 		if (inherits == p_inherits) {
@@ -147,7 +105,7 @@ bool ClassDB::is_parent_class(const StringName &p_class, const StringName &p_inh
 }
 
 void ClassDB::get_inheriters_from_class(const StringName &p_class, List<StringName> *p_classes) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	const StringName *k = nullptr;
 	while ((k = classes.next(k))) {
 		if (*k != p_class && is_parent_class(*k, p_class)) {
@@ -157,7 +115,7 @@ void ClassDB::get_inheriters_from_class(const StringName &p_class, List<StringNa
 }
 
 void ClassDB::get_class_list(List<StringName> *p_classes) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	const StringName *k = nullptr;
 	while ((k = classes.next(k))) {
 		p_classes->push_back(*k);
@@ -167,7 +125,7 @@ void ClassDB::get_class_list(List<StringName> *p_classes) {
 }
 
 ClassDB::APIType ClassDB::get_api_type(const StringName &p_class) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	ClassInfo *ti = classes.getptr(p_class);
 	guard.release();
 	ERR_FAIL_COND_V(!ti, API_NONE);
@@ -179,7 +137,7 @@ void ClassDB::set_current_api(APIType p_api) {
 }
 
 bool ClassDB::is_class_enabled(StringName p_class) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	ClassInfo *ti = classes.getptr(p_class);
 	if (!ti || !ti->creation_func) {
 		const StringName *current = compat_classes.getptr(p_class);
@@ -193,13 +151,13 @@ bool ClassDB::is_class_enabled(StringName p_class) {
 }
 
 void ClassDB::set_class_enabled(StringName p_class, bool p_enable) {
-	ClassDBWriteLock guard(lock);
+	RWLockWrite guard(lock);
 	ERR_FAIL_COND(!classes.has(p_class));
 	classes[p_class].disabled = !p_enable;
 }
 
 bool ClassDB::is_class_exposed(StringName p_class) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	ClassInfo *ti = classes.getptr(p_class);
 	guard.release();
 	ERR_FAIL_COND_V(!ti, false);
@@ -214,7 +172,7 @@ StringName ClassDB::get_category(const StringName &p_node) {
 // --- Compatibility names and resource extensions ---
 
 void ClassDB::add_compatibility_class(const StringName &p_class, const StringName &p_current) {
-	ClassDBWriteLock guard(lock);
+	RWLockWrite guard(lock);
 	compat_classes[p_class] = p_current;
 }
 
@@ -257,7 +215,7 @@ MethodDefinition _d_method(const char *p_name, const char *const *p_args, int p_
 // --- Methods ---
 
 MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const MethodDefinition &p_definition, const Variant **p_defs, int p_defcount) {
-	ClassDBWriteLock guard(lock);
+	RWLockWrite guard(lock);
 	if (!p_bind) {
 		guard.release();
 		ERR_FAIL_COND_V(!p_bind, NULL);
@@ -309,7 +267,7 @@ MethodBind *ClassDB::_register_vararg_bind(uint32_t p_flags, const StringName &p
 	bind->set_default_arguments(p_default_args);
 	String instance_type = bind->get_instance_class();
 
-	ClassDBWriteLock guard(lock);
+	RWLockWrite guard(lock);
 	ClassInfo *type = classes.getptr(instance_type);
 	if (!type) {
 		guard.release();
@@ -329,7 +287,7 @@ MethodBind *ClassDB::_register_vararg_bind(uint32_t p_flags, const StringName &p
 }
 
 MethodBind *ClassDB::get_method(StringName p_class, StringName p_name) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	for (ClassInfo *type = classes.getptr(p_class); type; type = type->parent_info) {
 		MethodBind **method = type->method_map.getptr(p_name);
 		if (method && *method) {
@@ -383,7 +341,7 @@ static MethodInfo _method_info_from_bind(const StringName &p_name, const MethodB
 }
 
 void ClassDB::get_method_list(StringName p_class, List<MethodInfo> *p_methods, bool p_no_inheritance, bool p_exclude_from_properties) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	for (ClassInfo *type = classes.getptr(p_class); type; type = type->parent_info) {
 		if (!type->disabled) {
 			for (const List<MethodInfo>::Element *E = type->virtual_methods.front(); E; E = E->next()) {
@@ -403,7 +361,7 @@ void ClassDB::get_method_list(StringName p_class, List<MethodInfo> *p_methods, b
 }
 
 void ClassDB::set_method_flags(StringName p_class, StringName p_method, int p_flags) {
-	ClassDBWriteLock guard(lock);
+	RWLockWrite guard(lock);
 	ClassInfo *check = classes.getptr(p_class);
 	if (!check) {
 		guard.release();
@@ -422,7 +380,7 @@ void ClassDB::add_virtual_method(const StringName &p_class, const MethodInfo &p_
 	if (p_virtual) {
 		mi.flags |= METHOD_FLAG_VIRTUAL;
 	}
-	ClassDBWriteLock guard(lock);
+	RWLockWrite guard(lock);
 	classes[p_class].virtual_methods.push_back(mi);
 }
 
@@ -441,7 +399,7 @@ void ClassDB::get_virtual_methods(const StringName &p_class, List<MethodInfo> *p
 // --- Properties ---
 
 void ClassDB::get_property_list(StringName p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	ClassInfo *type = classes.getptr(p_class);
 	for (ClassInfo *check = type; check; check = check->parent_info) {
 		for (const List<PropertyInfo>::Element *E = check->property_list.front(); E; E = E->next()) {
@@ -460,7 +418,7 @@ void ClassDB::get_property_list(StringName p_class, List<PropertyInfo> *p_list, 
 }
 
 void ClassDB::add_property(StringName p_class, const PropertyInfo &p_pinfo, const StringName &p_setter, const StringName &p_getter, int p_index) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	ClassInfo *type = classes.getptr(p_class);
 	guard.release();
 	ERR_FAIL_COND(!type);
@@ -499,7 +457,7 @@ void ClassDB::add_property(StringName p_class, const PropertyInfo &p_pinfo, cons
 		ERR_FAIL();
 	}
 
-	ClassDBWriteLock write_guard(lock);
+	RWLockWrite write_guard(lock);
 	type->property_list.push_back(p_pinfo);
 	if (mb_get) {
 		type->property_accessors.insert(p_getter);
@@ -518,7 +476,7 @@ void ClassDB::add_property(StringName p_class, const PropertyInfo &p_pinfo, cons
 }
 
 void ClassDB::add_property_group(StringName p_class, const String &p_name, const String &p_prefix) {
-	ClassDBWriteLock guard(lock);
+	RWLockWrite guard(lock);
 	ClassInfo *type = classes.getptr(p_class);
 	if (!type) {
 		guard.release();
@@ -641,7 +599,7 @@ bool ClassDB::has_property(const StringName &p_class, const StringName &p_proper
 // --- Signals ---
 
 void ClassDB::add_signal(StringName p_class, const MethodInfo &p_signal) {
-	ClassDBWriteLock guard(lock);
+	RWLockWrite guard(lock);
 	ClassInfo *type = classes.getptr(p_class);
 	if (!type) {
 		guard.release();
@@ -663,7 +621,7 @@ bool ClassDB::has_signal(StringName p_class, StringName p_signal) {
 }
 
 bool ClassDB::get_signal(StringName p_class, StringName p_signal, MethodInfo *r_signal) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
 		const MethodInfo *signal = check->signal_map.getptr(p_signal);
 		if (signal) {
@@ -677,7 +635,7 @@ bool ClassDB::get_signal(StringName p_class, StringName p_signal, MethodInfo *r_
 }
 
 void ClassDB::get_signal_list(StringName p_class, List<MethodInfo> *p_signals, bool p_no_inheritance) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	ClassInfo *type = classes.getptr(p_class);
 	if (!type) {
 		guard.release();
@@ -697,7 +655,7 @@ void ClassDB::get_signal_list(StringName p_class, List<MethodInfo> *p_signals, b
 // --- Constants and enumerations ---
 
 void ClassDB::bind_integer_constant(const StringName &p_class, const StringName &p_enum, const StringName &p_name, int p_constant) {
-	ClassDBWriteLock guard(lock);
+	RWLockWrite guard(lock);
 	ClassInfo *type = classes.getptr(p_class);
 	if (!type) {
 		guard.release();
@@ -721,7 +679,7 @@ void ClassDB::bind_integer_constant(const StringName &p_class, const StringName 
 }
 
 int ClassDB::get_integer_constant(const StringName &p_class, const StringName &p_name, bool *p_success) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
 		const int *constant = check->constant_map.getptr(p_name);
 		if (constant) {
@@ -738,7 +696,7 @@ int ClassDB::get_integer_constant(const StringName &p_class, const StringName &p
 }
 
 void ClassDB::get_integer_constant_list(const StringName &p_class, List<String> *p_constants, bool p_no_inheritance) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
 		for (const List<StringName>::Element *E = check->constant_order.front(); E; E = E->next()) {
 			p_constants->push_back(E->get());
@@ -750,7 +708,7 @@ void ClassDB::get_integer_constant_list(const StringName &p_class, List<String> 
 }
 
 StringName ClassDB::get_integer_constant_enum(const StringName &p_class, const StringName &p_name, bool p_no_inheritance) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
 		const StringName *k = nullptr;
 		while ((k = check->enum_map.next(k))) {
@@ -768,7 +726,7 @@ StringName ClassDB::get_integer_constant_enum(const StringName &p_class, const S
 }
 
 void ClassDB::get_enum_list(const StringName &p_class, List<StringName> *p_enums, bool p_no_inheritance) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
 		const StringName *k = nullptr;
 		while ((k = check->enum_map.next(k))) {
@@ -781,7 +739,7 @@ void ClassDB::get_enum_list(const StringName &p_class, List<StringName> *p_enums
 }
 
 void ClassDB::get_enum_constants(const StringName &p_class, const StringName &p_enum, List<StringName> *p_constants, bool p_no_inheritance) {
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
 		const List<StringName> *constants = check->enum_map.getptr(p_enum);
 		if (constants) {
@@ -898,7 +856,7 @@ uint64_t ClassDB::_mix_class_api_hash(const ClassInfo &p_class, uint64_t p_hash)
 
 uint64_t ClassDB::get_api_hash(APIType p_api) {
 	// Held for the whole walk: registration waits until the hash is done.
-	ClassDBReadLock guard(lock);
+	RWLockRead guard(lock);
 	List<StringName> names;
 	classes.get_key_list(&names);
 	names.sort_custom<StringName::AlphCompare>();

@@ -353,48 +353,9 @@ HashMap<Object *, ObjectID, ObjectDB::ObjectPtrHash> ObjectDB::instance_checks;
 ObjectID ObjectDB::instance_counter = 1;
 RWLock *ObjectDB::rw_lock = nullptr;
 
-namespace {
-
-// Tolerates a missing lock, so a misuse before setup cannot crash here.
-class ObjectDBReadLock {
-	RWLock *lock;
-
-public:
-	explicit ObjectDBReadLock(RWLock *p_lock) :
-			lock(p_lock) {
-		if (lock) {
-			lock->read_lock();
-		}
-	}
-	~ObjectDBReadLock() {
-		if (lock) {
-			lock->read_unlock();
-		}
-	}
-};
-
-class ObjectDBWriteLock {
-	RWLock *lock;
-
-public:
-	explicit ObjectDBWriteLock(RWLock *p_lock) :
-			lock(p_lock) {
-		if (lock) {
-			lock->write_lock();
-		}
-	}
-	~ObjectDBWriteLock() {
-		if (lock) {
-			lock->write_unlock();
-		}
-	}
-};
-
-} // namespace
-
 ObjectID ObjectDB::add_instance(Object *p_object) {
 	ERR_FAIL_COND_V(p_object->get_instance_id() != 0, 0);
-	ObjectDBWriteLock guard(rw_lock);
+	RWLockWrite guard(rw_lock);
 	ObjectID id = ++instance_counter;
 	instances[id] = p_object;
 	instance_checks[p_object] = id;
@@ -402,19 +363,19 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 }
 
 void ObjectDB::remove_instance(Object *p_object) {
-	ObjectDBWriteLock guard(rw_lock);
+	RWLockWrite guard(rw_lock);
 	instances.erase(p_object->get_instance_id());
 	instance_checks.erase(p_object);
 }
 
 Object *ObjectDB::get_instance(ObjectID p_instance_id) {
-	ObjectDBReadLock guard(rw_lock);
+	RWLockRead guard(rw_lock);
 	Object **obj = instances.getptr(p_instance_id);
 	return obj ? *obj : nullptr;
 }
 
 void ObjectDB::debug_objects(DebugFunc p_func) {
-	ObjectDBReadLock guard(rw_lock);
+	RWLockRead guard(rw_lock);
 	const ObjectID *K = nullptr;
 	while ((K = instances.next(K))) {
 		p_func(instances[*K]);
@@ -422,13 +383,13 @@ void ObjectDB::debug_objects(DebugFunc p_func) {
 }
 
 int ObjectDB::get_object_count() {
-	ObjectDBReadLock guard(rw_lock);
+	RWLockRead guard(rw_lock);
 	return instances.size();
 }
 
 bool ObjectDB::instance_validate(Object *p_ptr) {
 	// Objects come and go on any thread; the read lock nests with callers'.
-	ObjectDBReadLock guard(rw_lock);
+	RWLockRead guard(rw_lock);
 	return instance_checks.has(p_ptr);
 }
 
@@ -465,7 +426,7 @@ void ObjectDB::cleanup() {
 	// themselves: list them under the lock and report after releasing it.
 	Vector<LeakedInstance> leaked;
 	{
-		ObjectDBWriteLock guard(rw_lock);
+		RWLockWrite guard(rw_lock);
 		const ObjectID *K = nullptr;
 		while ((K = instances.next(K))) {
 			LeakedInstance leak;
@@ -485,7 +446,7 @@ void ObjectDB::cleanup() {
 	}
 
 	{
-		ObjectDBWriteLock guard(rw_lock);
+		RWLockWrite guard(rw_lock);
 		instances.clear();
 		instance_checks.clear();
 	}

@@ -127,33 +127,13 @@ class ResourceCache {
 	// Hold the lock for one scope when it exists. Before setup and after
 	// clear there is none; after clear the map is empty, so a resource
 	// released at exit finds nothing to erase.
-	struct ReadGuard {
-		RWLock *held;
+	struct ReadGuard : RWLockRead {
 		ReadGuard() :
-				held(lock) {
-			if (held) {
-				held->read_lock();
-			}
-		}
-		~ReadGuard() {
-			if (held) {
-				held->read_unlock();
-			}
-		}
+				RWLockRead(ResourceCache::lock) {}
 	};
-	struct WriteGuard {
-		RWLock *held;
+	struct WriteGuard : RWLockWrite {
 		WriteGuard() :
-				held(lock) {
-			if (held) {
-				held->write_lock();
-			}
-		}
-		~WriteGuard() {
-			if (held) {
-				held->write_unlock();
-			}
-		}
+				RWLockWrite(ResourceCache::lock) {}
 	};
 	// Erases the entry only while it maps to p_resource; call under the
 	// write lock.

@@ -26,4 +26,48 @@ public:
 	virtual ~RWLock();
 };
 
+// Hold a lock for one scope, or until release(). A null lock is allowed and
+// does nothing, so code that may run before its lock exists cannot crash.
+class RWLockRead {
+	RWLock *lock;
+
+public:
+	explicit RWLockRead(RWLock *p_lock) :
+			lock(p_lock) {
+		if (lock) {
+			lock->read_lock();
+		}
+	}
+	void release() {
+		if (lock) {
+			lock->read_unlock();
+			lock = nullptr;
+		}
+	}
+	~RWLockRead() { release(); }
+	RWLockRead(const RWLockRead &) = delete;
+	RWLockRead &operator=(const RWLockRead &) = delete;
+};
+
+class RWLockWrite {
+	RWLock *lock;
+
+public:
+	explicit RWLockWrite(RWLock *p_lock) :
+			lock(p_lock) {
+		if (lock) {
+			lock->write_lock();
+		}
+	}
+	void release() {
+		if (lock) {
+			lock->write_unlock();
+			lock = nullptr;
+		}
+	}
+	~RWLockWrite() { release(); }
+	RWLockWrite(const RWLockWrite &) = delete;
+	RWLockWrite &operator=(const RWLockWrite &) = delete;
+};
+
 #endif // RW_LOCK_H
