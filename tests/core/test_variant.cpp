@@ -41,14 +41,6 @@ Evaluated evaluate(Variant::Operator p_op, const Variant &p_a, const Variant &p_
 	return e;
 }
 
-PoolVector<Vector2> vector2_pool(std::initializer_list<Vector2> p_values) {
-	Vector<Vector2> v;
-	for (const Vector2 &e : p_values) {
-		v.push_back(e);
-	}
-	return Variant(v);
-}
-
 } // namespace
 
 TEST(Variant, IntegersWidenToSixtyFourBits) {
@@ -292,8 +284,8 @@ TEST(Variant, KeyMatchingComparesTypeAndContent) {
 		{ 1, 1.0, false },
 		{ 1, 1, true },
 		{ Vector2(1, 2), Vector2(1, 2), true },
-		{ Variant(vector2_pool({ Vector2(1, 2) })), Variant(vector2_pool({ Vector2(1, 3) })), false },
-		{ Variant(vector2_pool({ Vector2(1, 2) })), Variant(vector2_pool({ Vector2(1, 2) })), true },
+		{ Variant(pool_of<Vector2>({ Vector2(1, 2) })), Variant(pool_of<Vector2>({ Vector2(1, 3) })), false },
+		{ Variant(pool_of<Vector2>({ Vector2(1, 2) })), Variant(pool_of<Vector2>({ Vector2(1, 2) })), true },
 		{ nan_array, two_array, true },
 		{ String("a"), String("a"), true },
 		{ String("a"), NodePath("a"), false },

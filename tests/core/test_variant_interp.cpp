@@ -37,14 +37,6 @@ void check_cases(Variant (*p_mix)(const Variant &, const Variant &, float), std:
 	}
 }
 
-PoolVector<Vector2> vectors(std::initializer_list<Vector2> p_values) {
-	Vector<Vector2> v;
-	for (const Vector2 &e : p_values) {
-		v.push_back(e);
-	}
-	return Variant(v);
-}
-
 } // namespace
 
 TEST(VariantInterpolate, NumbersVectorsAndColours) {
@@ -107,15 +99,15 @@ TEST(VariantInterpolate, TextMorphsBetweenBothEnds) {
 }
 
 TEST(VariantInterpolate, PooledVectorsNeedEqualCounts) {
-	PoolVector<Vector2> a = vectors({ Vector2(0, 0), Vector2(2, 2) });
-	PoolVector<Vector2> b = vectors({ Vector2(2, 4), Vector2(4, 4) });
+	PoolVector<Vector2> a = pool_of<Vector2>({ Vector2(0, 0), Vector2(2, 2) });
+	PoolVector<Vector2> b = pool_of<Vector2>({ Vector2(2, 4), Vector2(4, 4) });
 	PoolVector<Vector2> mixed = interpolate(a, b, 0.5f);
 	ASSERT_EQ(mixed.size(), 2);
 	EXPECT_EQ(mixed[0], Vector2(1, 2));
 	EXPECT_EQ(mixed[1], Vector2(3, 3));
 	EXPECT_EQ(a[0], Vector2(0, 0)); // the sources stay as they were
 
-	PoolVector<Vector2> longer = vectors({ Vector2(), Vector2(), Vector2() });
+	PoolVector<Vector2> longer = pool_of<Vector2>({ Vector2(), Vector2(), Vector2() });
 	EXPECT_TRUE(interpolate(a, longer, 0.5f) == Variant(a));
 	EXPECT_EQ(PoolVector<Vector2>(interpolate(PoolVector<Vector2>(), PoolVector<Vector2>(), 0.5f)).size(), 0);
 }
