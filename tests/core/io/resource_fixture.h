@@ -95,6 +95,12 @@ void register_resource_test_classes();
 // A Resource of the test class with a value; no path.
 Ref<TestResource> make_test_resource(int p_value = 0);
 
+// The value of a TestResource; -1 for anything else, or for none.
+inline int value_of(const RES &p_resource) {
+	Ref<TestResource> t = p_resource;
+	return t.is_valid() ? t->get_value() : -1;
+}
+
 // Resources without files.
 class ResourceTest : public testing::Test {
 protected:

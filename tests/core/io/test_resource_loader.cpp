@@ -152,11 +152,6 @@ protected:
 	}
 };
 
-int value_of(const RES &p_resource) {
-	Ref<TestResource> t = p_resource;
-	return t.is_valid() ? t->get_value() : -1;
-}
-
 } // namespace
 
 // --- Loading ---
