@@ -102,7 +102,7 @@ void Object::get_property_list(List<PropertyInfo> *p_list, bool p_reversed) cons
 	}
 	if (!metadata.empty()) {
 		// Bit 20 has no script constant.
-		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_STORE_IF_NONZERO | (1 << 20)));
+		p_list->push_back(PropertyInfo(Variant::DICTIONARY, "__meta__", PROPERTY_HINT_NONE, String(), PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_STORE_IF_NONZERO | PROPERTY_USAGE_INTERNAL));
 	}
 
 	if (script_instance && !p_reversed) {

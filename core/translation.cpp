@@ -18,9 +18,6 @@ const char *const locale_renames[][2] = {
 	{ nullptr, nullptr },
 };
 
-// Marks a stored property that is kept out of editing lists.
-const uint32_t USAGE_INTERNAL = 1 << 20;
-
 void _notify_translation_changed() {
 	OS *os = OS::get_singleton();
 	MainLoop *main_loop = os ? os->get_main_loop() : nullptr;
@@ -130,7 +127,7 @@ void Translation::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("_set_messages"), &Translation::_set_messages);
 	ClassDB::bind_method(D_METHOD("_get_messages"), &Translation::_get_messages);
 
-	ADD_PROPERTY(PropertyInfo(Variant::POOL_STRING_ARRAY, "messages", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | USAGE_INTERNAL), "_set_messages", "_get_messages");
+	ADD_PROPERTY(PropertyInfo(Variant::POOL_STRING_ARRAY, "messages", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_NOEDITOR | PROPERTY_USAGE_INTERNAL), "_set_messages", "_get_messages");
 	ADD_PROPERTY(PropertyInfo(Variant::STRING, "locale"), "set_locale", "get_locale");
 }
 
