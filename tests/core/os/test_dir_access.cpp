@@ -2,18 +2,13 @@
 
 #include "core/os/file_access.h"
 #include "core/os/mem_file_system.h"
-#include "core/project_settings.h"
 #include "support/error_capture.h"
+#include "support/scoped_project.h"
 #include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class ScopedProject : public ProjectSettings {
-public:
-	explicit ScopedProject(const char *p_path) { resource_path = p_path; }
-};
 
 MemDir *mem_dir_at(const char *p_path) {
 	Error err;

@@ -1,19 +1,13 @@
 #include "core/os/file_access.h"
 
 #include "core/os/mem_file_system.h"
-#include "core/project_settings.h"
 #include "support/error_capture.h"
+#include "support/scoped_project.h"
 #include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// A project whose "res://" stands for p_path, for one scope.
-class ScopedProject : public ProjectSettings {
-public:
-	explicit ScopedProject(const char *p_path) { resource_path = p_path; }
-};
 
 // Opens p_path on the in-memory file system; the test owns the handle.
 FileAccess *open_mem(const char *p_path, int p_mode) {

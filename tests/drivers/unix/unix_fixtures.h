@@ -6,7 +6,7 @@
 
 #include "core/os/dir_access.h"
 #include "core/os/file_access.h"
-#include "core/project_settings.h"
+#include "support/scoped_project.h"
 #include "support/unix_file_classes.h"
 #include "support/utf8_string.h"
 
@@ -31,12 +31,6 @@ protected:
 	std::string read_file(const std::string &p_name) const;
 	void make_dir(const std::string &p_name) const;
 	bool exists(const std::string &p_name) const;
-};
-
-// A project whose "res://" stands for p_path, for one scope.
-class ScopedProject : public ProjectSettings {
-public:
-	explicit ScopedProject(const String &p_path) { resource_path = p_path; }
 };
 
 // The process's working directory, as the system reports it.
