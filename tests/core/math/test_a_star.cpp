@@ -36,6 +36,19 @@ protected:
 		astar.unref();
 		SceneStringNames::free();
 	}
+
+	// Two routes from 1 to 4: through 2, next to the start, or through 3,
+	// further from it.
+	void add_two_routes() {
+		astar->add_point(1, Vector3(0, 0, 0));
+		astar->add_point(2, Vector3(1, 0, 0));
+		astar->add_point(3, Vector3(0, 3, 0));
+		astar->add_point(4, Vector3(5, 0, 0));
+		astar->connect_points(1, 2);
+		astar->connect_points(1, 3);
+		astar->connect_points(2, 4);
+		astar->connect_points(3, 4);
+	}
 };
 
 // A script that defines some cost methods as fixed tables.
@@ -275,14 +288,7 @@ TEST_F(AStarTest, DoublySeededPointReportsAndSearchGoesOn) {
 // --- Script costs ---
 
 TEST_F(AStarTest, ScriptHeuristicKeepsEuclideanEdgeCosts) {
-	astar->add_point(1, Vector3(0, 0, 0));
-	astar->add_point(2, Vector3(1, 0, 0));
-	astar->add_point(3, Vector3(0, 3, 0));
-	astar->add_point(4, Vector3(5, 0, 0));
-	astar->connect_points(1, 2);
-	astar->connect_points(1, 3);
-	astar->connect_points(2, 4);
-	astar->connect_points(3, 4);
+	add_two_routes();
 	CostScript *script = attach_cost_script(astar.ptr());
 	// Only the heuristic: it makes 3 look far better than 2.
 	script->methods["_estimate_cost"] = { { { 2, 4 }, 100.0f }, { { 3, 4 }, 0.0f } };
@@ -293,14 +299,7 @@ TEST_F(AStarTest, ScriptHeuristicKeepsEuclideanEdgeCosts) {
 }
 
 TEST_F(AStarTest, ScriptEdgeCostKeepsEuclideanHeuristic) {
-	astar->add_point(1, Vector3(0, 0, 0));
-	astar->add_point(2, Vector3(1, 0, 0));
-	astar->add_point(3, Vector3(0, 3, 0));
-	astar->add_point(4, Vector3(5, 0, 0));
-	astar->connect_points(1, 2);
-	astar->connect_points(1, 3);
-	astar->connect_points(2, 4);
-	astar->connect_points(3, 4);
+	add_two_routes();
 	CostScript *script = attach_cost_script(astar.ptr());
 	// Entering 2 costs 50: route through 3 instead.
 	script->methods["_compute_cost"] = { { { 1, 2 }, 50.0f }, { { 1, 3 }, 3.0f }, { { 2, 4 }, 4.0f }, { { 3, 4 }, 6.0f } };
