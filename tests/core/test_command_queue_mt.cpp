@@ -65,17 +65,35 @@ struct Target {
 	void nothing() { count++; }
 };
 
-struct Stopper {
-	std::atomic<bool> quit{ false };
-	void stop() { quit = true; }
-};
-
 struct QueueHolder {
 	CommandQueueMT *queue;
 	explicit QueueHolder(bool p_sync) :
 			queue(memnew(CommandQueueMT(p_sync))) {}
 	~QueueHolder() { memdelete(queue); }
 	CommandQueueMT *operator->() { return queue; }
+};
+
+// A thread that runs the queue's commands as they come. finish() queues its
+// stop behind everything pushed so far and waits for the thread to end.
+class Consumer {
+	QueueHolder &q;
+	std::atomic<bool> quit{ false };
+	std::thread thread;
+
+	void stop() { quit = true; }
+
+public:
+	explicit Consumer(QueueHolder &p_q) :
+			q(p_q), thread([this]() {
+				while (!quit) {
+					q->wait_and_flush_one();
+				}
+				q->flush_all();
+			}) {}
+	void finish() {
+		q->push(this, &Consumer::stop);
+		thread.join();
+	}
 };
 
 } // namespace
@@ -180,13 +198,7 @@ TEST(CommandQueueMT, FullRingMakesProducerWaitUntilOneCommandRan) {
 TEST(CommandQueueMT, BlockingCallReturnsValueAfterEarlierCommands) {
 	QueueHolder q(true);
 	Target t;
-	Stopper stopper;
-	std::thread consumer([&]() {
-		while (!stopper.quit) {
-			q->wait_and_flush_one();
-		}
-		q->flush_all();
-	});
+	Consumer consumer(q);
 
 	for (int i = 0; i < 100; i++) {
 		q->push(&t, &Target::record, i);
@@ -200,8 +212,7 @@ TEST(CommandQueueMT, BlockingCallReturnsValueAfterEarlierCommands) {
 	q->push_and_sync(&t, &Target::record, 100);
 	EXPECT_EQ((int)t.calls.size(), 101);
 
-	q->push(&stopper, &Stopper::stop);
-	consumer.join();
+	consumer.finish();
 }
 
 TEST(CommandQueueMT, NinthBlockingCallerWaitsForAFreeSemaphore) {
@@ -231,13 +242,7 @@ TEST(CommandQueueMT, NinthBlockingCallerWaitsForAFreeSemaphore) {
 TEST(CommandQueueMT, ManyBlockingCallersAllGetTheirOwnResult) {
 	QueueHolder q(true);
 	Target t;
-	Stopper stopper;
-	std::thread consumer([&]() {
-		while (!stopper.quit) {
-			q->wait_and_flush_one();
-		}
-		q->flush_all();
-	});
+	Consumer consumer(q);
 	std::atomic<int> wrong{ 0 };
 	std::vector<std::thread> callers;
 	for (int c = 0; c < 12; c++) {
@@ -255,8 +260,7 @@ TEST(CommandQueueMT, ManyBlockingCallersAllGetTheirOwnResult) {
 		c.join();
 	}
 	EXPECT_EQ(wrong, 0);
-	q->push(&stopper, &Stopper::stop);
-	consumer.join();
+	consumer.finish();
 }
 
 TEST(CommandQueueMT, WaitAndFlushOneWithoutSyncReports) {
