@@ -201,20 +201,8 @@ static String _full_name(const String &p_section, const String &p_key) {
 static Error _commit_temp(FileAccess *p_file, const String &p_temp, const String &p_target) {
 	Error err = p_file->get_error();
 	memdelete(p_file);
-	DirAccess *da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
-	if (!da) {
-		return ERR_CANT_CREATE;
-	}
-	if (err == OK || err == ERR_FILE_EOF) {
-		err = da->rename(p_temp, p_target) == OK ? OK : ERR_FILE_CANT_WRITE;
-	} else {
-		err = ERR_FILE_CANT_WRITE;
-	}
-	if (err != OK) {
-		da->remove(p_temp);
-	}
-	memdelete(da);
-	return err;
+	bool written = err == OK || err == ERR_FILE_EOF;
+	return DirAccess::replace_with_temp(p_temp, p_target, written) == OK ? OK : ERR_FILE_CANT_WRITE;
 }
 
 // The comment header, the format version and the custom features.

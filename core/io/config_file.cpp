@@ -167,21 +167,6 @@ static void _store_sections(FileAccess *p_file, const OrderedHashMap<String, Ord
 	}
 }
 
-// Moves the temporary file over the target when it was written whole;
-// otherwise, or when the move fails, removes it.
-static Error _replace_with(const String &p_tmp_path, const String &p_path, bool p_written) {
-	DirAccess *da = DirAccess::create_for_path(p_path);
-	if (!da) {
-		return ERR_FILE_CANT_WRITE;
-	}
-	Error err = p_written ? da->rename(p_tmp_path, p_path) : ERR_FILE_CANT_WRITE;
-	if (err != OK) {
-		da->remove(p_tmp_path);
-	}
-	memdelete(da);
-	return err == OK ? OK : ERR_FILE_CANT_WRITE;
-}
-
 Error ConfigFile::save(const String &p_path) {
 	String tmp_path = p_path + ".tmp";
 	Error err;
@@ -196,7 +181,7 @@ Error ConfigFile::save(const String &p_path) {
 	file->flush();
 	bool written = file->get_error() == OK;
 	memdelete(file);
-	return _replace_with(tmp_path, p_path, written);
+	return DirAccess::replace_with_temp(tmp_path, p_path, written) == OK ? OK : ERR_FILE_CANT_WRITE;
 }
 
 void ConfigFile::_bind_methods() {

@@ -135,15 +135,6 @@ String _relative_to(const String &p_file, const String &p_path) {
 	return rel.begins_with("./") ? rel.substr(2, rel.length() - 2) : rel;
 }
 
-// Moves p_from over p_to in one step; the old p_to stays when it fails.
-Error _replace_file(const String &p_from, const String &p_to) {
-	DirAccess *da = DirAccess::create_for_path(p_to);
-	ERR_FAIL_NULL_V(da, ERR_CANT_CREATE);
-	Error err = da->rename(p_from, p_to);
-	memdelete(da);
-	return err;
-}
-
 // Writes that fail as a file is closed (the last buffered bytes of a plain
 // file, all of a compressed one) reach no error state, so what is on disk
 // is checked: the whole length, and for a compressed file its closing
@@ -1122,8 +1113,7 @@ Error ResourceFormatLoaderBinary::rename_dependencies(const String &p_path, cons
 	const bool compressed = _magic_is(magic, "RSCC");
 	// A compressed copy is compressed and written out here.
 	memdelete(fw);
-	if (!_written_whole(temp, length, compressed) || _replace_file(temp, p_path) != OK) {
-		_remove_file(temp);
+	if (DirAccess::replace_with_temp(temp, p_path, _written_whole(temp, length, compressed)) != OK) {
 		return ERR_CANT_CREATE;
 	}
 	return OK;
@@ -1664,11 +1654,8 @@ Error ResourceFormatSaverBinaryInstance::_finish(const String &p_temp, const Str
 	if (p_err == OK && !_written_whole(p_temp, length, p_compress)) {
 		p_err = ERR_CANT_CREATE;
 	}
-	if (p_err == OK && _replace_file(p_temp, p_path) != OK) {
+	if (DirAccess::replace_with_temp(p_temp, p_path, p_err == OK) != OK && p_err == OK) {
 		p_err = ERR_CANT_CREATE;
-	}
-	if (p_err != OK) {
-		_remove_file(p_temp);
 	}
 	return p_err;
 }

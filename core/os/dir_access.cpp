@@ -30,6 +30,19 @@ DirAccess *DirAccess::create_for_path(const String &p_path) {
 	return create(ACCESS_FILESYSTEM);
 }
 
+Error DirAccess::replace_with_temp(const String &p_temp, const String &p_target, bool p_written) {
+	DirAccess *da = create_for_path(p_target);
+	if (!da) {
+		return ERR_CANT_CREATE;
+	}
+	Error err = p_written ? da->rename(p_temp, p_target) : FAILED;
+	if (err != OK) {
+		da->remove(p_temp);
+	}
+	memdelete(da);
+	return err;
+}
+
 DirAccess *DirAccess::open(const String &p_path, Error *r_error) {
 	DirAccess *da = create_for_path(p_path);
 	ERR_FAIL_COND_V(!da, NULL);

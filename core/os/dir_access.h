@@ -86,6 +86,10 @@ public:
 	static DirAccess *create(AccessType p_access);
 	// As create, with the access type chosen by the path's root.
 	static DirAccess *create_for_path(const String &p_path);
+	// Saving through a temporary file: when p_written, moves p_temp over
+	// p_target in one rename; otherwise, or when that fails, removes p_temp
+	// and the target stays as it was. OK only when the target was replaced.
+	static Error replace_with_temp(const String &p_temp, const String &p_target, bool p_written);
 	// A handle already changed to p_path; null with the error in r_error.
 	static DirAccess *open(const String &p_path, Error *r_error = nullptr);
 	// The directory a handle of the type reaches with change_dir(p_path).
