@@ -4,6 +4,7 @@
 #include "core/io/config_file.h"
 #include "core/io/resource_fixture.h"
 #include "core/text_format_helpers.h"
+#include "core/variant_test_helpers.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,6 @@ struct WriteCase {
 	Variant value;
 	const char *text;
 };
-
-template <class T>
-PoolVector<T> pool(std::initializer_list<T> p_values) {
-	PoolVector<T> p;
-	for (const T &v : p_values) {
-		p.push_back(v);
-	}
-	return p;
-}
 
 } // namespace
 
@@ -72,13 +64,13 @@ TEST(VariantWriter, WritesEachTypeExactly) {
 		{ mixed, "[ 1, \"x\", null ]" },
 		{ Dictionary(), "{\n\n}" },
 		{ PoolVector<int>(), "PoolIntArray(  )" },
-		{ pool<uint8_t>({ 0, 255 }), "PoolByteArray( 0, 255 )" },
-		{ pool<int>({ -1, 2 }), "PoolIntArray( -1, 2 )" },
-		{ pool<float>({ 1.0f, 0.25f }), "PoolRealArray( 1, 0.25 )" },
-		{ pool<String>({ "a\"", "b\n" }), "PoolStringArray( \"a\\\"\", \"b\\n\" )" },
-		{ pool<Vector2>({ Vector2(1, 2), Vector2(3, 4) }), "PoolVector2Array( 1, 2, 3, 4 )" },
-		{ pool<Vector3>({ Vector3(1, 2, 3) }), "PoolVector3Array( 1, 2, 3 )" },
-		{ pool<Color>({ Color(1, 0, 0, 1) }), "PoolColorArray( 1, 0, 0, 1 )" },
+		{ pool_of<uint8_t>({ 0, 255 }), "PoolByteArray( 0, 255 )" },
+		{ pool_of<int>({ -1, 2 }), "PoolIntArray( -1, 2 )" },
+		{ pool_of<float>({ 1.0f, 0.25f }), "PoolRealArray( 1, 0.25 )" },
+		{ pool_of<String>({ "a\"", "b\n" }), "PoolStringArray( \"a\\\"\", \"b\\n\" )" },
+		{ pool_of<Vector2>({ Vector2(1, 2), Vector2(3, 4) }), "PoolVector2Array( 1, 2, 3, 4 )" },
+		{ pool_of<Vector3>({ Vector3(1, 2, 3) }), "PoolVector3Array( 1, 2, 3 )" },
+		{ pool_of<Color>({ Color(1, 0, 0, 1) }), "PoolColorArray( 1, 0, 0, 1 )" },
 		{ Variant((Object *)nullptr), "null" },
 	};
 	for (const WriteCase &c : cases) {
@@ -140,7 +132,7 @@ TEST(VariantWriter, ValueThatContainsItselfIsWrittenAsNull) {
 
 TEST(VariantWriter, ReadsBackUnchanged) {
 	Dictionary d;
-	d["k"] = pool<String>({ "x", "y" });
+	d["k"] = pool_of<String>({ "x", "y" });
 	d[3] = Vector3(1, 2, 3);
 	Array nested;
 	nested.push_back(d);
@@ -156,8 +148,8 @@ TEST(VariantWriter, ReadsBackUnchanged) {
 		Transform(Basis(1, 2, 3, 4, 5, 6, 7, 8, 9), Vector3(10, 11, 12)),
 		Color(0.25, 0.5, 0.75, 1),
 		nested,
-		pool<Vector2>({ Vector2(1, 2) }),
-		pool<uint8_t>({ 7 }),
+		pool_of<Vector2>({ Vector2(1, 2) }),
+		pool_of<uint8_t>({ 7 }),
 	};
 	for (bool from_file : { false, true }) {
 		for (const Variant &v : values) {
