@@ -4,26 +4,10 @@
 
 #include "core/ustring.h"
 
+#include "core/char_utils.h"
+
 #include <cmath>
 #include <cstdio>
-
-static _FORCE_INLINE_ bool _is_digit(CharType p_c) {
-	return p_c >= '0' && p_c <= '9';
-}
-
-static _FORCE_INLINE_ bool _is_hex_digit(CharType p_c) {
-	return _is_digit(p_c) || (p_c >= 'a' && p_c <= 'f') || (p_c >= 'A' && p_c <= 'F');
-}
-
-static _FORCE_INLINE_ int _hex_value(CharType p_c) {
-	if (_is_digit(p_c)) {
-		return p_c - '0';
-	}
-	if (p_c >= 'a' && p_c <= 'f') {
-		return p_c - 'a' + 10;
-	}
-	return p_c - 'A' + 10;
-}
 
 // --- Formatting ---
 
@@ -248,7 +232,7 @@ String String::pad_zeros(int p_digits) const {
 		return s;
 	}
 	int begin = 0;
-	while (begin < end && !_is_digit(s[begin])) {
+	while (begin < end && !is_digit(s[begin])) {
 		begin++;
 	}
 	if (begin >= end) {
@@ -282,7 +266,7 @@ static U _read_member_int(const CharType *p_str, int p_to) {
 	bool negative = false;
 	for (int i = 0; i < p_to; i++) {
 		CharType c = p_str[i];
-		if (_is_digit(c)) {
+		if (is_digit(c)) {
 			integer = integer * 10 + (U)(c - '0');
 		} else if (integer == 0 && c == '-') {
 			negative = !negative;
@@ -348,12 +332,12 @@ int64_t String::to_int(const CharType *p_str, int p_len) {
 				reading = true;
 				continue;
 			}
-			if (!_is_digit(c)) {
+			if (!is_digit(c)) {
 				continue;
 			}
 			reading = true;
 		}
-		if (!_is_digit(c)) {
+		if (!is_digit(c)) {
 			break;
 		}
 		integer = integer * 10 + (uint64_t)(c - '0');
@@ -384,10 +368,10 @@ static U _read_hex(const String &p_str, bool p_with_prefix) {
 	}
 	U value = 0;
 	for (; *s; s++) {
-		if (!_is_hex_digit(*s)) {
+		if (!is_hex_digit(*s)) {
 			return 0;
 		}
-		value = value * 16 + (U)_hex_value(*s);
+		value = value * 16 + (U)hex_digit_value(*s);
 	}
 	return negative ? (U)0 - value : value;
 }
@@ -434,11 +418,11 @@ static bool _read_exponent(const C *&r_pos, int64_t &r_exp) {
 	} else if (*p == '+') {
 		p++;
 	}
-	if (!_is_digit(*p)) {
+	if (!is_digit(*p)) {
 		return false;
 	}
 	int64_t exp = 0;
-	for (; _is_digit(*p); p++) {
+	for (; is_digit(*p); p++) {
 		// Anything this large is clamped anyway; stop growing.
 		if (exp < 1000000) {
 			exp = exp * 10 + (*p - '0');
@@ -467,7 +451,7 @@ static double built_in_strtod(const C *p_string, const C **r_end = nullptr) {
 	int digits = 0;
 	int before_point = -1;
 	for (;; p++) {
-		if (_is_digit(*p)) {
+		if (is_digit(*p)) {
 			digits++;
 		} else if (*p == '.' && before_point < 0) {
 			before_point = digits;
@@ -551,7 +535,7 @@ bool String::is_numeric() const {
 	const CharType *s = c_str();
 	int i = s[0] == '-' ? 1 : 0;
 	for (; s[i]; i++) {
-		if (!_is_digit(s[i])) {
+		if (!is_digit(s[i])) {
 			return false;
 		}
 	}
@@ -569,7 +553,7 @@ bool String::is_valid_integer() const {
 		from++;
 	}
 	for (int i = from; i < len; i++) {
-		if (!_is_digit(s[i])) {
+		if (!is_digit(s[i])) {
 			return false;
 		}
 	}
@@ -594,7 +578,7 @@ bool String::is_valid_float() const {
 	bool numbers_found = false;
 	for (int i = from; i < len; i++) {
 		CharType c = s[i];
-		if (_is_digit(c)) {
+		if (is_digit(c)) {
 			if (exponent_found) {
 				exponent_values_found = true;
 			} else {
@@ -633,7 +617,7 @@ bool String::is_valid_hex_number(bool p_with_prefix) const {
 		from += 2;
 	}
 	for (int i = from; i < len; i++) {
-		if (!_is_hex_digit(s[i])) {
+		if (!is_hex_digit(s[i])) {
 			return false;
 		}
 	}
@@ -646,12 +630,12 @@ bool String::is_valid_identifier() const {
 		return false;
 	}
 	const CharType *s = c_str();
-	if (_is_digit(s[0])) {
+	if (is_digit(s[0])) {
 		return false;
 	}
 	for (int i = 0; i < len; i++) {
 		CharType c = s[i];
-		bool valid = _is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+		bool valid = is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 		if (!valid) {
 			return false;
 		}

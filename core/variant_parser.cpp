@@ -1,5 +1,6 @@
 #include "core/variant_parser.h"
 
+#include "core/char_utils.h"
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
 #include "core/os/file_access.h"
@@ -63,30 +64,8 @@ const char *VariantParser::tk_name[TK_MAX] = {
 	"ERROR",
 };
 
-static bool _is_digit(CharType p_c) {
-	return p_c >= '0' && p_c <= '9';
-}
-
-static bool _is_hex_digit(CharType p_c) {
-	return _is_digit(p_c) || (p_c >= 'a' && p_c <= 'f') || (p_c >= 'A' && p_c <= 'F');
-}
-
-static bool _is_letter(CharType p_c) {
-	return (p_c >= 'a' && p_c <= 'z') || (p_c >= 'A' && p_c <= 'Z');
-}
-
 static bool _is_identifier_char(CharType p_c) {
-	return _is_letter(p_c) || _is_digit(p_c) || p_c == '_';
-}
-
-static int _hex_value(CharType p_c) {
-	if (_is_digit(p_c)) {
-		return p_c - '0';
-	}
-	if (p_c >= 'a' && p_c <= 'f') {
-		return p_c - 'a' + 10;
-	}
-	return p_c - 'A' + 10;
+	return is_ascii_letter(p_c) || is_digit(p_c) || p_c == '_';
 }
 
 static Error _token_error(VariantParser::Token &r_token, String &r_err_str, const char *p_message) {
@@ -118,10 +97,10 @@ static Error _read_unicode_escape(VariantParser::Stream *p_stream, VariantParser
 		if (c == 0) {
 			return _token_error(r_token, r_err_str, "Unterminated String");
 		}
-		if (!_is_hex_digit(c)) {
+		if (!is_hex_digit(c)) {
 			return _token_error(r_token, r_err_str, "Malformed hex constant in string");
 		}
-		r_code = (r_code << 4) | _hex_value(c);
+		r_code = (r_code << 4) | hex_digit_value(c);
 	}
 	return OK;
 }
@@ -216,7 +195,7 @@ static Error _read_color(VariantParser::Stream *p_stream, VariantParser::Token &
 			r_token.type = VariantParser::TK_EOF;
 			return OK;
 		}
-		if (!_is_hex_digit(ch)) {
+		if (!is_hex_digit(ch)) {
 			p_stream->pending_char = ch;
 			break;
 		}
@@ -242,7 +221,7 @@ static Error _read_negative_special(VariantParser::Stream *p_stream, CharType p_
 	}
 	if (ch == '.') {
 		ch = p_stream->get_char();
-		while (_is_digit(ch)) {
+		while (is_digit(ch)) {
 			ch = p_stream->get_char();
 		}
 	}
@@ -275,7 +254,7 @@ static Error _read_number(VariantParser::Stream *p_stream, CharType p_first, Var
 	bool exp_sign = false;
 	bool exp_digits = false;
 	while (reading != READING_DONE) {
-		if (_is_digit(c)) {
+		if (is_digit(c)) {
 			exp_digits = exp_digits || reading == READING_EXP;
 		} else if (c == '.' && reading == READING_INT) {
 			reading = READING_DEC;
@@ -399,10 +378,10 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 		if (cchar > 0 && cchar <= 32) {
 			continue;
 		}
-		if (_is_digit(cchar) || cchar == '-') {
+		if (is_digit(cchar) || cchar == '-') {
 			return _read_number(p_stream, cchar, r_token, r_err_str);
 		}
-		if (_is_letter(cchar) || cchar == '_') {
+		if (is_ascii_letter(cchar) || cchar == '_') {
 			_read_identifier(p_stream, cchar, r_token);
 			return OK;
 		}
@@ -1010,7 +989,7 @@ static bool _parse_special_float(const String &p_word, Variant &r_value, Variant
 	}
 	if (p_stream->pending_char == '.') {
 		CharType ch = p_stream->get_char();
-		while (_is_digit(ch)) {
+		while (is_digit(ch)) {
 			ch = p_stream->get_char();
 		}
 		p_stream->pending_char = ch;

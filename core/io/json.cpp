@@ -1,5 +1,6 @@
 #include "core/io/json.h"
 
+#include "core/char_utils.h"
 #include "core/sort.h"
 #include "core/string_buffer.h"
 
@@ -18,24 +19,6 @@ const char *JSON::tk_name[TK_MAX] = {
 
 // --- Tokenizer ---
 
-static bool _is_hex_digit(CharType p_c) {
-	return (p_c >= '0' && p_c <= '9') || (p_c >= 'a' && p_c <= 'f') || (p_c >= 'A' && p_c <= 'F');
-}
-
-static int _hex_value(CharType p_c) {
-	if (p_c >= '0' && p_c <= '9') {
-		return p_c - '0';
-	}
-	if (p_c >= 'a' && p_c <= 'f') {
-		return p_c - 'a' + 10;
-	}
-	return p_c - 'A' + 10;
-}
-
-static bool _is_letter(CharType p_c) {
-	return (p_c >= 'a' && p_c <= 'z') || (p_c >= 'A' && p_c <= 'Z');
-}
-
 static Error _fail(String &r_err_str, const String &p_message) {
 	r_err_str = p_message;
 	return ERR_PARSE_ERROR;
@@ -50,10 +33,10 @@ static int _read_hex4(const CharType *p_str, int p_at) {
 		if (c == 0) {
 			return -2;
 		}
-		if (!_is_hex_digit(c)) {
+		if (!is_hex_digit(c)) {
 			return -1;
 		}
-		code = (code << 4) | _hex_value(c);
+		code = (code << 4) | hex_digit_value(c);
 	}
 	return code;
 }
@@ -217,9 +200,9 @@ Error JSON::_get_token(const CharType *p_str, int &r_index, int p_len, Token &r_
 			r_token.value = number;
 			return OK;
 		}
-		if (_is_letter(c)) {
+		if (is_ascii_letter(c)) {
 			int start = r_index;
-			while (_is_letter(p_str[r_index])) {
+			while (is_ascii_letter(p_str[r_index])) {
 				r_index++;
 			}
 			r_token.type = TK_IDENTIFIER;
