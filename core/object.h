@@ -86,6 +86,10 @@ enum PropertyUsageFlags {
 	PROPERTY_USAGE_NO_INSTANCE_STATE = 2048,
 	PROPERTY_USAGE_RESTART_IF_CHANGED = 4096,
 	PROPERTY_USAGE_SCRIPT_VARIABLE = 8192,
+	// Store an object-typed property even when it holds no object; no script constant.
+	PROPERTY_USAGE_KEEP_NULL = 16384,
+	// A script property the placeholder instance holds no value of its own for; no script constant.
+	PROPERTY_USAGE_AT_SCRIPT_DEFAULT = 1 << 17,
 	// An integer of the enumeration that class_name names.
 	PROPERTY_USAGE_ENUM_CLASS = 1 << 18,
 	// Type NIL stands for any value.

@@ -6,10 +6,6 @@
 #include "core/class_db.h"
 #include "core/script_debugger.h"
 
-// Marks a property list entry whose value is the script's default: the
-// placeholder holds no value of its own for it.
-static const uint32_t USAGE_SCRIPT_DEFAULT_VALUE = 0x20000;
-
 // --- Script ---
 
 void Script::_notification(int p_what) {
@@ -82,7 +78,7 @@ void PlaceHolderScriptInstance::get_property_list(List<PropertyInfo> *p_properti
 	for (const List<PropertyInfo>::Element *E = properties.front(); E; E = E->next()) {
 		PropertyInfo pinfo = E->get();
 		if (!values.has(pinfo.name)) {
-			pinfo.usage |= USAGE_SCRIPT_DEFAULT_VALUE;
+			pinfo.usage |= PROPERTY_USAGE_AT_SCRIPT_DEFAULT;
 		}
 		p_properties->push_back(pinfo);
 	}
