@@ -3,6 +3,7 @@
 
 Run from the top of the tree whenever a table below changes:
     python3 tools/gen/gen_visual_server_ops.py
+With --check it writes nothing and fails when a committed file differs.
 
 One table lists the operations of VisualServer in interface order, each with
 its group; the group decides which part of the raster server owns it. The
@@ -838,7 +839,8 @@ def fake_bodies(cls, scope, ops):
 
 
 def main():
-	root = sys.argv[1] if len(sys.argv) > 1 else "."
+	check = "--check" in sys.argv[1:]
+	root = "."
 	vs = parse_vs()
 	vs_by_name = {op.name: op for op in vs}
 	storage = parse_backend(STORAGE_OPS, vs_by_name)
@@ -866,9 +868,19 @@ def main():
 		files["tests/support/%s_ops.gen.h" % snake] = HEADER + "".join(d)
 		fake_defs += b
 	files["tests/support/fake_rasterizer_bodies.gen.h"] = HEADER + "".join(fake_defs)
+	stale = []
 	for path, text in files.items():
-		with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+		full = os.path.join(root, path)
+		if check:
+			with open(full, encoding="utf-8") as f:
+				if f.read() != text:
+					stale.append(path)
+			continue
+		with open(full, "w", encoding="utf-8") as f:
 			f.write(text)
+	for path in stale:
+		print("out of date: " + path)
+	sys.exit(1 if stale else 0)
 
 
 if __name__ == "__main__":

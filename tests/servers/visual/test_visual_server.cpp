@@ -1,5 +1,6 @@
 #include "servers/visual/visual_fixture.h"
 #include "core/class_db.h"
+#include "core/method_bind.h"
 #include "support/error_capture.h"
 
 #include "servers/visual/visual_server_wrap_mt.h"
@@ -24,6 +25,9 @@ TEST(VisualServerEnums, TypeInfoNamesTheEnumerationForScripts) {
 	EXPECT_EQ(info.hint, PROPERTY_HINT_NONE);
 	EXPECT_EQ(info.name, String());
 	EXPECT_EQ(GetTypeInfo<VisualServer::EnvironmentSSAOBlur>::get_class_info().class_name, StringName("VisualServer.EnvironmentSSAOBlur"));
+	// A script's integer reaches the operation unchanged, in range or not.
+	EXPECT_EQ(int(VariantCasterOf<VisualServer::LightParam>::cast(Variant(1))), 1);
+	EXPECT_EQ(int(VariantCasterOf<VisualServer::LightParam>::cast(Variant(99))), 99);
 }
 
 TEST(VisualServerLifecycle, SingletonLivesAsLongAsTheServer) {

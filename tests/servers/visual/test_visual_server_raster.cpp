@@ -39,6 +39,7 @@ TEST(VisualServerRasterLifecycle, PartsComeBeforeTheBackEndAndGlobalsEndEmpty) {
 	EXPECT_EQ(VisualServerGlobals::storage, fake->storage);
 	EXPECT_EQ(VisualServerGlobals::canvas_render, fake->canvas);
 	EXPECT_EQ(VisualServerGlobals::scene_render, fake->scene);
+	EXPECT_EQ(RasterizerStorage::base_singleton, fake->storage);
 	EXPECT_FALSE(vs->has_changed());
 
 	memdelete(vs);
@@ -52,6 +53,7 @@ TEST(VisualServerRasterLifecycle, PartsComeBeforeTheBackEndAndGlobalsEndEmpty) {
 	EXPECT_EQ(VisualServerGlobals::canvas, nullptr);
 	EXPECT_EQ(VisualServerGlobals::viewport, nullptr);
 	EXPECT_EQ(VisualServerGlobals::scene, nullptr);
+	EXPECT_EQ(RasterizerStorage::base_singleton, nullptr);
 }
 
 // --- Forwarding and change counting ---
