@@ -396,3 +396,36 @@ TEST_F(RasterServer, CullOfAnUnknownScenarioFindsNothing) {
 	EXPECT_EQ(vs->instances_cull_ray(Vector3(), Vector3(0, 0, 1)).size(), 0);
 	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' !scenario ' is true. returned: instances" });
 }
+
+// --- The recording back end itself ---
+
+struct WorkerCall {
+	VisualServer *vs = nullptr;
+	RID texture;
+	Thread::ID id = 0;
+
+	static void run(void *p_self) {
+		WorkerCall *self = static_cast<WorkerCall *>(p_self);
+		self->id = Thread::get_caller_id();
+		self->texture = self->vs->texture_create();
+	}
+};
+
+TEST_F(RasterServer, FakeLogsTheCallingThreadAndFreesOnlyItsOwnRids) {
+	WorkerCall work;
+	work.vs = vs;
+	Thread *thread = Thread::create(WorkerCall::run, &work);
+	ASSERT_NE(thread, nullptr);
+	Thread::wait_to_finish(thread);
+	memdelete(thread);
+	std::vector<FakeCall> calls = fake->calls().named("texture_create");
+	ASSERT_EQ(calls.size(), 1u);
+	EXPECT_NE(work.id, 0u);
+	EXPECT_EQ(calls[0].thread, work.id);
+
+	RID env = fake->scene->environment_create();
+	EXPECT_FALSE(storage()->free(env));
+	EXPECT_TRUE(fake->scene->free(env));
+	EXPECT_TRUE(storage()->free(work.texture));
+	EXPECT_FALSE(storage()->free(work.texture));
+}
