@@ -14,7 +14,7 @@
 class RasterizerScene {
 public:
 	// The record of a 3D instance that the storage and the renderer see.
-	class InstanceBase;
+	struct InstanceBase;
 
 #include "servers/visual/rasterizer_scene_ops.gen.h"
 
