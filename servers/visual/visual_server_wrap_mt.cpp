@@ -45,32 +45,13 @@ void VisualServerWrapMT::finish() {
 	thread = nullptr;
 }
 
-// The calls below reach the wrapped server directly: the wrapped server
-// makes no GL calls of its own yet, so nothing needs queueing to the thread.
-
-void VisualServerWrapMT::set_default_clear_color(const Color &p_color) {
-	visual_server->set_default_clear_color(p_color);
-}
-
-void VisualServerWrapMT::set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) {
-	visual_server->set_boot_image(p_image, p_color, p_scale);
-}
-
-void VisualServerWrapMT::sync() {
-	visual_server->sync();
-}
-
 void VisualServerWrapMT::draw(bool p_swap_buffers) {
 	visual_server->draw(p_swap_buffers && !create_thread);
 }
 
-bool VisualServerWrapMT::has_changed() const {
-	return visual_server->has_changed();
-}
-
-int VisualServerWrapMT::get_render_info(RenderInfo p_info) {
-	return visual_server->get_render_info(p_info);
-}
+// The calls below reach the wrapped server directly: nothing is queued for
+// the render thread yet.
+#include "servers/visual/visual_server_wrap_mt_forward.gen.h"
 
 VisualServerWrapMT::VisualServerWrapMT(VisualServer *p_contained, bool p_create_thread) {
 	visual_server = p_contained;

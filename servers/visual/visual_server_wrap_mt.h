@@ -12,8 +12,6 @@
 class Thread;
 
 class VisualServerWrapMT : public VisualServer {
-	ZVCLASS(VisualServerWrapMT, VisualServer);
-
 	VisualServer *visual_server = nullptr;
 	bool create_thread = false;
 	Thread *thread = nullptr;
@@ -25,15 +23,10 @@ class VisualServerWrapMT : public VisualServer {
 public:
 	void init() override;
 	void finish() override;
-
-	void set_default_clear_color(const Color &p_color) override;
-	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) override;
-
-	void sync() override;
 	void draw(bool p_swap_buffers = true) override;
-	bool has_changed() const override;
 
-	int get_render_info(RenderInfo p_info) override;
+	// Everything else goes straight to the wrapped server for now.
+#include "servers/visual/visual_server_wrap_mt_ops.gen.h"
 
 	VisualServerWrapMT(VisualServer *p_contained, bool p_create_thread);
 	~VisualServerWrapMT();

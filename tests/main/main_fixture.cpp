@@ -6,6 +6,7 @@
 #include "drivers/unix/stream_peer_tcp_posix.h"
 #include "main/input_default.h"
 #include "main/main.h"
+#include "support/fake_rasterizer.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -27,10 +28,22 @@ void fake_log_line(const std::string &p_line) {
 
 void FakeVisualServer::set_default_clear_color(const Color &p_color) {
 	fake_log_line("clear color " + std::string(String(p_color).utf8().get_data()));
+	VisualServerRaster::set_default_clear_color(p_color);
 }
 
 void FakeVisualServer::set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) {
 	fake_log_line("boot image " + std::string(String(p_color).utf8().get_data()) + (p_scale ? " full" : " plain"));
+	VisualServerRaster::set_boot_image(p_image, p_color, p_scale);
+}
+
+void FakeVisualServer::sync() {
+	fake_log_line("vs sync");
+	VisualServerRaster::sync();
+}
+
+void FakeVisualServer::draw(bool p_swap_buffers) {
+	fake_log_line("vs draw");
+	VisualServerRaster::draw(p_swap_buffers);
 }
 
 void FakePhysicsServer::step(float p_step) {
@@ -93,6 +106,7 @@ Error FakeOS::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 	fake_log_line("initialize " + std::to_string(p_desired.width) + "x" + std::to_string(p_desired.height) +
 			(p_desired.fullscreen ? " fullscreen" : "") + (p_desired.maximized ? " maximized" : "") +
 			(p_desired.resizable ? " resizable" : "") + " audio " + std::to_string(p_audio_driver));
+	FakeRasterizer::install();
 	memnew(FakeVisualServer);
 	input = memnew(InputDefault);
 	return OK;
@@ -102,6 +116,7 @@ void FakeOS::finalize() {
 	if (VisualServer::get_singleton()) {
 		memdelete(VisualServer::get_singleton());
 	}
+	FakeRasterizer::uninstall();
 	if (input) {
 		memdelete(input);
 		input = nullptr;

@@ -13,7 +13,7 @@
 #include "core/os/main_loop.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
-#include "servers/visual_server.h"
+#include "servers/visual/visual_server_raster.h"
 
 #include <functional>
 #include <string>
@@ -30,17 +30,17 @@ inline bool contains(const std::string &p_text, const std::string &p_part) {
 	return p_text.find(p_part) != std::string::npos;
 }
 
-class FakeVisualServer : public VisualServer {
+// The real raster server over the recording back end, with the calls Main
+// makes logged and the two answers the frame-loop tests steer.
+class FakeVisualServer : public VisualServerRaster {
 public:
 	int render_info[10] = { 0 };
 	bool changed = false;
 
-	void init() override {}
-	void finish() override {}
 	void set_default_clear_color(const Color &p_color) override;
 	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) override;
-	void sync() override { fake_log_line("vs sync"); }
-	void draw(bool p_swap_buffers) override { fake_log_line("vs draw"); }
+	void sync() override;
+	void draw(bool p_swap_buffers) override;
 	bool has_changed() const override { return changed; }
 	int get_render_info(RenderInfo p_info) override { return render_info[p_info]; }
 };

@@ -77,6 +77,14 @@ public:
 
 	bool _check_internal_feature_support(const String &p_feature) override { return p_feature == "test_feature"; }
 
+	// What the platform's vertical-sync hook was given last, and how often.
+	int vsync_hook_calls = 0;
+	bool vsync_hook_value = false;
+	void _set_use_vsync(bool p_enable) override {
+		vsync_hook_calls++;
+		vsync_hook_value = p_enable;
+	}
+
 	void alert(const String &p_alert, const String &p_title) override {}
 	String get_stdin_string(bool p_block) override {
 		if (!p_block || stdin_lines.empty()) {

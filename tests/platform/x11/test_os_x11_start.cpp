@@ -6,12 +6,15 @@
 
 #include "core/engine.h"
 #include "servers/audio_server.h"
+#include "servers/visual_server.h"
 
 #include "support/error_capture.h"
 #include "support/xvfb_fixture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <algorithm>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -67,7 +70,15 @@ StartOSX11 *OSX11Start::os = nullptr;
 Engine *OSX11Start::engine = nullptr;
 
 TEST_F(OSX11Start, InitializeUnderXvfbNamesTheWindow) {
-	ASSERT_EQ(os->initialize(OS::VideoMode(), 0, -1), OK);
+	{
+		ErrorCapture capture;
+		ASSERT_EQ(os->initialize(OS::VideoMode(), 0, -1), OK);
+		// No rendering back end has installed itself yet: no visual server,
+		// and the start-up says so.
+		EXPECT_EQ(VisualServer::get_singleton(), nullptr);
+		std::vector<std::string> texts = capture.texts();
+		EXPECT_NE(std::find(texts.begin(), texts.end(), "No rendering back end is available: the window will stay empty."), texts.end());
+	}
 	EXPECT_EQ(xprop("WM_CLASS"), "WM_CLASS(STRING) = \"Zelvo_Engine\", \"Zelvo\"\n");
 	EXPECT_EQ(xprop("WM_NAME"), "WM_NAME(STRING) = \"Zelvo\"\n");
 	// Read as a number: as an atom, 5 would print as the name BITMAP.

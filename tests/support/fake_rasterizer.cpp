@@ -1,0 +1,321 @@
+#include "support/fake_rasterizer.h"
+
+// --- Log ---
+
+void FakeLog::add(FakeCall p_call) {
+	std::lock_guard<std::mutex> lock(mutex);
+	calls.push_back(std::move(p_call));
+}
+
+std::vector<FakeCall> FakeLog::get() const {
+	std::lock_guard<std::mutex> lock(mutex);
+	return calls;
+}
+
+std::vector<std::string> FakeLog::names() const {
+	std::lock_guard<std::mutex> lock(mutex);
+	std::vector<std::string> out;
+	for (const FakeCall &c : calls) {
+		out.push_back(c.name);
+	}
+	return out;
+}
+
+std::vector<FakeCall> FakeLog::named(const std::string &p_name) const {
+	std::lock_guard<std::mutex> lock(mutex);
+	std::vector<FakeCall> out;
+	for (const FakeCall &c : calls) {
+		if (c.name == p_name) {
+			out.push_back(c);
+		}
+	}
+	return out;
+}
+
+int FakeLog::count(const std::string &p_name) const {
+	return int(named(p_name).size());
+}
+
+void FakeLog::clear() {
+	std::lock_guard<std::mutex> lock(mutex);
+	calls.clear();
+}
+
+// --- Shared part ---
+
+FakePart::FakePart(FakeLog *p_log, const char *p_part) :
+		fake_log(p_log), part(p_part) {
+}
+
+FakePart::~FakePart() {
+	List<RID> owned;
+	records.get_owned_list(&owned);
+	for (List<RID>::Element *e = owned.front(); e; e = e->next()) {
+		free_record(e->get());
+	}
+}
+
+void FakePart::log(const char *p_name, std::initializer_list<Variant> p_args) const {
+	FakeCall call;
+	call.part = part;
+	call.name = p_name;
+	for (const Variant &v : p_args) {
+		call.args.push_back(v);
+	}
+	call.thread = Thread::get_caller_id();
+	fake_log->add(std::move(call));
+}
+
+RID FakePart::make_rid(const char *p_kind) {
+	Record *record = memnew(Record);
+	record->kind = p_kind;
+	return records.create_rid(record);
+}
+
+FakePart::Record *FakePart::get_record(RID p_rid, const char *p_kind) const {
+	if (!records.owns_rid(p_rid)) {
+		return nullptr;
+	}
+	Record *record = records.getornull(p_rid);
+	return record->kind == p_kind ? record : nullptr;
+}
+
+bool FakePart::free_record(RID p_rid) {
+	if (!records.owns_rid(p_rid)) {
+		return false;
+	}
+	Record *record = records.getornull(p_rid);
+	records.release_rid(p_rid);
+	memdelete(record);
+	return true;
+}
+
+// --- Storage ---
+
+FakeStorage::FakeStorage(FakeLog *p_log) :
+		FakePart(p_log, "storage") {
+}
+
+void FakeStorage::mark_render_target_used(RID p_render_target) {
+	Record *rt = get_record(p_render_target, "render_target");
+	if (rt) {
+		rt->used = true;
+	}
+}
+
+RID FakeStorage::texture_create() {
+	log("texture_create", {});
+	return make_rid("texture");
+}
+
+void FakeStorage::texture_allocate(RID p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags) {
+	log("texture_allocate", { p_texture, p_width, p_height, int(p_format), p_flags });
+	Record *texture = get_record(p_texture, "texture");
+	if (texture) {
+		texture->width = p_width;
+		texture->height = p_height;
+		texture->format = p_format;
+		texture->flags = p_flags;
+	}
+}
+
+Image::Format FakeStorage::texture_get_format(RID p_texture) const {
+	log("texture_get_format", { p_texture });
+	Record *texture = get_record(p_texture, "texture");
+	return texture ? texture->format : Image::FORMAT_L8;
+}
+
+uint32_t FakeStorage::texture_get_width(RID p_texture) const {
+	log("texture_get_width", { p_texture });
+	Record *texture = get_record(p_texture, "texture");
+	return texture ? texture->width : 0;
+}
+
+uint32_t FakeStorage::texture_get_height(RID p_texture) const {
+	log("texture_get_height", { p_texture });
+	Record *texture = get_record(p_texture, "texture");
+	return texture ? texture->height : 0;
+}
+
+void FakeStorage::texture_debug_usage(List<VisualServer::TextureInfo> *r_info) {
+	log("texture_debug_usage", {});
+	for (const List<VisualServer::TextureInfo>::Element *e = texture_usage.front(); e; e = e->next()) {
+		r_info->push_back(e->get());
+	}
+}
+
+RID FakeStorage::light_create(VisualServer::LightType p_type) {
+	log("light_create", { int(p_type) });
+	return make_rid("light");
+}
+
+RID FakeStorage::render_target_create() {
+	log("render_target_create", {});
+	RID rid = make_rid("render_target");
+	get_record(rid, "render_target")->texture = make_rid("texture");
+	return rid;
+}
+
+void FakeStorage::render_target_set_size(RID p_render_target, int p_width, int p_height) {
+	log("render_target_set_size", { p_render_target, p_width, p_height });
+	Record *rt = get_record(p_render_target, "render_target");
+	if (rt) {
+		rt->width = p_width;
+		rt->height = p_height;
+	}
+}
+
+RID FakeStorage::render_target_get_texture(RID p_render_target) const {
+	log("render_target_get_texture", { p_render_target });
+	Record *rt = get_record(p_render_target, "render_target");
+	return rt ? rt->texture : RID();
+}
+
+bool FakeStorage::render_target_was_used(RID p_render_target) {
+	log("render_target_was_used", { p_render_target });
+	Record *rt = get_record(p_render_target, "render_target");
+	return rt && rt->used;
+}
+
+void FakeStorage::render_target_clear_used(RID p_render_target) {
+	log("render_target_clear_used", { p_render_target });
+	Record *rt = get_record(p_render_target, "render_target");
+	if (rt) {
+		rt->used = false;
+	}
+}
+
+VisualServer::InstanceType FakeStorage::get_base_type(RID p_rid) const {
+	log("get_base_type", { p_rid });
+	static const struct {
+		const char *kind;
+		VisualServer::InstanceType type;
+	} kinds[] = {
+		{ "mesh", VisualServer::INSTANCE_MESH },
+		{ "multimesh", VisualServer::INSTANCE_MULTIMESH },
+		{ "immediate", VisualServer::INSTANCE_IMMEDIATE },
+		{ "particles", VisualServer::INSTANCE_PARTICLES },
+		{ "light", VisualServer::INSTANCE_LIGHT },
+		{ "reflection_probe", VisualServer::INSTANCE_REFLECTION_PROBE },
+		{ "gi_probe", VisualServer::INSTANCE_GI_PROBE },
+		{ "lightmap_capture", VisualServer::INSTANCE_LIGHTMAP_CAPTURE },
+	};
+	for (const auto &k : kinds) {
+		if (get_record(p_rid, k.kind)) {
+			return k.type;
+		}
+	}
+	return VisualServer::INSTANCE_NONE;
+}
+
+// A render target takes its texture with it.
+bool FakeStorage::free(RID p_rid) {
+	log("free", { p_rid });
+	Record *rt = get_record(p_rid, "render_target");
+	if (rt) {
+		free_record(rt->texture);
+	}
+	return free_record(p_rid);
+}
+
+bool FakeStorage::has_os_feature(const String &p_feature) const {
+	log("has_os_feature", { p_feature });
+	return os_features.has(p_feature);
+}
+
+int FakeStorage::get_render_info(VisualServer::RenderInfo p_info) {
+	log("get_render_info", { int(p_info) });
+	if (p_info < 0 || p_info > VisualServer::INFO_VERTEX_MEM_USED) {
+		return 0;
+	}
+	return render_info[p_info];
+}
+
+// --- Scene renderer ---
+
+FakeSceneRender::FakeSceneRender(FakeLog *p_log) :
+		FakePart(p_log, "scene") {
+}
+
+bool FakeSceneRender::is_environment(RID p_env) {
+	log("is_environment", { p_env });
+	return get_record(p_env, "environment") != nullptr;
+}
+
+bool FakeSceneRender::free(RID p_rid) {
+	log("free", { p_rid });
+	return free_record(p_rid);
+}
+
+// --- Canvas renderer ---
+
+FakeCanvasRender::FakeCanvasRender(FakeLog *p_log) :
+		FakePart(p_log, "canvas") {
+}
+
+void FakeCanvasRender::light_internal_free(RID p_rid) {
+	log("light_internal_free", { p_rid });
+	free_record(p_rid);
+}
+
+void FakeCanvasRender::draw_window_margins(int *p_black_margin, RID *p_black_image) {
+	Array margins;
+	Array images;
+	for (int i = 0; i < 4; i++) {
+		margins.push_back(p_black_margin[i]);
+		images.push_back(p_black_image[i]);
+	}
+	log("draw_window_margins", { margins, images });
+}
+
+// --- Rasterizer ---
+
+FakeRasterizer *FakeRasterizer::last = nullptr;
+
+Rasterizer *FakeRasterizer::_create() {
+	return memnew(FakeRasterizer);
+}
+
+void FakeRasterizer::install() {
+	_create_func = _create;
+}
+
+void FakeRasterizer::uninstall() {
+	_create_func = nullptr;
+}
+
+RasterizerStorage *FakeRasterizer::get_storage() {
+	log("get_storage", {});
+	return storage;
+}
+
+RasterizerCanvas *FakeRasterizer::get_canvas() {
+	log("get_canvas", {});
+	return canvas;
+}
+
+RasterizerScene *FakeRasterizer::get_scene() {
+	log("get_scene", {});
+	return scene;
+}
+
+FakeRasterizer::FakeRasterizer() :
+		FakePart(&log_data, "rasterizer") {
+	storage = memnew(FakeStorage(&log_data));
+	canvas = memnew(FakeCanvasRender(&log_data));
+	scene = memnew(FakeSceneRender(&log_data));
+	last = this;
+}
+
+FakeRasterizer::~FakeRasterizer() {
+	memdelete(storage);
+	memdelete(canvas);
+	memdelete(scene);
+	if (last == this) {
+		last = nullptr;
+	}
+}
+
+// --- Generated operations: log and answer a neutral value ---
+
+#include "support/fake_rasterizer_bodies.gen.h"

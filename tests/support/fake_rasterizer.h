@@ -1,0 +1,168 @@
+#ifndef TESTS_SUPPORT_FAKE_RASTERIZER_H
+#define TESTS_SUPPORT_FAKE_RASTERIZER_H
+
+// The recording back end: the one rendering test double. Tests run the real
+// VisualServerRaster over it and read what reached the back end from its
+// log, instead of writing fake servers.
+//
+//   FakeRasterizer::install();
+//   VisualServerRaster *vs = memnew(VisualServerRaster);
+//   vs->draw();
+//   EXPECT_EQ(FakeRasterizer::get_last()->calls().names().front(), "begin_frame");
+//   memdelete(vs);
+//   FakeRasterizer::uninstall();
+//
+// Every operation of the four interfaces logs its name, arguments and
+// calling thread, then answers a neutral value. The parts keep just enough
+// records to answer like a back end: the RIDs they made (their free is true
+// only for those), render targets with size, texture and used mark, and
+// textures with size, format and flags. Never linked into the engine.
+
+#include "core/os/thread.h"
+#include "core/set.h"
+#include "servers/visual/rasterizer.h"
+
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct FakeCall {
+	std::string part; // "rasterizer", "storage", "canvas" or "scene"
+	std::string name;
+	Array args;
+	Thread::ID thread = 0;
+};
+
+// The calls of all four parts of one fake back end, in call order. Safe to
+// write from the render thread while the test thread waits.
+class FakeLog {
+	mutable std::mutex mutex;
+	std::vector<FakeCall> calls;
+
+public:
+	void add(FakeCall p_call);
+	std::vector<FakeCall> get() const;
+	// The operation names only, in call order.
+	std::vector<std::string> names() const;
+	// The calls of one operation, in order.
+	std::vector<FakeCall> named(const std::string &p_name) const;
+	int count(const std::string &p_name) const;
+	void clear();
+};
+
+// What the four parts share: the log and their own records.
+class FakePart {
+public:
+	struct Record : public RID_Data {
+		std::string kind; // the create operation without "_create"
+		int width = 0;
+		int height = 0;
+		Image::Format format = Image::FORMAT_L8;
+		uint32_t flags = 0;
+		bool used = false;
+		RID texture; // of a render target
+	};
+
+	// The record behind p_rid when this part made it and it has p_kind.
+	Record *get_record(RID p_rid, const char *p_kind) const;
+
+protected:
+	FakeLog *fake_log;
+	const char *part;
+	mutable RID_Owner<Record> records;
+
+	void log(const char *p_name, std::initializer_list<Variant> p_args) const;
+	RID make_rid(const char *p_kind);
+	// True when this part made p_rid; it is then gone.
+	bool free_record(RID p_rid);
+
+	FakePart(FakeLog *p_log, const char *p_part);
+	~FakePart();
+};
+
+class FakeStorage : public RasterizerStorage, public FakePart {
+public:
+	// What get_render_info answers, by RenderInfo.
+	int render_info[VisualServer::INFO_VERTEX_MEM_USED + 1] = {};
+	// The names has_os_feature answers true for.
+	Set<String> os_features;
+	// What texture_debug_usage appends.
+	List<VisualServer::TextureInfo> texture_usage;
+
+	// Sets a render target's used mark, as drawing with its texture would.
+	void mark_render_target_used(RID p_render_target);
+
+	RID texture_create() override;
+	void texture_allocate(RID p_texture, int p_width, int p_height, Image::Format p_format, uint32_t p_flags) override;
+	Image::Format texture_get_format(RID p_texture) const override;
+	uint32_t texture_get_width(RID p_texture) const override;
+	uint32_t texture_get_height(RID p_texture) const override;
+	void texture_debug_usage(List<VisualServer::TextureInfo> *r_info) override;
+	RID light_create(VisualServer::LightType p_type) override;
+	RID render_target_create() override;
+	void render_target_set_size(RID p_render_target, int p_width, int p_height) override;
+	RID render_target_get_texture(RID p_render_target) const override;
+	bool render_target_was_used(RID p_render_target) override;
+	void render_target_clear_used(RID p_render_target) override;
+	VisualServer::InstanceType get_base_type(RID p_rid) const override;
+	bool free(RID p_rid) override;
+	bool has_os_feature(const String &p_feature) const override;
+	int get_render_info(VisualServer::RenderInfo p_info) override;
+
+#include "support/fake_storage_ops.gen.h"
+
+	explicit FakeStorage(FakeLog *p_log);
+};
+
+class FakeSceneRender : public RasterizerScene, public FakePart {
+public:
+	bool is_environment(RID p_env) override;
+	bool free(RID p_rid) override;
+
+#include "support/fake_scene_render_ops.gen.h"
+
+	explicit FakeSceneRender(FakeLog *p_log);
+};
+
+class FakeCanvasRender : public RasterizerCanvas, public FakePart {
+public:
+	void light_internal_free(RID p_rid) override;
+	// Logs the four widths and the four images as two arrays.
+	void draw_window_margins(int *p_black_margin, RID *p_black_image) override;
+
+#include "support/fake_canvas_render_ops.gen.h"
+
+	explicit FakeCanvasRender(FakeLog *p_log);
+};
+
+class FakeRasterizer : public Rasterizer, public FakePart {
+	static FakeRasterizer *last;
+
+	static Rasterizer *_create();
+
+public:
+	FakeLog log_data;
+	FakeStorage *storage;
+	FakeCanvasRender *canvas;
+	FakeSceneRender *scene;
+
+	// Makes the raster server build a FakeRasterizer, or nothing again.
+	static void install();
+	static void uninstall();
+	// The fake made last, or null once it was deleted.
+	static FakeRasterizer *get_last() { return last; }
+
+	FakeLog &calls() { return log_data; }
+
+	RasterizerStorage *get_storage() override;
+	RasterizerCanvas *get_canvas() override;
+	RasterizerScene *get_scene() override;
+
+#include "support/fake_rasterizer_ops.gen.h"
+
+	FakeRasterizer();
+	~FakeRasterizer();
+};
+
+#endif // TESTS_SUPPORT_FAKE_RASTERIZER_H
