@@ -3,6 +3,7 @@
 #include "core/error_macros.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
+#include "core/resource.h"
 #include "core/safe_refcount.h"
 #include "core/ustring.h"
 #include "scene/main/node_checks.h"
@@ -352,6 +353,51 @@ Node *Node::get_node(const NodePath &p_path) const {
 
 bool Node::has_node(const NodePath &p_path) const {
 	return _get_node(p_path) != nullptr;
+}
+
+Node *Node::get_node_and_resource(const NodePath &p_path, Ref<Resource> &r_res, Vector<StringName> &r_leftover_subpath, bool p_last_is_property) const {
+	r_res = Ref<Resource>();
+	r_leftover_subpath = Vector<StringName>();
+	Node *node = get_node(p_path);
+	if (!node) {
+		return nullptr;
+	}
+
+	int j = 0;
+	const int followed = p_path.get_subname_count() - (p_last_is_property ? 1 : 0);
+	for (; j < followed; j++) {
+		const Object *from = j == 0 ? static_cast<const Object *>(node) : r_res.ptr();
+		Ref<Resource> next = from->get(p_path.get_subname(j));
+		if (next.is_null()) {
+			break;
+		}
+		r_res = next;
+	}
+	for (; j < p_path.get_subname_count(); j++) {
+		r_leftover_subpath.push_back(p_path.get_subname(j));
+	}
+	return node;
+}
+
+Array Node::_get_node_and_resource(const NodePath &p_path) {
+	Ref<Resource> res;
+	Vector<StringName> leftover;
+	Node *node = get_node_and_resource(p_path, res, leftover, true);
+	Array result;
+	result.push_back(node ? Variant(node) : Variant());
+	result.push_back(res.is_valid() ? Variant(res) : Variant());
+	result.push_back(NodePath(Vector<StringName>(), leftover, false));
+	return result;
+}
+
+bool Node::has_node_and_resource(const NodePath &p_path) const {
+	Node *node = _get_node(p_path);
+	if (!node) {
+		return false;
+	}
+	bool valid = false;
+	node->get_indexed(p_path.get_subnames(), &valid);
+	return valid;
 }
 
 Node *Node::find_node(const String &p_mask, bool p_recursive, bool p_owned) const {

@@ -10,9 +10,11 @@
 #include "core/map.h"
 #include "core/node_path.h"
 #include "core/object.h"
+#include "core/reference.h"
 #include "core/vector.h"
 #include "scene/main/scene_tree.h"
 
+class Resource;
 class Viewport;
 
 class Node : public Object {
@@ -178,6 +180,15 @@ public:
 	bool has_node(const NodePath &p_path) const;
 	Node *_get_node(const NodePath &p_path) const;
 	Node *find_node(const String &p_mask, bool p_recursive = true, bool p_owned = true) const;
+
+	// The node of the path and the last resource its sub-names lead to; the
+	// sub-names past that resource go to r_leftover_subpath. With
+	// p_last_is_property the last sub-name is never followed.
+	Node *get_node_and_resource(const NodePath &p_path, Ref<Resource> &r_res, Vector<StringName> &r_leftover_subpath, bool p_last_is_property = true) const;
+	// [node or nil, resource or nil, NodePath of the leftover sub-names].
+	Array _get_node_and_resource(const NodePath &p_path);
+	// Whether the node exists and the sub-names are a valid indexed property.
+	bool has_node_and_resource(const NodePath &p_path) const;
 
 	NodePath get_path() const;
 	NodePath get_path_to(const Node *p_node) const;

@@ -97,6 +97,15 @@ void TestScript::call_multilevel_reversed(const StringName &p_method, const Vari
 	call(p_method, p_args, p_argcount, error);
 }
 
+bool TestScript::get(const StringName &p_name, Variant &r_ret) const {
+	auto E = properties.find(str(p_name));
+	if (E == properties.end()) {
+		return false;
+	}
+	r_ret = E->second;
+	return true;
+}
+
 ScriptLanguage *TestScript::get_language() {
 	return &stub_language;
 }

@@ -1,6 +1,7 @@
 #include "scene/scene_fixture.h"
 
 #include "core/os/memory.h"
+#include "core/resource.h"
 #include "support/error_capture.h"
 #include "support/utf8_string.h"
 
@@ -285,4 +286,59 @@ TEST_F(NodeChildrenPaths, FindNodeSkipsUnownedSubtrees) {
 	EXPECT_EQ(scene->find_node("Na*", true, false), unowned);
 	EXPECT_EQ(scene->find_node("Nam?", false, true), nullptr);
 	EXPECT_EQ(scene->find_node("Scene", true, false), nullptr);
+}
+
+TEST_F(NodeChildrenPaths, NodeAndResourceFollowTheSubNames) {
+	LogNode *sprite = add(root, "Sprite");
+	Ref<Resource> texture;
+	texture.instance();
+	TestScript *si = script(sprite, {});
+	si->properties["texture"] = texture;
+	si->properties["frame"] = 3;
+
+	struct Case {
+		const char *path;
+		bool last_is_property;
+		bool finds_texture;
+		std::vector<std::string> leftover;
+	};
+	const Case cases[] = {
+		{ "Sprite:texture:size", true, true, { "size" } },
+		{ "Sprite:texture", true, false, { "texture" } },
+		{ "Sprite:texture", false, true, {} },
+		{ "Sprite:frame:x", false, false, { "frame", "x" } },
+		{ "Sprite", true, false, {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.path);
+		Ref<Resource> res;
+		Vector<StringName> leftover;
+		EXPECT_EQ(root->get_node_and_resource(NodePath(c.path), res, leftover, c.last_is_property), sprite);
+		EXPECT_EQ(res == texture, c.finds_texture);
+		std::vector<std::string> left;
+		for (int i = 0; i < leftover.size(); i++) {
+			left.push_back(str(leftover[i]));
+		}
+		EXPECT_EQ(left, c.leftover);
+	}
+
+	Array found = root->_get_node_and_resource(NodePath("Sprite:texture:size"));
+	ASSERT_EQ(found.size(), 3);
+	EXPECT_EQ(found[0].operator Object *(), sprite);
+	EXPECT_EQ(found[1].operator Object *(), texture.ptr());
+	EXPECT_EQ(str(found[2].operator NodePath()), ":size");
+
+	EXPECT_TRUE(root->has_node_and_resource(NodePath("Sprite:texture")));
+	EXPECT_FALSE(root->has_node_and_resource(NodePath("Sprite")));
+	EXPECT_FALSE(root->has_node_and_resource(NodePath("Sprite:frame:nothing")));
+	EXPECT_FALSE(root->has_node_and_resource(NodePath("Nowhere:texture")));
+
+	ErrorCapture capture;
+	Ref<Resource> res = texture;
+	Vector<StringName> leftover;
+	leftover.push_back("stale");
+	EXPECT_EQ(root->get_node_and_resource(NodePath("Nowhere:texture"), res, leftover), nullptr);
+	EXPECT_TRUE(res.is_null());
+	EXPECT_EQ(leftover.size(), 0);
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' !node ' is true. returned: __null" }));
 }

@@ -73,6 +73,10 @@ TEST_F(SceneTreeGroups, CallFlagsChooseOrderAndTiming) {
 	queue->flush();
 	EXPECT_EQ(log, (EventLog{ "A f(2)", "A1 f(2)", "B f(2)", "B f(3)", "A1 f(3)", "A f(3)" }));
 
+	log.clear();
+	tree->call_group_flags(SceneTree::GROUP_CALL_REALTIME | SceneTree::GROUP_CALL_MULTILEVEL, "g", "f", 4);
+	EXPECT_EQ(log, (EventLog{ "A f(4)", "A1 f(4)", "B f(4)" }));
+
 	// The arguments end at the first Nil; a member without the method is
 	// passed over without a message.
 	LogNode *plain = add(root, "Plain");
