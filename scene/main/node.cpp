@@ -203,23 +203,23 @@ void Node::_validate_child_name(Node *p_child, bool p_force_human_readable) {
 
 	// "@" names are the serial's alone (set_name strips "@"), so they need
 	// no comparison with the siblings.
-	bool unique = true;
-	if (p_child->data.name == StringName() || p_child->data.name.operator String()[0] == '@') {
-		unique = false;
-	} else {
-		for (int i = 0; i < data.children.size(); i++) {
-			const Node *c = data.children[i];
-			if (c != p_child && c->data.name == p_child->data.name) {
-				unique = false;
-				break;
-			}
-		}
-	}
+	const StringName &name = p_child->data.name;
+	bool unique = name != StringName() && name.operator String()[0] != '@' && !_has_other_child_named(p_child, name);
 	if (unique) {
 		return;
 	}
 	uint32_t serial = atomic_conditional_increment(&node_hrcr_count);
 	p_child->data.name = "@" + String(p_child->get_name()) + "@" + itos(serial);
+}
+
+bool Node::_has_other_child_named(const Node *p_child, const StringName &p_name) const {
+	for (int i = 0; i < data.children.size(); i++) {
+		const Node *c = data.children[i];
+		if (c != p_child && c->data.name == p_name) {
+			return true;
+		}
+	}
+	return false;
 }
 
 namespace {
@@ -276,16 +276,7 @@ String Node::_generate_serial_child_name(const Node *p_child) const {
 			candidate += separator + String::num_int64(number).pad_zeros(places);
 		}
 		candidate = candidate.strip_edges();
-		StringName candidate_name = candidate;
-		bool taken = false;
-		for (int i = 0; i < data.children.size(); i++) {
-			const Node *c = data.children[i];
-			if (c != p_child && c->data.name == candidate_name) {
-				taken = true;
-				break;
-			}
-		}
-		if (!taken) {
+		if (!_has_other_child_named(p_child, candidate)) {
 			return candidate;
 		}
 		if (number == 0) {

@@ -121,6 +121,7 @@ private:
 	void _propagate_validate_owner();
 	void _clear_owner();
 
+	bool _has_other_child_named(const Node *p_child, const StringName &p_name) const;
 	String _generate_serial_child_name(const Node *p_child) const;
 	void _validate_child_name(Node *p_child, bool p_force_human_readable = false);
 	Array _get_children() const;
