@@ -22,6 +22,14 @@ public:
 	}
 };
 
+// Hands the owners of its subtree over, as node replacement does.
+class Replacer : public Node {
+	ZVCLASS(Replacer, Node);
+
+public:
+	void replace_owner(Node *p_owner, Node *p_by_owner) { _propagate_replace_owner(p_owner, p_by_owner); }
+};
+
 } // namespace
 
 TEST_F(NodeGroupsOwner, MembershipKeepsItsFirstFlagAndOutlivesTheTree) {
@@ -163,4 +171,32 @@ TEST_F(NodeGroupsOwner, ChildrenMadeDuringConstructionAreOwnedByTheParent) {
 	later->_set_owned_by_parent(true);
 	EXPECT_TRUE(later->is_owned_by_parent());
 	memdelete(parent);
+}
+
+TEST_F(NodeGroupsOwner, ReplacingAnOwnerWalksTheSubtree) {
+	LogNode *scene = add(root, "Scene");
+	Replacer *r = memnew(Replacer);
+	r->set_name("R");
+	scene->add_child(r);
+	LogNode *a = add(r, "A");
+	LogNode *b = add(a, "B");
+	LogNode *kept = add(r, "Kept");
+	r->set_owner(scene);
+	a->set_owner(scene);
+	b->set_owner(scene);
+	kept->set_owner(r);
+
+	ErrorCapture capture;
+	r->replace_owner(scene, r);
+	// R cannot own itself and keeps its owner; the rest move to R.
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' p_owner == this ' is true." }));
+	EXPECT_EQ(r->get_owner(), scene);
+	EXPECT_EQ(a->get_owner(), r);
+	EXPECT_EQ(b->get_owner(), r);
+	EXPECT_EQ(kept->get_owner(), r);
+
+	r->replace_owner(r, nullptr);
+	List<Node *> unowned;
+	r->get_owned_by(nullptr, &unowned);
+	EXPECT_EQ(names_of(unowned), (std::vector<std::string>{ "A", "B", "Kept" }));
 }
