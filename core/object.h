@@ -391,6 +391,8 @@ private:
 	bool _predelete();
 	friend void postinitialize_handler(Object *p_object);
 	friend bool predelete_handler(Object *p_object);
+	// The scene tree marks the objects it queues for deferred deletion.
+	friend class SceneTree;
 
 	// The destructor's signal duty: both ends of every connection go.
 	void _disconnect_all_signals();

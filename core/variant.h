@@ -180,6 +180,8 @@ public:
 	// "Nil", "bool", "int", ...; the empty String outside the type range.
 	static String get_type_name(Variant::Type p_type);
 
+	// True for int and float values only.
+	bool is_num() const { return type == INT || type == REAL; }
 	// True for an object value holding a counted reference.
 	bool is_ref() const;
 	// The object held, or null: none is held, or the value holds no

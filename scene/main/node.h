@@ -1,0 +1,276 @@
+#ifndef SCENE_MAIN_NODE_H
+#define SCENE_MAIN_NODE_H
+
+// Node: the element of every scene. A node owns its ordered children, has a
+// name unique among its siblings, may have an owner (the ancestor standing
+// for the scene it belongs to), keeps its own groups, and runs only while it
+// is inside a SceneTree. Main thread only.
+
+#include "core/list.h"
+#include "core/map.h"
+#include "core/node_path.h"
+#include "core/object.h"
+#include "core/reference.h"
+#include "core/vector.h"
+#include "scene/main/scene_tree.h"
+
+class Resource;
+class Viewport;
+
+class Node : public Object {
+	ZVCLASS(Node, Object);
+
+public:
+	enum PauseMode {
+		PAUSE_MODE_INHERIT,
+		PAUSE_MODE_STOP,
+		PAUSE_MODE_PROCESS,
+	};
+
+	enum {
+		NOTIFICATION_ENTER_TREE = 10,
+		NOTIFICATION_EXIT_TREE = 11,
+		NOTIFICATION_MOVED_IN_PARENT = 12,
+		NOTIFICATION_READY = 13,
+		NOTIFICATION_PAUSED = 14,
+		NOTIFICATION_UNPAUSED = 15,
+		NOTIFICATION_PHYSICS_PROCESS = 16,
+		NOTIFICATION_PROCESS = 17,
+		NOTIFICATION_PARENTED = 18,
+		NOTIFICATION_UNPARENTED = 19,
+		NOTIFICATION_INSTANCED = 20,
+		NOTIFICATION_DRAG_BEGIN = 21,
+		NOTIFICATION_DRAG_END = 22,
+		NOTIFICATION_PATH_CHANGED = 23,
+		NOTIFICATION_TRANSLATION_CHANGED = 24,
+		NOTIFICATION_INTERNAL_PROCESS = 25,
+		NOTIFICATION_INTERNAL_PHYSICS_PROCESS = 26,
+	};
+
+	// Orders nodes of one tree in tree order (pre-order walk from the root).
+	struct Comparator {
+		bool operator()(const Node *p_a, const Node *p_b) const { return p_b->is_greater_than(p_a); }
+	};
+
+	// One of the node's groups; `group` points at the tree's entry while
+	// the node is inside a tree.
+	struct GroupData {
+		bool persistent = false;
+		SceneTree::Group *group = nullptr;
+	};
+
+	struct GroupInfo {
+		StringName name;
+		bool persistent = false;
+	};
+
+private:
+	struct Data {
+		String filename;
+
+		Node *parent = nullptr;
+		Node *owner = nullptr;
+		Vector<Node *> children;
+		int position_in_parent = -1;
+		int depth = -1;
+		int blocked = 0; // raised while a children loop runs
+		StringName name;
+		SceneTree *tree = nullptr;
+		bool inside_tree = false;
+		bool ready_propagated = false;
+		bool ready_pending = true;
+		Viewport *viewport = nullptr;
+
+		Map<StringName, GroupData> grouped;
+		List<Node *>::Element *owned_entry = nullptr;
+		List<Node *> owned;
+
+		PauseMode pause_mode = PAUSE_MODE_INHERIT;
+		Node *pause_owner = nullptr;
+
+		bool physics_processing = false;
+		bool processing = false;
+		bool physics_processing_internal = false;
+		bool processing_internal = false;
+		bool processing_input = false;
+		bool processing_unhandled_input = false;
+		bool processing_unhandled_key_input = false;
+
+		bool owned_by_parent = false;
+		bool constructing = true;
+		bool scene_instance_load_placeholder = false;
+		bool display_folded = false;
+
+		mutable NodePath *cached_path = nullptr; // built by get_path on first use
+	} data;
+
+	static bool node_hrcr;
+	static uint32_t node_hrcr_count; // atomic; 0 until init_node_hrcr
+
+	// Tree passes (node_tree.cpp).
+	void _propagate_enter_tree();
+	void _propagate_ready();
+	void _propagate_exit_tree();
+	void _propagate_pause_owner(Node *p_owner);
+	void _join_input_groups();
+	void _leave_input_groups();
+	void _set_input_group(const char *p_prefix, bool p_join);
+
+	// Groups and ownership (node_groups.cpp).
+	void _mark_group_order_changed();
+	void _propagate_validate_owner();
+	void _clear_owner();
+
+	bool _has_other_child_named(const Node *p_child, const StringName &p_name) const;
+	String _generate_serial_child_name(const Node *p_child) const;
+	void _validate_child_name(Node *p_child, bool p_force_human_readable = false);
+	Array _get_children() const;
+
+protected:
+	void _notification(int p_notification);
+
+	// Hooks for subclasses; nothing in Node.
+	virtual void add_child_notify(Node *p_child);
+	virtual void remove_child_notify(Node *p_child);
+	virtual void move_child_notify(Node *p_child);
+
+	void _propagate_replace_owner(Node *p_owner, Node *p_by_owner);
+
+public:
+	// --- Structure (node.cpp) ---
+
+	// Adds at the end; legible names resolve a clash as "Name2" rather than
+	// with an "@" serial.
+	void add_child(Node *p_child, bool p_legible_unique_name = false);
+	void add_child_below_node(Node *p_node, Node *p_child, bool p_legible_unique_name = false);
+	// No checks and no name validation: for callers that know the name is
+	// unique (scene instancing).
+	void _add_child_nocheck(Node *p_child, const StringName &p_name);
+	// Detaches; the caller owns the child afterwards.
+	void remove_child(Node *p_child);
+	void move_child(Node *p_child, int p_pos);
+	void raise();
+
+	Node *get_child(int p_index) const;
+	int get_child_count() const { return data.children.size(); }
+	Node *get_parent() const { return data.parent; }
+	int get_index() const { return data.position_in_parent; }
+	int get_position_in_parent() const { return data.position_in_parent; }
+	Node *_get_child_by_name(const StringName &p_name) const;
+
+	// --- Names ---
+
+	StringName get_name() const { return data.name; }
+	// Drops ":", "/" and "@"; an empty result is refused.
+	void set_name(const String &p_name);
+	// Assigns without validation or notification (scene instancing).
+	void _set_name_nocheck(const StringName &p_name) { data.name = p_name; }
+	static String _get_name_num_separator();
+	// Starts the serial of "@" names; start-up calls it once.
+	static void init_node_hrcr();
+	static void set_human_readable_collision_renaming(bool p_enabled);
+
+	// Mark a child added after construction as internal to its parent, as
+	// children made while the parent is constructed are.
+	void _set_owned_by_parent(bool p_owned) { data.owned_by_parent = p_owned; }
+
+	// --- Look-ups ---
+
+	// Null with a report when missing; has_node is the silent form.
+	Node *get_node(const NodePath &p_path) const;
+	bool has_node(const NodePath &p_path) const;
+	Node *_get_node(const NodePath &p_path) const;
+	Node *find_node(const String &p_mask, bool p_recursive = true, bool p_owned = true) const;
+
+	// The node of the path and the last resource its sub-names lead to; the
+	// sub-names past that resource go to r_leftover_subpath. With
+	// p_last_is_property the last sub-name is never followed.
+	Node *get_node_and_resource(const NodePath &p_path, Ref<Resource> &r_res, Vector<StringName> &r_leftover_subpath, bool p_last_is_property = true) const;
+	// [node or nil, resource or nil, NodePath of the leftover sub-names].
+	Array _get_node_and_resource(const NodePath &p_path);
+	// Whether the node exists and the sub-names are a valid indexed property.
+	bool has_node_and_resource(const NodePath &p_path) const;
+
+	NodePath get_path() const;
+	NodePath get_path_to(const Node *p_node) const;
+	Node *find_common_parent_with(const Node *p_node) const;
+	bool is_a_parent_of(const Node *p_node) const;
+	// True when this node comes after p_node in tree order.
+	bool is_greater_than(const Node *p_node) const;
+
+	SceneTree *get_tree() const;
+	Viewport *get_viewport() const { return data.viewport; }
+	bool is_inside_tree() const { return data.inside_tree; }
+
+	void set_filename(const String &p_filename) { data.filename = p_filename; }
+	String get_filename() const { return data.filename; }
+
+	// --- Tree passes, processing and pause (node_tree.cpp) ---
+
+	// Moves the node and its subtree into p_tree (null: out of any tree).
+	void _set_tree(SceneTree *p_tree);
+
+	void propagate_notification(int p_notification);
+	void _propagate_reverse_notification(int p_notification);
+	void _propagate_deferred_notification(int p_notification, bool p_reverse);
+	void propagate_call(const StringName &p_method, const Array &p_args = Array(), bool p_parent_first = false);
+
+	void set_process(bool p_enable);
+	bool is_processing() const { return data.processing; }
+	void set_physics_process(bool p_enable);
+	bool is_physics_processing() const { return data.physics_processing; }
+	void set_process_internal(bool p_enable);
+	bool is_processing_internal() const { return data.processing_internal; }
+	void set_physics_process_internal(bool p_enable);
+	bool is_physics_processing_internal() const { return data.physics_processing_internal; }
+	// Input switches join their viewport's group only inside a tree.
+	void set_process_input(bool p_enable);
+	bool is_processing_input() const { return data.processing_input; }
+	void set_process_unhandled_input(bool p_enable);
+	bool is_processing_unhandled_input() const { return data.processing_unhandled_input; }
+	void set_process_unhandled_key_input(bool p_enable);
+	bool is_processing_unhandled_key_input() const { return data.processing_unhandled_key_input; }
+
+	// The tree's step times; 0 outside a tree.
+	float get_process_delta_time() const;
+	float get_physics_process_delta_time() const;
+
+	void set_pause_mode(PauseMode p_mode);
+	PauseMode get_pause_mode() const { return data.pause_mode; }
+	// Whether the node may process now, given the tree's pause state.
+	bool can_process() const;
+
+	// Deletes the node at the end of the current frame step.
+	void queue_delete();
+	// READY comes again at the next ready pass.
+	void request_ready();
+
+	virtual String get_configuration_warning() const;
+	void update_configuration_warning();
+
+	// --- Groups and ownership (node_groups.cpp) ---
+
+	void add_to_group(const StringName &p_identifier, bool p_persistent = false);
+	void remove_from_group(const StringName &p_identifier);
+	bool is_in_group(const StringName &p_identifier) const;
+	void get_groups(List<GroupInfo> *p_groups) const;
+	Array _get_groups() const;
+	bool has_persistent_groups() const;
+
+	// The owner must be a proper ancestor or null; a refused call keeps the
+	// previous owner.
+	void set_owner(Node *p_owner);
+	Node *get_owner() const { return data.owner; }
+	void _set_owner_nocheck(Node *p_owner);
+	bool is_owned_by_parent() const { return data.owned_by_parent; }
+	// Appends the subtree's nodes owned by p_by (null: the unowned ones).
+	void get_owned_by(Node *p_by, List<Node *> *p_owned);
+
+	Node();
+	~Node();
+};
+
+// The walk of Node::get_owned_by from any start node.
+void find_owned_by(Node *p_by, Node *p_node, List<Node *> *p_owned);
+
+#endif // SCENE_MAIN_NODE_H
