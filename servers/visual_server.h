@@ -30,6 +30,13 @@ public:
 		INFO_VERTEX_MEM_USED,
 	};
 
+	enum ShaderMode {
+		SHADER_SPATIAL,
+		SHADER_CANVAS_ITEM,
+		SHADER_PARTICLES,
+		SHADER_MAX
+	};
+
 	// The server that exists, or null before the platform made one.
 	static VisualServer *get_singleton();
 
