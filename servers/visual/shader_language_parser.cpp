@@ -260,7 +260,15 @@ ShaderLanguage::Node *ShaderLanguage::_parse_identifier_operand(BlockNode *p_blo
 
 // One operand, after any prefix operators, which go to r_expression.
 ShaderLanguage::Node *ShaderLanguage::_parse_operand(BlockNode *p_block, const Map<StringName, BuiltInInfo> &p_builtin_types, Vector<Expression> &r_expression) {
-	int prefixes = 0;
+	// Each prefix is a level of the tree the folding walks: it counts as
+	// nesting for everything inside the operand too.
+	const int depth_before = nesting_depth;
+	struct Restore {
+		int &depth;
+		int value;
+		~Restore() { depth = value; }
+	} restore{ nesting_depth, depth_before };
+
 	while (true) {
 		const TokenizerPosition pos = _get_token_position();
 		Token tk = _get_token();
@@ -327,9 +335,7 @@ ShaderLanguage::Node *ShaderLanguage::_parse_operand(BlockNode *p_block, const M
 				_set_error("Expected expression, found: " + get_token_text(tk));
 				return nullptr;
 		}
-		// Each prefix is a level of the tree the folding walks.
-		if (nesting_depth + ++prefixes > MAX_NESTING_DEPTH) {
-			_set_error("Nesting too deep (more than " + itos(MAX_NESTING_DEPTH) + " levels)");
+		if (!_enter_nesting()) {
 			return nullptr;
 		}
 		r_expression.push_back(e);

@@ -298,6 +298,15 @@ TEST_F(ShaderTest, DeepNestingFailsInsteadOfOverflowing) {
 	EXPECT_EQ(compile_fragment("float x = " + negations + "1.0;"), ERR_PARSE_ERROR);
 	EXPECT_EQ(error(), "Nesting too deep (more than 256 levels)");
 
+	// Prefixes inside parentheses add up: the tree's depth is what counts.
+	std::string mixed = "float f;\nfloat x = ";
+	for (int i = 0; i < 200; i++) {
+		mixed += "(" + negations.substr(0, 100);
+	}
+	EXPECT_EQ(compile_fragment(mixed + "f" + std::string(200, ')') + ";"), ERR_PARSE_ERROR);
+	EXPECT_EQ(error(), "Nesting too deep (more than 256 levels)");
+	EXPECT_EQ(compile_fragment("float f;\nfloat x = (- (- (- f)));"), OK) << error();
+
 	EXPECT_EQ(compile_fragment(std::string(100000, '{') + std::string(100000, '}')), ERR_PARSE_ERROR);
 	EXPECT_EQ(error(), "Nesting too deep (more than 256 levels)");
 	EXPECT_EQ(compile_fragment(std::string(200, '{') + std::string(200, '}')), OK) << error();
