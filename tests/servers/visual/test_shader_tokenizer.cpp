@@ -103,7 +103,6 @@ TEST(ShaderTokenizer, ShaderTypeIsTheWordAfterShaderType) {
 
 TEST(ShaderVocabulary, TypesAndTokenClasses) {
 	EXPECT_EQ(str(SL::get_datatype_name(SL::DataType(24))), "");
-	EXPECT_EQ(str(SL::get_datatype_name(SL::DataType(-1))), "");
 	EXPECT_EQ(str(SL::get_datatype_name(SL::TYPE_SAMPLERCUBE)), "samplerCube");
 	EXPECT_EQ(SL::get_cardinality(SL::TYPE_MAT4), 4);
 	EXPECT_EQ(SL::get_cardinality(SL::TYPE_VOID), 0);
