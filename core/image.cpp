@@ -74,6 +74,16 @@ const char *Image::format_names[Image::FORMAT_MAX] = {
 		_err_error_exists = false;                                                                                  \
 	} while (0)
 
+// Swapping in a new buffer would leave the lock on the old one, where
+// get_pixel and set_pixel would go on with the new sizes.
+#define ERR_FAIL_LOCKED()                                                                                         \
+	do {                                                                                                          \
+		if (unlikely(write_lock.ptr() != nullptr)) {                                                              \
+			ERR_EXPLAIN("Image must be unlocked with 'unlock()' before it is recreated, resized or converted."); \
+			ERR_FAIL_COND(write_lock.ptr() != nullptr);                                                           \
+		}                                                                                                         \
+	} while (0)
+
 // --- Formats and sizes ---
 
 namespace {
@@ -262,6 +272,7 @@ void Image::get_mipmap_offset_size_and_dimensions(int p_mipmap, int &r_offset, i
 void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_format) {
 	ERR_FAIL_SIDE(p_width, MAX_WIDTH);
 	ERR_FAIL_SIDE(p_height, MAX_HEIGHT);
+	ERR_FAIL_LOCKED();
 	int mm = 0;
 	int64_t size = _get_dst_image_size(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);
 	if (size > MAX_DATA_SIZE) {
@@ -286,6 +297,7 @@ void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_forma
 void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data) {
 	ERR_FAIL_SIDE(p_width, MAX_WIDTH);
 	ERR_FAIL_SIDE(p_height, MAX_HEIGHT);
+	ERR_FAIL_LOCKED();
 	int mm = 0;
 	int64_t size = _get_dst_image_size(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);
 	if (p_data.size() != size) {
@@ -590,6 +602,7 @@ void Image::resize(int p_width, int p_height, Interpolation p_interpolation) {
 	}
 	// An unknown filter would leave the picture blank.
 	ERR_FAIL_COND(p_interpolation < INTERPOLATE_NEAREST || p_interpolation > INTERPOLATE_CUBIC);
+	ERR_FAIL_LOCKED();
 
 	Ref<Image> dst = memnew(Image(p_width, p_height, false, format));
 	if (dst->empty()) {
@@ -626,6 +639,7 @@ void Image::resize_to_po2(bool p_square) {
 
 void Image::shrink_x2() {
 	ERR_FAIL_COND(data.size() == 0);
+	ERR_FAIL_LOCKED();
 	int new_width = MAX(width / 2, 1);
 	int new_height = MAX(height / 2, 1);
 	if (mipmaps) {
@@ -904,6 +918,7 @@ void Image::convert(Format p_new_format) {
 		ERR_EXPLAIN("Cannot convert to <-> from compressed formats. Use compress() and decompress() instead.");
 		ERR_FAIL();
 	}
+	ERR_FAIL_LOCKED();
 	// Only level 0 is converted; the levels are rebuilt from it.
 	Ref<Image> converted = memnew(Image(width, height, false, p_new_format));
 	if (converted->empty()) {
@@ -1086,6 +1101,7 @@ void Image::crop_from_point(int p_x, int p_y, int p_width, int p_height) {
 	if (p_x == 0 && p_y == 0 && p_width == width && p_height == height) {
 		return;
 	}
+	ERR_FAIL_LOCKED();
 	Ref<Image> dst = memnew(Image(p_width, p_height, false, format));
 	if (dst->empty()) {
 		return;
@@ -1119,6 +1135,9 @@ void Image::flip_y() {
 		ERR_EXPLAIN("Cannot flip_y in indexed, compressed or custom image formats.");
 		ERR_FAIL();
 	}
+	if (mipmaps) {
+		ERR_FAIL_LOCKED();
+	}
 	bool used_mipmaps = mipmaps;
 	clear_mipmaps();
 	{
@@ -1144,6 +1163,9 @@ void Image::flip_x() {
 	if (!_can_modify(format)) {
 		ERR_EXPLAIN("Cannot flip_x in indexed, compressed or custom image formats.");
 		ERR_FAIL();
+	}
+	if (mipmaps) {
+		ERR_FAIL_LOCKED();
 	}
 	bool used_mipmaps = mipmaps;
 	clear_mipmaps();
@@ -1317,12 +1339,16 @@ void Image::blend_rect_mask(const Ref<Image> &p_src, const Ref<Image> &p_mask, c
 	_copy_rect(p_src, p_mask, p_src_rect, p_dest, true);
 }
 
+// A lock the caller holds stays held.
 void Image::fill(const Color &p_color) {
+	const bool was_locked = write_lock.ptr() != nullptr;
 	lock();
 	set_pixel(0, 0, p_color);
 	// set_pixel has reported an empty or compressed image.
 	if (!write_lock.ptr() || !_can_modify(format)) {
-		unlock();
+		if (!was_locked) {
+			unlock();
+		}
 		return;
 	}
 	uint8_t *ptr = write_lock.ptr();
@@ -1331,7 +1357,9 @@ void Image::fill(const Color &p_color) {
 	for (int64_t i = 1; i < pixels; i++) {
 		memcpy(ptr + i * pixel_size, ptr, pixel_size);
 	}
-	unlock();
+	if (!was_locked) {
+		unlock();
+	}
 }
 
 Ref<Image> Image::get_rect(const Rect2 &p_area) const {
@@ -1475,6 +1503,7 @@ void Image::expand_x2_hq2x() {
 	}
 	// The doubled image must still be a valid one.
 	ERR_FAIL_COND(width > MAX_WIDTH / 2 || height > MAX_HEIGHT / 2);
+	ERR_FAIL_LOCKED();
 	bool used_mipmaps = mipmaps;
 	Format current = format;
 	clear_mipmaps();

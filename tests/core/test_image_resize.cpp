@@ -216,3 +216,25 @@ TEST(ImageResize, ShrinkHalvesNeverBelowOne) {
 	Ref<Image>(memnew(Image))->shrink_x2();
 	EXPECT_EQ(capture.last().text, "Condition ' data.size() == 0 ' is true.");
 }
+
+// The lock holds the old buffer: swapping in a new one would let get_pixel
+// walk the old bytes with the new sizes.
+TEST(ImageResize, LockedImagesKeepTheirBuffer) {
+	Ref<Image> image = numbered(2, 2);
+	image->lock();
+	ErrorCapture capture;
+	image->resize(8, 8);
+	image->create(8, 8, false, Image::FORMAT_RGBA8);
+	image->convert(Image::FORMAT_RGBAF);
+	image->crop(8, 8);
+	image->shrink_x2();
+	image->expand_x2_hq2x();
+	EXPECT_EQ(capture.errors.size(), 6u);
+	EXPECT_EQ(capture.last().text, "Condition ' write_lock.ptr() != nullptr ' is true.");
+	EXPECT_EQ(capture.last().explanation, "Image must be unlocked with 'unlock()' before it is recreated, resized or converted.");
+	EXPECT_EQ(image->get_width(), 2);
+	EXPECT_EQ(image->get_pixel(1, 1), Color(0x11 / 255.0f, 0x11 / 255.0f, 0x11 / 255.0f));
+	image->unlock();
+	image->resize(4, 4);
+	EXPECT_EQ(image->get_width(), 4);
+}
