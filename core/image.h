@@ -129,11 +129,10 @@ private:
 	bool _can_modify(Format p_format) const { return p_format <= FORMAT_RGBE9995; }
 	// Takes over a new image's contents unless building it failed.
 	bool _take_over(const Ref<Image> &p_image);
-	void _copy_8bit_formats(Format p_format);
 	// Fills each level after the first from the one before it.
 	Error _fill_mipmaps(int p_levels);
+	// The blits and blends once their checks passed.
 	void _copy_rect(const Ref<Image> &p_src, const Ref<Image> &p_mask, const Rect2 &p_src_rect, const Point2 &p_dest, bool p_blend);
-
 
 public:
 	static int get_format_pixel_size(Format p_format);
