@@ -196,7 +196,13 @@ int64_t Image::_get_dst_image_size(int p_width, int p_height, Format p_format, i
 		if (p_mipmaps >= 0 && i == p_mipmaps) {
 			break;
 		}
-		if (p_mipmaps < 0 && w == min_w && h == min_h) {
+		if (w == min_w && h == min_h) {
+			// Every further level has the minimum size: a long count is
+			// summed at once instead of level by level.
+			if (p_mipmaps > i) {
+				total += int64_t(p_mipmaps - i) * _level_size(w, h, p_format);
+				i = p_mipmaps;
+			}
 			break;
 		}
 		w = MAX(w / 2, min_w);

@@ -280,8 +280,6 @@ struct Rect2i {
 
 	bool operator==(const Rect2i &p_rect) const { return position == p_rect.position && size == p_rect.size; }
 	bool operator!=(const Rect2i &p_rect) const { return !(*this == p_rect); }
-
-	operator Rect2() const { return Rect2(position, size); }
 };
 
 // 2D affine transform: the basis columns x and y, then the origin. A point p

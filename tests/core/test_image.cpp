@@ -47,6 +47,7 @@ TEST(Image, CreateSizesFollowTheFormatAndChain) {
 	// A count of levels stops there, sides staying at their minimum.
 	EXPECT_EQ(Image::get_image_data_size(8, 8, Image::FORMAT_L8, 1), 64 + 16);
 	EXPECT_EQ(Image::get_image_data_size(4, 4, Image::FORMAT_DXT1, 3), 4 * 8);
+	EXPECT_EQ(Image::get_image_data_size(1, 1, Image::FORMAT_RGBAF, INT32_MAX), int64_t(INT32_MAX) * 16 + 16);
 	EXPECT_FALSE(make_image(1, 1, false, Image::FORMAT_RGBE9995)->is_compressed());
 	EXPECT_TRUE(make_image(4, 4, false, Image::FORMAT_DXT1)->is_compressed());
 }
