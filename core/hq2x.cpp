@@ -42,12 +42,13 @@ bool _differ(uint32_t p_a, uint32_t p_b, const Thresholds &p_t) {
 	return abs(y) > p_t.y * 1000 || abs(u) > p_t.u * 1000 || abs(v) > p_t.v * 1000 || abs(a.a - b.a) > p_t.a;
 }
 
-// (2 x centre + side + other side) / 4 per channel.
-uint32_t _blend_corner(uint32_t p_centre, uint32_t p_side_a, uint32_t p_side_b) {
+// (p_weight x centre + side + other side) / (p_weight + 2) per channel.
+uint32_t _blend_corner(uint32_t p_centre, uint32_t p_side_a, uint32_t p_side_b, int p_weight) {
 	Channels c = _channels(p_centre);
 	Channels a = _channels(p_side_a);
 	Channels b = _channels(p_side_b);
-	return _pack(Channels{ (2 * c.r + a.r + b.r) / 4, (2 * c.g + a.g + b.g) / 4, (2 * c.b + a.b + b.b) / 4, (2 * c.a + a.a + b.a) / 4 });
+	const int total = p_weight + 2;
+	return _pack(Channels{ (p_weight * c.r + a.r + b.r) / total, (p_weight * c.g + a.g + b.g) / total, (p_weight * c.b + a.b + b.b) / total, (p_weight * c.a + a.a + b.a) / total });
 }
 
 uint32_t _coordinate(int64_t p_at, uint32_t p_size, bool p_wrap) {
@@ -77,11 +78,14 @@ void hq2x_resize(const uint32_t *p_src, uint32_t p_width, uint32_t p_height, uin
 				const int dy = (q & 2) ? 2 : 0;
 				const uint32_t side_x = p_src[uint64_t(rows[1]) * p_width + cols[dx]];
 				const uint32_t side_y = p_src[uint64_t(rows[dy]) * p_width + cols[1]];
+				const uint32_t diagonal = p_src[uint64_t(rows[dy]) * p_width + cols[dx]];
 				uint32_t out = centre;
 				// An edge cuts this corner when both sides agree with each
-				// other and not with the centre.
+				// other and not with the centre. Where the diagonal pixel
+				// matches the centre a thin line runs on through the corner,
+				// so the blend stays light to keep it joined.
 				if (_differ(centre, side_x, t) && _differ(centre, side_y, t) && !_differ(side_x, side_y, t)) {
-					out = _blend_corner(centre, side_x, side_y);
+					out = _blend_corner(centre, side_x, side_y, _differ(centre, diagonal, t) ? 2 : 6);
 				}
 				p_dst[(uint64_t(y) * 2 + (q >> 1)) * dst_width + uint64_t(x) * 2 + (q & 1)] = out;
 			}

@@ -323,6 +323,17 @@ TEST(Hq2x, SmoothsDiagonalsOnly) {
 	for (uint32_t p : out) {
 		EXPECT_EQ(p, 0xFF336699u);
 	}
+	// A one-pixel diagonal line stays joined: the quarter towards the next
+	// pixel of the line stays darker than the one towards open space.
+	uint32_t line[16];
+	for (int i = 0; i < 16; i++) {
+		line[i] = i % 5 == 0 ? black : white;
+	}
+	uint32_t thin[64];
+	hq2x_resize(line, 4, 4, thin, 48, 7, 6, 80, false, false);
+	EXPECT_LT(thin[2 * 8 + 2] & 0xFF, thin[2 * 8 + 3] & 0xFF);
+	EXPECT_LT(thin[2 * 8 + 3] & 0xFF, 0xFFu);
+
 	// A straight edge stays sharp.
 	uint32_t halves[4] = { black, white, black, white };
 	uint32_t sharp[16];
