@@ -52,31 +52,9 @@ const char *Image::format_names[Image::FORMAT_MAX] = {
 	"ETC2_RGB8A1",
 };
 
-// Sides and positions may come from damaged files or scripts. These checks
-// compare in 64 bits, so no value can overflow, and report with the text of
-// the plain check on the 32-bit expression.
-#define ERR_FAIL_SIDE(m_side, m_max)                                                                                               \
-	do {                                                                                                                           \
-		if (unlikely(int64_t(m_side) < 1 || int64_t(m_side) > int64_t(m_max))) {                                              \
-			_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, int64_t(m_side) - 1, int64_t(m_max), _MKSTR(m_side) " - 1", \
-					_MKSTR(m_max));                                                                                            \
-			return;                                                                                                            \
-		}                                                                                                                      \
-		_err_error_exists = false;                                                                                             \
-	} while (0)
-
-#define ERR_FAIL_COND_WIDE(m_cond, m_wide_cond)                                                                     \
-	do {                                                                                                            \
-		if (unlikely(m_wide_cond)) {                                                                                \
-			_err_print_error(FUNCTION_STR, __FILE__, __LINE__, "Condition ' " _MKSTR(m_cond) " ' is true."); \
-			return;                                                                                                 \
-		}                                                                                                           \
-		_err_error_exists = false;                                                                                  \
-	} while (0)
-
 // Swapping in a new buffer would leave the lock on the old one, where
 // get_pixel and set_pixel would go on with the new sizes.
-#define ERR_FAIL_LOCKED()                                                                                         \
+#define IMAGE_FAIL_IF_LOCKED()                                                                                    \
 	do {                                                                                                          \
 		if (unlikely(write_lock.ptr() != nullptr)) {                                                              \
 			ERR_EXPLAIN("Image must be unlocked with 'unlock()' before it is recreated, resized or converted."); \
@@ -273,16 +251,20 @@ void Image::get_mipmap_offset_size_and_dimensions(int p_mipmap, int &r_offset, i
 
 // The buffer counts its bytes in an int; larger images are refused with the
 // reason before anything is allocated.
-#define ERR_EXPLAIN_DATA_SIZE(m_size) ERR_EXPLAIN("Image data of " + itos(m_size) + " bytes is larger than the limit of " + itos(MAX_DATA_SIZE) + " bytes.")
+#define IMAGE_EXPLAIN_DATA_SIZE(m_size) ERR_EXPLAIN("Image data of " + itos(m_size) + " bytes is larger than the limit of " + itos(MAX_DATA_SIZE) + " bytes.")
 
-void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_format) {
-	ERR_FAIL_SIDE(p_width, MAX_WIDTH);
-	ERR_FAIL_SIDE(p_height, MAX_HEIGHT);
-	ERR_FAIL_LOCKED();
+// Sides may come from damaged files: they are widened before the checks
+// subtract 1, so no value overflows and the reports read as usual.
+void Image::create(int p_width_in, int p_height_in, bool p_use_mipmaps, Format p_format) {
+	const int64_t p_width = p_width_in;
+	const int64_t p_height = p_height_in;
+	ERR_FAIL_INDEX(p_width - 1, MAX_WIDTH);
+	ERR_FAIL_INDEX(p_height - 1, MAX_HEIGHT);
+	IMAGE_FAIL_IF_LOCKED();
 	int mm = 0;
 	int64_t size = _get_dst_image_size(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);
 	if (size > MAX_DATA_SIZE) {
-		ERR_EXPLAIN_DATA_SIZE(size);
+		IMAGE_EXPLAIN_DATA_SIZE(size);
 		ERR_FAIL_COND(size > MAX_DATA_SIZE);
 	}
 	PoolVector<uint8_t> new_data;
@@ -294,24 +276,26 @@ void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_forma
 		memset(w.ptr(), 0, size);
 	}
 	data = new_data;
-	width = p_width;
-	height = p_height;
+	width = int(p_width);
+	height = int(p_height);
 	mipmaps = p_use_mipmaps;
 	format = p_format;
 }
 
-void Image::create(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data) {
-	ERR_FAIL_SIDE(p_width, MAX_WIDTH);
-	ERR_FAIL_SIDE(p_height, MAX_HEIGHT);
-	ERR_FAIL_LOCKED();
+void Image::create(int p_width_in, int p_height_in, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data) {
+	const int64_t p_width = p_width_in;
+	const int64_t p_height = p_height_in;
+	ERR_FAIL_INDEX(p_width - 1, MAX_WIDTH);
+	ERR_FAIL_INDEX(p_height - 1, MAX_HEIGHT);
+	IMAGE_FAIL_IF_LOCKED();
 	int mm = 0;
 	int64_t size = _get_dst_image_size(p_width, p_height, p_format, mm, p_use_mipmaps ? -1 : 0);
 	if (p_data.size() != size) {
 		ERR_EXPLAIN("Expected data size of " + itos(size) + " in Image::create()");
 		ERR_FAIL_COND(p_data.size() != size);
 	}
-	height = p_height;
-	width = p_width;
+	height = int(p_height);
+	width = int(p_width);
 	format = p_format;
 	data = p_data;
 	mipmaps = p_use_mipmaps;
@@ -608,7 +592,7 @@ void Image::resize(int p_width, int p_height, Interpolation p_interpolation) {
 	}
 	// An unknown filter would leave the picture blank.
 	ERR_FAIL_COND(p_interpolation < INTERPOLATE_NEAREST || p_interpolation > INTERPOLATE_CUBIC);
-	ERR_FAIL_LOCKED();
+	IMAGE_FAIL_IF_LOCKED();
 
 	Ref<Image> dst = memnew(Image(p_width, p_height, false, format));
 	if (dst->empty()) {
@@ -645,7 +629,7 @@ void Image::resize_to_po2(bool p_square) {
 
 void Image::shrink_x2() {
 	ERR_FAIL_COND(data.size() == 0);
-	ERR_FAIL_LOCKED();
+	IMAGE_FAIL_IF_LOCKED();
 	int new_width = MAX(width / 2, 1);
 	int new_height = MAX(height / 2, 1);
 	if (mipmaps) {
@@ -740,7 +724,7 @@ Error Image::generate_mipmaps() {
 	int64_t size = _get_dst_image_size(width, height, format, levels);
 	int64_t base_size = _level_size(width, height, format);
 	if (size > MAX_DATA_SIZE) {
-		ERR_EXPLAIN_DATA_SIZE(size);
+		IMAGE_EXPLAIN_DATA_SIZE(size);
 		ERR_FAIL_COND_V(size > MAX_DATA_SIZE, ERR_OUT_OF_MEMORY);
 	}
 	Error err = data.resize(int(size));
@@ -924,7 +908,7 @@ void Image::convert(Format p_new_format) {
 		ERR_EXPLAIN("Cannot convert to <-> from compressed formats. Use compress() and decompress() instead.");
 		ERR_FAIL();
 	}
-	ERR_FAIL_LOCKED();
+	IMAGE_FAIL_IF_LOCKED();
 	// Only level 0 is converted; the levels are rebuilt from it.
 	Ref<Image> converted = memnew(Image(width, height, false, p_new_format));
 	if (converted->empty()) {
@@ -1093,7 +1077,12 @@ Image::DetectChannels Image::get_detected_channels() {
 
 // --- Editing ---
 
-void Image::crop_from_point(int p_x, int p_y, int p_width, int p_height) {
+// Widened like create's sides, so the sums in the checks cannot overflow.
+void Image::crop_from_point(int p_x_in, int p_y_in, int p_width_in, int p_height_in) {
+	const int64_t p_x = p_x_in;
+	const int64_t p_y = p_y_in;
+	const int64_t p_width = p_width_in;
+	const int64_t p_height = p_height_in;
 	if (!_can_modify(format)) {
 		ERR_EXPLAIN("Cannot crop in indexed, compressed or custom image formats.");
 		ERR_FAIL();
@@ -1102,12 +1091,12 @@ void Image::crop_from_point(int p_x, int p_y, int p_width, int p_height) {
 	ERR_FAIL_COND(p_y < 0);
 	ERR_FAIL_COND(p_width <= 0);
 	ERR_FAIL_COND(p_height <= 0);
-	ERR_FAIL_COND_WIDE(p_x + p_width > MAX_WIDTH, int64_t(p_x) + p_width > MAX_WIDTH);
-	ERR_FAIL_COND_WIDE(p_y + p_height > MAX_HEIGHT, int64_t(p_y) + p_height > MAX_HEIGHT);
+	ERR_FAIL_COND(p_x + p_width > MAX_WIDTH);
+	ERR_FAIL_COND(p_y + p_height > MAX_HEIGHT);
 	if (p_x == 0 && p_y == 0 && p_width == width && p_height == height) {
 		return;
 	}
-	ERR_FAIL_LOCKED();
+	IMAGE_FAIL_IF_LOCKED();
 	Ref<Image> dst = memnew(Image(p_width, p_height, false, format));
 	if (dst->empty()) {
 		return;
@@ -1142,7 +1131,7 @@ void Image::flip_y() {
 		ERR_FAIL();
 	}
 	if (mipmaps) {
-		ERR_FAIL_LOCKED();
+		IMAGE_FAIL_IF_LOCKED();
 	}
 	bool used_mipmaps = mipmaps;
 	clear_mipmaps();
@@ -1171,7 +1160,7 @@ void Image::flip_x() {
 		ERR_FAIL();
 	}
 	if (mipmaps) {
-		ERR_FAIL_LOCKED();
+		IMAGE_FAIL_IF_LOCKED();
 	}
 	bool used_mipmaps = mipmaps;
 	clear_mipmaps();
@@ -1509,7 +1498,7 @@ void Image::expand_x2_hq2x() {
 	}
 	// The doubled image must still be a valid one.
 	ERR_FAIL_COND(width > MAX_WIDTH / 2 || height > MAX_HEIGHT / 2);
-	ERR_FAIL_LOCKED();
+	IMAGE_FAIL_IF_LOCKED();
 	bool used_mipmaps = mipmaps;
 	Format current = format;
 	clear_mipmaps();
