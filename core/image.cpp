@@ -1359,7 +1359,10 @@ void Image::fill(const Color &p_color) {
 
 Ref<Image> Image::get_rect(const Rect2 &p_area) const {
 	ERR_FAIL_COND_V(!_can_modify(format), Ref<Image>());
-	Ref<Image> img = memnew(Image(int(_trunc(p_area.size.x)), int(_trunc(p_area.size.y)), false, format));
+	// Sizes beyond int stay out of range, so create reports them.
+	const int64_t w = CLAMP(_trunc(p_area.size.x), int64_t(INT32_MIN), int64_t(INT32_MAX));
+	const int64_t h = CLAMP(_trunc(p_area.size.y), int64_t(INT32_MIN), int64_t(INT32_MAX));
+	Ref<Image> img = memnew(Image(int(w), int(h), false, format));
 	if (img->empty() || data.size() == 0) {
 		return img;
 	}

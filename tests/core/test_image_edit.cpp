@@ -203,6 +203,9 @@ TEST(ImageEdit, RectsCopyAndRegenerateTheirLevels) {
 	EXPECT_EQ(bytes_of(*part.ptr()), std::vector<int>({ 0x12, 0x13, 0x22, 0x23, 0x1A }));
 	Ref<Image> outside = image->get_rect(Rect2(3, 3, 2, 1));
 	EXPECT_EQ(bytes_of(*outside.ptr()), std::vector<int>({ 0x34, 0, 0x1A }));
+	ErrorCapture capture;
+	EXPECT_TRUE(image->get_rect(Rect2(0, 0, 4294967296.0f * 2, 1))->empty());
+	EXPECT_EQ(capture.last().text, "Index p_width - 1=2147483646 out of size (MAX_WIDTH=16384)");
 }
 
 TEST(ImageEdit, AlphaAndColourFixUps) {
