@@ -4,6 +4,8 @@
 #include "core/map.h"
 #include "core/ustring.h"
 
+#include <cmath>
+
 // --- Packing ---
 
 // One component as a byte: times 255, truncated toward zero, low 8 bits.
@@ -118,6 +120,36 @@ void Color::set_hsv(float p_h, float p_s, float p_v, float p_alpha) {
 }
 
 // --- Arithmetic ---
+
+// 0..65408 (511/512 x 2^16), the largest value the packing holds; NaN
+// counts as 0 so the mantissas stay defined.
+static long double _rgbe_clamp(float p_value) {
+	const long double max_value = 65408.0L;
+	if (!(p_value > 0)) {
+		return 0.0L;
+	}
+	return p_value > max_value ? max_value : (long double)p_value;
+}
+
+// Extended precision keeps floor(log2) and the rounding exact for every
+// float input; the powers of two that occur are exact.
+uint32_t Color::to_rgbe9995() const {
+	long double cr = _rgbe_clamp(r);
+	long double cg = _rgbe_clamp(g);
+	long double cb = _rgbe_clamp(b);
+	long double m = MAX(cr, MAX(cg, cb));
+	long double e = MAX(-16.0L, floorl(log2l(m))) + 16.0L;
+	long double scale = powl(2.0L, 24.0L - e);
+	long double sm = floorl(m * scale + 0.5L);
+	if (sm < 0 || sm > 511) {
+		e += 1;
+		scale = powl(2.0L, 24.0L - e);
+	}
+	uint32_t mr = uint32_t(floorl(cr * scale + 0.5L));
+	uint32_t mg = uint32_t(floorl(cg * scale + 0.5L));
+	uint32_t mb = uint32_t(floorl(cb * scale + 0.5L));
+	return (mr & 0x1FF) | ((mg & 0x1FF) << 9) | ((mb & 0x1FF) << 18) | ((uint32_t(e) & 0x1F) << 27);
+}
 
 float Color::gray() const {
 	return (r + g + b) * 0.33333334f;

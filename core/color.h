@@ -23,6 +23,10 @@ struct Color {
 	uint32_t to_argb32() const;
 	uint32_t to_abgr32() const;
 	uint32_t to_rgba32() const;
+	// Shared-exponent packing of r, g and b: 9-bit mantissas in bits 0-26
+	// (red lowest), a 5-bit exponent with bias 15 in bits 27-31. Components
+	// are clamped to 0..65408; alpha is dropped.
+	uint32_t to_rgbe9995() const;
 
 	// Hue, saturation and value, each in 0..1.
 	float get_h() const;

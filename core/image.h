@@ -10,6 +10,7 @@
 
 #include "core/color.h"
 #include "core/dvector.h"
+#include "core/math/math_2d.h"
 #include "core/resource.h"
 
 class Image;
@@ -62,6 +63,44 @@ public:
 		FORMAT_MAX
 	};
 
+	// What get_format_name returns, by format.
+	static const char *format_names[FORMAT_MAX];
+
+	enum Interpolation {
+		INTERPOLATE_NEAREST,
+		INTERPOLATE_BILINEAR,
+		INTERPOLATE_CUBIC,
+	};
+
+	enum CompressMode {
+		COMPRESS_S3TC,
+		COMPRESS_PVRTC2,
+		COMPRESS_PVRTC4,
+		COMPRESS_ETC,
+		COMPRESS_ETC2,
+	};
+
+	enum CompressSource {
+		COMPRESS_SOURCE_GENERIC,
+		COMPRESS_SOURCE_SRGB,
+		COMPRESS_SOURCE_NORMAL,
+	};
+
+	enum AlphaMode {
+		ALPHA_NONE,
+		ALPHA_BIT,
+		ALPHA_BLEND,
+	};
+
+	enum DetectChannels {
+		DETECTED_L,
+		DETECTED_LA,
+		DETECTED_R,
+		DETECTED_RG,
+		DETECTED_RGB,
+		DETECTED_RGBA,
+	};
+
 	enum {
 		MAX_WIDTH = 16384,
 		MAX_HEIGHT = 16384
@@ -83,11 +122,17 @@ private:
 	int height = 0;
 	bool mipmaps = false;
 
-	static int _get_dst_image_size(int p_width, int p_height, Format p_format, int &r_mipmaps, int p_mipmaps = -1);
+	// Bytes of levels 0 to p_mipmaps (the whole chain when negative); the
+	// count of levels after level 0 goes to r_mipmaps.
+	static int64_t _get_dst_image_size(int p_width, int p_height, Format p_format, int &r_mipmaps, int p_mipmaps = -1);
+	void _get_mipmap_offset_and_size(int p_mipmap, int64_t &r_offset, int64_t &r_size, int &r_width, int &r_height) const;
 	bool _can_modify(Format p_format) const { return p_format <= FORMAT_RGBE9995; }
-	void _copy_8bit_formats(Format p_format);
+	// Takes over a new image's contents unless building it failed.
+	bool _take_over(const Ref<Image> &p_image);
 	// Fills each level after the first from the one before it.
-	void _fill_mipmaps(int p_levels);
+	Error _fill_mipmaps(int p_levels);
+	// The blits and blends once their checks passed.
+	void _copy_rect(const Ref<Image> &p_src, const Ref<Image> &p_mask, const Rect2 &p_src_rect, const Point2 &p_dest, bool p_blend);
 
 public:
 	static int get_format_pixel_size(Format p_format);
@@ -95,8 +140,17 @@ public:
 	static int get_format_block_size(Format p_format);
 	static void get_format_min_pixel_size(Format p_format, int &r_w, int &r_h);
 
+	// The format's name; an invalid format reports and gives "".
+	static String get_format_name(Format p_format);
+	// Bytes of a w x h image: p_mipmaps levels after the first, or the
+	// whole chain for -1. Never wraps, even for the largest 16-byte images.
+	static int64_t get_image_data_size(int p_width, int p_height, Format p_format, int p_mipmaps);
+	// Levels after level 0 in a whole chain for that size and format.
+	static int get_image_required_mipmaps(int p_width, int p_height, Format p_format);
+
 	int get_width() const { return width; }
 	int get_height() const { return height; }
+	Vector2 get_size() const { return Vector2(width, height); }
 	Format get_format() const { return format; }
 	bool has_mipmaps() const { return mipmaps; }
 	// Shares the buffer; a write through either copy unshares it.
@@ -122,8 +176,29 @@ public:
 	// A new image sharing this one's buffer; no resource state is copied.
 	Ref<Resource> duplicate(bool p_subresources = false) const override;
 
+	// 0 without mipmaps, else the levels after level 0 of the whole chain.
+	int get_mipmap_count() const;
+	// Byte offset of a level from 0 to get_mipmap_count(); -1 (reported)
+	// outside.
+	int get_mipmap_offset(int p_mipmap) const;
+	// Unchecked: levels past the stored ones are computed, not looked up.
+	void get_mipmap_offset_and_size(int p_mipmap, int &r_offset, int &r_size) const;
+	void get_mipmap_offset_size_and_dimensions(int p_mipmap, int &r_offset, int &r_size, int &r_width, int &r_height) const;
+
+	// --- Resizing and mipmaps (uncompressed images, unlocked) ---
+
+	// The 8-bit formats filter bytes; the others filter their components as
+	// floats. The mipmaps are rebuilt when the image had them.
+	void resize(int p_width, int p_height, Interpolation p_interpolation = INTERPOLATE_BILINEAR);
+	// Rounds each side up to a power of two; with p_square both sides take
+	// the larger of the two.
+	void resize_to_po2(bool p_square = false);
+	// Halves both sides (never below 1): drops level 0 when there are
+	// mipmaps, else box-filters it.
+	void shrink_x2();
 	// Builds the whole mipmap chain from level 0; uncompressed images only.
 	Error generate_mipmaps();
+	void clear_mipmaps();
 	// Converts in place between uncompressed formats; levels are rebuilt
 	// from the converted level 0.
 	void convert(Format p_new_format);
@@ -134,6 +209,49 @@ public:
 	// Pixels of level 0 of an uncompressed, locked image.
 	Color get_pixel(int p_x, int p_y) const;
 	void set_pixel(int p_x, int p_y, const Color &p_color);
+
+	// How level 0 uses alpha; compressed formats answer from the format.
+	AlphaMode detect_alpha() const;
+	// True when every pixel of level 0 has zero alpha.
+	bool is_invisible() const;
+	// The bounding box of level 0's pixels with alpha above 2 (LA8 and
+	// RGBA8; the whole image for the other formats).
+	Rect2 get_used_rect() const;
+	// The fewest channels that hold level 0's content.
+	DetectChannels get_detected_channels();
+
+	// --- Editing (uncompressed images) ---
+
+	// A width x height region from (x, y); parts past the right or bottom
+	// edge come out zero.
+	void crop_from_point(int p_x, int p_y, int p_width, int p_height);
+	void crop(int p_width, int p_height);
+	void flip_x();
+	void flip_y();
+	// Copies a region of p_src (same format) to p_dest. Destination pixel
+	// p_dest + (i, j) receives source pixel p_src_rect.position + (i, j);
+	// whatever falls outside either image is dropped.
+	void blit_rect(const Ref<Image> &p_src, const Rect2 &p_src_rect, const Point2 &p_dest);
+	// As blit_rect, only where the mask (same size as p_src) has alpha.
+	void blit_rect_mask(const Ref<Image> &p_src, const Ref<Image> &p_mask, const Rect2 &p_src_rect, const Point2 &p_dest);
+	// As blit_rect, laying the source over this image by its alpha.
+	void blend_rect(const Ref<Image> &p_src, const Rect2 &p_src_rect, const Point2 &p_dest);
+	void blend_rect_mask(const Ref<Image> &p_src, const Ref<Image> &p_mask, const Rect2 &p_src_rect, const Point2 &p_dest);
+	// Every pixel of level 0.
+	void fill(const Color &p_color);
+	// A new image of the region, with this image's format and mipmaps.
+	Ref<Image> get_rect(const Rect2 &p_area) const;
+	// RGBA8 only: colour times alpha, over 256.
+	void premultiply_alpha();
+	// RGB8 and RGBA8, every level: sRGB bytes to linear ones.
+	void srgb_to_linear();
+	// RGBA8 only: nearly transparent pixels take the colour of the nearest
+	// visible pixel within 4, so filtering doesn't bleed dark borders.
+	void fix_alpha_edges();
+	// LA8 with the normal's Y in luminance and X in alpha.
+	void normalmap_to_xy();
+	// Twice the size through hq2x, in the same format.
+	void expand_x2_hq2x();
 
 	Image() {}
 	Image(int p_width, int p_height, bool p_use_mipmaps, Format p_format);

@@ -252,6 +252,20 @@ Rect2 Rect2::clip(const Rect2 &p_rect) const {
 	return new_rect;
 }
 
+Rect2i Rect2i::clip(const Rect2i &p_rect) const {
+	Point2i end = position + size;
+	Point2i other_end = p_rect.position + p_rect.size;
+	if (position.x > other_end.x || end.x < p_rect.position.x || position.y > other_end.y || end.y < p_rect.position.y) {
+		return Rect2i();
+	}
+	Rect2i new_rect;
+	new_rect.position.x = MAX(p_rect.position.x, position.x);
+	new_rect.position.y = MAX(p_rect.position.y, position.y);
+	new_rect.size.x = MIN(other_end.x, end.x) - new_rect.position.x;
+	new_rect.size.y = MIN(other_end.y, end.y) - new_rect.position.y;
+	return new_rect;
+}
+
 Rect2 Rect2::merge(const Rect2 &p_rect) const {
 	Rect2 new_rect;
 	new_rect.position.x = MIN(p_rect.position.x, position.x);

@@ -259,6 +259,29 @@ struct Rect2 {
 	operator String() const;
 };
 
+// An integer rectangle: pixel regions of images and controls. Only clip
+// is offered; ends are position + size.
+struct Rect2i {
+	Point2i position;
+	Size2i size;
+
+	Rect2i() = default;
+	Rect2i(int32_t p_x, int32_t p_y, int32_t p_width, int32_t p_height) :
+			position(p_x, p_y), size(p_width, p_height) {}
+	Rect2i(const Point2i &p_pos, const Size2i &p_size) :
+			position(p_pos), size(p_size) {}
+	// Each component truncated toward zero.
+	Rect2i(const Rect2 &p_rect) :
+			position(p_rect.position), size(p_rect.size) {}
+
+	// The overlap. Rectangles that only touch give a zero-sized overlap at
+	// the touching edge; ones that are apart give (0, 0, 0, 0).
+	Rect2i clip(const Rect2i &p_rect) const;
+
+	bool operator==(const Rect2i &p_rect) const { return position == p_rect.position && size == p_rect.size; }
+	bool operator!=(const Rect2i &p_rect) const { return !(*this == p_rect); }
+};
+
 // 2D affine transform: the basis columns x and y, then the origin. A point p
 // maps to p.x * x + p.y * y + origin; (A * B) applies B first.
 struct Transform2D {

@@ -36,6 +36,27 @@ TEST(Color, PackingTruncatesAndKeepsLowBits) {
 	EXPECT_EQ(Color(1e20f, NAN, 0, 1).to_rgba32(), 0x000000FFu);
 }
 
+TEST(Color, SharedExponentPacking) {
+	struct Case {
+		Color color;
+		uint32_t packed;
+	};
+	const Case cases[] = {
+		{ Color(0, 0, 0), 0 },
+		{ Color(0.5, 0.25, 0), 0x78010100 },
+		{ Color(1, 1, 1), 0x84020100 },
+		{ Color(65408, 0, 0), 0xF80001FF },
+		// Clamped to the largest value; negatives and NaN count as 0.
+		{ Color(1e9, -5, NAN), 0xF80001FF },
+		// Rounds up to 512 at the first exponent, so it takes the next one.
+		{ Color(1.999f, 0, 0), 0x88000100 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.color.r);
+		EXPECT_EQ(c.color.to_rgbe9995(), c.packed);
+	}
+}
+
 TEST(Color, HexIsInverseOfRgba32) {
 	Color c = Color::hex(0xFF7F00FF);
 	expect_color_near(c, Color(1, 127 / 255.0f, 0, 1));

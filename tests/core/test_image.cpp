@@ -1,39 +1,14 @@
 #include "core/image.h"
 
+#include "image_helpers.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-Ref<Image> make_image(int p_width, int p_height, bool p_mipmaps, Image::Format p_format) {
-	Ref<Image> image;
-	image.instance();
-	image->create(p_width, p_height, p_mipmaps, p_format);
-	return image;
-}
-
-Ref<Image> image_of(int p_width, int p_height, Image::Format p_format, std::initializer_list<int> p_bytes) {
-	PoolVector<uint8_t> data;
-	for (int b : p_bytes) {
-		data.push_back(uint8_t(b));
-	}
-	Ref<Image> image;
-	image.instance();
-	image->create(p_width, p_height, false, p_format, data);
-	return image;
-}
-
-std::vector<int> bytes_of(const Image &p_image) {
-	PoolVector<uint8_t> data = p_image.get_data();
-	std::vector<int> out;
-	for (int i = 0; i < data.size(); i++) {
-		out.push_back(data[i]);
-	}
-	return out;
-}
 
 Ref<Image> fake_png(const uint8_t *p_bytes, int p_len) {
 	return p_len == 3 ? image_of(1, 1, Image::FORMAT_RGB8, { p_bytes[0], p_bytes[1], p_bytes[2] }) : Ref<Image>();
@@ -62,9 +37,17 @@ TEST(Image, CreateSizesFollowTheFormatAndChain) {
 		SCOPED_TRACE(c.width * 100000 + c.height);
 		Ref<Image> image = make_image(c.width, c.height, c.mipmaps, c.format);
 		EXPECT_EQ(image->get_data().size(), c.bytes);
+		EXPECT_EQ(Image::get_image_data_size(c.width, c.height, c.format, c.mipmaps ? -1 : 0), c.bytes);
 		EXPECT_EQ(image->get_width(), c.width);
 		EXPECT_EQ(image->has_mipmaps(), c.mipmaps);
 	}
+	EXPECT_EQ(make_image(64, 64, true, Image::FORMAT_DXT1)->get_mipmap_count(), 4);
+	EXPECT_EQ(make_image(64, 64, false, Image::FORMAT_DXT1)->get_mipmap_count(), 0);
+	EXPECT_EQ(Image::get_image_required_mipmaps(4, 1, Image::FORMAT_L8), 2);
+	// A count of levels stops there, sides staying at their minimum.
+	EXPECT_EQ(Image::get_image_data_size(8, 8, Image::FORMAT_L8, 1), 64 + 16);
+	EXPECT_EQ(Image::get_image_data_size(4, 4, Image::FORMAT_DXT1, 3), 4 * 8);
+	EXPECT_EQ(Image::get_image_data_size(1, 1, Image::FORMAT_RGBAF, INT32_MAX), int64_t(INT32_MAX) * 16 + 16);
 	EXPECT_FALSE(make_image(1, 1, false, Image::FORMAT_RGBE9995)->is_compressed());
 	EXPECT_TRUE(make_image(4, 4, false, Image::FORMAT_DXT1)->is_compressed());
 }
@@ -84,6 +67,109 @@ TEST(Image, BadSizesAndDataLeaveTheImageAsItWas) {
 	EXPECT_EQ(capture.errors[2].explanation, "Expected data size of 7 in Image::create()");
 	EXPECT_EQ(image->get_width(), 2);
 	EXPECT_EQ(image->get_data().size(), 2);
+}
+
+TEST(Image, LevelsLieOneAfterAnother) {
+	struct Level {
+		int offset, size, width, height;
+	};
+	struct Case {
+		int width, height;
+		Image::Format format;
+		std::vector<Level> levels;
+	};
+	const Case cases[] = {
+		{ 32, 32, Image::FORMAT_PVRTC2, { { 0, 256, 32, 32 }, { 256, 64, 16, 16 }, { 320, 32, 16, 8 } } },
+		{ 2, 2, Image::FORMAT_DXT1, { { 0, 8, 2, 2 }, { 8, 8, 4, 4 } } },
+		{ 4, 1, Image::FORMAT_RGB8, { { 0, 12, 4, 1 }, { 12, 6, 2, 1 }, { 18, 3, 1, 1 } } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.format);
+		Ref<Image> image = make_image(c.width, c.height, true, c.format);
+		ASSERT_EQ(image->get_mipmap_count() + 1, int(c.levels.size()));
+		for (size_t i = 0; i < c.levels.size(); i++) {
+			int offset, size, w, h;
+			image->get_mipmap_offset_size_and_dimensions(int(i), offset, size, w, h);
+			EXPECT_EQ(offset, c.levels[i].offset);
+			EXPECT_EQ(size, c.levels[i].size);
+			EXPECT_EQ(w, c.levels[i].width);
+			EXPECT_EQ(h, c.levels[i].height);
+			EXPECT_EQ(image->get_mipmap_offset(int(i)), c.levels[i].offset);
+		}
+		EXPECT_EQ(image->get_data().size(), c.levels.back().offset + c.levels.back().size);
+	}
+	// Unchecked past the stored levels: they keep the minimum size.
+	int offset, size;
+	make_image(2, 2, true, Image::FORMAT_DXT1)->get_mipmap_offset_and_size(5, offset, size);
+	EXPECT_EQ(offset, 40);
+	EXPECT_EQ(size, 8);
+}
+
+TEST(Image, LevelOffsetsAreRangeChecked) {
+	Ref<Image> image = make_image(64, 64, true, Image::FORMAT_DXT1);
+	Ref<Image> flat = make_image(64, 64, false, Image::FORMAT_DXT1);
+	ErrorCapture capture;
+	EXPECT_EQ(image->get_mipmap_offset(4), 2720);
+	EXPECT_EQ(image->get_mipmap_offset(5), -1);
+	EXPECT_EQ(image->get_mipmap_offset(-1), -1);
+	EXPECT_EQ(flat->get_mipmap_offset(0), 0);
+	EXPECT_EQ(flat->get_mipmap_offset(1), -1);
+	EXPECT_EQ(capture.texts(), std::vector<std::string>({
+									   "Index p_mipmap=5 out of size (get_mipmap_count() + 1=5)",
+									   "Index p_mipmap=-1 out of size (get_mipmap_count() + 1=5)",
+									   "Index p_mipmap=1 out of size (get_mipmap_count() + 1=1)",
+							   }));
+	EXPECT_EQ(capture.errors[0].function, "get_mipmap_offset");
+	EXPECT_EQ(capture.errors[0].file, "core/image.cpp");
+}
+
+TEST(Image, FormatNames) {
+	EXPECT_EQ(str(Image::get_format_name(Image::FORMAT_L8)), "Lum8");
+	EXPECT_EQ(str(Image::get_format_name(Image::FORMAT_RGTC_R)), "RGTC Red8");
+	EXPECT_EQ(str(Image::get_format_name(Image::FORMAT_ETC2_RGB8A1)), "ETC2_RGB8A1");
+	ErrorCapture capture;
+	EXPECT_EQ(str(Image::get_format_name(Image::FORMAT_MAX)), "");
+	EXPECT_EQ(capture.last().text, "Index p_format=37 out of size (FORMAT_MAX=37)");
+}
+
+// 16384 x 16384 of a 16-byte format is 4 GiB: more than the buffer holds.
+TEST(Image, SizesPastTheBufferLimitAreRefusedUnallocated) {
+	EXPECT_EQ(Image::get_image_data_size(16384, 16384, Image::FORMAT_RGBAF, 0), int64_t(4294967296));
+	EXPECT_EQ(Image::get_image_data_size(16384, 16384, Image::FORMAT_RGBAF, -1), int64_t(5726623056));
+	Ref<Image> image = make_image(2, 2, false, Image::FORMAT_L8);
+	ErrorCapture capture;
+	image->create(16384, 16384, false, Image::FORMAT_RGBAF);
+	ASSERT_EQ(capture.errors.size(), 1u);
+	EXPECT_EQ(capture.last().text, "Condition ' size > MAX_DATA_SIZE ' is true.");
+	EXPECT_EQ(capture.last().explanation, "Image data of 4294967296 bytes is larger than the limit of 2147483647 bytes.");
+	EXPECT_EQ(capture.last().function, "create");
+	EXPECT_EQ(image->get_width(), 2);
+	EXPECT_EQ(image->get_format(), Image::FORMAT_L8);
+	EXPECT_EQ(image->get_data().size(), 4);
+
+}
+
+// Damaged files hand any 32-bit side to create(); none may overflow on the
+// way to its index report.
+TEST(Image, ExtremeSidesReportWithoutOverflow) {
+	Ref<Image> image = make_image(1, 1, false, Image::FORMAT_L8);
+	PoolVector<uint8_t> data;
+	data.resize(4);
+	ErrorCapture capture;
+	image->create(INT32_MIN, 1, false, Image::FORMAT_L8);
+	image->create(1, INT32_MIN, false, Image::FORMAT_L8, data);
+	image->create(INT32_MAX, 1, false, Image::FORMAT_L8);
+	image->crop_from_point(1, 0, INT32_MAX, 1);
+	image->crop_from_point(0, INT32_MAX, 1, 1);
+	EXPECT_EQ(capture.texts(), std::vector<std::string>({
+									   "Index p_width - 1=-2147483649 out of size (MAX_WIDTH=16384)",
+									   "Index p_height - 1=-2147483649 out of size (MAX_HEIGHT=16384)",
+									   "Index p_width - 1=2147483646 out of size (MAX_WIDTH=16384)",
+									   "Condition ' p_x + p_width > MAX_WIDTH ' is true.",
+									   "Condition ' p_y + p_height > MAX_HEIGHT ' is true.",
+							   }));
+	EXPECT_EQ(capture.errors[0].function, "create");
+	EXPECT_EQ(bytes_of(*image.ptr()), std::vector<int>({ 0 }));
 }
 
 TEST(Image, PixelsEncodeAndDecodeByFormat) {

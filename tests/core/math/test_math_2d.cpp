@@ -215,6 +215,26 @@ TEST(Rect2, IntersectsTransformedUsesTransformAxes) {
 	EXPECT_FALSE(a.intersects_transformed(diamond, unit));
 }
 
+TEST(Rect2i, ClipKeepsTheOverlap) {
+	struct Case {
+		Rect2i a, b, clipped;
+	};
+	const Case cases[] = {
+		{ Rect2i(0, 0, 4, 4), Rect2i(1, 1, 10, 2), Rect2i(1, 1, 3, 2) },
+		{ Rect2i(2, 2, 2, 2), Rect2i(0, 0, 10, 10), Rect2i(2, 2, 2, 2) },
+		{ Rect2i(-3, -3, 5, 5), Rect2i(0, 0, 4, 4), Rect2i(0, 0, 2, 2) },
+		// Touching gives a zero size at the edge; apart gives all zeros.
+		{ Rect2i(0, 0, 4, 4), Rect2i(4, 0, 2, 2), Rect2i(4, 0, 0, 2) },
+		{ Rect2i(0, 0, 4, 4), Rect2i(5, 0, 2, 2), Rect2i() },
+		{ Rect2i(0, 0, 4, 4), Rect2i(0, -3, 2, 2), Rect2i() },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.b.position.x * 100 + c.b.position.y);
+		EXPECT_EQ(c.a.clip(c.b), c.clipped);
+	}
+	EXPECT_EQ(Rect2i(Rect2(1.9, -1.9, 2.5, 3.99)), Rect2i(1, -1, 2, 3));
+}
+
 TEST(Rect2, TextIsFourNumbers) {
 	EXPECT_EQ(str(Rect2(1, 2, 3, 4)), "1, 2, 3, 4");
 }
