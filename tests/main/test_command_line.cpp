@@ -413,12 +413,21 @@ namespace {
 struct ExecResult {
 	int status = -1;
 	std::string out;
+	std::string err;
 };
 
-// Runs the engine with p_args; xmessage, which alerts run, is a shim on
-// PATH that appends its arguments to p_alert_log.
-ExecResult run_zelvo(const std::vector<std::string> &p_args, const std::string &p_alert_log = "/dev/null") {
+std::string read_file(const std::string &p_path) {
+	std::ifstream f(p_path);
+	return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Runs the engine with p_args and the variables of p_env set; xmessage,
+// which alerts run, is a shim on PATH that appends its arguments to
+// p_alert_log.
+ExecResult run_zelvo(const std::vector<std::string> &p_args, const std::string &p_alert_log = "/dev/null",
+		const std::vector<std::pair<std::string, std::string>> &p_env = {}) {
 	TempProject shim_dir("-");
+	const std::string err_path = shim_dir.get_path() + "/stderr";
 	const std::string shim = shim_dir.get_path() + "/xmessage";
 	std::ofstream(shim) << "#!/bin/sh\necho \"$@\" >> '" << p_alert_log << "'\n";
 	chmod(shim.c_str(), 0755);
@@ -434,7 +443,13 @@ ExecResult run_zelvo(const std::vector<std::string> &p_args, const std::string &
 		dup2(fds[1], 1);
 		close(fds[0]);
 		close(fds[1]);
+		if (freopen(err_path.c_str(), "w", stderr) == nullptr) {
+			_exit(126);
+		}
 		setenv("PATH", path.c_str(), 1);
+		for (const std::pair<std::string, std::string> &v : p_env) {
+			setenv(v.first.c_str(), v.second.c_str(), 1);
+		}
 		if (getenv("DISPLAY")) {
 			// Mesa unloads its GL driver at exit, leaving allocations it keeps
 			// for good with no module to suppress them by; the in-process
@@ -461,12 +476,8 @@ ExecResult run_zelvo(const std::vector<std::string> &p_args, const std::string &
 	int status = 0;
 	waitpid(pid, &status, 0);
 	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	result.err = read_file(err_path);
 	return result;
-}
-
-std::string read_file(const std::string &p_path) {
-	std::ifstream f(p_path);
-	return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -503,6 +514,20 @@ TEST_F(ZelvoExecutableOnDisplay, RunsAMainLoopProjectForOneFrame) {
 
 	r = run_zelvo({ project.get_path() + "/project.zelvo", "-q" });
 	EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// The default locale of containers and minimal systems names no language,
+// and probing sound hardware leaves libasound's own lines out: neither
+// reaches standard error.
+TEST_F(ZelvoExecutableOnDisplay, DefaultLocaleAndSoundProbesStartQuietly) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"MainLoop\"\n");
+	for (const char *lang : { "C.UTF-8", "C", "POSIX" }) {
+		SCOPED_TRACE(lang);
+		ExecResult r = run_zelvo({ "--path", project.get_path(), "-q" }, "/dev/null", { { "LANG", lang } });
+		EXPECT_EQ(r.status, 0) << r.out;
+		EXPECT_FALSE(contains(r.err, "Invalid locale")) << r.err;
+		EXPECT_FALSE(contains(r.err, "ALSA lib")) << r.err;
+	}
 }
 
 TEST_F(ZelvoExecutableOnDisplay, UnusableMainLoopTypeEndsCleanly) {
