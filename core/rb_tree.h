@@ -80,7 +80,8 @@ public:
 	// Hangs a new element under the parent find_slot() gave for its key,
 	// chains it between its neighbours and rebalances.
 	void link(N *p_node, N *p_parent) {
-		_set_color(p_node, RED);
+		// A fresh element, never the sentinel: set, not changed.
+		p_node->color = RED;
 		p_node->parent = p_parent;
 		p_node->right = _nil;
 		p_node->left = _nil;
@@ -389,7 +390,7 @@ void RBTree<N, K, C, A>::erase(N *p_node) {
 		rp->left = p_node->left;
 		rp->right = p_node->right;
 		rp->parent = p_node->parent;
-		_set_color(rp, p_node->color);
+		rp->color = p_node->color;
 		if (p_node->left != _nil) {
 			p_node->left->parent = rp;
 		}
