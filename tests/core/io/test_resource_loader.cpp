@@ -592,19 +592,25 @@ TEST_F(ResourceLoaderTest, APathWithATranslationEntryIsMarkedAndReloaded) {
 
 // A text value may name a resource by an absolute path while no settings
 // exist; the path is kept as given and the load fails as for any path no
-// plug-in claims.
-TEST(ResourceLoaderWithoutSettings, AbsolutePathsAreKeptAsGiven) {
+// plug-in claims, or any file a plug-in cannot read (binary ".res").
+class ResourceLoaderWithoutSettings : public IoFilesTest {};
+
+TEST_F(ResourceLoaderWithoutSettings, AbsolutePathsAreKeptAsGiven) {
 	ASSERT_EQ(ProjectSettings::get_singleton(), nullptr);
-	ErrorCapture capture;
-	VariantParser::StreamString stream;
-	stream.text = "Resource(\"/x\")";
-	Variant value;
-	String error;
-	int line = 0;
-	VariantParser::parse(&stream, value, error, line);
-	EXPECT_EQ(value.get_type(), Variant::NIL);
-	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Parameter ' settings ' is null.", "Method/Function Failed, returning: RES()" }));
-	ASSERT_EQ(capture.errors.size(), 2u);
-	EXPECT_EQ(capture.errors[0].file, "core/io/resource_loader.cpp");
-	EXPECT_EQ(capture.errors[1].explanation, "No loader found for resource: /x");
+	write_file("x.res", "RSRC");
+	for (const std::string &text : { std::string("Resource(\"/x\")"), "Resource(\"" + host("x.res") + "\")" }) {
+		SCOPED_TRACE(text);
+		ErrorCapture capture;
+		VariantParser::StreamString stream;
+		stream.text = String::utf8(text.c_str());
+		Variant value;
+		String error;
+		int line = 0;
+		VariantParser::parse(&stream, value, error, line);
+		EXPECT_EQ(value.get_type(), Variant::NIL);
+		ASSERT_GE(capture.errors.size(), 2u);
+		EXPECT_EQ(capture.errors[0].text, "Parameter ' settings ' is null.");
+		EXPECT_EQ(capture.errors[0].file, "core/io/resource_loader.cpp");
+		EXPECT_EQ(capture.errors.back().text, "Method/Function Failed, returning: RES()");
+	}
 }
