@@ -4,6 +4,7 @@
 
 #include "core/hash_map.h"
 #include "core/map.h"
+#include "core/set.h"
 #include "core/sort.h"
 #include "core/ustring.h"
 #include "core/vector.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -316,6 +318,63 @@ void std_map_lookup(benchmark::State &state) {
 	}
 }
 
+// Fills a map, then erases every key in another order: the erase walk with
+// its rebalancing and successor moves. Filling is timed too, so the pair
+// reads against Map/insert.
+void engine_map_insert_erase(benchmark::State &state) {
+	const std::vector<int> &keys = random_ints();
+	const std::vector<int> order = shuffled(std::vector<int>(keys.begin(), keys.begin() + MAP_COUNT));
+	for (auto _ : state) {
+		Map<int, int> map;
+		for (int i = 0; i < MAP_COUNT; i++) {
+			map.insert(keys[i], i);
+		}
+		for (int i = 0; i < MAP_COUNT; i++) {
+			map.erase(order[i]);
+		}
+		benchmark::DoNotOptimize(map.size());
+	}
+}
+
+void std_map_insert_erase(benchmark::State &state) {
+	const std::vector<int> &keys = random_ints();
+	const std::vector<int> order = shuffled(std::vector<int>(keys.begin(), keys.begin() + MAP_COUNT));
+	for (auto _ : state) {
+		std::map<int, int> map;
+		for (int i = 0; i < MAP_COUNT; i++) {
+			map[keys[i]] = i;
+		}
+		for (int i = 0; i < MAP_COUNT; i++) {
+			map.erase(order[i]);
+		}
+		benchmark::DoNotOptimize(map.size());
+	}
+}
+
+// --- Set ---
+
+void engine_set_insert(benchmark::State &state) {
+	const std::vector<int> &keys = random_ints();
+	for (auto _ : state) {
+		Set<int> set;
+		for (int i = 0; i < MAP_COUNT; i++) {
+			set.insert(keys[i]);
+		}
+		benchmark::DoNotOptimize(set.size());
+	}
+}
+
+void std_set_insert(benchmark::State &state) {
+	const std::vector<int> &keys = random_ints();
+	for (auto _ : state) {
+		std::set<int> set;
+		for (int i = 0; i < MAP_COUNT; i++) {
+			set.insert(keys[i]);
+		}
+		benchmark::DoNotOptimize(set.size());
+	}
+}
+
 } // namespace
 
 BENCHMARK(engine_vector_push_back)->Name("Engine/Vector/push_back")->Unit(benchmark::kMillisecond);
@@ -336,5 +395,9 @@ BENCHMARK(engine_map_insert)->Name("Engine/Map/insert")->Unit(benchmark::kMillis
 BENCHMARK(std_map_insert)->Name("Std/Map/insert")->Unit(benchmark::kMillisecond);
 BENCHMARK(engine_map_lookup)->Name("Engine/Map/lookup")->Unit(benchmark::kMillisecond);
 BENCHMARK(std_map_lookup)->Name("Std/Map/lookup")->Unit(benchmark::kMillisecond);
+BENCHMARK(engine_map_insert_erase)->Name("Engine/Map/insert_erase")->Unit(benchmark::kMillisecond);
+BENCHMARK(std_map_insert_erase)->Name("Std/Map/insert_erase")->Unit(benchmark::kMillisecond);
+BENCHMARK(engine_set_insert)->Name("Engine/Set/insert")->Unit(benchmark::kMillisecond);
+BENCHMARK(std_set_insert)->Name("Std/Set/insert")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -36,7 +36,9 @@ CoreStringNames::CoreStringNames() :
 		r8(StaticCString::create("r8")),
 		g8(StaticCString::create("g8")),
 		b8(StaticCString::create("b8")),
-		a8(StaticCString::create("a8")) {
+		a8(StaticCString::create("a8")),
+		_estimate_cost(StaticCString::create("_estimate_cost")),
+		_compute_cost(StaticCString::create("_compute_cost")) {
 }
 
 void CoreStringNames::create() {

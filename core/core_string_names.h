@@ -53,6 +53,10 @@ public:
 	StringName g8;
 	StringName b8;
 	StringName a8;
+
+	// The script overrides of AStar's costs.
+	StringName _estimate_cost;
+	StringName _compute_cost;
 };
 
 #endif // CORE_STRING_NAMES_H

@@ -243,6 +243,11 @@ static void change_to_project_dir(const String &p_dir, SetupOptions &r_opts) {
 	}
 }
 
+// What an X11 window can have: 16-bit sizes and positions.
+static const int MAX_WINDOW_SIZE = 32767;
+static const int MIN_WINDOW_POSITION = -32768;
+static const int MAX_WINDOW_POSITION = 32767;
+
 static bool parse_resolution(const String &p_value) {
 	OS *os = OS::get_singleton();
 	if (p_value.find("x") == -1) {
@@ -255,6 +260,11 @@ static bool parse_resolution(const String &p_value) {
 		os->print("Invalid resolution '%s', width and height must be above 0.\n", p_value.utf8().get_data());
 		return false;
 	}
+	// X11 holds window sizes in 16 bits; the server would end the program.
+	if (w > MAX_WINDOW_SIZE || h > MAX_WINDOW_SIZE) {
+		os->print("Invalid resolution '%s', width and height must be at most %d.\n", p_value.utf8().get_data(), MAX_WINDOW_SIZE);
+		return false;
+	}
 	video_mode.width = w;
 	video_mode.height = h;
 	return true;
@@ -265,7 +275,13 @@ static bool parse_position(const String &p_value) {
 		OS::get_singleton()->print("Invalid position '%s', it should be e.g. '80,128'.\n", p_value.utf8().get_data());
 		return false;
 	}
-	init_custom_pos = Point2(p_value.get_slice(",", 0).to_int(), p_value.get_slice(",", 1).to_int());
+	int x = p_value.get_slice(",", 0).to_int();
+	int y = p_value.get_slice(",", 1).to_int();
+	if (x < MIN_WINDOW_POSITION || x > MAX_WINDOW_POSITION || y < MIN_WINDOW_POSITION || y > MAX_WINDOW_POSITION) {
+		OS::get_singleton()->print("Invalid position '%s', x and y must be between %d and %d.\n", p_value.utf8().get_data(), MIN_WINDOW_POSITION, MAX_WINDOW_POSITION);
+		return false;
+	}
+	init_custom_pos = Point2(x, y);
 	init_use_custom_pos = true;
 	return true;
 }

@@ -5,8 +5,6 @@
 
 // The literals are interned without copying their text.
 SceneStringNames::SceneStringNames() :
-		_estimate_cost(StaticCString::create("_estimate_cost")),
-		_compute_cost(StaticCString::create("_compute_cost")),
 		resized(StaticCString::create("resized")),
 		dot(StaticCString::create(".")),
 		doubledot(StaticCString::create("..")),

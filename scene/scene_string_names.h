@@ -11,8 +11,6 @@
 #include "core/string_db.h"
 
 class SceneStringNames {
-	// Inline, so code below the scene library (the A* search in core) can
-	// read the table without linking against it.
 	static inline SceneStringNames *singleton = nullptr;
 
 	SceneStringNames();
@@ -26,8 +24,6 @@ public:
 	// Null before create and after free.
 	_FORCE_INLINE_ static SceneStringNames *get_singleton() { return singleton; }
 
-	StringName _estimate_cost;
-	StringName _compute_cost;
 	StringName resized;
 	StringName dot;
 	StringName doubledot;

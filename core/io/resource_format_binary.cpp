@@ -216,8 +216,9 @@ void ResourceInteractiveLoaderBinary::_advance_padding(uint32_t p_len) {
 }
 
 String ResourceInteractiveLoaderBinary::_resolve_path(const String &p_path) const {
-	if (p_path.find("://") == -1 && p_path.is_rel_path()) {
-		return ProjectSettings::get_singleton()->localize_path(resource_path.get_base_dir().plus_file(p_path));
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	if (settings && p_path.find("://") == -1 && p_path.is_rel_path()) {
+		return settings->localize_path(resource_path.get_base_dir().plus_file(p_path));
 	}
 	return p_path;
 }
@@ -911,7 +912,10 @@ Error ResourceInteractiveLoaderBinary::_poll_internal(int p_index) {
 Ref<ResourceInteractiveLoaderBinary> ResourceFormatLoaderBinary::_new_loader(const String &p_path) {
 	Ref<ResourceInteractiveLoaderBinary> ria;
 	ria.instance();
-	ria->file_path = ProjectSettings::get_singleton()->localize_path(p_path);
+	// Text values name resources before any settings exist; ResourceLoader
+	// has reported that, the path stays as given.
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	ria->file_path = settings ? settings->localize_path(p_path) : p_path;
 	ria->resource_path = ria->file_path;
 	return ria;
 }

@@ -204,7 +204,11 @@ String ResourceLoader::_local_path(const String &p_path) {
 	if (p_path.is_rel_path()) {
 		return "res://" + p_path;
 	}
-	return ProjectSettings::get_singleton()->localize_path(p_path);
+	// Text values name resources, so a path can arrive before any settings
+	// exist (a config file read by a tool, say): keep it as given.
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	ERR_FAIL_NULL_V(settings, p_path);
+	return settings->localize_path(p_path);
 }
 
 ResourceFormatLoader *ResourceLoader::_first_recognizing(const String &p_path) {

@@ -125,8 +125,12 @@ bool PoReader::parse_file(FileAccess *f, String &r_failure) {
 	}
 }
 
+// gettext's tools write the standard "Language" field (empty in templates);
+// older files carry "X-Language", which wins when both are present.
 void PoReader::apply_config() {
 	Vector<String> configs = config.split("\n");
+	String language;
+	bool has_x_language = false;
 	for (int i = 0; i < configs.size(); i++) {
 		String c = configs[i].strip_edges();
 		int p = c.find(":");
@@ -136,8 +140,14 @@ void PoReader::apply_config() {
 		String prop = c.substr(0, p).strip_edges();
 		String value = c.substr(p + 1, c.length()).strip_edges();
 		if (prop == "X-Language") {
+			has_x_language = true;
 			translation->set_locale(value);
+		} else if (prop == "Language" && !value.empty()) {
+			language = value;
 		}
+	}
+	if (!has_x_language && !language.empty()) {
+		translation->set_locale(language);
 	}
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/array.h"
 #include "core/class_db.h"
+#include "core/core_string_names.h"
 #include "core/script_language.h"
-#include "scene/scene_string_names.h"
 
 int AStar::get_available_point_id() const {
 	if (points.empty()) {
@@ -335,7 +335,7 @@ static real_t _script_cost(ScriptInstance *p_instance, const StringName &p_metho
 
 real_t AStar::_estimate_cost(int p_from_id, int p_to_id) {
 	ScriptInstance *si = get_script_instance();
-	const SceneStringNames *sn = SceneStringNames::get_singleton();
+	const CoreStringNames *sn = CoreStringNames::get_singleton();
 	if (si && sn && si->has_method(sn->_estimate_cost)) {
 		return _script_cost(si, sn->_estimate_cost, p_from_id, p_to_id);
 	}
@@ -344,7 +344,7 @@ real_t AStar::_estimate_cost(int p_from_id, int p_to_id) {
 
 real_t AStar::_compute_cost(int p_from_id, int p_to_id) {
 	ScriptInstance *si = get_script_instance();
-	const SceneStringNames *sn = SceneStringNames::get_singleton();
+	const CoreStringNames *sn = CoreStringNames::get_singleton();
 	if (si && sn && si->has_method(sn->_compute_cost)) {
 		return _script_cost(si, sn->_compute_cost, p_from_id, p_to_id);
 	}

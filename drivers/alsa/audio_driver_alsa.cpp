@@ -8,8 +8,11 @@
 #include "core/project_settings.h"
 
 #include <errno.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+
+#include <mutex>
 
 // Every configuration step fails alike: ALSA's text to standard error, the
 // PCM closed, ERR_CANT_OPEN.
@@ -20,7 +23,55 @@
 		ERR_FAIL_COND_V(status < 0, ERR_CANT_OPEN);                  \
 	}
 
+// libasound prints its own lines for every step that fails, eight of them
+// when a machine has no sound card at all; the driver reports the failure
+// itself, so theirs show only in verbose mode.
+static void _alsa_lib_error(const char *p_file, int p_line, const char *p_function, int p_err, const char *p_fmt, ...) {
+	OS *os = OS::get_singleton();
+	if (!os || !os->is_stdout_verbose()) {
+		return;
+	}
+	char message[1024];
+	va_list args;
+	va_start(args, p_fmt);
+	vsnprintf(message, sizeof(message), p_fmt, args);
+	va_end(args);
+	if (p_err) {
+		fprintf(stderr, "ALSA lib %s:%i:(%s) %s: %s\n", p_file, p_line, p_function, message, snd_strerror(p_err));
+	} else {
+		fprintf(stderr, "ALSA lib %s:%i:(%s) %s\n", p_file, p_line, p_function, message);
+	}
+}
+
+// Routes libasound's messages through _alsa_lib_error while alive. The
+// handler is global to the process and probes may overlap (start-up and the
+// mixing thread's device switch), so the outermost scope installs it and
+// puts back whatever handler was there before.
+class AlsaLibErrorScope {
+	static inline std::mutex mutex;
+	static inline int depth = 0;
+	static inline snd_lib_error_handler_t previous = nullptr;
+
+public:
+	AlsaLibErrorScope() {
+		std::lock_guard<std::mutex> guard(mutex);
+		if (depth++ == 0) {
+			previous = snd_lib_error;
+			snd_lib_error_set_handler(_alsa_lib_error);
+		}
+	}
+	~AlsaLibErrorScope() {
+		std::lock_guard<std::mutex> guard(mutex);
+		if (--depth == 0) {
+			snd_lib_error_set_handler(previous);
+		}
+	}
+	AlsaLibErrorScope(const AlsaLibErrorScope &) = delete;
+	AlsaLibErrorScope &operator=(const AlsaLibErrorScope &) = delete;
+};
+
 Error AudioDriverALSA::init_device() {
+	AlsaLibErrorScope quiet_alsa;
 	mix_rate = GLOBAL_DEF("audio/mix_rate", 44100);
 	speaker_mode = SPEAKER_MODE_STEREO;
 	channels = 2;
@@ -215,6 +266,7 @@ Array AudioDriverALSA::get_device_list() {
 	Array list;
 	list.push_back("Default");
 
+	AlsaLibErrorScope quiet_alsa;
 	void **hints;
 	if (snd_device_name_hint(-1, "pcm", &hints) < 0) {
 		return list;

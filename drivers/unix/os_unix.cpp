@@ -386,6 +386,11 @@ String OS_Unix::get_locale() const {
 	if (tp != -1) {
 		locale = locale.substr(0, tp);
 	}
+	// The POSIX default locale, set on containers and minimal systems, names
+	// no language.
+	if (locale == "C" || locale == "POSIX") {
+		return "en";
+	}
 	return locale;
 }
 

@@ -485,6 +485,10 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 	x11_window = 0;
 	last_click_ms = 0;
 	current_videomode = p_desired;
+	// The size from the settings or the command line creates the window.
+	Size2 size = fit_window_size(Size2(p_desired.width, p_desired.height));
+	current_videomode.width = (int)size.x;
+	current_videomode.height = (int)size.y;
 	main_loop = nullptr;
 	last_mouse_pos_valid = false;
 	xdnd_version = 0;

@@ -173,6 +173,15 @@ public:
 	// The variant named by an XKB symbols name ("pc+us(dvorak)+inet(evdev)").
 	static LatinKeyboardVariant latin_variant_from_symbols(const String &p_symbols);
 
+	// The range X11 holds window sizes and positions in.
+	static const int X11_MAX_WINDOW_SIZE = 32767;
+	static const int X11_MIN_WINDOW_POSITION = -32768;
+	static const int X11_MAX_WINDOW_POSITION = 32767;
+	// p_size, or p_position, brought into that range, with a warning when it
+	// was outside; every request to the server goes through these.
+	static Size2 fit_window_size(const Size2 &p_size);
+	static Point2 fit_window_position(const Point2 &p_position);
+
 	virtual int get_video_driver_count() const override;
 	virtual const char *get_video_driver_name(int p_driver) const override;
 	virtual int get_audio_driver_count() const override;

@@ -286,9 +286,44 @@ void OS_X11::set_icon(const Ref<Image> &p_icon) {
 
 // --- Size and position ---
 
+// X11 keeps window sizes and positions in 16 bits, and servers refuse sizes
+// past the signed range; a request beyond them ends the program with
+// BadValue, so none leaves here unclamped. NaN goes to the low end.
+static int _fit_x11_range(real_t p_value, int p_min, int p_max) {
+	if (!(p_value >= p_min)) {
+		return p_min;
+	}
+	if (p_value > p_max) {
+		return p_max;
+	}
+	return (int)p_value;
+}
+
+// "40000x300" or "80,-128": the forms of the command-line options.
+static String _pair_text(const Vector2 &p_pair, const char *p_separator) {
+	return String::num(p_pair.x) + p_separator + String::num(p_pair.y);
+}
+
+Size2 OS_X11::fit_window_size(const Size2 &p_size) {
+	Size2 fitted(_fit_x11_range(p_size.x, 1, X11_MAX_WINDOW_SIZE), _fit_x11_range(p_size.y, 1, X11_MAX_WINDOW_SIZE));
+	if (fitted != p_size) {
+		WARN_PRINT("Window size " + _pair_text(p_size, "x") + " is outside what X11 can hold, using " + _pair_text(fitted, "x") + ".");
+	}
+	return fitted;
+}
+
+Point2 OS_X11::fit_window_position(const Point2 &p_position) {
+	Point2 fitted(_fit_x11_range(p_position.x, X11_MIN_WINDOW_POSITION, X11_MAX_WINDOW_POSITION), _fit_x11_range(p_position.y, X11_MIN_WINDOW_POSITION, X11_MAX_WINDOW_POSITION));
+	if (fitted != p_position) {
+		WARN_PRINT("Window position " + _pair_text(p_position, ",") + " is outside what X11 can hold, using " + _pair_text(fitted, ",") + ".");
+	}
+	return fitted;
+}
+
 void OS_X11::set_window_size(const Size2 p_size) {
-	int width = (int)p_size.x;
-	int height = (int)p_size.y;
+	Size2 size = fit_window_size(p_size);
+	int width = (int)size.x;
+	int height = (int)size.y;
 	if (!current_videomode.resizable) {
 		_set_size_hints(true, width, height);
 	}
@@ -334,7 +369,8 @@ Point2 OS_X11::get_window_position() const {
 }
 
 void OS_X11::set_window_position(const Point2 &p_position) {
-	XMoveWindow(x11_display, x11_window, (int)p_position.x, (int)p_position.y);
+	Point2 position = fit_window_position(p_position);
+	XMoveWindow(x11_display, x11_window, (int)position.x, (int)position.y);
 }
 
 // --- Screens ---

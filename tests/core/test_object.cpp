@@ -465,8 +465,9 @@ TEST(CoreStringNames, HoldsTheCoreNamesUntilFreed) {
 		{ names->basis, "basis" }, { names->origin, "origin" }, { names->normal, "normal" },
 		{ names->d, "d" }, { names->h, "h" }, { names->s, "s" }, { names->v, "v" },
 		{ names->r8, "r8" }, { names->g8, "g8" }, { names->b8, "b8" }, { names->a8, "a8" },
+		{ names->_estimate_cost, "_estimate_cost" }, { names->_compute_cost, "_compute_cost" },
 	};
-	EXPECT_EQ(sizeof(cases) / sizeof(cases[0]), 32u);
+	EXPECT_EQ(sizeof(cases) / sizeof(cases[0]), 34u);
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);
 		EXPECT_EQ(c.member, StringName(c.text));

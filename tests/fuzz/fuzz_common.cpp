@@ -11,6 +11,7 @@
 #include "core/os/mutex.h"
 #include "core/os/thread.h"
 #include "core/print_string.h"
+#include "core/project_settings.h"
 #include "drivers/unix/dir_access_unix.h"
 
 #include <cstdlib>
@@ -25,6 +26,7 @@ public:
 };
 
 FuzzOS *os = nullptr;
+ProjectSettings *settings = nullptr;
 
 } // namespace
 
@@ -51,9 +53,20 @@ void fuzz_init() {
 	}
 }
 
+void fuzz_init_settings() {
+	fuzz_init();
+	if (!settings && !ProjectSettings::get_singleton()) {
+		settings = memnew(ProjectSettings);
+	}
+}
+
 void fuzz_cleanup() {
 	if (!os) {
 		return;
+	}
+	if (settings) {
+		memdelete(settings);
+		settings = nullptr;
 	}
 	FileAccessMemory::cleanup();
 	core_fixture_cleanup();

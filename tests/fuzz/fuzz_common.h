@@ -15,6 +15,11 @@
 // Starts the core once; later calls do nothing.
 void fuzz_init();
 
+// Creates the project settings once, as start-up does, for targets whose
+// decoders reach them (text values localize resource paths through them);
+// fuzz_cleanup deletes them before the core stops.
+void fuzz_init_settings();
+
 // Stops the core again (the replay driver calls it at exit, so the leak
 // checker sees only what the inputs leaked).
 void fuzz_cleanup();

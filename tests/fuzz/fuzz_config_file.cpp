@@ -6,7 +6,7 @@
 #include "core/reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	fuzz_init();
+	fuzz_init_settings();
 	String path = fuzz_register_file("/fuzz/settings.cfg", p_data, p_size);
 	Ref<ConfigFile> config;
 	config.instance();

@@ -7,7 +7,7 @@
 #include "core/variant_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	fuzz_init();
+	fuzz_init_settings();
 	if (p_size < 1) {
 		return 0;
 	}

@@ -47,6 +47,11 @@ TEST(MainCommandLine, BadOptionsPrintTheirMessageAndStop) {
 		{ { "--resolution", "0x720" }, "out: Invalid resolution '0x720', width and height must be above 0.\n" },
 		{ { "--resolution" }, "out: Missing resolution argument, aborting.\n" },
 		{ { "--position", "80" }, "out: Invalid position '80', it should be e.g. '80,128'.\n" },
+		// X11 holds 16-bit sizes and positions; beyond them the server ends the program.
+		{ { "--resolution", "40000x40000" }, "out: Invalid resolution '40000x40000', width and height must be at most 32767.\n" },
+		{ { "--resolution", "1280x32768" }, "out: Invalid resolution '1280x32768', width and height must be at most 32767.\n" },
+		{ { "--position", "32768,0" }, "out: Invalid position '32768,0', x and y must be between -32768 and 32767.\n" },
+		{ { "--position", "0,-32769" }, "out: Invalid position '0,-32769', x and y must be between -32768 and 32767.\n" },
 		{ { "-v", "--frame-delay" }, "out: Missing frame delay argument, aborting.\n" },
 		{ { "--remote-debug", "127.0.0.1" }, "out: Invalid debug host address, it should be of the form <host/IP>:<port>.\n" },
 		// A port outside 1-65535 would be truncated into another port.
@@ -197,6 +202,11 @@ TEST(MainCommandLine, ResolutionAndWindowSettingsReachTheVideoMode) {
 		run_setup({ "zelvo", "--path", project.get_path(), "--resolution", "320x200x9", "-m" }, true);
 	});
 	EXPECT_TRUE(contains(log, "initialize 320x200 maximized audio 0\n")) << log;
+
+	log = run_in_child([&]() {
+		run_setup({ "zelvo", "--path", project.get_path(), "--resolution", "32767x32767", "--position", "-32768,32767" }, true);
+	});
+	EXPECT_TRUE(contains(log, "initialize 32767x32767 audio 0\n")) << log;
 }
 
 TEST(MainCommandLine, NonPositivePhysicsRateIsReportedAndReplaced) {
@@ -413,12 +423,21 @@ namespace {
 struct ExecResult {
 	int status = -1;
 	std::string out;
+	std::string err;
 };
 
-// Runs the engine with p_args; xmessage, which alerts run, is a shim on
-// PATH that appends its arguments to p_alert_log.
-ExecResult run_zelvo(const std::vector<std::string> &p_args, const std::string &p_alert_log = "/dev/null") {
+std::string read_file(const std::string &p_path) {
+	std::ifstream f(p_path);
+	return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Runs the engine with p_args and the variables of p_env set; xmessage,
+// which alerts run, is a shim on PATH that appends its arguments to
+// p_alert_log.
+ExecResult run_zelvo(const std::vector<std::string> &p_args, const std::string &p_alert_log = "/dev/null",
+		const std::vector<std::pair<std::string, std::string>> &p_env = {}) {
 	TempProject shim_dir("-");
+	const std::string err_path = shim_dir.get_path() + "/stderr";
 	const std::string shim = shim_dir.get_path() + "/xmessage";
 	std::ofstream(shim) << "#!/bin/sh\necho \"$@\" >> '" << p_alert_log << "'\n";
 	chmod(shim.c_str(), 0755);
@@ -434,7 +453,13 @@ ExecResult run_zelvo(const std::vector<std::string> &p_args, const std::string &
 		dup2(fds[1], 1);
 		close(fds[0]);
 		close(fds[1]);
+		if (freopen(err_path.c_str(), "w", stderr) == nullptr) {
+			_exit(126);
+		}
 		setenv("PATH", path.c_str(), 1);
+		for (const std::pair<std::string, std::string> &v : p_env) {
+			setenv(v.first.c_str(), v.second.c_str(), 1);
+		}
 		if (getenv("DISPLAY")) {
 			// Mesa unloads its GL driver at exit, leaving allocations it keeps
 			// for good with no module to suppress them by; the in-process
@@ -461,12 +486,8 @@ ExecResult run_zelvo(const std::vector<std::string> &p_args, const std::string &
 	int status = 0;
 	waitpid(pid, &status, 0);
 	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	result.err = read_file(err_path);
 	return result;
-}
-
-std::string read_file(const std::string &p_path) {
-	std::ifstream f(p_path);
-	return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 } // namespace
@@ -479,6 +500,7 @@ TEST(ZelvoExecutable, OptionErrorsExitWith255) {
 	const Case cases[] = {
 		{ { "--resolution", "1280" }, "Invalid resolution '1280', it should be e.g. '1280x720'.\n" },
 		{ { "--position", "80" }, "Invalid position '80', it should be e.g. '80,128'.\n" },
+		{ { "--resolution", "40000x40000" }, "Invalid resolution '40000x40000', width and height must be at most 32767.\n" },
 		{ { "--frame-delay" }, "Missing frame delay argument, aborting.\n" },
 		{ { "--remote-debug", "127.0.0.1" }, "Invalid debug host address, it should be of the form <host/IP>:<port>.\n" },
 		{ { "--version" }, VERSION_FULL_BUILD "\n" },
@@ -503,6 +525,30 @@ TEST_F(ZelvoExecutableOnDisplay, RunsAMainLoopProjectForOneFrame) {
 
 	r = run_zelvo({ project.get_path() + "/project.zelvo", "-q" });
 	EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// The default locale of containers and minimal systems names no language,
+// and probing sound hardware leaves libasound's own lines out: neither
+// reaches standard error.
+TEST_F(ZelvoExecutableOnDisplay, DefaultLocaleAndSoundProbesStartQuietly) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"MainLoop\"\n");
+	for (const char *lang : { "C.UTF-8", "C", "POSIX" }) {
+		SCOPED_TRACE(lang);
+		ExecResult r = run_zelvo({ "--path", project.get_path(), "-q" }, "/dev/null", { { "LANG", lang } });
+		EXPECT_EQ(r.status, 0) << r.out;
+		EXPECT_FALSE(contains(r.err, "Invalid locale")) << r.err;
+		EXPECT_FALSE(contains(r.err, "ALSA lib")) << r.err;
+	}
+}
+
+// A window size from the settings that X11 cannot hold is brought into
+// its range with a warning instead of ending the program with BadValue.
+TEST_F(ZelvoExecutableOnDisplay, WindowSizeSettingsOutsideX11AreClamped) {
+	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\nrun/main_loop_type=\"MainLoop\"\n[display]\nwindow/size/width=-5\nwindow/size/height=0\n");
+	ExecResult r = run_zelvo({ "--path", project.get_path(), "-q" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(contains(r.err, "Window size -5x0 is outside what X11 can hold, using 1x1.")) << r.err;
+	EXPECT_FALSE(contains(r.err, "X Error")) << r.err;
 }
 
 TEST_F(ZelvoExecutableOnDisplay, UnusableMainLoopTypeEndsCleanly) {

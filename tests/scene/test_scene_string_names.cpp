@@ -22,8 +22,6 @@ TEST_F(SceneStringNamesTest, EntriesAreTheInternedNames) {
 		const char *text;
 	};
 	const Case cases[] = {
-		{ sn->_estimate_cost, "_estimate_cost" },
-		{ sn->_compute_cost, "_compute_cost" },
 		{ sn->dot, "." },
 		{ sn->doubledot, ".." },
 		{ sn->shader_unshaded, "shader/unshaded" },

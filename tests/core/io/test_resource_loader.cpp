@@ -3,6 +3,7 @@
 #include "core/core_fixture.h"
 #include "core/io/resource_loader.h"
 #include "core/project_settings.h"
+#include "core/variant_parser.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -585,4 +586,31 @@ TEST_F(ResourceLoaderTest, APathWithATranslationEntryIsMarkedAndReloaded) {
 	ResourceLoader::reload_translation_remaps();
 	EXPECT_EQ(value_of(r), 2);
 	EXPECT_EQ(ResourceCache::get("res://p.tst"), r.ptr());
+}
+
+// --- Without project settings ---
+
+// A text value may name a resource by an absolute path while no settings
+// exist; the path is kept as given and the load fails as for any path no
+// plug-in claims, or any file a plug-in cannot read (binary ".res").
+class ResourceLoaderWithoutSettings : public IoFilesTest {};
+
+TEST_F(ResourceLoaderWithoutSettings, AbsolutePathsAreKeptAsGiven) {
+	ASSERT_EQ(ProjectSettings::get_singleton(), nullptr);
+	write_file("x.res", "RSRC");
+	for (const std::string &text : { std::string("Resource(\"/x\")"), "Resource(\"" + host("x.res") + "\")" }) {
+		SCOPED_TRACE(text);
+		ErrorCapture capture;
+		VariantParser::StreamString stream;
+		stream.text = String::utf8(text.c_str());
+		Variant value;
+		String error;
+		int line = 0;
+		VariantParser::parse(&stream, value, error, line);
+		EXPECT_EQ(value.get_type(), Variant::NIL);
+		ASSERT_GE(capture.errors.size(), 2u);
+		EXPECT_EQ(capture.errors[0].text, "Parameter ' settings ' is null.");
+		EXPECT_EQ(capture.errors[0].file, "core/io/resource_loader.cpp");
+		EXPECT_EQ(capture.errors.back().text, "Method/Function Failed, returning: RES()");
+	}
 }

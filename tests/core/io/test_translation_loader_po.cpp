@@ -70,6 +70,33 @@ TEST_F(PoLoaderTest, HeaderWithoutLanguageKeepsEnglish) {
 	EXPECT_EQ(t->get_message_count(), 0);
 }
 
+// Headers as gettext's tools write them: the standard "Language" field sets
+// the locale; "X-Language" wins wherever it stands.
+TEST_F(PoLoaderTest, LanguageFieldSetsTheLocaleUnlessXLanguageIsThere) {
+	struct Case {
+		const char *fields;
+		const char *locale;
+	};
+	const Case cases[] = {
+		{ "\"Language: de\\n\"\n", "de" },
+		{ "\"Language: pt_BR\\n\"\n", "pt_BR" },
+		{ "\"Language: \\n\"\n", "en" },
+		{ "\"Language-Team: German\\n\"\n", "en" },
+		{ "\"Language: fr\\n\"\n\"X-Language: de\\n\"\n", "de" },
+		{ "\"X-Language: de\\n\"\n\"Language: fr\\n\"\n", "de" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.fields);
+		ErrorCapture capture;
+		Ref<Translation> t = load_text(std::string("msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: adduser\\n\"\n") + c.fields +
+				"\"Content-Type: text/plain; charset=UTF-8\\n\"\n\nmsgid \"Done.\"\nmsgstr \"Fertig.\"\n");
+		ASSERT_TRUE(t.is_valid());
+		EXPECT_TRUE(capture.empty());
+		EXPECT_EQ(str(t->get_locale()), c.locale);
+		EXPECT_EQ(message(t, "Done."), "Fertig.");
+	}
+}
+
 TEST_F(PoLoaderTest, FuzzyEntryIsSkippedAndTheNextKept) {
 	Ref<Translation> t = load_text(HEADER +
 			"#, fuzzy\n"

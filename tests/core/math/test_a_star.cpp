@@ -4,7 +4,6 @@
 #include "core/class_db.h"
 #include "core/method_bind.h"
 #include "core/script_language.h"
-#include "scene/scene_string_names.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -24,18 +23,11 @@ std::vector<int> ids(const PoolVector<int> &p_path) {
 	return out;
 }
 
-// The scene name table the cost overrides are looked up in.
 class AStarTest : public testing::Test {
 protected:
 	Ref<AStar> astar;
-	void SetUp() override {
-		SceneStringNames::create();
-		astar.instance();
-	}
-	void TearDown() override {
-		astar.unref();
-		SceneStringNames::free();
-	}
+	void SetUp() override { astar.instance(); }
+	void TearDown() override { astar.unref(); }
 
 	// Two routes from 1 to 4: through 2, next to the start, or through 3,
 	// further from it.

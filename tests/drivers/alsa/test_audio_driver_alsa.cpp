@@ -6,6 +6,7 @@
 #include "support/error_capture.h"
 #include "support/array_strings.h"
 #include "support/polling.h"
+#include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,33 @@ TEST_F(AlsaTest, FailuresReturnCantOpen) {
 	driver.finish();
 	EXPECT_EQ(driver.init(), OK);
 	driver.finish();
+}
+
+// A machine without the card the configuration names: libasound explains
+// why in its own lines, which only verbose mode shows; the driver's report
+// is the same either way, and the previous library handler comes back.
+TEST_F(AlsaTest, LibraryMessagesShowOnlyWhenVerbose) {
+	use_config("pcm.!default { type hw card foo }\n");
+	const snd_lib_error_handler_t before = snd_lib_error;
+	for (bool verbose : { false, true }) {
+		SCOPED_TRACE(verbose ? "verbose" : "quiet");
+		TestOS::get()->set_verbose(verbose);
+		AudioDriverALSA driver;
+		ErrorCapture capture;
+		testing::internal::CaptureStderr();
+		EXPECT_EQ(driver.init(), ERR_CANT_OPEN);
+		EXPECT_EQ(driver.get_device_list().size(), 1);
+		std::string err = testing::internal::GetCapturedStderr();
+		TestOS::get()->set_verbose(false);
+		EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' status < 0 ' is true. returned: ERR_CANT_OPEN" });
+		if (verbose) {
+			EXPECT_NE(err.find("ALSA lib confmisc.c:"), std::string::npos) << err;
+			EXPECT_NE(err.find("Cannot get card index for foo\n"), std::string::npos) << err;
+		} else {
+			EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+		}
+		EXPECT_EQ(snd_lib_error, before);
+	}
 }
 
 TEST(AlsaWrite, PartialWritesResumeAndTryAgainWaits) {

@@ -164,7 +164,10 @@ TEST(OSUnix, LocaleIsLangBeforeItsCodeSet) {
 	const Case cases[] = {
 		{ "de_DE.UTF-8", "de_DE" },
 		{ "fr_FR", "fr_FR" },
-		{ "C.UTF-8", "C" },
+		{ "C.UTF-8", "en" },
+		{ "C", "en" },
+		{ "POSIX", "en" },
+		{ "Ca_ES", "Ca_ES" },
 		{ nullptr, "en" },
 		{ "", "" },
 	};

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cmath>
 #include <string.h>
 
 // A stand-in window manager: redirects the root's substructure, so the
@@ -238,6 +239,52 @@ TEST_F(OSX11Window, NotResizableSizeChangePinsTheHints) {
 	EXPECT_EQ(hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
 	EXPECT_EQ(hints.min_width, 300);
 	EXPECT_EQ(hints.max_height, 200);
+}
+
+// No window manager: the server applies the requests as they come.
+class OSX11Geometry : public OSX11Test {};
+
+// Scripts may ask for any size or position; the server would end the
+// program with BadValue past X11's 16-bit range, so requests are clamped
+// into it with a warning, and those inside it pass unreported.
+TEST_F(OSX11Geometry, SizesAndPositionsOutsideX11AreClamped) {
+	struct Case {
+		Size2 asked;
+		int width, height;
+		const char *warning;
+	};
+	const Case cases[] = {
+		{ Size2(40000, 40000), 32767, 32767, "Window size 40000x40000 is outside what X11 can hold, using 32767x32767." },
+		{ Size2(32767, 32768), 32767, 32767, "Window size 32767x32768 is outside what X11 can hold, using 32767x32767." },
+		{ Size2(0, -3), 1, 1, "Window size 0x-3 is outside what X11 can hold, using 1x1." },
+		{ Size2(NAN, 20), 1, 20, "Window size nanx20 is outside what X11 can hold, using 1x20." },
+		{ Size2(32767, 1), 32767, 1, nullptr },
+	};
+	XWindowAttributes xwa;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.width);
+		ErrorCapture capture;
+		os->set_window_size(c.asked);
+		XSync(os->x11_display, False);
+		ASSERT_TRUE(XGetWindowAttributes(client, os->x11_window, &xwa));
+		EXPECT_EQ(xwa.width, c.width);
+		EXPECT_EQ(xwa.height, c.height);
+		EXPECT_EQ(capture.texts(), c.warning ? std::vector<std::string>{ c.warning } : std::vector<std::string>{});
+	}
+
+	ErrorCapture capture;
+	os->set_window_position(Point2(40000, -40000));
+	XSync(os->x11_display, False);
+	ASSERT_TRUE(XGetWindowAttributes(client, os->x11_window, &xwa));
+	EXPECT_EQ(xwa.x, 32767);
+	EXPECT_EQ(xwa.y, -32768);
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Window position 40000,-40000 is outside what X11 can hold, using 32767,-32768." });
+	capture.clear();
+	os->set_window_position(Point2(-32768, 5));
+	XSync(os->x11_display, False);
+	ASSERT_TRUE(XGetWindowAttributes(client, os->x11_window, &xwa));
+	EXPECT_EQ(xwa.x, -32768);
+	EXPECT_TRUE(capture.empty());
 }
 
 TEST(OSX11Dpi, MeanDensityTruncated) {

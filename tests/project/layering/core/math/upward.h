@@ -1,0 +1,2 @@
+#include "core/ustring.h"
+#include "../../scene/main/node.h"

@@ -1,0 +1,2 @@
+#include "core/object.h"
+#include <scene/resources/texture.h>
