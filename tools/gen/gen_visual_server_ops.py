@@ -916,9 +916,10 @@ FAKE_BY_HAND = {
 	"FakeStorage": {"texture_allocate", "texture_get_format", "texture_get_width", "texture_get_height",
 			"texture_debug_usage", "render_target_set_size", "render_target_get_texture", "render_target_was_used",
 			"render_target_clear_used", "get_base_type", "free", "has_os_feature", "get_render_info", "light_create",
-			"texture_create", "render_target_create"},
-	"FakeSceneRender": {"is_environment", "free"},
-	"FakeCanvasRender": {"light_internal_free", "draw_window_margins"},
+			"texture_create", "render_target_create", "get_captured_render_info"},
+	"FakeSceneRender": {"is_environment", "free", "environment_set_background", "environment_set_canvas_max_layer",
+			"environment_get_background", "environment_get_canvas_max_layer"},
+	"FakeCanvasRender": {"light_internal_free", "draw_window_margins", "canvas_render_items"},
 }
 
 SIMPLE_VARIANT = {"RID", "int", "bool", "float", "uint32_t", "uint64_t", "ObjectID", "String", "StringName",
