@@ -172,6 +172,14 @@ TEST_F(RasterServer, ParentsKeepBothSidesOfTheLink) {
 
 	vs->canvas_item_set_parent(b, a);
 	EXPECT_EQ(canvas(cv)->find_item(item(b)), -1);
+	{
+		// Only top-level items mirror.
+		ErrorCapture capture;
+		vs->canvas_set_item_mirroring(cv, b, Vector2(1, 0));
+		EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' idx == -1 ' is true." });
+		vs->canvas_set_item_mirroring(cv, a, Vector2(1, 0));
+		EXPECT_EQ(canvas(cv)->child_items[0].mirror, Vector2(1, 0));
+	}
 	ASSERT_EQ(item(a)->child_items.size(), 1);
 	EXPECT_EQ(item(a)->child_items[0], item(b));
 

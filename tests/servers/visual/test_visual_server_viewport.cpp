@@ -446,6 +446,20 @@ TEST_F(ViewportFrame, LightsReachTheCanvasesOfTheirLayers) {
 	EXPECT_EQ(uint64_t(lists[1].args[3]), 0u);
 	EXPECT_EQ(light(cl)->rect_cache, Rect2(-5, -5, 10, 10));
 	EXPECT_EQ(light(cl)->light_shader_pos, Vector2());
+
+	// The global and the canvas's own transform place the light; its
+	// shader transform maps its rect onto the unit square.
+	vs->viewport_set_global_canvas_transform(vp, Transform2D(0, Vector2(20, 0)));
+	vs->viewport_set_canvas_transform(vp, low, Transform2D(0, Vector2(0, 30)));
+	draw();
+	EXPECT_EQ(light(cl)->xform_cache, Transform2D(0, Vector2(20, 30)));
+	EXPECT_EQ(light(cl)->light_shader_pos, Vector2(20, 30));
+	Vector2 corner = light(cl)->light_shader_xform.xform(Vector2(15, 25));
+	Vector2 opposite = light(cl)->light_shader_xform.xform(Vector2(25, 35));
+	EXPECT_NEAR(corner.x, 0, 1e-5);
+	EXPECT_NEAR(corner.y, 0, 1e-5);
+	EXPECT_NEAR(opposite.x, 1, 1e-5);
+	EXPECT_NEAR(opposite.y, 1, 1e-5);
 }
 
 TEST_F(ViewportFrame, ArvrViewportsDrawEachEyeThroughThePrimaryInterface) {
@@ -455,6 +469,9 @@ TEST_F(ViewportFrame, ArvrViewportsDrawEachEyeThroughThePrimaryInterface) {
 	headset->log = &fake->calls();
 	vs->viewport_set_use_arvr(vp, true);
 	vs->viewport_attach_to_screen(vp, Rect2(0, 0, 100, 100));
+	add_camera_and_scenario();
+	Transform origin(Basis(), Vector3(1, 2, 3));
+	arvr->set_world_origin(origin);
 	RID rt = viewport(vp)->render_target;
 
 	// No primary interface yet: drawn plainly.
@@ -475,6 +492,10 @@ TEST_F(ViewportFrame, ArvrViewportsDrawEachEyeThroughThePrimaryInterface) {
 	EXPECT_EQ(commits[1].args[0], Variant(int(ARVRInterface::EYE_RIGHT)));
 	EXPECT_EQ(commits[1].args[1], Variant(rt));
 	EXPECT_EQ(viewport(vp)->size, Size2i(100, 100));
+	// Each eye is seen from where the headset puts it in the tracked space.
+	std::vector<FakeCall> scenes = fake->calls().named("render_scene");
+	ASSERT_EQ(scenes.size(), 2u);
+	EXPECT_EQ(scenes[1].args[0], Variant(origin));
 
 	headset->stereo = false;
 	draw();
