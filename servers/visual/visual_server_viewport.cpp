@@ -208,28 +208,23 @@ void VisualServerViewport::viewport_set_usage(RID p_viewport, VisualServer::View
 	Viewport *viewport = viewport_owner.getornull(p_viewport);
 	ERR_FAIL_COND(!viewport);
 
-	bool no_3d, no_effects, no_sampling;
-	switch (p_usage) {
-		case VisualServer::VIEWPORT_USAGE_2D:
-			no_3d = true, no_effects = true, no_sampling = false;
-			break;
-		case VisualServer::VIEWPORT_USAGE_2D_NO_SAMPLING:
-			no_3d = true, no_effects = true, no_sampling = true;
-			break;
-		case VisualServer::VIEWPORT_USAGE_3D:
-			no_3d = false, no_effects = false, no_sampling = false;
-			break;
-		case VisualServer::VIEWPORT_USAGE_3D_NO_EFFECTS:
-			no_3d = false, no_effects = true, no_sampling = false;
-			break;
-		default:
-			return;
+	// NO_3D, NO_3D_EFFECTS and NO_SAMPLING, by usage.
+	static const bool usage_flags[4][3] = {
+		{ true, true, false }, // 2D
+		{ true, true, true }, // 2D without sampling
+		{ false, false, false }, // 3D
+		{ false, true, false }, // 3D without effects
+	};
+	const int usage = int(p_usage);
+	if (usage < 0 || usage > 3) {
+		return;
 	}
+	const bool *flags = usage_flags[usage];
 	RasterizerStorage *storage = VisualServerGlobals::storage;
-	storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_NO_3D, no_3d);
-	storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_NO_3D_EFFECTS, no_effects);
-	storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_NO_SAMPLING, no_sampling);
-	viewport->disable_3d_by_usage = no_3d;
+	storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_NO_3D, flags[0]);
+	storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_NO_3D_EFFECTS, flags[1]);
+	storage->render_target_set_flag(viewport->render_target, RasterizerStorage::RENDER_TARGET_NO_SAMPLING, flags[2]);
+	viewport->disable_3d_by_usage = flags[0];
 }
 
 int VisualServerViewport::viewport_get_render_info(RID p_viewport, VisualServer::ViewportRenderInfo p_info) {
