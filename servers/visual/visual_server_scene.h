@@ -4,8 +4,8 @@
 // The 3D part of the visual server: cameras, scenarios (3D worlds) and the
 // instances placed in them. It reaches the back end only through
 // VisualServerGlobals::storage and scene_render, and never while it is
-// being constructed. Culling and rendering arrive with the scene octree;
-// until then the culls find nothing and nothing is drawn.
+// being constructed. Culling arrives with the scene octree; until then the
+// culls find nothing and a camera pass draws the environment alone.
 
 #include "core/list.h"
 #include "core/math/aabb.h"
@@ -14,8 +14,6 @@
 #include "core/vector.h"
 #include "servers/arvr/arvr_interface.h"
 #include "servers/visual_server.h"
-
-class CameraMatrix;
 
 class VisualServerScene {
 public:

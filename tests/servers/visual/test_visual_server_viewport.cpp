@@ -414,6 +414,52 @@ TEST_F(ViewportFrame, CanvasBackgroundPutsTheThreeDViewBetweenLayers) {
 	EXPECT_EQ(fake->calls().named("render_scene")[0].args[2], Variant(true)); // the empty scene
 }
 
+// The camera's environment wins over the scenario's, which wins over the
+// fallback; every camera pass takes the next pass number.
+TEST_F(ViewportFrame, ThreeDViewTakesTheCameraAndTheEnvironmentChoice) {
+	RID scenario = add_camera_and_scenario();
+	RID camera = viewport(vp)->camera;
+	vs->camera_set_orthogonal(camera, 10, 0.1f, 50);
+	RID fallback = vs->environment_create();
+	RID own = vs->environment_create();
+	RID forced = vs->environment_create();
+	vs->scenario_set_fallback_environment(scenario, fallback);
+	struct Row {
+		const char *what;
+		RID scenario_env;
+		RID camera_env;
+		RID used;
+	};
+	const Row rows[] = {
+		{ "fallback", RID(), RID(), fallback },
+		{ "scenario's", own, RID(), own },
+		{ "camera's", own, forced, forced },
+	};
+	int pass = 0;
+	for (const Row &row : rows) {
+		SCOPED_TRACE(row.what);
+		vs->scenario_set_environment(scenario, row.scenario_env);
+		vs->camera_set_environment(camera, row.camera_env);
+		draw();
+		std::vector<FakeCall> scenes = fake->calls().named("render_scene");
+		ASSERT_EQ(scenes.size(), 1u);
+		EXPECT_EQ(scenes[0].args[2], Variant(true)); // orthogonal
+		EXPECT_EQ(scenes[0].args[9], Variant(row.used));
+		EXPECT_EQ(scenes[0].args[10], Variant(viewport(vp)->shadow_atlas));
+		std::vector<FakeCall> passes = fake->calls().named("set_scene_pass");
+		ASSERT_EQ(passes.size(), 1u);
+		if (pass) {
+			EXPECT_EQ(uint64_t(passes[0].args[0]), uint64_t(pass) + 1);
+		}
+		pass = int(uint64_t(passes[0].args[0]));
+	}
+
+	// A disabled 3D view draws nothing of the scenario.
+	vs->viewport_set_disable_3d(vp, true);
+	draw();
+	EXPECT_EQ(fake->calls().count("render_scene"), 0);
+}
+
 TEST_F(ViewportFrame, HiddenCanvasesLeaveOnlyTheClearAndTheThreeDView) {
 	add_camera_and_scenario();
 	RID cv = add_canvas(0, Color(0.1f, 0, 0));
