@@ -844,6 +844,153 @@ void VisualServerRaster::camera_set_use_vertical_aspect(RID p_camera, bool p_ena
 	VisualServerGlobals::scene->camera_set_use_vertical_aspect(p_camera, p_enable);
 }
 
+RID VisualServerRaster::viewport_create() {
+	return VisualServerGlobals::viewport->viewport_create();
+}
+
+void VisualServerRaster::viewport_set_use_arvr(RID p_viewport, bool p_use_arvr) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_use_arvr(p_viewport, p_use_arvr);
+}
+
+void VisualServerRaster::viewport_set_size(RID p_viewport, int p_width, int p_height) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_size(p_viewport, p_width, p_height);
+}
+
+void VisualServerRaster::viewport_set_active(RID p_viewport, bool p_active) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_active(p_viewport, p_active);
+}
+
+void VisualServerRaster::viewport_set_parent_viewport(RID p_viewport, RID p_parent_viewport) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_parent_viewport(p_viewport, p_parent_viewport);
+}
+
+void VisualServerRaster::viewport_attach_to_screen(RID p_viewport, const Rect2 &p_rect, int p_screen) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_attach_to_screen(p_viewport, p_rect, p_screen);
+}
+
+void VisualServerRaster::viewport_detach(RID p_viewport) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_detach(p_viewport);
+}
+
+void VisualServerRaster::viewport_set_update_mode(RID p_viewport, VisualServer::ViewportUpdateMode p_mode) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_update_mode(p_viewport, p_mode);
+}
+
+void VisualServerRaster::viewport_set_vflip(RID p_viewport, bool p_enable) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_vflip(p_viewport, p_enable);
+}
+
+void VisualServerRaster::viewport_set_clear_mode(RID p_viewport, VisualServer::ViewportClearMode p_clear_mode) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_clear_mode(p_viewport, p_clear_mode);
+}
+
+RID VisualServerRaster::viewport_get_texture(RID p_viewport) const {
+	return VisualServerGlobals::viewport->viewport_get_texture(p_viewport);
+}
+
+void VisualServerRaster::viewport_set_hide_scenario(RID p_viewport, bool p_hide) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_hide_scenario(p_viewport, p_hide);
+}
+
+void VisualServerRaster::viewport_set_hide_canvas(RID p_viewport, bool p_hide) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_hide_canvas(p_viewport, p_hide);
+}
+
+void VisualServerRaster::viewport_set_disable_environment(RID p_viewport, bool p_disable) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_disable_environment(p_viewport, p_disable);
+}
+
+void VisualServerRaster::viewport_set_disable_3d(RID p_viewport, bool p_disable) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_disable_3d(p_viewport, p_disable);
+}
+
+void VisualServerRaster::viewport_attach_camera(RID p_viewport, RID p_camera) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_attach_camera(p_viewport, p_camera);
+}
+
+void VisualServerRaster::viewport_set_scenario(RID p_viewport, RID p_scenario) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_scenario(p_viewport, p_scenario);
+}
+
+void VisualServerRaster::viewport_attach_canvas(RID p_viewport, RID p_canvas) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_attach_canvas(p_viewport, p_canvas);
+}
+
+void VisualServerRaster::viewport_remove_canvas(RID p_viewport, RID p_canvas) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_remove_canvas(p_viewport, p_canvas);
+}
+
+void VisualServerRaster::viewport_set_canvas_transform(RID p_viewport, RID p_canvas, const Transform2D &p_offset) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_canvas_transform(p_viewport, p_canvas, p_offset);
+}
+
+void VisualServerRaster::viewport_set_transparent_background(RID p_viewport, bool p_enabled) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_transparent_background(p_viewport, p_enabled);
+}
+
+void VisualServerRaster::viewport_set_global_canvas_transform(RID p_viewport, const Transform2D &p_transform) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_global_canvas_transform(p_viewport, p_transform);
+}
+
+void VisualServerRaster::viewport_set_canvas_layer(RID p_viewport, RID p_canvas, int p_layer) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_canvas_layer(p_viewport, p_canvas, p_layer);
+}
+
+void VisualServerRaster::viewport_set_shadow_atlas_size(RID p_viewport, int p_size) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_shadow_atlas_size(p_viewport, p_size);
+}
+
+void VisualServerRaster::viewport_set_shadow_atlas_quadrant_subdivision(RID p_viewport, int p_quadrant, int p_subdiv) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_shadow_atlas_quadrant_subdivision(p_viewport, p_quadrant, p_subdiv);
+}
+
+void VisualServerRaster::viewport_set_msaa(RID p_viewport, VisualServer::ViewportMSAA p_msaa) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_msaa(p_viewport, p_msaa);
+}
+
+void VisualServerRaster::viewport_set_hdr(RID p_viewport, bool p_enabled) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_hdr(p_viewport, p_enabled);
+}
+
+void VisualServerRaster::viewport_set_usage(RID p_viewport, VisualServer::ViewportUsage p_usage) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_usage(p_viewport, p_usage);
+}
+
+int VisualServerRaster::viewport_get_render_info(RID p_viewport, VisualServer::ViewportRenderInfo p_info) {
+	return VisualServerGlobals::viewport->viewport_get_render_info(p_viewport, p_info);
+}
+
+void VisualServerRaster::viewport_set_debug_draw(RID p_viewport, VisualServer::ViewportDebugDraw p_draw) {
+	changes++;
+	VisualServerGlobals::viewport->viewport_set_debug_draw(p_viewport, p_draw);
+}
+
 RID VisualServerRaster::environment_create() {
 	return VisualServerGlobals::scene_render->environment_create();
 }
@@ -1061,4 +1208,344 @@ void VisualServerRaster::instance_geometry_set_draw_range(RID p_instance, float 
 void VisualServerRaster::instance_geometry_set_as_instance_lod(RID p_instance, RID p_as_lod_of_instance) {
 	changes++;
 	VisualServerGlobals::scene->instance_geometry_set_as_instance_lod(p_instance, p_as_lod_of_instance);
+}
+
+RID VisualServerRaster::canvas_create() {
+	return VisualServerGlobals::canvas->canvas_create();
+}
+
+void VisualServerRaster::canvas_set_item_mirroring(RID p_canvas, RID p_item, const Point2 &p_mirroring) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_set_item_mirroring(p_canvas, p_item, p_mirroring);
+}
+
+void VisualServerRaster::canvas_set_modulate(RID p_canvas, const Color &p_color) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_set_modulate(p_canvas, p_color);
+}
+
+RID VisualServerRaster::canvas_item_create() {
+	return VisualServerGlobals::canvas->canvas_item_create();
+}
+
+void VisualServerRaster::canvas_item_set_parent(RID p_item, RID p_parent) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_parent(p_item, p_parent);
+}
+
+void VisualServerRaster::canvas_item_set_visible(RID p_item, bool p_visible) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_visible(p_item, p_visible);
+}
+
+void VisualServerRaster::canvas_item_set_light_mask(RID p_item, int p_mask) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_light_mask(p_item, p_mask);
+}
+
+void VisualServerRaster::canvas_item_set_transform(RID p_item, const Transform2D &p_transform) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_transform(p_item, p_transform);
+}
+
+void VisualServerRaster::canvas_item_set_clip(RID p_item, bool p_clip) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_clip(p_item, p_clip);
+}
+
+void VisualServerRaster::canvas_item_set_distance_field_mode(RID p_item, bool p_enable) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_distance_field_mode(p_item, p_enable);
+}
+
+void VisualServerRaster::canvas_item_set_custom_rect(RID p_item, bool p_custom_rect, const Rect2 &p_rect) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_custom_rect(p_item, p_custom_rect, p_rect);
+}
+
+void VisualServerRaster::canvas_item_set_modulate(RID p_item, const Color &p_color) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_modulate(p_item, p_color);
+}
+
+void VisualServerRaster::canvas_item_set_self_modulate(RID p_item, const Color &p_color) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_self_modulate(p_item, p_color);
+}
+
+void VisualServerRaster::canvas_item_set_draw_behind_parent(RID p_item, bool p_enable) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_draw_behind_parent(p_item, p_enable);
+}
+
+void VisualServerRaster::canvas_item_add_line(RID p_item, const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width, bool p_antialiased) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_line(p_item, p_from, p_to, p_color, p_width, p_antialiased);
+}
+
+void VisualServerRaster::canvas_item_add_polyline(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_polyline(p_item, p_points, p_colors, p_width, p_antialiased);
+}
+
+void VisualServerRaster::canvas_item_add_multiline(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_multiline(p_item, p_points, p_colors, p_width, p_antialiased);
+}
+
+void VisualServerRaster::canvas_item_add_rect(RID p_item, const Rect2 &p_rect, const Color &p_color) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_rect(p_item, p_rect, p_color);
+}
+
+void VisualServerRaster::canvas_item_add_circle(RID p_item, const Point2 &p_pos, float p_radius, const Color &p_color) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_circle(p_item, p_pos, p_radius, p_color);
+}
+
+void VisualServerRaster::canvas_item_add_texture_rect(RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile, const Color &p_modulate, bool p_transpose, RID p_normal_map) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_texture_rect(p_item, p_rect, p_texture, p_tile, p_modulate, p_transpose, p_normal_map);
+}
+
+void VisualServerRaster::canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate, bool p_transpose, RID p_normal_map, bool p_clip_uv) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_texture_rect_region(p_item, p_rect, p_texture, p_src_rect, p_modulate, p_transpose, p_normal_map, p_clip_uv);
+}
+
+void VisualServerRaster::canvas_item_add_nine_patch(RID p_item, const Rect2 &p_rect, const Rect2 &p_source, RID p_texture, const Vector2 &p_topleft, const Vector2 &p_bottomright, VisualServer::NinePatchAxisMode p_x_axis_mode, VisualServer::NinePatchAxisMode p_y_axis_mode, bool p_draw_center, const Color &p_modulate, RID p_normal_map) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_nine_patch(p_item, p_rect, p_source, p_texture, p_topleft, p_bottomright, p_x_axis_mode, p_y_axis_mode, p_draw_center, p_modulate, p_normal_map);
+}
+
+void VisualServerRaster::canvas_item_add_primitive(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, float p_width, RID p_normal_map) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_primitive(p_item, p_points, p_colors, p_uvs, p_texture, p_width, p_normal_map);
+}
+
+void VisualServerRaster::canvas_item_add_polygon(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, RID p_normal_map, bool p_antialiased) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_polygon(p_item, p_points, p_colors, p_uvs, p_texture, p_normal_map, p_antialiased);
+}
+
+void VisualServerRaster::canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, int p_count, RID p_normal_map) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_triangle_array(p_item, p_indices, p_points, p_colors, p_uvs, p_texture, p_count, p_normal_map);
+}
+
+void VisualServerRaster::canvas_item_add_mesh(RID p_item, RID p_mesh, RID p_skeleton) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_mesh(p_item, p_mesh, p_skeleton);
+}
+
+void VisualServerRaster::canvas_item_add_multimesh(RID p_item, RID p_mesh, RID p_skeleton) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_multimesh(p_item, p_mesh, p_skeleton);
+}
+
+void VisualServerRaster::canvas_item_add_particles(RID p_item, RID p_particles, RID p_texture, RID p_normal_map, int p_h_frames, int p_v_frames) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_particles(p_item, p_particles, p_texture, p_normal_map, p_h_frames, p_v_frames);
+}
+
+void VisualServerRaster::canvas_item_add_set_transform(RID p_item, const Transform2D &p_transform) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_set_transform(p_item, p_transform);
+}
+
+void VisualServerRaster::canvas_item_add_clip_ignore(RID p_item, bool p_ignore) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_add_clip_ignore(p_item, p_ignore);
+}
+
+void VisualServerRaster::canvas_item_set_sort_children_by_y(RID p_item, bool p_enable) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_sort_children_by_y(p_item, p_enable);
+}
+
+void VisualServerRaster::canvas_item_set_z_index(RID p_item, int p_z) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_z_index(p_item, p_z);
+}
+
+void VisualServerRaster::canvas_item_set_z_as_relative_to_parent(RID p_item, bool p_enable) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_z_as_relative_to_parent(p_item, p_enable);
+}
+
+void VisualServerRaster::canvas_item_set_copy_to_backbuffer(RID p_item, bool p_enable, const Rect2 &p_rect) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_copy_to_backbuffer(p_item, p_enable, p_rect);
+}
+
+void VisualServerRaster::canvas_item_clear(RID p_item) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_clear(p_item);
+}
+
+void VisualServerRaster::canvas_item_set_draw_index(RID p_item, int p_index) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_draw_index(p_item, p_index);
+}
+
+void VisualServerRaster::canvas_item_set_material(RID p_item, RID p_material) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_material(p_item, p_material);
+}
+
+void VisualServerRaster::canvas_item_set_use_parent_material(RID p_item, bool p_enable) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_item_set_use_parent_material(p_item, p_enable);
+}
+
+RID VisualServerRaster::canvas_light_create() {
+	return VisualServerGlobals::canvas->canvas_light_create();
+}
+
+void VisualServerRaster::canvas_light_attach_to_canvas(RID p_light, RID p_canvas) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_attach_to_canvas(p_light, p_canvas);
+}
+
+void VisualServerRaster::canvas_light_set_enabled(RID p_light, bool p_enabled) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_enabled(p_light, p_enabled);
+}
+
+void VisualServerRaster::canvas_light_set_scale(RID p_light, float p_scale) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_scale(p_light, p_scale);
+}
+
+void VisualServerRaster::canvas_light_set_transform(RID p_light, const Transform2D &p_transform) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_transform(p_light, p_transform);
+}
+
+void VisualServerRaster::canvas_light_set_texture(RID p_light, RID p_texture) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_texture(p_light, p_texture);
+}
+
+void VisualServerRaster::canvas_light_set_texture_offset(RID p_light, const Vector2 &p_offset) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_texture_offset(p_light, p_offset);
+}
+
+void VisualServerRaster::canvas_light_set_color(RID p_light, const Color &p_color) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_color(p_light, p_color);
+}
+
+void VisualServerRaster::canvas_light_set_height(RID p_light, float p_height) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_height(p_light, p_height);
+}
+
+void VisualServerRaster::canvas_light_set_energy(RID p_light, float p_energy) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_energy(p_light, p_energy);
+}
+
+void VisualServerRaster::canvas_light_set_z_range(RID p_light, int p_min_z, int p_max_z) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_z_range(p_light, p_min_z, p_max_z);
+}
+
+void VisualServerRaster::canvas_light_set_layer_range(RID p_light, int p_min_layer, int p_max_layer) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_layer_range(p_light, p_min_layer, p_max_layer);
+}
+
+void VisualServerRaster::canvas_light_set_item_cull_mask(RID p_light, int p_mask) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_item_cull_mask(p_light, p_mask);
+}
+
+void VisualServerRaster::canvas_light_set_item_shadow_cull_mask(RID p_light, int p_mask) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_item_shadow_cull_mask(p_light, p_mask);
+}
+
+void VisualServerRaster::canvas_light_set_mode(RID p_light, VisualServer::CanvasLightMode p_mode) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_mode(p_light, p_mode);
+}
+
+void VisualServerRaster::canvas_light_set_shadow_enabled(RID p_light, bool p_enabled) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_shadow_enabled(p_light, p_enabled);
+}
+
+void VisualServerRaster::canvas_light_set_shadow_buffer_size(RID p_light, int p_size) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_shadow_buffer_size(p_light, p_size);
+}
+
+void VisualServerRaster::canvas_light_set_shadow_gradient_length(RID p_light, float p_length) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_shadow_gradient_length(p_light, p_length);
+}
+
+void VisualServerRaster::canvas_light_set_shadow_filter(RID p_light, VisualServer::CanvasLightShadowFilter p_filter) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_shadow_filter(p_light, p_filter);
+}
+
+void VisualServerRaster::canvas_light_set_shadow_color(RID p_light, const Color &p_color) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_shadow_color(p_light, p_color);
+}
+
+void VisualServerRaster::canvas_light_set_shadow_smooth(RID p_light, float p_smooth) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_set_shadow_smooth(p_light, p_smooth);
+}
+
+RID VisualServerRaster::canvas_light_occluder_create() {
+	return VisualServerGlobals::canvas->canvas_light_occluder_create();
+}
+
+void VisualServerRaster::canvas_light_occluder_attach_to_canvas(RID p_occluder, RID p_canvas) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_occluder_attach_to_canvas(p_occluder, p_canvas);
+}
+
+void VisualServerRaster::canvas_light_occluder_set_enabled(RID p_occluder, bool p_enabled) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_occluder_set_enabled(p_occluder, p_enabled);
+}
+
+void VisualServerRaster::canvas_light_occluder_set_polygon(RID p_occluder, RID p_polygon) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_occluder_set_polygon(p_occluder, p_polygon);
+}
+
+void VisualServerRaster::canvas_light_occluder_set_transform(RID p_occluder, const Transform2D &p_xform) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_occluder_set_transform(p_occluder, p_xform);
+}
+
+void VisualServerRaster::canvas_light_occluder_set_light_mask(RID p_occluder, int p_mask) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_light_occluder_set_light_mask(p_occluder, p_mask);
+}
+
+RID VisualServerRaster::canvas_occluder_polygon_create() {
+	return VisualServerGlobals::canvas->canvas_occluder_polygon_create();
+}
+
+void VisualServerRaster::canvas_occluder_polygon_set_shape(RID p_occluder_polygon, const PoolVector<Vector2> &p_shape, bool p_closed) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_occluder_polygon_set_shape(p_occluder_polygon, p_shape, p_closed);
+}
+
+void VisualServerRaster::canvas_occluder_polygon_set_shape_as_lines(RID p_occluder_polygon, const PoolVector<Vector2> &p_shape) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_occluder_polygon_set_shape_as_lines(p_occluder_polygon, p_shape);
+}
+
+void VisualServerRaster::canvas_occluder_polygon_set_cull_mode(RID p_occluder_polygon, VisualServer::CanvasOccluderPolygonCullMode p_mode) {
+	changes++;
+	VisualServerGlobals::canvas->canvas_occluder_polygon_set_cull_mode(p_occluder_polygon, p_mode);
 }

@@ -4,14 +4,15 @@
 // The 3D part of the visual server: cameras, scenarios (3D worlds) and the
 // instances placed in them. It reaches the back end only through
 // VisualServerGlobals::storage and scene_render, and never while it is
-// being constructed. Culling and rendering arrive with the scene octree;
-// until then the culls find nothing and nothing is drawn.
+// being constructed. Culling arrives with the scene octree; until then the
+// culls find nothing and a camera pass draws the environment alone.
 
 #include "core/list.h"
 #include "core/math/aabb.h"
 #include "core/math/transform.h"
 #include "core/rid.h"
 #include "core/vector.h"
+#include "servers/arvr/arvr_interface.h"
 #include "servers/visual_server.h"
 
 class VisualServerScene {
@@ -141,6 +142,15 @@ public:
 	// Advances the reflection and GI probes waiting to be drawn.
 	void render_probes();
 
+	// Draws the scenario into the current render target as the camera sees
+	// it, with the aspect of p_viewport_size.
+	void render_camera(RID p_camera, RID p_scenario, Size2 p_viewport_size, RID p_shadow_atlas);
+	// The same through one eye of an AR/VR interface: its projection, and
+	// its eye transform at the tracking space's origin.
+	void render_camera(Ref<ARVRInterface> &p_interface, ARVRInterface::Eyes p_eye, RID p_camera, RID p_scenario, Size2 p_viewport_size, RID p_shadow_atlas);
+	// Only the scenario's environment (or its fallback): the background.
+	void render_empty_scene(RID p_scenario, RID p_shadow_atlas);
+
 	// Frees a camera, scenario or instance and answers true; false without
 	// a message for any other RID.
 	bool free(RID p_rid);
@@ -149,7 +159,11 @@ public:
 	~VisualServerScene();
 
 private:
+	// Numbers the camera passes; each pass tells the renderer its number.
+	uint64_t scene_pass = 0;
+
 	void _free_instance(Instance *p_instance);
+	void _render_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, uint32_t p_visible_layers, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe, int p_reflection_probe_pass);
 };
 
 #endif // VISUAL_SERVER_SCENE_H

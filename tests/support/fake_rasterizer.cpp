@@ -231,6 +231,14 @@ int FakeStorage::get_render_info(VisualServer::RenderInfo p_info) {
 	return render_info[p_info];
 }
 
+int FakeStorage::get_captured_render_info(VisualServer::RenderInfo p_info) {
+	log("get_captured_render_info", { int(p_info) });
+	if (p_info < 0 || p_info > VisualServer::INFO_VERTEX_MEM_USED) {
+		return 0;
+	}
+	return captured_render_info[p_info];
+}
+
 // --- Scene renderer ---
 
 FakeSceneRender::FakeSceneRender(FakeLog *p_log) :
@@ -245,6 +253,34 @@ bool FakeSceneRender::is_environment(RID p_env) {
 bool FakeSceneRender::free(RID p_rid) {
 	log("free", { p_rid });
 	return free_record(p_rid);
+}
+
+void FakeSceneRender::environment_set_background(RID p_env, VisualServer::EnvironmentBG p_bg) {
+	log("environment_set_background", { p_env, int(p_bg) });
+	Record *env = get_record(p_env, "environment");
+	if (env) {
+		env->background = p_bg;
+	}
+}
+
+void FakeSceneRender::environment_set_canvas_max_layer(RID p_env, int p_max_layer) {
+	log("environment_set_canvas_max_layer", { p_env, p_max_layer });
+	Record *env = get_record(p_env, "environment");
+	if (env) {
+		env->canvas_max_layer = p_max_layer;
+	}
+}
+
+VisualServer::EnvironmentBG FakeSceneRender::environment_get_background(RID p_env) {
+	log("environment_get_background", { p_env });
+	Record *env = get_record(p_env, "environment");
+	return env ? env->background : VisualServer::ENV_BG_CLEAR_COLOR;
+}
+
+int FakeSceneRender::environment_get_canvas_max_layer(RID p_env) {
+	log("environment_get_canvas_max_layer", { p_env });
+	Record *env = get_record(p_env, "environment");
+	return env ? env->canvas_max_layer : 0;
 }
 
 // --- Canvas renderer ---
@@ -266,6 +302,14 @@ void FakeCanvasRender::draw_window_margins(int *p_black_margin, RID *p_black_ima
 		images.push_back(p_black_image[i]);
 	}
 	log("draw_window_margins", { margins, images });
+}
+
+void FakeCanvasRender::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light) {
+	Array items;
+	for (Item *item = p_item_list; item; item = item->next) {
+		items.push_back(uint64_t(reinterpret_cast<uintptr_t>(item)));
+	}
+	log("canvas_render_items", { uint64_t(reinterpret_cast<uintptr_t>(p_item_list)), p_z, p_modulate, uint64_t(reinterpret_cast<uintptr_t>(p_light)), items });
 }
 
 // --- Rasterizer ---

@@ -62,6 +62,9 @@ public:
 		uint32_t flags = 0;
 		bool used = false;
 		RID texture; // of a render target
+		// Of an environment.
+		VisualServer::EnvironmentBG background = VisualServer::ENV_BG_CLEAR_COLOR;
+		int canvas_max_layer = 0;
 	};
 
 	// The record behind p_rid when this part made it and it has p_kind.
@@ -89,6 +92,8 @@ public:
 	Set<String> os_features;
 	// What texture_debug_usage appends.
 	List<VisualServer::TextureInfo> texture_usage;
+	// What get_captured_render_info answers, by RenderInfo.
+	int captured_render_info[VisualServer::INFO_VERTEX_MEM_USED + 1] = {};
 
 	// Sets a render target's used mark, as drawing with its texture would.
 	void mark_render_target_used(RID p_render_target);
@@ -109,6 +114,7 @@ public:
 	bool free(RID p_rid) override;
 	bool has_os_feature(const String &p_feature) const override;
 	int get_render_info(VisualServer::RenderInfo p_info) override;
+	int get_captured_render_info(VisualServer::RenderInfo p_info) override;
 
 #include "support/fake_storage_ops.gen.h"
 
@@ -119,6 +125,11 @@ class FakeSceneRender : public RasterizerScene, public FakePart {
 public:
 	bool is_environment(RID p_env) override;
 	bool free(RID p_rid) override;
+	// An environment keeps its background and canvas max layer.
+	void environment_set_background(RID p_env, VisualServer::EnvironmentBG p_bg) override;
+	void environment_set_canvas_max_layer(RID p_env, int p_max_layer) override;
+	VisualServer::EnvironmentBG environment_get_background(RID p_env) override;
+	int environment_get_canvas_max_layer(RID p_env) override;
 
 #include "support/fake_scene_render_ops.gen.h"
 
@@ -130,6 +141,9 @@ public:
 	void light_internal_free(RID p_rid) override;
 	// Logs the four widths and the four images as two arrays.
 	void draw_window_margins(int *p_black_margin, RID *p_black_image) override;
+	// Logs the list's head, z, modulate and lights, then the addresses of
+	// the listed items in order, as they stand during the call.
+	void canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light) override;
 
 #include "support/fake_canvas_render_ops.gen.h"
 

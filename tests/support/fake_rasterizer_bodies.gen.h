@@ -981,11 +981,6 @@ void FakeStorage::render_info_end_capture() {
 	log("render_info_end_capture", {});
 }
 
-int FakeStorage::get_captured_render_info(VisualServer::RenderInfo p_info) {
-	log("get_captured_render_info", { Variant(int(p_info)) });
-	return int();
-}
-
 RID FakeSceneRender::shadow_atlas_create() {
 	log("shadow_atlas_create", {});
 	return make_rid("shadow_atlas");
@@ -1018,10 +1013,6 @@ RID FakeSceneRender::environment_create() {
 	return make_rid("environment");
 }
 
-void FakeSceneRender::environment_set_background(RID p_env, VisualServer::EnvironmentBG p_bg) {
-	log("environment_set_background", { Variant(p_env), Variant(int(p_bg)) });
-}
-
 void FakeSceneRender::environment_set_sky(RID p_env, RID p_sky) {
 	log("environment_set_sky", { Variant(p_env), Variant(p_sky) });
 }
@@ -1036,10 +1027,6 @@ void FakeSceneRender::environment_set_bg_color(RID p_env, const Color &p_color) 
 
 void FakeSceneRender::environment_set_bg_energy(RID p_env, float p_energy) {
 	log("environment_set_bg_energy", { Variant(p_env), Variant(p_energy) });
-}
-
-void FakeSceneRender::environment_set_canvas_max_layer(RID p_env, int p_max_layer) {
-	log("environment_set_canvas_max_layer", { Variant(p_env), Variant(p_max_layer) });
 }
 
 void FakeSceneRender::environment_set_ambient_light(RID p_env, const Color &p_color, float p_energy, float p_sky_contribution) {
@@ -1088,16 +1075,6 @@ void FakeSceneRender::environment_set_fog_depth(RID p_env, bool p_enable, float 
 
 void FakeSceneRender::environment_set_fog_height(RID p_env, bool p_enable, float p_min_height, float p_max_height, float p_height_curve) {
 	log("environment_set_fog_height", { Variant(p_env), Variant(p_enable), Variant(p_min_height), Variant(p_max_height), Variant(p_height_curve) });
-}
-
-VisualServer::EnvironmentBG FakeSceneRender::environment_get_background(RID p_env) {
-	log("environment_get_background", { Variant(p_env) });
-	return VisualServer::EnvironmentBG();
-}
-
-int FakeSceneRender::environment_get_canvas_max_layer(RID p_env) {
-	log("environment_get_canvas_max_layer", { Variant(p_env) });
-	return int();
 }
 
 RID FakeSceneRender::light_instance_create(RID p_light) {
@@ -1211,10 +1188,6 @@ void FakeCanvasRender::canvas_begin() {
 
 void FakeCanvasRender::canvas_end() {
 	log("canvas_end", {});
-}
-
-void FakeCanvasRender::canvas_render_items(RasterizerCanvas::Item *p_item_list, int p_z, const Color &p_modulate, RasterizerCanvas::Light *p_light) {
-	log("canvas_render_items", { Variant(uint64_t(reinterpret_cast<uintptr_t>(p_item_list))), Variant(p_z), Variant(p_modulate), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_light))) });
 }
 
 void FakeCanvasRender::canvas_debug_viewport_shadows(RasterizerCanvas::Light *p_lights_with_shadow) {

@@ -6,12 +6,10 @@
 	int get_directional_light_shadow_size(RID p_light_instance) override;
 	void set_directional_shadow_count(int p_count) override;
 	RID environment_create() override;
-	void environment_set_background(RID p_env, VisualServer::EnvironmentBG p_bg) override;
 	void environment_set_sky(RID p_env, RID p_sky) override;
 	void environment_set_sky_custom_fov(RID p_env, float p_scale) override;
 	void environment_set_bg_color(RID p_env, const Color &p_color) override;
 	void environment_set_bg_energy(RID p_env, float p_energy) override;
-	void environment_set_canvas_max_layer(RID p_env, int p_max_layer) override;
 	void environment_set_ambient_light(RID p_env, const Color &p_color, float p_energy, float p_sky_contribution) override;
 	void environment_set_dof_blur_near(RID p_env, bool p_enable, float p_distance, float p_transition, float p_far_amount, VisualServer::EnvironmentDOFBlurQuality p_quality) override;
 	void environment_set_dof_blur_far(RID p_env, bool p_enable, float p_distance, float p_transition, float p_far_amount, VisualServer::EnvironmentDOFBlurQuality p_quality) override;
@@ -24,8 +22,6 @@
 	void environment_set_fog(RID p_env, bool p_enable, const Color &p_color, const Color &p_sun_color, float p_sun_amount) override;
 	void environment_set_fog_depth(RID p_env, bool p_enable, float p_depth_begin, float p_depth_curve, bool p_transmit, float p_transmit_curve) override;
 	void environment_set_fog_height(RID p_env, bool p_enable, float p_min_height, float p_max_height, float p_height_curve) override;
-	VisualServer::EnvironmentBG environment_get_background(RID p_env) override;
-	int environment_get_canvas_max_layer(RID p_env) override;
 	RID light_instance_create(RID p_light) override;
 	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override;
 	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override;

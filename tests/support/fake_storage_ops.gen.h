@@ -212,4 +212,3 @@
 	void set_debug_generate_wireframes(bool p_generate) override;
 	void render_info_begin_capture() override;
 	void render_info_end_capture() override;
-	int get_captured_render_info(VisualServer::RenderInfo p_info) override;

@@ -27,7 +27,8 @@ GROUP_TARGET = {
 	"mesh": "storage", "multimesh": "storage", "immediate": "storage", "skeleton": "storage",
 	"light": "storage", "reflection probe": "storage", "GI probe": "storage",
 	"lightmap capture": "storage", "particles": "storage",
-	"camera": "scene", "environment": "scene_render", "scenario": "scene", "instance": "scene",
+	"camera": "scene", "viewport": "viewport", "environment": "scene_render", "scenario": "scene", "instance": "scene",
+	"canvas": "canvas",
 	"global": "self",
 }
 
@@ -47,9 +48,11 @@ GROUP_NOTE = {
 	"lightmap capture": "An octree of baked light for geometry without its own lightmap.",
 	"particles": "GPU particle systems moved by a particles shader.",
 	"camera": "Projection and placement of a 3D view.",
+	"viewport": "Render targets drawn each frame: a 3D view, canvas layers, a copy to the window.",
 	"environment": "Background, ambient light, fog, glow, tone mapping and screen effects.",
 	"scenario": "A 3D world with its culling structure and atlases.",
 	"instance": "A base resource placed in a scenario.",
+	"canvas": "2D drawing: canvases, items with their draw commands, lights and occluders.",
 	"global": "The frame, freeing, statistics and the platform's hooks.",
 }
 
@@ -237,6 +240,36 @@ camera | void camera_set_transform(RID p_camera, const Transform &p_transform)
 camera | void camera_set_cull_mask(RID p_camera, uint32_t p_layers)
 camera | void camera_set_environment(RID p_camera, RID p_env)
 camera | void camera_set_use_vertical_aspect(RID p_camera, bool p_enable)
+viewport | RID viewport_create()
+viewport | void viewport_set_use_arvr(RID p_viewport, bool p_use_arvr)
+viewport | void viewport_set_size(RID p_viewport, int p_width, int p_height)
+viewport | void viewport_set_active(RID p_viewport, bool p_active)
+viewport | void viewport_set_parent_viewport(RID p_viewport, RID p_parent_viewport)
+viewport | void viewport_attach_to_screen(RID p_viewport, const Rect2 &p_rect = Rect2(), int p_screen = 0)
+viewport | void viewport_detach(RID p_viewport)
+viewport | void viewport_set_update_mode(RID p_viewport, ViewportUpdateMode p_mode)
+viewport | void viewport_set_vflip(RID p_viewport, bool p_enable)
+viewport | void viewport_set_clear_mode(RID p_viewport, ViewportClearMode p_clear_mode)
+viewport | RID viewport_get_texture(RID p_viewport) const
+viewport | void viewport_set_hide_scenario(RID p_viewport, bool p_hide)
+viewport | void viewport_set_hide_canvas(RID p_viewport, bool p_hide)
+viewport | void viewport_set_disable_environment(RID p_viewport, bool p_disable)
+viewport | void viewport_set_disable_3d(RID p_viewport, bool p_disable)
+viewport | void viewport_attach_camera(RID p_viewport, RID p_camera)
+viewport | void viewport_set_scenario(RID p_viewport, RID p_scenario)
+viewport | void viewport_attach_canvas(RID p_viewport, RID p_canvas)
+viewport | void viewport_remove_canvas(RID p_viewport, RID p_canvas)
+viewport | void viewport_set_canvas_transform(RID p_viewport, RID p_canvas, const Transform2D &p_offset)
+viewport | void viewport_set_transparent_background(RID p_viewport, bool p_enabled)
+viewport | void viewport_set_global_canvas_transform(RID p_viewport, const Transform2D &p_transform)
+viewport | void viewport_set_canvas_layer(RID p_viewport, RID p_canvas, int p_layer)
+viewport | void viewport_set_shadow_atlas_size(RID p_viewport, int p_size)
+viewport | void viewport_set_shadow_atlas_quadrant_subdivision(RID p_viewport, int p_quadrant, int p_subdiv)
+viewport | void viewport_set_msaa(RID p_viewport, ViewportMSAA p_msaa)
+viewport | void viewport_set_hdr(RID p_viewport, bool p_enabled)
+viewport | void viewport_set_usage(RID p_viewport, ViewportUsage p_usage)
+viewport | int viewport_get_render_info(RID p_viewport, ViewportRenderInfo p_info)
+viewport | void viewport_set_debug_draw(RID p_viewport, ViewportDebugDraw p_draw)
 environment | RID environment_create()
 environment | void environment_set_background(RID p_env, EnvironmentBG p_bg)
 environment | void environment_set_sky(RID p_env, RID p_sky)
@@ -283,6 +316,75 @@ instance | void instance_geometry_set_cast_shadows_setting(RID p_instance, Shado
 instance | void instance_geometry_set_material_override(RID p_instance, RID p_material)
 instance | void instance_geometry_set_draw_range(RID p_instance, float p_min, float p_max, float p_min_margin, float p_max_margin)
 instance | void instance_geometry_set_as_instance_lod(RID p_instance, RID p_as_lod_of_instance)
+canvas | RID canvas_create()
+canvas | void canvas_set_item_mirroring(RID p_canvas, RID p_item, const Point2 &p_mirroring)
+canvas | void canvas_set_modulate(RID p_canvas, const Color &p_color)
+canvas | RID canvas_item_create()
+canvas | void canvas_item_set_parent(RID p_item, RID p_parent)
+canvas | void canvas_item_set_visible(RID p_item, bool p_visible)
+canvas | void canvas_item_set_light_mask(RID p_item, int p_mask)
+canvas | void canvas_item_set_transform(RID p_item, const Transform2D &p_transform)
+canvas | void canvas_item_set_clip(RID p_item, bool p_clip)
+canvas | void canvas_item_set_distance_field_mode(RID p_item, bool p_enable)
+canvas | void canvas_item_set_custom_rect(RID p_item, bool p_custom_rect, const Rect2 &p_rect = Rect2())
+canvas | void canvas_item_set_modulate(RID p_item, const Color &p_color)
+canvas | void canvas_item_set_self_modulate(RID p_item, const Color &p_color)
+canvas | void canvas_item_set_draw_behind_parent(RID p_item, bool p_enable)
+canvas | void canvas_item_add_line(RID p_item, const Point2 &p_from, const Point2 &p_to, const Color &p_color, float p_width = 1.0, bool p_antialiased = false)
+canvas | void canvas_item_add_polyline(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, float p_width = 1.0, bool p_antialiased = false)
+canvas | void canvas_item_add_multiline(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, float p_width, bool p_antialiased)
+canvas | void canvas_item_add_rect(RID p_item, const Rect2 &p_rect, const Color &p_color)
+canvas | void canvas_item_add_circle(RID p_item, const Point2 &p_pos, float p_radius, const Color &p_color)
+canvas | void canvas_item_add_texture_rect(RID p_item, const Rect2 &p_rect, RID p_texture, bool p_tile = false, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, RID p_normal_map = RID())
+canvas | void canvas_item_add_texture_rect_region(RID p_item, const Rect2 &p_rect, RID p_texture, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, RID p_normal_map = RID(), bool p_clip_uv = true)
+canvas | void canvas_item_add_nine_patch(RID p_item, const Rect2 &p_rect, const Rect2 &p_source, RID p_texture, const Vector2 &p_topleft, const Vector2 &p_bottomright, NinePatchAxisMode p_x_axis_mode = NINE_PATCH_STRETCH, NinePatchAxisMode p_y_axis_mode = NINE_PATCH_STRETCH, bool p_draw_center = true, const Color &p_modulate = Color(1, 1, 1), RID p_normal_map = RID())
+canvas | void canvas_item_add_primitive(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, RID p_texture, float p_width = 1.0, RID p_normal_map = RID())
+canvas | void canvas_item_add_polygon(RID p_item, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs = Vector<Point2>(), RID p_texture = RID(), RID p_normal_map = RID(), bool p_antialiased = false)
+canvas | void canvas_item_add_triangle_array(RID p_item, const Vector<int> &p_indices, const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs = Vector<Point2>(), RID p_texture = RID(), int p_count = -1, RID p_normal_map = RID())
+canvas | void canvas_item_add_mesh(RID p_item, RID p_mesh, RID p_skeleton = RID())
+canvas | void canvas_item_add_multimesh(RID p_item, RID p_mesh, RID p_skeleton = RID())
+canvas | void canvas_item_add_particles(RID p_item, RID p_particles, RID p_texture, RID p_normal_map, int p_h_frames, int p_v_frames)
+canvas | void canvas_item_add_set_transform(RID p_item, const Transform2D &p_transform)
+canvas | void canvas_item_add_clip_ignore(RID p_item, bool p_ignore)
+canvas | void canvas_item_set_sort_children_by_y(RID p_item, bool p_enable)
+canvas | void canvas_item_set_z_index(RID p_item, int p_z)
+canvas | void canvas_item_set_z_as_relative_to_parent(RID p_item, bool p_enable)
+canvas | void canvas_item_set_copy_to_backbuffer(RID p_item, bool p_enable, const Rect2 &p_rect)
+canvas | void canvas_item_clear(RID p_item)
+canvas | void canvas_item_set_draw_index(RID p_item, int p_index)
+canvas | void canvas_item_set_material(RID p_item, RID p_material)
+canvas | void canvas_item_set_use_parent_material(RID p_item, bool p_enable)
+canvas | RID canvas_light_create()
+canvas | void canvas_light_attach_to_canvas(RID p_light, RID p_canvas)
+canvas | void canvas_light_set_enabled(RID p_light, bool p_enabled)
+canvas | void canvas_light_set_scale(RID p_light, float p_scale)
+canvas | void canvas_light_set_transform(RID p_light, const Transform2D &p_transform)
+canvas | void canvas_light_set_texture(RID p_light, RID p_texture)
+canvas | void canvas_light_set_texture_offset(RID p_light, const Vector2 &p_offset)
+canvas | void canvas_light_set_color(RID p_light, const Color &p_color)
+canvas | void canvas_light_set_height(RID p_light, float p_height)
+canvas | void canvas_light_set_energy(RID p_light, float p_energy)
+canvas | void canvas_light_set_z_range(RID p_light, int p_min_z, int p_max_z)
+canvas | void canvas_light_set_layer_range(RID p_light, int p_min_layer, int p_max_layer)
+canvas | void canvas_light_set_item_cull_mask(RID p_light, int p_mask)
+canvas | void canvas_light_set_item_shadow_cull_mask(RID p_light, int p_mask)
+canvas | void canvas_light_set_mode(RID p_light, CanvasLightMode p_mode)
+canvas | void canvas_light_set_shadow_enabled(RID p_light, bool p_enabled)
+canvas | void canvas_light_set_shadow_buffer_size(RID p_light, int p_size)
+canvas | void canvas_light_set_shadow_gradient_length(RID p_light, float p_length)
+canvas | void canvas_light_set_shadow_filter(RID p_light, CanvasLightShadowFilter p_filter)
+canvas | void canvas_light_set_shadow_color(RID p_light, const Color &p_color)
+canvas | void canvas_light_set_shadow_smooth(RID p_light, float p_smooth)
+canvas | RID canvas_light_occluder_create()
+canvas | void canvas_light_occluder_attach_to_canvas(RID p_occluder, RID p_canvas)
+canvas | void canvas_light_occluder_set_enabled(RID p_occluder, bool p_enabled)
+canvas | void canvas_light_occluder_set_polygon(RID p_occluder, RID p_polygon)
+canvas | void canvas_light_occluder_set_transform(RID p_occluder, const Transform2D &p_xform)
+canvas | void canvas_light_occluder_set_light_mask(RID p_occluder, int p_mask)
+canvas | RID canvas_occluder_polygon_create()
+canvas | void canvas_occluder_polygon_set_shape(RID p_occluder_polygon, const PoolVector<Vector2> &p_shape, bool p_closed)
+canvas | void canvas_occluder_polygon_set_shape_as_lines(RID p_occluder_polygon, const PoolVector<Vector2> &p_shape)
+canvas | void canvas_occluder_polygon_set_cull_mode(RID p_occluder_polygon, CanvasOccluderPolygonCullMode p_mode)
 global | void black_bars_set_margins(int p_left, int p_top, int p_right, int p_bottom)
 global | void black_bars_set_images(RID p_left, RID p_top, RID p_right, RID p_bottom)
 global | void free(RID p_rid)
@@ -630,7 +732,7 @@ VS_ENUMS = {
 }
 VS_NESTED = VS_ENUMS | {"TextureInfo", "TextureDetectCallback"}
 OTHER_ENUMS = {"Image::Format", "RenderTargetFlags", "GIProbeCompression"}
-VS_CONSTANTS = {"TEXTURE_FLAGS_DEFAULT", "CUBEMAP_LEFT", "LIGHT_DIRECTIONAL", "LIGHT_OMNI", "LIGHT_SPOT"}
+VS_CONSTANTS = {"NINE_PATCH_STRETCH", "TEXTURE_FLAGS_DEFAULT", "CUBEMAP_LEFT", "LIGHT_DIRECTIONAL", "LIGHT_OMNI", "LIGHT_SPOT"}
 # Types nested in the back-end interfaces, by owner.
 BACKEND_NESTED = {
 	"RenderTargetFlags": "RasterizerStorage", "GIProbeCompression": "RasterizerStorage",
@@ -814,9 +916,10 @@ FAKE_BY_HAND = {
 	"FakeStorage": {"texture_allocate", "texture_get_format", "texture_get_width", "texture_get_height",
 			"texture_debug_usage", "render_target_set_size", "render_target_get_texture", "render_target_was_used",
 			"render_target_clear_used", "get_base_type", "free", "has_os_feature", "get_render_info", "light_create",
-			"texture_create", "render_target_create"},
-	"FakeSceneRender": {"is_environment", "free"},
-	"FakeCanvasRender": {"light_internal_free", "draw_window_margins"},
+			"texture_create", "render_target_create", "get_captured_render_info"},
+	"FakeSceneRender": {"is_environment", "free", "environment_set_background", "environment_set_canvas_max_layer",
+			"environment_get_background", "environment_get_canvas_max_layer"},
+	"FakeCanvasRender": {"light_internal_free", "draw_window_margins", "canvas_render_items"},
 }
 
 SIMPLE_VARIANT = {"RID", "int", "bool", "float", "uint32_t", "uint64_t", "ObjectID", "String", "StringName",

@@ -94,6 +94,14 @@ TEST_F(RasterServer, OperationsReachTheirOwnerAndCountChangesByName) {
 		{ "set_debug_generate_wireframes", [&] { vs->set_debug_generate_wireframes(true); }, false, "storage", "set_debug_generate_wireframes" },
 		{ "call_set_use_vsync", [&] { vs->call_set_use_vsync(true); }, false, "", "" },
 		{ "set_default_clear_color", [&] { vs->set_default_clear_color(Color()); }, false, "", "" },
+		{ "viewport_create", [&] { vs->viewport_create(); }, false, "storage", "render_target_create" },
+		{ "viewport_set_size", [&] { vs->viewport_set_size(vs->viewport_create(), 4, 4); }, true, "storage", "render_target_create" },
+		{ "viewport_get_texture", [&] { vs->viewport_get_texture(RID()); }, false, "", "" },
+		{ "viewport_get_render_info", [&] { vs->viewport_get_render_info(RID(), VisualServer::VIEWPORT_RENDER_INFO_DRAW_CALLS_IN_FRAME); }, false, "", "" },
+		{ "canvas_create", [&] { vs->canvas_create(); }, false, "", "" },
+		{ "canvas_item_add_rect", [&] { vs->canvas_item_add_rect(vs->canvas_item_create(), Rect2(), Color()); }, true, "", "" },
+		{ "canvas_light_create", [&] { vs->canvas_light_create(); }, false, "canvas", "light_internal_create" },
+		{ "canvas_occluder_polygon_create", [&] { vs->canvas_occluder_polygon_create(); }, false, "storage", "canvas_light_occluder_create" },
 	};
 	for (const Row &row : rows) {
 		SCOPED_TRACE(row.what);

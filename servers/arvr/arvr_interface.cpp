@@ -1,0 +1,1 @@
+#include "servers/arvr/arvr_interface.h"
