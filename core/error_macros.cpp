@@ -6,7 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-bool _err_error_exists = false;
+thread_local bool _err_error_exists = false;
 
 static ErrorHandlerList *error_handler_list = nullptr;
 
