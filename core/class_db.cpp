@@ -595,23 +595,17 @@ static const ClassDB::PropertySetGet *_find_setget(ClassDB::ClassInfo *p_type, c
 	return nullptr;
 }
 
-// The accessor record of p_property for p_class, copied under the read lock
-// so the accessor can run without it.
-bool ClassDB::_get_setget(const StringName &p_class, const StringName &p_property, PropertySetGet &r_setget) {
+const ClassDB::PropertySetGet *ClassDB::_get_setget(const StringName &p_class, const StringName &p_property) {
 	RWLockRead guard(lock);
-	const PropertySetGet *psg = _find_setget(classes.getptr(p_class), p_property);
-	if (psg) {
-		r_setget = *psg;
-	}
-	return psg != nullptr;
+	return _find_setget(classes.getptr(p_class), p_property);
 }
 
 bool ClassDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid) {
-	PropertySetGet setget;
-	if (!_get_setget(p_object->get_class_name(), p_property, setget)) {
+	// The setter runs without the lock.
+	const PropertySetGet *psg = _get_setget(p_object->get_class_name(), p_property);
+	if (!psg) {
 		return false;
 	}
-	const PropertySetGet *psg = &setget;
 	if (psg->setter == StringName()) {
 		// The property exists but cannot be written.
 		if (r_valid) {
@@ -661,8 +655,7 @@ bool ClassDB::get_property(Object *p_object, const StringName &p_property, Varia
 		return false;
 	}
 	// The getter runs without the lock.
-	const PropertySetGet setget = *found;
-	const PropertySetGet *psg = &setget;
+	const PropertySetGet *psg = found;
 	guard.release();
 	if (psg->getter == StringName()) {
 		return true;
@@ -682,31 +675,29 @@ bool ClassDB::get_property(Object *p_object, const StringName &p_property, Varia
 }
 
 int ClassDB::get_property_index(const StringName &p_class, const StringName &p_property, bool *r_is_valid) {
-	PropertySetGet psg;
-	const bool found = _get_setget(p_class, p_property, psg);
+	const PropertySetGet *psg = _get_setget(p_class, p_property);
 	if (r_is_valid) {
-		*r_is_valid = found;
+		*r_is_valid = psg != nullptr;
 	}
-	return found ? psg.index : -1;
+	return psg ? psg->index : -1;
 }
 
 Variant::Type ClassDB::get_property_type(const StringName &p_class, const StringName &p_property, bool *r_is_valid) {
-	PropertySetGet psg;
-	const bool found = _get_setget(p_class, p_property, psg);
+	const PropertySetGet *psg = _get_setget(p_class, p_property);
 	if (r_is_valid) {
-		*r_is_valid = found;
+		*r_is_valid = psg != nullptr;
 	}
-	return found ? psg.type : Variant::NIL;
+	return psg ? psg->type : Variant::NIL;
 }
 
 StringName ClassDB::get_property_setter(StringName p_class, const StringName &p_property) {
-	PropertySetGet psg;
-	return _get_setget(p_class, p_property, psg) ? psg.setter : StringName();
+	const PropertySetGet *psg = _get_setget(p_class, p_property);
+	return psg ? psg->setter : StringName();
 }
 
 StringName ClassDB::get_property_getter(StringName p_class, const StringName &p_property) {
-	PropertySetGet psg;
-	return _get_setget(p_class, p_property, psg) ? psg.getter : StringName();
+	const PropertySetGet *psg = _get_setget(p_class, p_property);
+	return psg ? psg->getter : StringName();
 }
 
 bool ClassDB::has_property(const StringName &p_class, const StringName &p_property, bool p_no_inheritance) {

@@ -117,8 +117,10 @@ private:
 	static bool _expose_class(const StringName &p_class, CreationFunc p_creation_func);
 	// has_method without the lock, for callers that hold it.
 	static bool _has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance);
-	// Copies p_property's accessor record for p_class; false when none.
-	static bool _get_setget(const StringName &p_class, const StringName &p_property, PropertySetGet &r_setget);
+	// p_property's accessor record for p_class or its nearest ancestor, found
+	// under the read lock. Records never move or change once added, so it
+	// stays valid after the lock is released, until cleanup.
+	static const PropertySetGet *_get_setget(const StringName &p_class, const StringName &p_property);
 	// The non-template part of bind_vararg_method, under the global lock.
 	static MethodBind *_register_vararg_bind(uint32_t p_flags, const StringName &p_name, MethodBind *p_bind, const Vector<Variant> &p_default_args);
 

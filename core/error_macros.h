@@ -36,7 +36,9 @@ void remove_error_handler(ErrorHandlerList *p_handler);
 // passing check clears it so a stale explanation never reaches a later report.
 // Per thread, like the text it announces: checks pass on every thread all the
 // time, and one thread must neither clear nor take another's explanation.
-extern thread_local bool _err_error_exists;
+// Inline with a constant initialiser, so each passing check is one plain
+// store, without the call that guards a thread-local defined elsewhere.
+inline thread_local bool _err_error_exists = false;
 
 // Stores the explanation for this thread's next report (null reads
 // "Unknown Error").
