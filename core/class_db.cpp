@@ -9,17 +9,34 @@ HashMap<StringName, StringName, StringNameHasher> ClassDB::resource_base_extensi
 ClassDB::APIType ClassDB::current_api = ClassDB::API_CORE;
 RWLock *ClassDB::lock = nullptr;
 
-// Reports are printed after the lock is released: printing takes the global
-// lock, which class registration holds while it waits for this one.
+// Lock order: the global lock, then this one. Class registration holds the
+// global lock while it takes this one, and reporting or printing takes the
+// global lock, so nothing here reports, prints or calls other code (a
+// property validator, a setter, a getter) while holding this lock: each
+// check is made under it and reported after release.
+
+namespace {
+
+// A lookup's answer kept past the lock's release. Declared as `classes` in
+// the scope of a report, it lets the check read as it always has while it no
+// longer touches the shared map.
+struct LookupAnswer {
+	bool found;
+	bool has(const StringName &) const { return found; }
+};
+
+} // namespace
 
 // --- Registration ---
 
 void ClassDB::_add_class2(const StringName &p_class, const StringName &p_inherits) {
-	// Only class initialisation calls this, with the global lock already
-	// held, so reporting under this lock is safe here.
 	RWLockWrite guard(lock);
 	const StringName &name = p_class;
-	ERR_FAIL_COND(classes.has(name));
+	if (classes.has(name)) {
+		guard.release();
+		const LookupAnswer classes{ true };
+		ERR_FAIL_COND(classes.has(name));
+	}
 
 	classes[name] = ClassInfo();
 	ClassInfo &ti = classes[name];
@@ -32,8 +49,27 @@ void ClassDB::_add_class2(const StringName &p_class, const StringName &p_inherit
 		return;
 	}
 	// The record stays without a parent: lookups up the chain stop here.
-	ERR_FAIL_COND(!classes.has(ti.inherits));
-	ti.parent_info = classes.getptr(ti.inherits);
+	ClassInfo *parent = classes.getptr(ti.inherits);
+	if (!parent) {
+		guard.release();
+		const LookupAnswer classes{ false };
+		ERR_FAIL_COND(!classes.has(ti.inherits));
+	}
+	ti.parent_info = parent;
+}
+
+bool ClassDB::_expose_class(const StringName &p_class, CreationFunc p_creation_func) {
+	RWLockWrite guard(lock);
+	ClassInfo *t = classes.getptr(p_class);
+	if (!t) {
+		guard.release();
+		return _get_registered(p_class) != nullptr;
+	}
+	if (p_creation_func) {
+		t->creation_func = p_creation_func;
+	}
+	t->exposed = true;
+	return true;
 }
 
 ClassDB::ClassInfo *ClassDB::_get_registered(const StringName &p_class) {
@@ -46,16 +82,33 @@ ClassDB::ClassInfo *ClassDB::_get_registered(const StringName &p_class) {
 
 // --- Queries and object creation ---
 
+namespace {
+
+// What instance() reads of a record, copied under the lock; the checks
+// after release name it as they would the record.
+struct CreationView {
+	bool disabled = false;
+	ClassDB::CreationFunc creation_func = nullptr;
+};
+
+} // namespace
+
 Object *ClassDB::instance(const StringName &p_class) {
 	RWLockRead guard(lock);
-	ClassInfo *ti = classes.getptr(p_class);
-	if (!ti || ti->disabled || !ti->creation_func) {
+	ClassInfo *info = classes.getptr(p_class);
+	if (!info || info->disabled || !info->creation_func) {
 		const StringName *current = compat_classes.getptr(p_class);
 		if (current) {
-			ti = classes.getptr(*current);
+			info = classes.getptr(*current);
 		}
 	}
+	CreationView view;
+	if (info) {
+		view.disabled = info->disabled;
+		view.creation_func = info->creation_func;
+	}
 	guard.release();
+	const CreationView *ti = info ? &view : nullptr;
 	ERR_FAIL_COND_V(!ti, NULL);
 	ERR_FAIL_COND_V(ti->disabled, NULL);
 	ERR_FAIL_COND_V(!ti->creation_func, NULL);
@@ -66,9 +119,10 @@ Object *ClassDB::instance(const StringName &p_class) {
 bool ClassDB::can_instance(const StringName &p_class) {
 	RWLockRead guard(lock);
 	ClassInfo *ti = classes.getptr(p_class);
+	const bool can = ti && !ti->disabled && ti->creation_func != nullptr;
 	guard.release();
 	ERR_FAIL_COND_V(!ti, false);
-	return !ti->disabled && ti->creation_func != nullptr;
+	return can;
 }
 
 bool ClassDB::class_exists(const StringName &p_class) {
@@ -92,24 +146,37 @@ StringName ClassDB::get_parent_class_nocheck(const StringName &p_class) {
 }
 
 bool ClassDB::is_parent_class(const StringName &p_class, const StringName &p_inherits) {
-	// Nests with the read lock get_parent_class takes.
 	RWLockRead guard(lock);
 	StringName inherits = p_class;
 	while (inherits != StringName()) {
 		if (inherits == p_inherits) {
 			return true;
 		}
-		inherits = get_parent_class(inherits);
+		const ClassInfo *ti = classes.getptr(inherits);
+		if (!ti) {
+			// get_parent_class reports the missing class, outside the lock.
+			guard.release();
+			get_parent_class(inherits);
+			return false;
+		}
+		inherits = ti->inherits;
 	}
 	return false;
 }
 
 void ClassDB::get_inheriters_from_class(const StringName &p_class, List<StringName> *p_classes) {
-	RWLockRead guard(lock);
-	const StringName *k = nullptr;
-	while ((k = classes.next(k))) {
-		if (*k != p_class && is_parent_class(*k, p_class)) {
-			p_classes->push_back(*k);
+	// Names first, ancestry after release: is_parent_class may report.
+	List<StringName> names;
+	{
+		RWLockRead guard(lock);
+		const StringName *k = nullptr;
+		while ((k = classes.next(k))) {
+			names.push_back(*k);
+		}
+	}
+	for (const List<StringName>::Element *E = names.front(); E; E = E->next()) {
+		if (E->get() != p_class && is_parent_class(E->get(), p_class)) {
+			p_classes->push_back(E->get());
 		}
 	}
 }
@@ -127,9 +194,10 @@ void ClassDB::get_class_list(List<StringName> *p_classes) {
 ClassDB::APIType ClassDB::get_api_type(const StringName &p_class) {
 	RWLockRead guard(lock);
 	ClassInfo *ti = classes.getptr(p_class);
+	const APIType api = ti ? ti->api : API_NONE;
 	guard.release();
 	ERR_FAIL_COND_V(!ti, API_NONE);
-	return ti->api;
+	return api;
 }
 
 void ClassDB::set_current_api(APIType p_api) {
@@ -145,28 +213,41 @@ bool ClassDB::is_class_enabled(StringName p_class) {
 			ti = classes.getptr(*current);
 		}
 	}
+	const bool enabled = ti && !ti->disabled;
 	guard.release();
 	ERR_FAIL_COND_V(!ti, false);
-	return !ti->disabled;
+	return enabled;
 }
 
 void ClassDB::set_class_enabled(StringName p_class, bool p_enable) {
 	RWLockWrite guard(lock);
-	ERR_FAIL_COND(!classes.has(p_class));
-	classes[p_class].disabled = !p_enable;
+	ClassInfo *ti = classes.getptr(p_class);
+	if (!ti) {
+		guard.release();
+		const LookupAnswer classes{ false };
+		ERR_FAIL_COND(!classes.has(p_class));
+	}
+	ti->disabled = !p_enable;
 }
 
 bool ClassDB::is_class_exposed(StringName p_class) {
 	RWLockRead guard(lock);
 	ClassInfo *ti = classes.getptr(p_class);
+	const bool exposed = ti && ti->exposed;
 	guard.release();
 	ERR_FAIL_COND_V(!ti, false);
-	return ti->exposed;
+	return exposed;
 }
 
 StringName ClassDB::get_category(const StringName &p_node) {
-	ERR_FAIL_COND_V(!classes.has(p_node), StringName());
-	return classes[p_node].category;
+	RWLockRead guard(lock);
+	ClassInfo *ti = classes.getptr(p_node);
+	if (!ti) {
+		guard.release();
+		const LookupAnswer classes{ false };
+		ERR_FAIL_COND_V(!classes.has(p_node), StringName());
+	}
+	return ti->category;
 }
 
 // --- Compatibility names and resource extensions ---
@@ -224,8 +305,7 @@ MethodBind *ClassDB::bind_methodfi(uint32_t p_flags, MethodBind *p_bind, const M
 	p_bind->set_name(mdname);
 	String instance_type = p_bind->get_instance_class();
 
-	// has_method takes no lock: get_method here would wait for this one.
-	if (has_method(instance_type, mdname)) {
+	if (_has_method(instance_type, mdname, false)) {
 		guard.release();
 		memdelete(p_bind);
 		ERR_EXPLAIN("Class " + instance_type + " already has a method " + String(mdname));
@@ -298,6 +378,11 @@ MethodBind *ClassDB::get_method(StringName p_class, StringName p_name) {
 }
 
 bool ClassDB::has_method(StringName p_class, StringName p_method, bool p_no_inheritance) {
+	RWLockRead guard(lock);
+	return _has_method(p_class, p_method, p_no_inheritance);
+}
+
+bool ClassDB::_has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance) {
 	for (ClassInfo *type = classes.getptr(p_class); type; type = type->parent_info) {
 		if (type->method_map.has(p_method)) {
 			return true;
@@ -375,17 +460,27 @@ void ClassDB::set_method_flags(StringName p_class, StringName p_method, int p_fl
 }
 
 void ClassDB::add_virtual_method(const StringName &p_class, const MethodInfo &p_method, bool p_virtual) {
-	ERR_FAIL_COND(!classes.has(p_class));
 	MethodInfo mi = p_method;
 	if (p_virtual) {
 		mi.flags |= METHOD_FLAG_VIRTUAL;
 	}
 	RWLockWrite guard(lock);
-	classes[p_class].virtual_methods.push_back(mi);
+	ClassInfo *type = classes.getptr(p_class);
+	if (!type) {
+		guard.release();
+		const LookupAnswer classes{ false };
+		ERR_FAIL_COND(!classes.has(p_class));
+	}
+	type->virtual_methods.push_back(mi);
 }
 
 void ClassDB::get_virtual_methods(const StringName &p_class, List<MethodInfo> *p_methods, bool p_no_inheritance) {
-	ERR_FAIL_COND(!classes.has(p_class));
+	RWLockRead guard(lock);
+	if (!classes.has(p_class)) {
+		guard.release();
+		const LookupAnswer classes{ false };
+		ERR_FAIL_COND(!classes.has(p_class));
+	}
 	for (ClassInfo *type = classes.getptr(p_class); type; type = type->parent_info) {
 		for (const List<MethodInfo>::Element *E = type->virtual_methods.front(); E; E = E->next()) {
 			p_methods->push_back(E->get());
@@ -399,21 +494,25 @@ void ClassDB::get_virtual_methods(const StringName &p_class, List<MethodInfo> *p
 // --- Properties ---
 
 void ClassDB::get_property_list(StringName p_class, List<PropertyInfo> *p_list, bool p_no_inheritance, const Object *p_validator) {
-	RWLockRead guard(lock);
-	ClassInfo *type = classes.getptr(p_class);
-	for (ClassInfo *check = type; check; check = check->parent_info) {
-		for (const List<PropertyInfo>::Element *E = check->property_list.front(); E; E = E->next()) {
-			if (p_validator) {
-				PropertyInfo pi = E->get();
-				p_validator->_validate_property(pi);
-				p_list->push_back(pi);
-			} else {
-				p_list->push_back(E->get());
+	List<PropertyInfo> found;
+	{
+		RWLockRead guard(lock);
+		for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
+			for (const List<PropertyInfo>::Element *E = check->property_list.front(); E; E = E->next()) {
+				found.push_back(E->get());
+			}
+			if (p_no_inheritance) {
+				break;
 			}
 		}
-		if (p_no_inheritance) {
-			return;
+	}
+	// The validator is the object's own code (or its script's): never run
+	// it under the lock.
+	for (List<PropertyInfo>::Element *E = found.front(); E; E = E->next()) {
+		if (p_validator) {
+			p_validator->_validate_property(E->get());
 		}
+		p_list->push_back(E->get());
 	}
 }
 
@@ -450,14 +549,14 @@ void ClassDB::add_property(StringName p_class, const PropertyInfo &p_pinfo, cons
 			ERR_FAIL();
 		}
 	}
+	RWLockWrite write_guard(lock);
 	// Only the class's own table: a class may redeclare an ancestor's
 	// property, and lookups find its own first.
 	if (type->property_setget.has(p_pinfo.name)) {
+		write_guard.release();
 		ERR_EXPLAIN("Object already has property: " + p_pinfo.name);
 		ERR_FAIL();
 	}
-
-	RWLockWrite write_guard(lock);
 	type->property_list.push_back(p_pinfo);
 	if (mb_get) {
 		type->property_accessors.insert(p_getter);
@@ -496,8 +595,14 @@ static const ClassDB::PropertySetGet *_find_setget(ClassDB::ClassInfo *p_type, c
 	return nullptr;
 }
 
+const ClassDB::PropertySetGet *ClassDB::_get_setget(const StringName &p_class, const StringName &p_property) {
+	RWLockRead guard(lock);
+	return _find_setget(classes.getptr(p_class), p_property);
+}
+
 bool ClassDB::set_property(Object *p_object, const StringName &p_property, const Variant &p_value, bool *r_valid) {
-	const PropertySetGet *psg = _find_setget(classes.getptr(p_object->get_class_name()), p_property);
+	// The setter runs without the lock.
+	const PropertySetGet *psg = _get_setget(p_object->get_class_name(), p_property);
 	if (!psg) {
 		return false;
 	}
@@ -529,37 +634,48 @@ bool ClassDB::set_property(Object *p_object, const StringName &p_property, const
 }
 
 bool ClassDB::get_property(Object *p_object, const StringName &p_property, Variant &r_value) {
+	RWLockRead guard(lock);
+	const PropertySetGet *found = nullptr;
 	for (ClassInfo *check = classes.getptr(p_object->get_class_name()); check; check = check->parent_info) {
-		const PropertySetGet *psg = check->property_setget.getptr(p_property);
-		if (psg) {
-			if (psg->getter == StringName()) {
-				return true;
-			}
-			Variant::CallError ce;
-			if (psg->index >= 0) {
-				// Always by name, even with a bound getter.
-				Variant index = psg->index;
-				const Variant *arg[1] = { &index };
-				r_value = p_object->call(psg->getter, arg, 1, ce);
-			} else if (psg->getter_bind) {
-				r_value = psg->getter_bind->call(p_object, nullptr, 0, ce);
-			} else {
-				r_value = p_object->call(psg->getter, nullptr, 0, ce);
-			}
-			return true;
+		found = check->property_setget.getptr(p_property);
+		if (found) {
+			break;
 		}
-		// Constants read like properties.
+		// Constants read like properties. Assigned after release: the old
+		// value may be the last reference to an object.
 		const int *c = check->constant_map.getptr(p_property);
 		if (c) {
-			r_value = *c;
+			const int constant = *c;
+			guard.release();
+			r_value = constant;
 			return true;
 		}
 	}
-	return false;
+	if (!found) {
+		return false;
+	}
+	// The getter runs without the lock.
+	const PropertySetGet *psg = found;
+	guard.release();
+	if (psg->getter == StringName()) {
+		return true;
+	}
+	Variant::CallError ce;
+	if (psg->index >= 0) {
+		// Always by name, even with a bound getter.
+		Variant index = psg->index;
+		const Variant *arg[1] = { &index };
+		r_value = p_object->call(psg->getter, arg, 1, ce);
+	} else if (psg->getter_bind) {
+		r_value = psg->getter_bind->call(p_object, nullptr, 0, ce);
+	} else {
+		r_value = p_object->call(psg->getter, nullptr, 0, ce);
+	}
+	return true;
 }
 
 int ClassDB::get_property_index(const StringName &p_class, const StringName &p_property, bool *r_is_valid) {
-	const PropertySetGet *psg = _find_setget(classes.getptr(p_class), p_property);
+	const PropertySetGet *psg = _get_setget(p_class, p_property);
 	if (r_is_valid) {
 		*r_is_valid = psg != nullptr;
 	}
@@ -567,7 +683,7 @@ int ClassDB::get_property_index(const StringName &p_class, const StringName &p_p
 }
 
 Variant::Type ClassDB::get_property_type(const StringName &p_class, const StringName &p_property, bool *r_is_valid) {
-	const PropertySetGet *psg = _find_setget(classes.getptr(p_class), p_property);
+	const PropertySetGet *psg = _get_setget(p_class, p_property);
 	if (r_is_valid) {
 		*r_is_valid = psg != nullptr;
 	}
@@ -575,16 +691,17 @@ Variant::Type ClassDB::get_property_type(const StringName &p_class, const String
 }
 
 StringName ClassDB::get_property_setter(StringName p_class, const StringName &p_property) {
-	const PropertySetGet *psg = _find_setget(classes.getptr(p_class), p_property);
+	const PropertySetGet *psg = _get_setget(p_class, p_property);
 	return psg ? psg->setter : StringName();
 }
 
 StringName ClassDB::get_property_getter(StringName p_class, const StringName &p_property) {
-	const PropertySetGet *psg = _find_setget(classes.getptr(p_class), p_property);
+	const PropertySetGet *psg = _get_setget(p_class, p_property);
 	return psg ? psg->getter : StringName();
 }
 
 bool ClassDB::has_property(const StringName &p_class, const StringName &p_property, bool p_no_inheritance) {
+	RWLockRead guard(lock);
 	for (ClassInfo *check = classes.getptr(p_class); check; check = check->parent_info) {
 		if (check->property_setget.has(p_property)) {
 			return true;

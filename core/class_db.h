@@ -59,6 +59,9 @@ public:
 		Variant::Type type = Variant::NIL;
 	};
 
+	// Makes a new object of one class.
+	typedef Object *(*CreationFunc)();
+
 	struct ClassInfo {
 		APIType api = API_CORE;
 		// Null for a root class and for one whose parent was missing.
@@ -79,7 +82,7 @@ public:
 		StringName name;
 		bool disabled = false;
 		bool exposed = false;
-		Object *(*creation_func)() = nullptr;
+		CreationFunc creation_func = nullptr;
 
 		ClassInfo() {}
 	};
@@ -102,9 +105,22 @@ private:
 		return T::create();
 	}
 
+	// Lock order: the global lock first, then the class database's lock.
+	// Registration holds the global lock while it takes this one, so no
+	// code here reports, prints or runs a caller's code under this lock.
+
 	// The record of a registered class for the registration family; reports
 	// "Condition ' !t ' is true." when it is missing.
 	static ClassInfo *_get_registered(const StringName &p_class);
+	// Makes a registered class exposed and, given a creation function,
+	// instanceable; false, with _get_registered's report, when unknown.
+	static bool _expose_class(const StringName &p_class, CreationFunc p_creation_func);
+	// has_method without the lock, for callers that hold it.
+	static bool _has_method(const StringName &p_class, const StringName &p_method, bool p_no_inheritance);
+	// p_property's accessor record for p_class or its nearest ancestor, found
+	// under the read lock. Records never move or change once added, so it
+	// stays valid after the lock is released, until cleanup.
+	static const PropertySetGet *_get_setget(const StringName &p_class, const StringName &p_property);
 	// The non-template part of bind_vararg_method, under the global lock.
 	static MethodBind *_register_vararg_bind(uint32_t p_flags, const StringName &p_name, MethodBind *p_bind, const Vector<Variant> &p_default_args);
 
@@ -123,10 +139,7 @@ public:
 	static void register_class() {
 		_global_lock();
 		T::initialize_class();
-		ClassInfo *t = _get_registered(T::get_class_name_static());
-		if (t) {
-			t->creation_func = &creator<T>;
-			t->exposed = true;
+		if (_expose_class(T::get_class_name_static(), &creator<T>)) {
 			T::register_custom_data_to_otdb();
 		}
 		_global_unlock();
@@ -137,10 +150,7 @@ public:
 	static void register_virtual_class() {
 		_global_lock();
 		T::initialize_class();
-		ClassInfo *t = _get_registered(T::get_class_name_static());
-		if (t) {
-			t->exposed = true;
-		}
+		_expose_class(T::get_class_name_static(), nullptr);
 		_global_unlock();
 	}
 
@@ -149,11 +159,7 @@ public:
 	static void register_custom_instance_class() {
 		_global_lock();
 		T::initialize_class();
-		ClassInfo *t = _get_registered(T::get_class_name_static());
-		if (t) {
-			t->creation_func = &_create_ptr_func<T>;
-			t->exposed = true;
-		}
+		_expose_class(T::get_class_name_static(), &_create_ptr_func<T>);
 		_global_unlock();
 	}
 
@@ -220,7 +226,6 @@ public:
 
 	// The binding in the class or its nearest ancestor that has one.
 	static MethodBind *get_method(StringName p_class, StringName p_name);
-	// Takes no lock: bind_methodfi calls it under the write lock.
 	static bool has_method(StringName p_class, StringName p_method, bool p_no_inheritance = false);
 	// From the class up: each class's virtual methods, then its bindings in
 	// binding order, defaults in argument order.

@@ -6,8 +6,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-bool _err_error_exists = false;
-
 static ErrorHandlerList *error_handler_list = nullptr;
 
 void add_error_handler(ErrorHandlerList *p_handler) {

@@ -34,9 +34,14 @@ void remove_error_handler(ErrorHandlerList *p_handler);
 
 // Set once an explanation is stored, consumed by the next report; every
 // passing check clears it so a stale explanation never reaches a later report.
-extern bool _err_error_exists;
+// Per thread, like the text it announces: checks pass on every thread all the
+// time, and one thread must neither clear nor take another's explanation.
+// Inline with a constant initialiser, so each passing check is one plain
+// store, without the call that guards a thread-local defined elsewhere.
+inline thread_local bool _err_error_exists = false;
 
-// Stores the explanation for the next report (null reads "Unknown Error").
+// Stores the explanation for this thread's next report (null reads
+// "Unknown Error").
 void _err_set_last_error(const char *p_err);
 // The text's UTF-8 form; defined with the text type.
 void _err_set_last_error(const String &p_err);
@@ -191,8 +196,7 @@ void _err_print_index_error(const char *p_function, const char *p_file, int p_li
 		_err_error_exists = false;                                                         \
 	} while (0)
 
-// Attaches the text to the next report only; the flag is set after the
-// copy exists so a report on another thread never reads a half-made one.
+// Attaches the text to this thread's next report only.
 #define ERR_EXPLAIN(m_string)           \
 	do {                                \
 		_err_set_last_error(m_string);  \

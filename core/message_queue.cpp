@@ -56,13 +56,17 @@ static String _target_class(ObjectID p_id) {
 
 // --- Pushing ---
 
+// The pushes report a full queue after unlocking it: reporting takes the
+// global lock, and a print or error handler running under that lock may push.
+
 Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const Variant **p_args, int p_argcount, bool p_show_error) {
-	_THREAD_SAFE_METHOD_
 	// The count field is 16 bits wide.
 	ERR_FAIL_COND_V(p_argcount < 0 || p_argcount > MAX_COUNT, ERR_INVALID_PARAMETER);
 
 	uint64_t room_needed = sizeof(Message) + uint64_t(sizeof(Variant)) * p_argcount;
+	_THREAD_SAFE_LOCK_
 	if (!_has_room(room_needed)) {
+		_THREAD_SAFE_UNLOCK_
 		_report_full("failed method: " + _target_class(p_id) + ":" + String(p_method) + " target ID: " + itos(p_id));
 		ERR_EXPLAIN("Message queue out of memory. Try increasing 'message_queue_size_kb' in project settings");
 		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
@@ -76,6 +80,7 @@ Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, const V
 	for (int i = 0; i < p_argcount; i++) {
 		_append_value(*p_args[i]);
 	}
+	_THREAD_SAFE_UNLOCK_
 	return OK;
 }
 
@@ -85,28 +90,32 @@ Error MessageQueue::push_call(ObjectID p_id, const StringName &p_method, VARIANT
 }
 
 Error MessageQueue::push_set(ObjectID p_id, const StringName &p_property, const Variant &p_value) {
-	_THREAD_SAFE_METHOD_
+	_THREAD_SAFE_LOCK_
 	if (!_has_room(sizeof(Message) + sizeof(Variant))) {
+		_THREAD_SAFE_UNLOCK_
 		_report_full("failed set: " + _target_class(p_id) + ":" + String(p_property) + " target ID: " + itos(p_id));
 		ERR_EXPLAIN("Message queue out of memory. Try increasing 'message_queue_size_kb' in project settings");
 		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
 	}
 	_append_header(p_id, p_property, TYPE_SET, 1);
 	_append_value(p_value);
+	_THREAD_SAFE_UNLOCK_
 	return OK;
 }
 
 Error MessageQueue::push_notification(ObjectID p_id, int p_notification) {
-	_THREAD_SAFE_METHOD_
 	ERR_FAIL_COND_V(p_notification < 0, ERR_INVALID_PARAMETER);
 	// The number is kept in the 16-bit count field.
 	ERR_FAIL_COND_V(p_notification > MAX_COUNT, ERR_INVALID_PARAMETER);
+	_THREAD_SAFE_LOCK_
 	if (!_has_room(sizeof(Message))) {
+		_THREAD_SAFE_UNLOCK_
 		_report_full("failed notification: " + itos(p_notification) + " target ID: " + itos(p_id));
 		ERR_EXPLAIN("Message queue out of memory. Try increasing 'message_queue_size_kb' in project settings");
 		ERR_FAIL_V(ERR_OUT_OF_MEMORY);
 	}
 	_append_header(p_id, StringName(), TYPE_NOTIFICATION, p_notification);
+	_THREAD_SAFE_UNLOCK_
 	return OK;
 }
 
@@ -125,7 +134,8 @@ Error MessageQueue::push_set(Object *p_object, const StringName &p_property, con
 // --- Statistics ---
 
 void MessageQueue::statistics() {
-	_THREAD_SAFE_METHOD_
+	// Counted under the lock, printed after it.
+	_THREAD_SAFE_LOCK_
 	Map<StringName, int> set_count;
 	Map<int, int> notify_count;
 	Map<StringName, int> call_count;
@@ -153,7 +163,10 @@ void MessageQueue::statistics() {
 		}
 	}
 
-	print_line("TOTAL BYTES: " + itos(used_bytes));
+	const uint32_t total_bytes = used_bytes;
+	_THREAD_SAFE_UNLOCK_
+
+	print_line("TOTAL BYTES: " + itos(total_bytes));
 	print_line("NULL count: " + itos(null_count));
 	for (Map<StringName, int>::Element *E = set_count.front(); E; E = E->next()) {
 		print_line("SET " + String(E->key()) + ": " + itos(E->get()));

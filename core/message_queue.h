@@ -59,7 +59,7 @@ private:
 	// Writes the header at used_bytes and moves past it.
 	Message *_append_header(ObjectID p_id, const StringName &p_name, uint16_t p_kind, int p_count);
 	void _append_value(const Variant &p_value);
-	// Prints what the full queue holds, then fails the push.
+	// Prints what the full queue holds; called without the lock.
 	void _report_full(const String &p_failed);
 	void _discard(Message *p_message);
 	void _run(Message *p_message);

@@ -375,11 +375,17 @@ Object *ObjectDB::get_instance(ObjectID p_instance_id) {
 }
 
 void ObjectDB::debug_objects(DebugFunc p_func) {
+	// The function prints, and printing takes the global lock while this
+	// one is held: take the global lock first, the order class registration
+	// (which makes objects) uses too.
+	_global_lock();
 	RWLockRead guard(rw_lock);
 	const ObjectID *K = nullptr;
 	while ((K = instances.next(K))) {
 		p_func(instances[*K]);
 	}
+	guard.release();
+	_global_unlock();
 }
 
 int ObjectDB::get_object_count() {

@@ -658,8 +658,8 @@ public:
 
 	// Null for 0, for an id never given and for a destroyed object's id.
 	static Object *get_instance(ObjectID p_instance_id);
-	// Calls p_func for every live object under the read lock: it must not
-	// make or destroy objects.
+	// Calls p_func for every live object under the global lock, then the
+	// read lock: it must not make or destroy objects.
 	static void debug_objects(DebugFunc p_func);
 	static int get_object_count();
 	// Whether p_ptr is the address of a live object.

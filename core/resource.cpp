@@ -53,23 +53,27 @@ void Resource::set_path(const String &p_path, bool p_take_over) {
 	}
 	path = "";
 
-	if (p_take_over) {
+	// Checked and claimed under one lock, so two resources given the same
+	// path at once cannot both take it; the refusal is reported after it.
+	bool taken = false;
+	{
 		ResourceCache::WriteGuard guard;
 		Resource **holder = ResourceCache::resources.getptr(p_path);
-		if (holder) {
+		if (holder && p_take_over) {
 			// The former holder keeps its path text but loses the entry.
 			(*holder)->set_name("");
 		}
-	} else if (ResourceCache::has(p_path)) {
+		taken = holder && !p_take_over;
+		if (!taken && p_path != "") {
+			ResourceCache::resources[p_path] = this;
+		}
+	}
+	if (taken) {
 		ERR_EXPLAIN("Another resource is loaded from path: " + p_path + " (possible cyclic resource inclusion)");
 		ERR_FAIL();
 	}
 
 	path = p_path;
-	if (path != "") {
-		ResourceCache::WriteGuard guard;
-		ResourceCache::resources[path] = this;
-	}
 	_resource_path_changed();
 }
 
@@ -413,24 +417,32 @@ void ResourceCache::get_cached_resources(List<Ref<Resource>> *p_resources) {
 }
 
 void ResourceCache::dump(const char *p_file, bool p_short) {
-	ReadGuard guard;
-	Map<String, int> type_count;
-
+	// The file is opened and written outside the lock: file errors report,
+	// and reporting takes the global lock, which may be held by a thread
+	// waiting for this one.
 	FileAccess *f = nullptr;
 	if (p_file) {
 		f = FileAccess::open(String::utf8(p_file), FileAccess::WRITE);
 		ERR_FAIL_COND(!f);
 	}
 
-	for (const String *K = resources.next(nullptr); K; K = resources.next(K)) {
-		Resource *r = resources.get(*K);
-		String type = r->get_class();
-		type_count[type]++;
-		if (!p_short && f) {
-			f->store_line(type + ": " + r->get_path());
+	Map<String, int> type_count;
+	Vector<String> lines;
+	{
+		ReadGuard guard;
+		for (const String *K = resources.next(nullptr); K; K = resources.next(K)) {
+			Resource *r = resources.get(*K);
+			String type = r->get_class();
+			type_count[type]++;
+			if (!p_short && f) {
+				lines.push_back(type + ": " + r->get_path());
+			}
 		}
 	}
 	if (f) {
+		for (int i = 0; i < lines.size(); i++) {
+			f->store_line(lines[i]);
+		}
 		for (Map<String, int>::Element *E = type_count.front(); E; E = E->next()) {
 			f->store_line(E->key() + " count: " + itos(E->get()));
 		}

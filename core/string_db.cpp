@@ -52,21 +52,27 @@ void StringName::cleanup() {
 	OS *os = OS::get_singleton();
 	bool verbose = os && os->is_stdout_verbose();
 	int lost = 0;
+	// Printed after the table is unlocked: printing takes the global lock,
+	// which callers hold while they make names.
+	Vector<String> orphans;
 	for (int i = 0; i < STRING_TABLE_LEN; i++) {
 		while (_table[i]) {
 			_Data *d = _table[i];
 			lost++;
 			if (verbose) {
-				print_line("Orphan StringName: " + d->get_name());
+				orphans.push_back("Orphan StringName: " + d->get_name());
 			}
 			_table[i] = d->next;
 			memdelete(d);
 		}
 	}
+	_table_unlock(lock);
+	for (int i = 0; i < orphans.size(); i++) {
+		print_line(orphans[i]);
+	}
 	if (lost && verbose) {
 		print_line("StringName: " + itos(lost) + " unclaimed string names at exit.");
 	}
-	_table_unlock(lock);
 	if (lock) {
 		memdelete(lock);
 		lock = nullptr;
@@ -91,12 +97,13 @@ void StringName::unref() {
 	ERR_FAIL_COND(!configured);
 	if (_data && _data->refcount.unref()) {
 		_table_lock(lock);
+		// Reported after unlocking: reports take the global lock, which
+		// callers hold while they make names.
+		bool broken_chain = false;
 		if (_data->prev) {
 			_data->prev->next = _data->next;
 		} else {
-			if (_table[_data->idx] != _data) {
-				ERR_PRINT("BUG!");
-			}
+			broken_chain = _table[_data->idx] != _data;
 			_table[_data->idx] = _data->next;
 		}
 		if (_data->next) {
@@ -104,6 +111,9 @@ void StringName::unref() {
 		}
 		memdelete(_data);
 		_table_unlock(lock);
+		if (broken_chain) {
+			ERR_PRINT("BUG!");
+		}
 	}
 	_data = nullptr;
 }

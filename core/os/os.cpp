@@ -7,7 +7,6 @@
 #include "core/os/file_access.h"
 #include "core/os/input.h"
 #include "core/os/memory.h"
-#include "core/os/mutex.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
 #include "core/resource.h"
@@ -70,38 +69,46 @@ void OS::_set_logger(CompositeLogger *p_logger) {
 	logger = p_logger;
 }
 
+namespace {
+
+// One thread's pending explanation, allocated with Memory. A thread that
+// ends with one still pending frees it on its way out.
+struct PendingExplanation {
+	char *text = nullptr;
+
+	void clear() {
+		if (text) {
+			Memory::free_static(text);
+			text = nullptr;
+		}
+	}
+	~PendingExplanation() { clear(); }
+};
+
+thread_local PendingExplanation pending_explanation;
+
+} // namespace
+
 void OS::set_last_error(const char *p_error) {
 	if (p_error == nullptr) {
 		p_error = "Unknown Error";
 	}
-	_global_lock();
 	// Copy before freeing: the text may be the stored one.
 	size_t len = strlen(p_error);
 	char *copy = (char *)Memory::alloc_static(len + 1);
 	if (copy) {
 		memcpy(copy, p_error, len + 1);
 	}
-	if (last_error) {
-		Memory::free_static(last_error);
-	}
-	last_error = copy;
-	_global_unlock();
+	pending_explanation.clear();
+	pending_explanation.text = copy;
 }
 
 const char *OS::get_last_error() const {
-	_global_lock();
-	const char *error = last_error ? last_error : "";
-	_global_unlock();
-	return error;
+	return pending_explanation.text ? pending_explanation.text : "";
 }
 
 void OS::clear_last_error() {
-	_global_lock();
-	if (last_error) {
-		Memory::free_static(last_error);
-		last_error = nullptr;
-	}
-	_global_unlock();
+	pending_explanation.clear();
 }
 
 // --- Shared state ---

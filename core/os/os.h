@@ -24,8 +24,6 @@ template <class T>
 class Ref;
 
 class OS {
-	// Explanation for the next error report, allocated with Memory.
-	char *last_error = nullptr;
 	// Owned; every logger it holds goes with it.
 	CompositeLogger *logger = nullptr;
 
@@ -230,10 +228,13 @@ public:
 	// One line of standard input with its line end; "" at the end of input.
 	virtual String get_stdin_string(bool p_block = true) = 0;
 
-	// Stores a copy of the text (null reads "Unknown Error"), under the
-	// global lock.
+	// The explanation for the next error report is kept per thread, like
+	// the flag that announces it: each thread stores, reads and clears only
+	// its own, so no lock is needed.
+	// Stores a copy of the text (null reads "Unknown Error").
 	virtual void set_last_error(const char *p_error);
-	// The stored text, or "" when none; valid until the next set or clear.
+	// The stored text, or "" when none; valid until this thread's next set
+	// or clear.
 	virtual const char *get_last_error() const;
 	virtual void clear_last_error();
 

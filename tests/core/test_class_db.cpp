@@ -3,11 +3,19 @@
 
 #include "core/core_fixture.h"
 #include "support/error_capture.h"
+#include "support/polling.h"
+#include "support/test_os.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -241,5 +249,97 @@ TEST(ClassDB, ResourceExtensionsFollowTheHierarchy) {
 		List<String> exts;
 		ClassDB::get_extensions_for_type(c.type, &exts);
 		EXPECT_EQ(as_set(exts), c.expected);
+	}
+}
+
+// --- Reports from two threads ---
+
+namespace {
+
+// Its property validator reports, as a script's might.
+class DbReportingValidator : public Object {
+	ZVCLASS(DbReportingValidator, Object);
+
+public:
+	void _validate_property(PropertyInfo &r_property) const override { ERR_PRINT("validator ran"); }
+};
+
+// Ends the program if a case has not finished in time: a deadlock would
+// otherwise hang until the test runner's timeout.
+class DeadlockWatchdog {
+	std::mutex lock;
+	std::condition_variable finished_cv;
+	bool finished = false;
+	std::thread thread;
+
+public:
+	explicit DeadlockWatchdog(const std::string &p_what) :
+			thread([this, p_what]() {
+				std::unique_lock<std::mutex> guard(lock);
+				if (!finished_cv.wait_for(guard, std::chrono::seconds(30), [this]() { return finished; })) {
+					fprintf(stderr, "Deadlocked: %s\n", p_what.c_str());
+					std::abort();
+				}
+			}) {}
+	~DeadlockWatchdog() {
+		{
+			std::lock_guard<std::mutex> guard(lock);
+			finished = true;
+		}
+		finished_cv.notify_one();
+		thread.join();
+	}
+};
+
+} // namespace
+
+// Registration holds the global lock and then takes the class database's
+// lock; a report takes the global lock. Each call below reports from
+// inside the class database: a reporter still holding that lock when it
+// reaches for the global one would deadlock against the registering thread.
+TEST(ClassDB, ReportOnOneThreadWhileAnotherRegistersFinishes) {
+	ASSERT_NE(_global_mutex, nullptr);
+	ClassDB::register_class<DbBox>();
+	ClassDB::register_class<DbReportingValidator>();
+	ClassDB::add_property(DbReportingValidator::get_class_name_static(), PropertyInfo(Variant::INT, "size"), StringName(), StringName());
+	{
+		ErrorCapture setup;
+		ClassDB::_add_class2("DbOrphanChild", "DbNeverRegistered");
+	}
+	DbReportingValidator validator;
+
+	struct Case {
+		const char *name;
+		std::function<void()> report;
+		const char *text;
+	};
+	const Case cases[] = {
+		{ "set_class_enabled", []() { ClassDB::set_class_enabled("DbMissing", false); }, "Condition ' !classes.has(p_class) ' is true." },
+		{ "_add_class2", []() { ClassDB::_add_class2("DbShape", "Reference"); }, "Condition ' classes.has(name) ' is true." },
+		{ "add_virtual_method", []() { ClassDB::add_virtual_method("DbMissing", MethodInfo("m")); }, "Condition ' !classes.has(p_class) ' is true." },
+		{ "add_property_group", []() { ClassDB::add_property_group("DbMissing", "g"); }, "Condition ' !type ' is true." },
+		{ "is_parent_class", []() { ClassDB::is_parent_class("DbOrphanChild", "Object"); }, "Condition ' !ti ' is true. returned: StringName()" },
+		{ "get_property_list", [&validator]() {
+			 List<PropertyInfo> list;
+			 ClassDB::get_property_list(DbReportingValidator::get_class_name_static(), &list, true, &validator);
+		 },
+				"validator ran" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		DeadlockWatchdog watchdog(c.name);
+		ErrorCapture capture;
+		const int reports_before = TestOS::get()->get_report_count();
+
+		_global_lock();
+		std::thread reporter(c.report);
+		// The logger has the report; the handlers wait behind the global lock.
+		EXPECT_TRUE(wait_for([&]() { return TestOS::get()->get_report_count() > reports_before; }));
+		ClassDB::register_class<DbBox>();
+		_global_unlock();
+		reporter.join();
+
+		ASSERT_EQ(capture.errors.size(), 1u);
+		EXPECT_EQ(capture.errors[0].text, c.text);
 	}
 }

@@ -11,12 +11,28 @@
 #include <thread>
 #include <vector>
 
-// Reads the ring's positions and headers for the tests.
+// Reads the ring's positions and headers for the tests, under the queue's
+// lock like its producers, so a test may watch a queue other threads fill.
 struct CommandQueueMTInspector {
-	static uint32_t read_ptr(CommandQueueMT *q) { return q->read_ptr; }
-	static uint32_t write_ptr(CommandQueueMT *q) { return q->write_ptr; }
-	static uint32_t dealloc_ptr(CommandQueueMT *q) { return q->dealloc_ptr; }
-	static uint32_t header(CommandQueueMT *q, uint32_t p_offset) { return q->_header_at(p_offset); }
+	template <class F>
+	static uint32_t locked(CommandQueueMT *q, F p_read) {
+		q->lock();
+		uint32_t value = p_read();
+		q->unlock();
+		return value;
+	}
+	static uint32_t read_ptr(CommandQueueMT *q) {
+		return locked(q, [q]() { return q->read_ptr; });
+	}
+	static uint32_t write_ptr(CommandQueueMT *q) {
+		return locked(q, [q]() { return q->write_ptr; });
+	}
+	static uint32_t dealloc_ptr(CommandQueueMT *q) {
+		return locked(q, [q]() { return q->dealloc_ptr; });
+	}
+	static uint32_t header(CommandQueueMT *q, uint32_t p_offset) {
+		return locked(q, [q, p_offset]() { return q->_header_at(p_offset); });
+	}
 	template <class T, class M>
 	static uint32_t sync_command_slot() { return CommandQueueMT::_align_size(sizeof(CommandQueueMT::CommandSync<T, M>)) + CommandQueueMT::HEADER_SIZE; }
 	static int sync_sems_in_use(CommandQueueMT *q) {

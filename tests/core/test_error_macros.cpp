@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -249,6 +250,26 @@ TEST(ErrExplain, PrintFormsConsumeItAndClearTheFlag) {
 	ASSERT_EQ(capture.errors.size(), 2u);
 	EXPECT_EQ(capture.errors[0].explanation, "Why.");
 	EXPECT_EQ(capture.errors[1].explanation, "");
+}
+
+// Checks pass on every thread all the time (each allocation is one), so the
+// explanation must belong to the thread that set it.
+TEST(ErrExplain, StaysWithTheThreadThatSetIt) {
+	int value = 0;
+	ErrorCapture capture;
+	ERR_EXPLAIN("Set on the main thread.");
+	std::thread other([&value]() {
+		fail_cond(&value);
+		fail_cond(null_int());
+		// Left pending: the thread frees it as it ends.
+		ERR_EXPLAIN("Set on the other thread.");
+	});
+	other.join();
+	EXPECT_TRUE(_err_error_exists);
+	fail_cond(null_int());
+	ASSERT_EQ(capture.errors.size(), 2u);
+	EXPECT_EQ(capture.errors[0].explanation, "");
+	EXPECT_EQ(capture.errors[1].explanation, "Set on the main thread.");
 }
 
 TEST(ErrExplain, NullTextReadsUnknownError) {

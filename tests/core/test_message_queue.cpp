@@ -4,13 +4,17 @@
 
 #include "core/core_fixture.h"
 #include "core/message_queue_scope.h"
+#include "core/print_string.h"
 #include "support/error_capture.h"
+#include "support/polling.h"
 #include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -129,6 +133,41 @@ TEST_F(MessageQueueTest, FullQueueReportsTheRefusedCallAndWhatItHolds) {
 	EXPECT_EQ(capture.prints[3].text, "failed notification: 7 target ID: " + std::to_string(id + 1000));
 	memdelete(plain);
 	queue->flush();
+}
+
+// Print and error handlers run under the global lock and may use the queue.
+// A push that still held the queue's lock while reporting a full queue would
+// deadlock against a thread holding the global lock and pushing.
+TEST_F(MessageQueueTest, FullQueueReportsAfterReleasingItsLock) {
+	ScopedMessageQueue queue(0);
+	struct Probe {
+		MessageQueue *queue = nullptr;
+		std::thread other;
+		std::atomic<bool> other_done{ false };
+		bool lock_was_free = false;
+	} probe;
+	probe.queue = &*queue;
+	PrintHandlerList handler;
+	handler.user_data = &probe;
+	handler.handler = [](void *p_probe, const String &, bool) {
+		Probe *p = static_cast<Probe *>(p_probe);
+		if (p->other.joinable()) {
+			return;
+		}
+		// Another thread takes the queue's lock while this report runs.
+		p->other = std::thread([p]() {
+			p->queue->flush();
+			p->other_done = true;
+		});
+		p->lock_was_free = wait_for([p]() { return p->other_done.load(); }, 2000);
+	};
+	ErrorCapture quiet;
+	add_print_handler(&handler);
+	EXPECT_EQ(queue->push_notification(target, 101), ERR_OUT_OF_MEMORY);
+	remove_print_handler(&handler);
+	ASSERT_TRUE(probe.other.joinable());
+	probe.other.join();
+	EXPECT_TRUE(probe.lock_was_free);
 }
 
 TEST_F(MessageQueueTest, StatisticsCountPendingRecordsByKind) {

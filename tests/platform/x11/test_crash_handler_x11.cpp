@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
 
 // Kept out of line and unchecked by the sanitizers, so the fault really
 // reaches the signal handler.
@@ -24,7 +26,19 @@ static std::string report_for(int p_sig) {
 	return buf;
 }
 
+// The handler prints the backtrace from inside the fatal signal, which
+// allocates: that is its job, the process ends right after. Tell
+// ThreadSanitizer so in the death test's child, which inherits the variable.
+static void allow_unsafe_calls_in_crash_handler() {
+#if defined(__SANITIZE_THREAD__)
+	const char *options = getenv("TSAN_OPTIONS");
+	std::string merged = options ? options : "";
+	setenv("TSAN_OPTIONS", (merged + " report_signal_unsafe=0").c_str(), 1);
+#endif
+}
+
 TEST(CrashHandlerDeathTest, SegmentationFaultPrintsTheBacktraceAndAborts) {
+	allow_unsafe_calls_in_crash_handler();
 	EXPECT_EXIT(
 			{
 				TestOSUnix os;
@@ -37,6 +51,7 @@ TEST(CrashHandlerDeathTest, SegmentationFaultPrintsTheBacktraceAndAborts) {
 }
 
 TEST(CrashHandlerDeathTest, IntegerDivisionByZeroIsReported) {
+	allow_unsafe_calls_in_crash_handler();
 	EXPECT_EXIT(
 			{
 				TestOSUnix os;
