@@ -1,0 +1,337 @@
+#include "drivers/gles3/shader_gles3.h"
+#include "drivers/gles3/shaders/copy.glsl.gen.h"
+
+#include "tests/support/error_capture.h"
+#include "tests/support/gl_test_context.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A small program with every marker, a sampler on the last unit and a
+// uniform block, wrapped by hand so the tests reach the wrapper's state.
+class TestShaderGLES3 : public ShaderGLES3 {
+public:
+	enum { COND_A, COND_B, COND_C, COND_D };
+	enum { TINT, OFFSET };
+
+	String get_shader_name() const override { return "TestShaderGLES3"; }
+
+	void init() override {
+		static const char *defines[] = { "#define COND_A\n", "#define COND_B\n", "#define COND_C\n", "#define COND_D\n" };
+		static const char *uniforms[] = { "tint", "offset" };
+		static const AttributePair attributes[] = { { "vertex", 0 } };
+		static const TexUnitPair units[] = { { "last_unit", -1 }, { "first_unit", 0 } };
+		static const UBOPair blocks[] = { { "TestData", 1 } };
+		setup(defines, 4, uniforms, 2, attributes, 1, units, 2, blocks, 1, nullptr, 0, vertex_text, fragment_text, 1, 20);
+	}
+
+	const char *vertex_text = "layout(location = 0) in vec2 vertex;\n"
+							  "uniform vec2 offset;\n"
+							  "\nMATERIAL_UNIFORMS\n"
+							  "\nVERTEX_SHADER_GLOBALS\n"
+							  "void main() {\n"
+							  "\nVERTEX_SHADER_CODE\n"
+							  "\tgl_Position = vec4(vertex + offset, 0.0, 1.0);\n"
+							  "}\n";
+	const char *fragment_text = "uniform vec4 tint;\n"
+								"uniform sampler2D last_unit;\n"
+								"uniform sampler2D first_unit;\n"
+								"layout(std140) uniform TestData { vec4 extra; };\n"
+								"\nMATERIAL_UNIFORMS\n"
+								"\nFRAGMENT_SHADER_GLOBALS\n"
+								"out vec4 frag_color;\n"
+								"void main() {\n"
+								"\tvec4 color = tint + (extra + texture(last_unit, vec2(0.0)) + texture(first_unit, vec2(0.0))) * 0.001;\n"
+								"\nLIGHT_SHADER_CODE\n"
+								"\nFRAGMENT_SHADER_CODE\n"
+								"\tfrag_color = color;\n"
+								"}\n";
+
+	void set_conditional(int p_which, bool p_value) { _set_conditional(p_which, p_value); }
+	int uniform(int p_which) const { return _get_uniform(p_which); }
+	int cached_versions() const { return version_cache.size(); }
+	GLuint current_program() const { return version ? version->id : 0; }
+	const CharString &vertex_piece(int p_index) const { return vertex_pieces[p_index]; }
+	const CharString &fragment_piece(int p_index) const { return fragment_pieces[p_index]; }
+	std::vector<std::string> head(uint32_t p_bits) const {
+		VersionKey key;
+		key.conditional_bits = p_bits;
+		Vector<const char *> list;
+		_assemble_head(key, nullptr, list);
+		return std::vector<std::string>(list.ptr(), list.ptr() + list.size());
+	}
+	void set_sources(const char *p_vertex, const char *p_fragment) {
+		vertex_text = p_vertex;
+		fragment_text = p_fragment;
+	}
+};
+
+class ShaderGLES3Test : public GLTestFixture {
+protected:
+	TestShaderGLES3 shader;
+
+	void SetUp() override {
+		GLTestFixture::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		shader.init();
+	}
+	void TearDown() override {
+		shader.unbind();
+		GLTestFixture::TearDown();
+	}
+
+	static GLint current_program() {
+		GLint program = 0;
+		glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+		return program;
+	}
+
+	// A material code entry with the given fragment code and nothing else.
+	uint32_t material(const String &p_fragment_code) {
+		uint32_t id = shader.create_custom_shader();
+		shader.set_custom_shader_code(id, "", "", p_fragment_code, "", "", "", Vector<StringName>(), Vector<CharString>());
+		return id;
+	}
+};
+
+std::string str(const CharString &p_text) {
+	return p_text.get_data() ? std::string(p_text.get_data()) : std::string();
+}
+
+} // namespace
+
+TEST_F(ShaderGLES3Test, SecondBindWithoutChangeMakesNoGLCall) {
+	EXPECT_TRUE(shader.bind());
+	EXPECT_EQ(current_program(), GLint(shader.current_program()));
+	glUseProgram(0);
+	// Had bind touched GL, the program would be in use again.
+	EXPECT_FALSE(shader.bind());
+	EXPECT_EQ(current_program(), 0);
+	EXPECT_EQ(ShaderGLES3::get_active(), &shader);
+}
+
+TEST_F(ShaderGLES3Test, EachConditionalVersionIsCompiledOnce) {
+	GLuint programs[2][2] = {};
+	for (int round = 0; round < 2; round++) {
+		shader.set_conditional(TestShaderGLES3::COND_B, true);
+		EXPECT_TRUE(shader.bind());
+		programs[round][0] = shader.current_program();
+		shader.set_conditional(TestShaderGLES3::COND_B, false);
+		EXPECT_TRUE(shader.bind());
+		programs[round][1] = shader.current_program();
+	}
+	EXPECT_NE(programs[0][0], 0u);
+	EXPECT_NE(programs[0][0], programs[0][1]);
+	EXPECT_EQ(programs[1][0], programs[0][0]);
+	EXPECT_EQ(programs[1][1], programs[0][1]);
+	EXPECT_EQ(shader.cached_versions(), 2);
+}
+
+TEST_F(ShaderGLES3Test, HeadHoldsOneEntryPerConditional) {
+	shader.add_custom_define("#define MAX_LIGHTS 4\n");
+	const std::vector<std::string> expected = { "#version 330\n", "#define GLES_OVER_GL\n", "#define MAX_LIGHTS 4\n",
+		"#define COND_A\n", "", "#define COND_C\n", "" };
+	EXPECT_EQ(shader.head(0b0101), expected);
+}
+
+TEST_F(ShaderGLES3Test, SourcesAreCutAtTheMarkers) {
+	EXPECT_EQ(str(shader.vertex_piece(0)), "layout(location = 0) in vec2 vertex;\nuniform vec2 offset;\n");
+	EXPECT_EQ(str(shader.vertex_piece(1)), "\n");
+	EXPECT_EQ(str(shader.vertex_piece(2)), "\nvoid main() {\n");
+	EXPECT_EQ(str(shader.fragment_piece(3)), "\n");
+	EXPECT_EQ(str(shader.fragment_piece(4)), "\n\tfrag_color = color;\n}\n");
+
+	// Without markers the whole section is piece 0 and the rest are empty,
+	// yet custom code still goes in between, in order.
+	TestShaderGLES3 plain;
+	plain.set_sources("layout(location = 0) in vec2 vertex;\nvoid main() { gl_Position = vec4(vertex, 0.0, 1.0); }\n",
+			"out vec4 frag_color;\nvoid main() { frag_color = vec4(1.0); }\n");
+	plain.init();
+	EXPECT_EQ(str(plain.vertex_piece(1)), "");
+	EXPECT_EQ(str(plain.vertex_piece(3)), "");
+	EXPECT_EQ(str(plain.fragment_piece(0)), "out vec4 frag_color;\nvoid main() { frag_color = vec4(1.0); }\n");
+	uint32_t id = plain.create_custom_shader();
+	plain.set_custom_shader_code(id, "", "", "", "", "", "uniform float unused_by_both;\n", Vector<StringName>(), Vector<CharString>());
+	plain.set_custom_shader(id);
+	EXPECT_TRUE(plain.bind());
+	EXPECT_NE(plain.current_program(), 0u);
+	plain.unbind();
+}
+
+TEST_F(ShaderGLES3Test, UnitsAndBlocksAreAssignedAfterLinking) {
+	ASSERT_TRUE(shader.bind());
+	GLint units = 0;
+	glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+	GLuint program = shader.current_program();
+	GLint value = -5;
+	glGetUniformiv(program, glGetUniformLocation(program, "last_unit"), &value);
+	EXPECT_EQ(value, units - 1);
+	glGetUniformiv(program, glGetUniformLocation(program, "first_unit"), &value);
+	EXPECT_EQ(value, 0);
+	GLint binding = -1;
+	glGetActiveUniformBlockiv(program, glGetUniformBlockIndex(program, "TestData"), GL_UNIFORM_BLOCK_BINDING, &binding);
+	EXPECT_EQ(binding, 1);
+	EXPECT_EQ(shader.uniform(TestShaderGLES3::TINT), glGetUniformLocation(program, "tint"));
+}
+
+TEST_F(ShaderGLES3Test, UniformChecksReportExactly) {
+	ErrorCapture capture;
+	EXPECT_EQ(shader.uniform(TestShaderGLES3::TINT), -1);
+	EXPECT_EQ(capture.last().text, "Condition ' !version ' is true. returned: -1");
+	ASSERT_TRUE(shader.bind());
+	capture.clear();
+	EXPECT_EQ(shader.uniform(2), -1);
+	EXPECT_EQ(capture.last().text, "Index p_which=2 out of size (uniform_count=2)");
+	capture.clear();
+	shader._set_uniform_variant(shader.uniform(TestShaderGLES3::TINT), "red");
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Method/Function Failed." });
+}
+
+TEST_F(ShaderGLES3Test, VariantUploadsFollowTheirTypes) {
+	ASSERT_TRUE(shader.bind());
+	GLuint program = shader.current_program();
+	int tint = shader.uniform(TestShaderGLES3::TINT);
+	int offset = shader.uniform(TestShaderGLES3::OFFSET);
+	shader._set_uniform_variant(tint, Color(0.25, 0.5, 0.75, 1));
+	shader._set_uniform_variant(offset, Vector2(3, -4));
+	shader._set_uniform_variant(-1, Color()); // no location: nothing
+	float v[4] = {};
+	glGetUniformfv(program, tint, v);
+	EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{ 0.25f, 0.5f, 0.75f, 1.0f }));
+	glGetUniformfv(program, offset, v);
+	EXPECT_EQ(std::vector<float>(v, v + 2), (std::vector<float>{ 3.0f, -4.0f }));
+}
+
+TEST_F(ShaderGLES3Test, BrokenFragmentCodeIsListedReportedTwiceAndNotRetried) {
+	uint32_t id = material("this is not glsl;\n");
+	shader.set_conditional(TestShaderGLES3::COND_A, true);
+	shader.set_custom_shader(id);
+	ErrorCapture capture;
+	EXPECT_FALSE(shader.bind());
+
+	ASSERT_FALSE(capture.prints.empty());
+	EXPECT_EQ(capture.prints[0].text, "1: #version 330");
+	EXPECT_EQ(capture.prints[1].text, "2: #define GLES_OVER_GL");
+	EXPECT_EQ(capture.prints[2].text, "3: #define COND_A");
+	EXPECT_EQ(capture.prints[3].text, "4: precision highp float;");
+	bool listed = false;
+	for (const CapturedLine &line : capture.prints) {
+		listed = listed || line.text.find(": this is not glsl;") != std::string::npos;
+	}
+	EXPECT_TRUE(listed);
+
+	std::vector<std::string> texts = capture.texts();
+	ASSERT_EQ(texts.size(), 4u);
+	const std::string prefix = "TestShaderGLES3: Fragment Program Compilation Failed:\n";
+	EXPECT_EQ(texts[0].substr(0, prefix.size()), prefix);
+	EXPECT_GT(texts[0].size(), prefix.size()); // the driver's log follows
+	EXPECT_EQ(capture.errors[0].function, "_display_error_with_code");
+	EXPECT_EQ(texts[1], texts[0]);
+	EXPECT_EQ(texts[2], "Method/Function Failed, returning: __null");
+	EXPECT_EQ(texts[3], "Condition ' !version ' is true. returned: false");
+
+	// The failure is kept: binding again compiles nothing and still fails.
+	capture.clear();
+	EXPECT_FALSE(shader.bind());
+	EXPECT_TRUE(capture.prints.empty());
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' !version ' is true. returned: false" });
+
+	// A new revision of the code is tried again.
+	shader.set_custom_shader_code(id, "", "", "color.r = 1.0;\n", "", "", "", Vector<StringName>(), Vector<CharString>());
+	EXPECT_TRUE(shader.bind());
+}
+
+TEST_F(ShaderGLES3Test, NewRevisionRebuildsTheVersionInPlace) {
+	uint32_t id = material("color.g = 1.0;\n");
+	shader.set_custom_shader(id);
+	ASSERT_TRUE(shader.bind());
+	GLuint old_program = shader.current_program();
+	shader.set_custom_shader_code(id, "", "", "color.b = 1.0;\n", "", "", "", Vector<StringName>(), Vector<CharString>());
+	// Same key: the early return holds until something forces a lookup.
+	EXPECT_FALSE(shader.bind());
+	shader.unbind();
+	EXPECT_TRUE(shader.bind());
+	EXPECT_FALSE(glIsProgram(old_program));
+	EXPECT_EQ(shader.cached_versions(), 1);
+}
+
+TEST_F(ShaderGLES3Test, MaterialTexturesStartAtTheBaseUnit) {
+	uint32_t id = shader.create_custom_shader();
+	Vector<StringName> textures;
+	textures.push_back("m_albedo");
+	textures.push_back("m_normal");
+	shader.set_custom_shader_code(id, "", "", "color += texture(m_albedo, vec2(0.0)) + texture(m_normal, vec2(0.0));\n", "", "",
+			"uniform sampler2D m_albedo;\nuniform sampler2D m_normal;\n", textures, Vector<CharString>());
+	shader.set_base_material_tex_index(2);
+	shader.set_custom_shader(id);
+	ASSERT_TRUE(shader.bind());
+	GLuint program = shader.current_program();
+	GLint unit = -1;
+	glGetUniformiv(program, glGetUniformLocation(program, "m_normal"), &unit);
+	EXPECT_EQ(unit, 3);
+}
+
+TEST_F(ShaderGLES3Test, CustomCodeIdsAndRelease) {
+	EXPECT_EQ(material("color.r = 1.0;\n"), 1u);
+	uint32_t second = material("color.g = 1.0;\n");
+	EXPECT_EQ(second, 2u);
+
+	shader.set_custom_shader(second);
+	ASSERT_TRUE(shader.bind());
+	shader.set_conditional(TestShaderGLES3::COND_D, true);
+	ASSERT_TRUE(shader.bind());
+	GLuint last = shader.current_program();
+	shader.set_custom_shader(0);
+	ASSERT_TRUE(shader.bind());
+	EXPECT_EQ(shader.cached_versions(), 3);
+
+	// Freeing the code deletes both of its versions, not the plain one.
+	shader.free_custom_shader(second);
+	EXPECT_FALSE(glIsProgram(last));
+	EXPECT_EQ(shader.cached_versions(), 1);
+
+	ErrorCapture capture;
+	shader.free_custom_shader(second);
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' !custom_code_map.has(p_code_id) ' is true." });
+
+	shader.clear_caches();
+	EXPECT_EQ(shader.cached_versions(), 0);
+	EXPECT_EQ(shader.create_custom_shader(), 1u);
+}
+
+TEST_F(ShaderGLES3Test, SetupIsRefusedWhileAVersionIsCurrent) {
+	ASSERT_TRUE(shader.bind());
+	ErrorCapture capture;
+	shader.init();
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' version ' is true." });
+}
+
+// The generated copy program: every conditional alone compiles, and its
+// uniform setters refuse to write into another program.
+TEST_F(ShaderGLES3Test, GeneratedCopyProgramCompilesEveryConditional) {
+	CopyShaderGLES3 copy;
+	copy.init();
+	EXPECT_EQ(copy.get_shader_name(), "CopyShaderGLES3");
+	ErrorCapture capture;
+	for (int c = CopyShaderGLES3::USE_COPY_SECTION; c <= CopyShaderGLES3::GAUSSIAN_VERTICAL; c++) {
+		SCOPED_TRACE(c);
+		copy.set_conditional(CopyShaderGLES3::Conditionals(c), true);
+		EXPECT_TRUE(copy.bind());
+		copy.set_conditional(CopyShaderGLES3::Conditionals(c), false);
+	}
+	EXPECT_TRUE(capture.errors.empty());
+
+	copy.set_conditional(CopyShaderGLES3::USE_MULTIPLIER, true);
+	copy.bind();
+	copy.set_uniform(CopyShaderGLES3::MULTIPLIER, 0.5f);
+	ASSERT_TRUE(shader.bind());
+	copy.set_uniform(CopyShaderGLES3::MULTIPLIER, 2.0f);
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' get_active()!=this ' is true." });
+	copy.unbind();
+}
