@@ -371,16 +371,25 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, VisualServer:
 	const bool fell_back = Image::Format(texture->format) > Image::FORMAT_RGBE9995 && !texture->compressed;
 	Image::Format read_format = (packed_10bit || fell_back) ? Image::FORMAT_RGBA8 : texture->format;
 	const int levels = MAX(1, texture->mipmaps);
-	Vector<LevelLayout> layout = _level_layout(texture->alloc_width, texture->alloc_height, read_format, levels);
+	const GLenum read_target = texture->target == GL_TEXTURE_CUBE_MAP ? cube_side_enum[p_cube_side] : GL_TEXTURE_2D;
+	glActiveTexture(GL_TEXTURE0);
+	glBindTexture(texture->target, texture->tex_id);
+	// GL writes the level's real size, whatever the record says: size the
+	// buffer from what is stored, so a side of another size can't overrun it.
+	GLint width = 0, height = 0;
+	glGetTexLevelParameteriv(read_target, 0, GL_TEXTURE_WIDTH, &width);
+	glGetTexLevelParameteriv(read_target, 0, GL_TEXTURE_HEIGHT, &height);
+	if (width <= 0 || height <= 0) {
+		glBindTexture(texture->target, 0);
+		ERR_FAIL_V(Ref<Image>());
+	}
+	Vector<LevelLayout> layout = _level_layout(width, height, read_format, levels);
 	const int expected = _total_size(layout);
 	PoolVector<uint8_t> data;
 	data.resize(expected);
-	const GLenum read_target = texture->target == GL_TEXTURE_CUBE_MAP ? cube_side_enum[p_cube_side] : GL_TEXTURE_2D;
 	{
 		PoolVector<uint8_t>::Write write = data.write();
 		memset(write.ptr(), 0, expected);
-		glActiveTexture(GL_TEXTURE0);
-		glBindTexture(texture->target, texture->tex_id);
 		glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
 		for (int i = 0; i < levels; i++) {
 			uint8_t *dst = write.ptr() + layout[i].offset;
@@ -409,7 +418,7 @@ Ref<Image> RasterizerStorageGLES3::texture_get_data(RID p_texture, VisualServer:
 	glBindTexture(texture->target, 0);
 	Ref<Image> image;
 	image.instance();
-	image->create(texture->alloc_width, texture->alloc_height, levels > 1, read_format, data);
+	image->create(width, height, levels > 1, read_format, data);
 	return image;
 }
 

@@ -196,3 +196,19 @@ TEST_F(TextureStorageTest, StreamingTexturesNeverMipmap) {
 	EXPECT_EQ(bytes_of(back), std::vector<uint8_t>(64, 7));
 	storage->free(t);
 }
+
+// Sides may be uploaded at other sizes than allocated: reading one back
+// must take its real size, or GL would write past the buffer.
+TEST_F(TextureStorageTest, ReadBackTakesTheStoredSizeOfTheSide) {
+	RID t = texture(2, 2, Image::FORMAT_RGBA8, VisualServer::TEXTURE_FLAG_CUBEMAP);
+	storage->texture_set_data(t, filled_image(4, 4, Image::FORMAT_RGBA8, { 1, 1, 1, 1 }), VisualServer::CUBEMAP_LEFT);
+	storage->texture_set_data(t, filled_image(2, 2, Image::FORMAT_RGBA8, { 2, 2, 2, 2 }), VisualServer::CUBEMAP_RIGHT);
+	Ref<Image> left = storage->texture_get_data(t, VisualServer::CUBEMAP_LEFT);
+	ASSERT_TRUE(left.is_valid());
+	EXPECT_EQ(left->get_width(), 4);
+	EXPECT_EQ(bytes_of(left), std::vector<uint8_t>(64, 1));
+	Ref<Image> right = storage->texture_get_data(t, VisualServer::CUBEMAP_RIGHT);
+	ASSERT_TRUE(right.is_valid());
+	EXPECT_EQ(bytes_of(right), std::vector<uint8_t>(16, 2));
+	storage->free(t);
+}
