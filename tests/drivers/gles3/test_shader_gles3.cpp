@@ -1,4 +1,6 @@
 #include "drivers/gles3/shader_gles3.h"
+#include "drivers/gles3/shaders/canvas.glsl.gen.h"
+#include "drivers/gles3/shaders/canvas_shadow.glsl.gen.h"
 #include "drivers/gles3/shaders/copy.glsl.gen.h"
 
 #include "tests/support/error_capture.h"
@@ -334,4 +336,82 @@ TEST_F(ShaderGLES3Test, GeneratedCopyProgramCompilesEveryConditional) {
 	copy.set_uniform(CopyShaderGLES3::MULTIPLIER, 2.0f);
 	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' get_active()!=this ' is true." });
 	copy.unbind();
+}
+
+namespace {
+
+template <class T>
+std::vector<std::string> compile_each(T &p_shader, int p_count, const std::vector<std::vector<int>> &p_sets) {
+	std::vector<std::string> failures;
+	std::vector<std::vector<int>> sets = p_sets;
+	for (int c = 0; c < p_count; c++) {
+		sets.push_back({ c });
+	}
+	for (const std::vector<int> &set : sets) {
+		for (int c : set) {
+			p_shader.set_conditional(typename T::Conditionals(c), true);
+		}
+		if (!p_shader.bind()) {
+			failures.push_back(std::to_string(set[0]) + (set.size() > 1 ? "+" : ""));
+		}
+		for (int c : set) {
+			p_shader.set_conditional(typename T::Conditionals(c), false);
+		}
+	}
+	p_shader.unbind();
+	return failures;
+}
+
+} // namespace
+
+// Every conditional compiles alone, and so do the sets the renderer uses.
+TEST_F(ShaderGLES3Test, CanvasProgramsCompileTheirVersions) {
+	CanvasShaderGLES3 canvas;
+	canvas.init();
+	EXPECT_EQ(canvas.get_shader_name(), "CanvasShaderGLES3");
+	using C = CanvasShaderGLES3;
+	const std::vector<std::vector<int>> sets = {
+		{ C::USE_TEXTURE_RECT, C::USE_NINEPATCH },
+		{ C::USE_INSTANCING, C::USE_INSTANCE_CUSTOM, C::USE_PARTICLES },
+		{ C::USE_LIGHTING, C::USE_SHADOWS, C::SHADOW_FILTER_PCF13, C::SHADOW_USE_GRADIENT },
+		{ C::USE_LIGHTING, C::USE_SHADOWS, C::USE_RGBA_SHADOWS, C::SHADOW_FILTER_PCF5, C::USE_TEXTURE_RECT },
+	};
+	EXPECT_EQ(compile_each(canvas, C::SHADOW_FILTER_PCF13 + 1, sets), std::vector<std::string>());
+
+	CanvasShadowShaderGLES3 shadow;
+	shadow.init();
+	EXPECT_EQ(shadow.get_shader_name(), "CanvasShadowShaderGLES3");
+	EXPECT_EQ(compile_each(shadow, 1, {}), std::vector<std::string>());
+}
+
+// Material code lands at the markers with the defines it brings.
+TEST_F(ShaderGLES3Test, CanvasProgramTakesMaterialCode) {
+	CanvasShaderGLES3 canvas;
+	canvas.init();
+	canvas.set_base_material_tex_index(2);
+	uint32_t id = canvas.create_custom_shader();
+	Vector<StringName> textures;
+	textures.push_back("m_tint_tex");
+	Vector<CharString> defines;
+	for (const char *d : { "#define USE_MATERIAL\n", "#define COLOR_USED\n", "#define NORMALMAP_USED\n", "#define SCREEN_UV_USED\n",
+				 "#define SCREEN_TEXTURE_USED\n", "#define USE_LIGHT_SHADER_CODE\n" }) {
+		defines.push_back(String(d).utf8());
+	}
+	canvas.set_custom_shader_code(id, "src_vtx *= m_scale;\n", "float m_scale_of(float v) { return v; }\n",
+			"color = texture(m_tint_tex, uv) * m_tint + texture(screen_texture, screen_uv);\nnormal_map = vec3(0.5);\n",
+			"light *= 0.5;\n", "uniform sampler2D m_tint_tex;\nvec4 m_shade(vec4 c) { return c; }\n", "vec4 m_tint;\nfloat m_scale;\n", textures, defines);
+	canvas.set_custom_shader(id);
+	canvas.set_conditional(CanvasShaderGLES3::USE_LIGHTING, true);
+	ErrorCapture capture;
+	ASSERT_TRUE(canvas.bind());
+	EXPECT_TRUE(capture.errors.empty());
+	GLint program = 0, unit = -1;
+	glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+	glGetUniformiv(program, glGetUniformLocation(program, "m_tint_tex"), &unit);
+	EXPECT_EQ(unit, 2);
+	GLint units = 0;
+	glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+	glGetUniformiv(program, glGetUniformLocation(program, "screen_texture"), &unit);
+	EXPECT_EQ(unit, units - 3);
+	canvas.unbind();
 }
