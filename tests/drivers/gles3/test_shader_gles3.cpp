@@ -415,3 +415,132 @@ TEST_F(ShaderGLES3Test, CanvasProgramTakesMaterialCode) {
 	EXPECT_EQ(unit, units - 3);
 	canvas.unbind();
 }
+
+namespace {
+
+// Draws texture rectangles with the canvas program on the window, in pixel
+// coordinates with y up, over a 30x30 texture whose texels encode their own
+// column (red = 8 x column) and row (green = 8 x row).
+class CanvasDrawTest : public ShaderGLES3Test {
+protected:
+	CanvasShaderGLES3 canvas;
+	GLuint texture = 0, ubo = 0, quad = 0;
+
+	void SetUp() override {
+		ShaderGLES3Test::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		canvas.init();
+		std::vector<uint8_t> texels(30 * 30 * 4);
+		for (int y = 0; y < 30; y++) {
+			for (int x = 0; x < 30; x++) {
+				uint8_t *t = &texels[(y * 30 + x) * 4];
+				t[0] = uint8_t(x * 8);
+				t[1] = uint8_t(y * 8);
+				t[2] = 0;
+				t[3] = 255;
+			}
+		}
+		glGenTextures(1, &texture);
+		glBindTexture(GL_TEXTURE_2D, texture);
+		glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 30, 30, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+		// CanvasItemData: the projection from window pixels, then the time.
+		float block[20] = {};
+		block[0] = 2.0f / WINDOW_WIDTH;
+		block[5] = 2.0f / WINDOW_HEIGHT;
+		block[10] = 1;
+		block[12] = -1;
+		block[13] = -1;
+		block[15] = 1;
+		glGenBuffers(1, &ubo);
+		glBindBuffer(GL_UNIFORM_BUFFER, ubo);
+		glBufferData(GL_UNIFORM_BUFFER, sizeof(block), block, GL_STATIC_DRAW);
+		glBindBufferBase(GL_UNIFORM_BUFFER, 0, ubo);
+
+		const float corners[8] = { 0, 0, 1, 0, 1, 1, 0, 1 };
+		glGenBuffers(1, &quad);
+		glBindBuffer(GL_ARRAY_BUFFER, quad);
+		glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+		glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+		glEnableVertexAttribArray(0);
+		glVertexAttrib4f(3, 1, 1, 1, 1);
+		glClearColor(0, 0, 1, 1);
+		glClear(GL_COLOR_BUFFER_BIT);
+	}
+
+	void TearDown() override {
+		if (quad) {
+			glDisableVertexAttribArray(0);
+			glDeleteBuffers(1, &quad);
+			glDeleteBuffers(1, &ubo);
+			glDeleteTextures(1, &texture);
+		}
+		canvas.unbind();
+		ShaderGLES3Test::TearDown();
+	}
+
+	void draw(const Color &p_dst, const Color &p_src) {
+		canvas.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, true);
+		canvas.bind();
+		canvas.set_uniform(CanvasShaderGLES3::DST_RECT, p_dst);
+		canvas.set_uniform(CanvasShaderGLES3::SRC_RECT, p_src);
+		canvas.set_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE, Vector2(1.0f / 30, 1.0f / 30));
+		canvas.set_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX, Transform2D());
+		canvas.set_uniform(CanvasShaderGLES3::EXTRA_MATRIX, Transform2D());
+		canvas.set_uniform(CanvasShaderGLES3::FINAL_MODULATE, Color(1, 1, 1, 1));
+		canvas.set_uniform(CanvasShaderGLES3::NP_MARGINS, Color(10, 10, 10, 10));
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, texture);
+		glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+	}
+
+	// The texel column and row a window pixel shows.
+	static std::pair<int, int> texel_at(int p_x, int p_y) {
+		GLPixel p = read_pixel(p_x, p_y);
+		return { p.r / 8, p.g / 8 };
+	}
+};
+
+} // namespace
+
+// The borders of a nine-patch map 1:1; the middle stretches or tiles.
+TEST_F(CanvasDrawTest, NinePatchMapsBordersAndMiddle) {
+	struct Case {
+		const char *mode;
+		int repeat;
+		int middle_column; // at 25.5 pixels into the 100-pixel patch
+	};
+	for (const Case &c : { Case{ "stretch", 0, 11 }, Case{ "tile", 1, 15 }, Case{ "tile fit", 2, 15 } }) {
+		SCOPED_TRACE(c.mode);
+		canvas.set_conditional(CanvasShaderGLES3::USE_TEXTURE_RECT, true);
+		canvas.set_conditional(CanvasShaderGLES3::USE_NINEPATCH, true);
+		canvas.bind();
+		canvas.set_uniform(CanvasShaderGLES3::NP_REPEAT_H, c.repeat);
+		canvas.set_uniform(CanvasShaderGLES3::NP_REPEAT_V, c.repeat);
+		canvas.set_uniform(CanvasShaderGLES3::NP_DRAW_CENTER, true);
+		draw(Color(20, 20, 100, 100), Color(0, 0, 1, 1));
+		EXPECT_EQ(texel_at(25, 25), std::make_pair(5, 5));
+		EXPECT_EQ(texel_at(115, 115), std::make_pair(25, 25));
+		EXPECT_EQ(texel_at(45, 25), std::make_pair(c.middle_column, 5));
+		EXPECT_EQ(read_pixel(45, 45).a, 255);
+	}
+	// Without the centre only the middle on both axes is transparent.
+	canvas.set_uniform(CanvasShaderGLES3::NP_DRAW_CENTER, false);
+	draw(Color(20, 20, 100, 100), Color(0, 0, 1, 1));
+	EXPECT_EQ(read_pixel(45, 45).a, 0);
+	EXPECT_EQ(read_pixel(45, 25).a, 255);
+}
+
+// A negative source width mirrors the rectangle.
+TEST_F(CanvasDrawTest, NegativeSourceWidthMirrors) {
+	draw(Color(150, 150, 30, 30), Color(0, 0, -1, 1));
+	EXPECT_EQ(texel_at(150, 152), std::make_pair(29, 2));
+	EXPECT_EQ(texel_at(179, 152), std::make_pair(0, 2));
+	draw(Color(100, 150, 30, 30), Color(0, 0, 1, 1));
+	EXPECT_EQ(texel_at(100, 152), std::make_pair(0, 2));
+}
