@@ -133,22 +133,13 @@ ShaderGLES3::Version *ShaderGLES3::get_current_version() {
 		}
 	}
 
-	Version *v_ptr = found;
-	if (!v_ptr) {
-		v_ptr = &version_cache.set(key, Version())->value();
-		if (uniform_count > 0) {
-			v_ptr->uniform_locations = memnew_arr(int32_t, uniform_count);
-			for (int i = 0; i < uniform_count; i++) {
-				v_ptr->uniform_locations[i] = -1;
-			}
-		}
-	} else if (v_ptr->linked) {
-		glDeleteShader(v_ptr->vertex_id);
-		glDeleteShader(v_ptr->fragment_id);
-		glDeleteProgram(v_ptr->id);
-		v_ptr->id = 0;
+	Version &v = found ? *found : _new_version(key);
+	if (v.linked) {
+		glDeleteShader(v.vertex_id);
+		glDeleteShader(v.fragment_id);
+		glDeleteProgram(v.id);
+		v.id = 0;
 	}
-	Version &v = *v_ptr;
 	v.linked = false;
 
 	const CustomCode *cc = nullptr;
@@ -157,48 +148,59 @@ ShaderGLES3::Version *ShaderGLES3::get_current_version() {
 		cc = custom_code_map.getptr(key.code_version);
 		v.built_code_revision = cc->revision;
 	}
-
 	v.id = glCreateProgram();
 	ERR_FAIL_COND_V(v.id == 0, NULL);
+	return _build_version(v, key, cc);
+}
 
+ShaderGLES3::Version &ShaderGLES3::_new_version(const VersionKey &p_key) {
+	Version &v = version_cache.set(p_key, Version())->value();
+	if (uniform_count > 0) {
+		v.uniform_locations = memnew_arr(int32_t, uniform_count);
+		for (int i = 0; i < uniform_count; i++) {
+			v.uniform_locations[i] = -1;
+		}
+	}
+	return v;
+}
+
+// Appends the stage's pieces with the custom code between them; p_inserts
+// holds one text less than there are pieces.
+static void _append_stage(Vector<const char *> &r_list, const CharString *p_pieces, int p_piece_count, const CharString *const *p_inserts) {
+	r_list.push_back("precision highp float;\n");
+	r_list.push_back("precision highp int;\n");
+	for (int i = 0; i < p_piece_count; i++) {
+		r_list.push_back(p_pieces[i].get_data());
+		if (p_inserts && i < p_piece_count - 1) {
+			r_list.push_back(p_inserts[i]->get_data());
+		}
+	}
+}
+
+ShaderGLES3::Version *ShaderGLES3::_build_version(Version &v, const VersionKey &p_key, const CustomCode *p_code) {
 	Vector<const char *> list;
-	_assemble_head(key, cc, list);
+	_assemble_head(p_key, p_code, list);
 	const int head_size = list.size();
 
 	// The ASCII forms of the custom code must outlive the compile calls.
-	CharString cc_uniforms, cc_vertex_globals, cc_vertex_code, cc_fragment_globals, cc_light_code, cc_fragment_code;
-	if (cc) {
-		cc_uniforms = cc->material_uniforms.ascii();
-		cc_vertex_globals = cc->vertex_globals.ascii();
-		cc_vertex_code = cc->vertex_code.ascii();
-		cc_fragment_globals = cc->fragment_globals.ascii();
-		cc_light_code = cc->light_code.ascii();
-		cc_fragment_code = cc->fragment_code.ascii();
+	CharString uniforms, vertex_globals, vertex_code, fragment_globals, light_code, fragment_code;
+	if (p_code) {
+		uniforms = p_code->material_uniforms.ascii();
+		vertex_globals = p_code->vertex_globals.ascii();
+		vertex_code = p_code->vertex_code.ascii();
+		fragment_globals = p_code->fragment_globals.ascii();
+		light_code = p_code->light_code.ascii();
+		fragment_code = p_code->fragment_code.ascii();
 	}
+	const CharString *vertex_inserts[] = { &uniforms, &vertex_globals, &vertex_code };
+	const CharString *fragment_inserts[] = { &uniforms, &fragment_globals, &light_code, &fragment_code };
 
-	list.push_back("precision highp float;\n");
-	list.push_back("precision highp int;\n");
-	const CharString *vertex_inserts[] = { &cc_uniforms, &cc_vertex_globals, &cc_vertex_code };
-	for (int i = 0; i < 4; i++) {
-		list.push_back(vertex_pieces[i].get_data());
-		if (cc && i < 3) {
-			list.push_back(vertex_inserts[i]->get_data());
-		}
-	}
+	_append_stage(list, vertex_pieces, 4, p_code ? vertex_inserts : nullptr);
 	if (!_compile_stage(v, false, list)) {
 		ERR_FAIL_V(NULL);
 	}
-
 	list.resize(head_size);
-	list.push_back("precision highp float;\n");
-	list.push_back("precision highp int;\n");
-	const CharString *fragment_inserts[] = { &cc_uniforms, &cc_fragment_globals, &cc_light_code, &cc_fragment_code };
-	for (int i = 0; i < 5; i++) {
-		list.push_back(fragment_pieces[i].get_data());
-		if (cc && i < 4) {
-			list.push_back(fragment_inserts[i]->get_data());
-		}
-	}
+	_append_stage(list, fragment_pieces, 5, p_code ? fragment_inserts : nullptr);
 	if (!_compile_stage(v, true, list)) {
 		ERR_FAIL_V(NULL);
 	}
@@ -208,26 +210,30 @@ ShaderGLES3::Version *ShaderGLES3::get_current_version() {
 	for (int i = 0; i < attribute_binding_count; i++) {
 		glBindAttribLocation(v.id, attribute_bindings[i].index, attribute_bindings[i].name);
 	}
-	if (feedback_varying_count) {
-		Vector<const char *> names;
-		for (int i = 0; i < feedback_varying_count; i++) {
-			int c = feedback_varyings[i].conditional;
-			if (c == -1 || (c >= 0 && c < 32 && (key.conditional_bits & (1u << c)))) {
-				names.push_back(feedback_varyings[i].name);
-			}
-		}
-		if (names.size()) {
-			glTransformFeedbackVaryings(v.id, names.size(), names.ptr(), GL_INTERLEAVED_ATTRIBS);
-		}
-	}
-
+	_declare_feedback(v, p_key);
 	if (!_link(v, list)) {
 		return nullptr;
 	}
-	_after_link(v, cc);
+	_after_link(v, p_code);
 	glUseProgram(0);
 	v.linked = true;
 	return &v;
+}
+
+void ShaderGLES3::_declare_feedback(Version &v, const VersionKey &p_key) {
+	if (!feedback_varying_count) {
+		return;
+	}
+	Vector<const char *> names;
+	for (int i = 0; i < feedback_varying_count; i++) {
+		int c = feedback_varyings[i].conditional;
+		if (c == -1 || (c >= 0 && c < 32 && (p_key.conditional_bits & (1u << c)))) {
+			names.push_back(feedback_varyings[i].name);
+		}
+	}
+	if (names.size()) {
+		glTransformFeedbackVaryings(v.id, names.size(), names.ptr(), GL_INTERLEAVED_ATTRIBS);
+	}
 }
 
 // Compiles one stage into the version; on failure the version's GL objects

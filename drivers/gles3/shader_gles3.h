@@ -143,6 +143,9 @@ protected:
 	static void _upload_uniform(int p_location, const CameraMatrix &p_value);
 
 private:
+	Version &_new_version(const VersionKey &p_key);
+	Version *_build_version(Version &p_version, const VersionKey &p_key, const CustomCode *p_code);
+	void _declare_feedback(Version &p_version, const VersionKey &p_key);
 	bool _compile_stage(Version &p_version, bool p_fragment, const Vector<const char *> &p_list);
 	Version *_link(Version &p_version, const Vector<const char *> &p_list);
 	void _after_link(Version &p_version, const CustomCode *p_code);
