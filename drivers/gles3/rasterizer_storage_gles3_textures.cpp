@@ -113,7 +113,7 @@ int _total_size(const Vector<LevelLayout> &p_layout) {
 
 } // namespace
 
-bool _format_supported(const RasterizerStorageGLES3::Config &p_config, Image::Format p_format) {
+static bool _format_supported(const RasterizerStorageGLES3::Config &p_config, Image::Format p_format) {
 	switch (p_format) {
 		case Image::FORMAT_DXT1:
 		case Image::FORMAT_DXT3:

@@ -212,3 +212,51 @@ TEST_F(TextureStorageTest, ReadBackTakesTheStoredSizeOfTheSide) {
 	EXPECT_EQ(bytes_of(right), std::vector<uint8_t>(16, 2));
 	storage->free(t);
 }
+
+// Uncompressed images get generated mipmaps; a compressed one without its
+// own can't, and samples without mipmap filtering.
+TEST_F(TextureStorageTest, MipmapsAreGeneratedOnlyWhenTheyCanBe) {
+	struct Case {
+		Image::Format format;
+		std::vector<uint8_t> texel;
+		GLint level1_width;
+		GLint min_filter;
+	};
+	const Case cases[] = {
+		{ Image::FORMAT_RGBA8, { 1, 2, 3, 4 }, 2, GL_LINEAR_MIPMAP_LINEAR },
+		{ Image::FORMAT_DXT1, { 0 }, 0, GL_LINEAR },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.format);
+		RID t = texture(4, 4, c.format, VisualServer::TEXTURE_FLAG_MIPMAPS | VisualServer::TEXTURE_FLAG_FILTER);
+		storage->texture_set_data(t, filled_image(4, 4, c.format, c.texel), VisualServer::CUBEMAP_LEFT);
+		glBindTexture(GL_TEXTURE_2D, storage->texture_get_texid(t));
+		GLint width = -1, filter = 0;
+		glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &width);
+		glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		EXPECT_EQ(width, c.level1_width);
+		EXPECT_EQ(filter, c.min_filter);
+		storage->free(t);
+	}
+}
+
+TEST_F(TextureStorageTest, KeptOriginalsAnswerReadBacks) {
+	storage->textures_keep_original(true);
+	RID t = texture(2, 2, Image::FORMAT_RGBA8, 0);
+	Ref<Image> image = filled_image(2, 2, Image::FORMAT_RGBA8, { 5, 6, 7, 8 });
+	storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
+	EXPECT_EQ(storage->texture_get_data(t, VisualServer::CUBEMAP_LEFT), image);
+	storage->free(t);
+	storage->textures_keep_original(false);
+}
+
+// A render target's texture takes only the filter flag.
+TEST_F(TextureStorageTest, RenderTargetTextureKeepsOnlyTheFilterFlag) {
+	RID rt = storage->render_target_create();
+	storage->render_target_set_size(rt, 4, 4);
+	RID t = storage->render_target_get_texture(rt);
+	storage->texture_set_flags(t, VisualServer::TEXTURE_FLAGS_DEFAULT);
+	EXPECT_EQ(storage->texture_get_flags(t), uint32_t(VisualServer::TEXTURE_FLAG_FILTER));
+	storage->free(rt);
+}
