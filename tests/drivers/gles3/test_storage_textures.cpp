@@ -1,0 +1,262 @@
+#include "tests/drivers/gles3/storage_fixture.h"
+
+#include "tests/support/error_capture.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class TextureStorageTest : public StorageTest {
+protected:
+	void SetUp() override {
+		StorageTest::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		initialize();
+	}
+
+	RID texture(int p_width, int p_height, Image::Format p_format, uint32_t p_flags) {
+		RID t = storage->texture_create();
+		storage->texture_allocate(t, p_width, p_height, p_format, p_flags);
+		return t;
+	}
+
+	uint64_t live_texture_bytes() {
+		List<VisualServer::TextureInfo> usage;
+		storage->texture_debug_usage(&usage);
+		uint64_t sum = 0;
+		for (List<VisualServer::TextureInfo>::Element *E = usage.front(); E; E = E->next()) {
+			sum += E->get().bytes;
+		}
+		return sum;
+	}
+};
+
+std::vector<uint8_t> bytes_of(const Ref<Image> &p_image) {
+	PoolVector<uint8_t> data = p_image->get_data();
+	PoolVector<uint8_t>::Read r = data.read();
+	return std::vector<uint8_t>(r.ptr(), r.ptr() + data.size());
+}
+
+} // namespace
+
+TEST_F(TextureStorageTest, SizeOverrideRefusalsComeInOrder) {
+	RID t = texture(4, 4, Image::FORMAT_RGBA8, 0);
+	RID rt = storage->render_target_create();
+	struct Case {
+		RID rid;
+		int width, height;
+		const char *message; // "" when accepted
+	};
+	const Case cases[] = {
+		{ t, 16384, 16384, "" },
+		{ rt, 16385, 0, "Condition ' !texture ' is true." },
+		{ storage->render_target_get_texture(rt), 16385, 0, "Condition ' texture->render_target ' is true." },
+		{ t, 16385, 0, "Condition ' p_width <= 0 || p_width > 16384 ' is true." },
+		{ t, 0, 5, "Condition ' p_width <= 0 || p_width > 16384 ' is true." },
+		{ t, 5, 16385, "Condition ' p_height <= 0 || p_height > 16384 ' is true." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.message);
+		ErrorCapture capture;
+		storage->texture_set_size_override(c.rid, c.width, c.height);
+		if (*c.message) {
+			EXPECT_EQ(capture.errors.back().text, c.message);
+		} else {
+			EXPECT_TRUE(capture.empty());
+		}
+		EXPECT_EQ(storage->texture_get_width(t), 16384u); // kept after each refusal
+	}
+	storage->free(rt);
+	storage->free(t);
+}
+
+TEST_F(TextureStorageTest, MemoryCounterFollowsUploadsAndFrees) {
+	RID a = texture(8, 8, Image::FORMAT_RGBA8, 0);
+	RID b = texture(4, 4, Image::FORMAT_L8, VisualServer::TEXTURE_FLAG_MIPMAPS);
+	storage->texture_set_data(a, filled_image(8, 8, Image::FORMAT_RGBA8, { 1, 2, 3, 4 }), VisualServer::CUBEMAP_LEFT);
+	storage->texture_set_data(b, filled_image(4, 4, Image::FORMAT_L8, { 9 }, true), VisualServer::CUBEMAP_LEFT);
+	EXPECT_EQ(storage->info.texture_mem.load(), 256u + 16u + 4u + 1u);
+	storage->texture_set_data(a, filled_image(2, 2, Image::FORMAT_RGBA8, { 1, 2, 3, 4 }), VisualServer::CUBEMAP_LEFT);
+	EXPECT_EQ(storage->info.texture_mem.load(), live_texture_bytes());
+	EXPECT_EQ(storage->info.texture_mem.load(), 16u + 21u);
+
+	uint32_t gl_name = storage->texture_get_texid(b);
+	EXPECT_TRUE(glIsTexture(gl_name));
+	storage->free(b);
+	EXPECT_FALSE(glIsTexture(gl_name));
+	EXPECT_EQ(storage->info.texture_mem.load(), 16u);
+	storage->free(a);
+	EXPECT_EQ(storage->info.texture_mem.load(), 0u);
+}
+
+TEST_F(TextureStorageTest, ReadBackReturnsWhatWasUploaded) {
+	RID t = texture(4, 2, Image::FORMAT_RGBA8, VisualServer::TEXTURE_FLAG_MIPMAPS);
+	Ref<Image> image = filled_image(4, 2, Image::FORMAT_RGBA8, { 10, 20, 30, 40 }, true);
+	storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
+	EXPECT_EQ(storage->texture_owner.get(t)->mipmaps, 3);
+	Ref<Image> back = storage->texture_get_data(t, VisualServer::CUBEMAP_LEFT);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_format(), Image::FORMAT_RGBA8);
+	EXPECT_TRUE(back->has_mipmaps());
+	EXPECT_EQ(bytes_of(back), bytes_of(image));
+	storage->free(t);
+}
+
+// A cube map's mipmaps can only be made once all six faces exist.
+TEST_F(TextureStorageTest, CubeMipmapsAreMadeWithTheSixthSide) {
+	RID t = texture(4, 4, Image::FORMAT_RGBA8, VisualServer::TEXTURE_FLAG_MIPMAPS | VisualServer::TEXTURE_FLAG_CUBEMAP);
+	uint32_t name = storage->texture_get_texid(t);
+	for (int side = 0; side < 6; side++) {
+		storage->texture_set_data(t, filled_image(4, 4, Image::FORMAT_RGBA8, { uint8_t(side * 40), 0, 0, 255 }), VisualServer::CubeMapSide(side));
+		glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+		GLint level1 = 0;
+		glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_NEGATIVE_X, 1, GL_TEXTURE_WIDTH, &level1);
+		glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+		SCOPED_TRACE(side);
+		EXPECT_EQ(level1, side == 5 ? 2 : 0);
+	}
+	// A side reads back from its own face.
+	Ref<Image> top = storage->texture_get_data(t, VisualServer::CUBEMAP_TOP);
+	ASSERT_TRUE(top.is_valid());
+	EXPECT_EQ(bytes_of(top)[0], 120);
+	storage->free(t);
+}
+
+// L8 and LA8 sample as grey through their swizzle.
+TEST_F(TextureStorageTest, LuminanceFormatsSampleGrey) {
+	struct Case {
+		Image::Format format;
+		std::vector<uint8_t> texel;
+		GLPixel expected;
+	};
+	const Case cases[] = {
+		{ Image::FORMAT_L8, { 0x80 }, GLPixel(128, 128, 128, 255) },
+		{ Image::FORMAT_LA8, { 0x80, 0x40 }, GLPixel(128, 128, 128, 64) },
+	};
+	RID rt = storage->render_target_create();
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_3D, true);
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_3D_EFFECTS, true);
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_TRANSPARENT, true);
+	storage->render_target_set_size(rt, 4, 4);
+	RasterizerStorageGLES3::RenderTarget *target = storage->render_target_owner.get(rt);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.format);
+		RID t = texture(4, 4, c.format, 0);
+		storage->texture_set_data(t, filled_image(4, 4, c.format, c.texel), VisualServer::CUBEMAP_LEFT);
+		copy_to(storage->texture_get_texid(t), target->fbo, 4, 4);
+		EXPECT_TRUE(read_pixel(1, 1).near(c.expected)) << read_pixel(1, 1);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+		storage->free(t);
+	}
+	storage->free(rt);
+}
+
+// ETC2 has no decoder here and llvmpipe can't sample it: refused whole.
+TEST_F(TextureStorageTest, UnsampleableCompressedFormatIsRefused) {
+	RID t = texture(4, 4, Image::FORMAT_ETC2_RGB8, 0);
+	Ref<Image> image = filled_image(4, 4, Image::FORMAT_ETC2_RGB8, { 0x55 });
+	ErrorCapture capture;
+	storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' image->is_compressed() ' is true. returned: image",
+									   "Can't upload a texture in a compressed format that this GPU can't sample and that can't be decompressed." }));
+	EXPECT_EQ(storage->texture_get_format(t), Image::FORMAT_ETC2_RGB8);
+	EXPECT_EQ(image->get_format(), Image::FORMAT_ETC2_RGB8);
+	EXPECT_EQ(storage->texture_owner.get(t)->total_data_size, 0);
+	EXPECT_EQ(storage->info.texture_mem.load(), 0u);
+	storage->free(t);
+}
+
+TEST_F(TextureStorageTest, ProxiesResolveOneLevelAndForgetFreedTargets) {
+	RID a = storage->texture_create();
+	RID b = storage->texture_create();
+	ErrorCapture capture;
+	storage->texture_set_proxy(a, a);
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' proxy == texture ' is true." });
+	storage->texture_set_proxy(a, b);
+	RasterizerStorageGLES3::Texture *ta = storage->texture_owner.get(a);
+	EXPECT_EQ(ta->get_ptr(), storage->texture_owner.get(b));
+	storage->free(b);
+	EXPECT_EQ(ta->proxy, nullptr);
+	EXPECT_EQ(ta->get_ptr(), ta);
+	storage->free(a);
+}
+
+TEST_F(TextureStorageTest, StreamingTexturesNeverMipmap) {
+	RID t = texture(4, 4, Image::FORMAT_RGBA8, VisualServer::TEXTURE_FLAG_USED_FOR_STREAMING | VisualServer::TEXTURE_FLAG_MIPMAPS);
+	EXPECT_EQ(storage->texture_get_flags(t), uint32_t(VisualServer::TEXTURE_FLAG_USED_FOR_STREAMING));
+	storage->texture_set_data(t, filled_image(4, 4, Image::FORMAT_RGBA8, { 7, 7, 7, 7 }, true), VisualServer::CUBEMAP_LEFT);
+	EXPECT_EQ(storage->texture_owner.get(t)->mipmaps, 1);
+	Ref<Image> back = storage->texture_get_data(t, VisualServer::CUBEMAP_LEFT);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(bytes_of(back), std::vector<uint8_t>(64, 7));
+	storage->free(t);
+}
+
+// Sides may be uploaded at other sizes than allocated: reading one back
+// must take its real size, or GL would write past the buffer.
+TEST_F(TextureStorageTest, ReadBackTakesTheStoredSizeOfTheSide) {
+	RID t = texture(2, 2, Image::FORMAT_RGBA8, VisualServer::TEXTURE_FLAG_CUBEMAP);
+	storage->texture_set_data(t, filled_image(4, 4, Image::FORMAT_RGBA8, { 1, 1, 1, 1 }), VisualServer::CUBEMAP_LEFT);
+	storage->texture_set_data(t, filled_image(2, 2, Image::FORMAT_RGBA8, { 2, 2, 2, 2 }), VisualServer::CUBEMAP_RIGHT);
+	Ref<Image> left = storage->texture_get_data(t, VisualServer::CUBEMAP_LEFT);
+	ASSERT_TRUE(left.is_valid());
+	EXPECT_EQ(left->get_width(), 4);
+	EXPECT_EQ(bytes_of(left), std::vector<uint8_t>(64, 1));
+	Ref<Image> right = storage->texture_get_data(t, VisualServer::CUBEMAP_RIGHT);
+	ASSERT_TRUE(right.is_valid());
+	EXPECT_EQ(bytes_of(right), std::vector<uint8_t>(16, 2));
+	storage->free(t);
+}
+
+// Uncompressed images get generated mipmaps; a compressed one without its
+// own can't, and samples without mipmap filtering.
+TEST_F(TextureStorageTest, MipmapsAreGeneratedOnlyWhenTheyCanBe) {
+	struct Case {
+		Image::Format format;
+		std::vector<uint8_t> texel;
+		GLint level1_width;
+		GLint min_filter;
+	};
+	const Case cases[] = {
+		{ Image::FORMAT_RGBA8, { 1, 2, 3, 4 }, 2, GL_LINEAR_MIPMAP_LINEAR },
+		{ Image::FORMAT_DXT1, { 0 }, 0, GL_LINEAR },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.format);
+		RID t = texture(4, 4, c.format, VisualServer::TEXTURE_FLAG_MIPMAPS | VisualServer::TEXTURE_FLAG_FILTER);
+		storage->texture_set_data(t, filled_image(4, 4, c.format, c.texel), VisualServer::CUBEMAP_LEFT);
+		glBindTexture(GL_TEXTURE_2D, storage->texture_get_texid(t));
+		GLint width = -1, filter = 0;
+		glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &width);
+		glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		EXPECT_EQ(width, c.level1_width);
+		EXPECT_EQ(filter, c.min_filter);
+		storage->free(t);
+	}
+}
+
+TEST_F(TextureStorageTest, KeptOriginalsAnswerReadBacks) {
+	storage->textures_keep_original(true);
+	RID t = texture(2, 2, Image::FORMAT_RGBA8, 0);
+	Ref<Image> image = filled_image(2, 2, Image::FORMAT_RGBA8, { 5, 6, 7, 8 });
+	storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
+	EXPECT_EQ(storage->texture_get_data(t, VisualServer::CUBEMAP_LEFT), image);
+	storage->free(t);
+	storage->textures_keep_original(false);
+}
+
+// A render target's texture takes only the filter flag.
+TEST_F(TextureStorageTest, RenderTargetTextureKeepsOnlyTheFilterFlag) {
+	RID rt = storage->render_target_create();
+	storage->render_target_set_size(rt, 4, 4);
+	RID t = storage->render_target_get_texture(rt);
+	storage->texture_set_flags(t, VisualServer::TEXTURE_FLAGS_DEFAULT);
+	EXPECT_EQ(storage->texture_get_flags(t), uint32_t(VisualServer::TEXTURE_FLAG_FILTER));
+	storage->free(rt);
+}
