@@ -1,0 +1,425 @@
+// The compiled token buffer: writing it from source text, reading it back,
+// and serving the parser from it.
+//
+// Layout, every integer u32 little-endian: "ZVSC", version, the counts of
+// identifiers, constants, line entries and tokens; the identifier records
+// (length, then the scrambled UTF-8 text, zero-terminated and padded to
+// the length, a multiple of 4); the constants in the binary Variant
+// encoding; the line entries (token index, line | column << 24); the
+// tokens, one byte, or four with bit 7 of the first set when the word
+// (kind | operand << 8) does not fit in one.
+
+#include "modules/zvscript/zvscript_tokenizer.h"
+
+#include "core/error_macros.h"
+#include "core/hash_map.h"
+#include "core/io/marshalls.h"
+#include "core/sort.h"
+
+#include <cstring>
+
+namespace {
+
+const uint8_t MAGIC[4] = { 'Z', 'V', 'S', 'C' };
+const int HEADER_SIZE = 24;
+
+void put_u32(Vector<uint8_t> &r_buf, uint32_t p_value) {
+	for (int i = 0; i < 4; i++) {
+		r_buf.push_back(uint8_t(p_value >> (8 * i)));
+	}
+}
+
+uint32_t get_u32(const uint8_t *p_buf) {
+	return uint32_t(p_buf[0]) | (uint32_t(p_buf[1]) << 8) | (uint32_t(p_buf[2]) << 16) | (uint32_t(p_buf[3]) << 24);
+}
+
+// Only what the text tokenizer produces may come back from a file: never
+// objects, which a crafted file could otherwise make the loader build.
+bool is_token_constant_type(uint32_t p_type) {
+	switch (p_type) {
+		case Variant::NIL:
+		case Variant::BOOL:
+		case Variant::INT:
+		case Variant::REAL:
+		case Variant::STRING:
+		case Variant::NODE_PATH:
+			return true;
+		default:
+			return false;
+	}
+}
+
+struct LineEntrySort {
+	uint32_t token;
+	uint32_t value;
+	int order; // position in the file: a later entry for a token wins
+	bool operator<(const LineEntrySort &p_other) const {
+		return token != p_other.token ? token < p_other.token : order < p_other.order;
+	}
+};
+
+} // namespace
+
+// --- Writing ---
+
+namespace {
+
+// The token stream of a text as tables, gathered before any byte is written.
+struct TokenTables {
+	HashMap<StringName, uint32_t, StringNameHasher> identifier_index;
+	Vector<StringName> identifiers;
+	HashMap<Variant, uint32_t, VariantHasher, VariantComparator> constant_index;
+	Vector<Variant> constants;
+	Vector<uint32_t> line_tokens;
+	Vector<uint32_t> line_values;
+	Vector<uint32_t> tokens;
+
+	uint32_t add_identifier(const StringName &p_name) {
+		if (const uint32_t *index = identifier_index.getptr(p_name)) {
+			return *index;
+		}
+		uint32_t index = identifiers.size();
+		identifier_index[p_name] = index;
+		identifiers.push_back(p_name);
+		return index;
+	}
+
+	// Equal by the hash comparison: 1 and 1.0 stay two entries.
+	uint32_t add_constant(const Variant &p_value) {
+		if (const uint32_t *index = constant_index.getptr(p_value)) {
+			return *index;
+		}
+		uint32_t index = constants.size();
+		constant_index[p_value] = index;
+		constants.push_back(p_value);
+		return index;
+	}
+};
+
+void write_identifier(Vector<uint8_t> &r_buf, const StringName &p_name) {
+	CharString utf8 = String(p_name).utf8();
+	int text_length = utf8.length();
+	uint32_t length = uint32_t(text_length + 1 + 3) & ~3u;
+	put_u32(r_buf, length);
+	for (uint32_t i = 0; i < length; i++) {
+		uint8_t byte = int(i) < text_length ? uint8_t(utf8[i]) : 0;
+		r_buf.push_back(byte ^ ZVScriptTokenizerBuffer::IDENTIFIER_SCRAMBLE);
+	}
+}
+
+void write_token(Vector<uint8_t> &r_buf, uint32_t p_word) {
+	if (p_word <= 0xFF) {
+		r_buf.push_back(uint8_t(p_word));
+		return;
+	}
+	put_u32(r_buf, p_word | ZVScriptTokenizerBuffer::TOKEN_BYTE_MASK);
+}
+
+} // namespace
+
+Vector<uint8_t> ZVScriptTokenizerBuffer::parse_code_string(const String &p_code) {
+	TokenTables tables;
+	ZVScriptTokenizerText tt;
+	tt.set_code(p_code);
+	int last_line = -1;
+	for (bool done = false; !done; tt.advance()) {
+		Token kind = tt.get_token();
+		done = kind == TK_EOF;
+		int line = tt.get_token_line();
+		if (line != last_line) {
+			// Each line's entry points at the token that opens it.
+			tables.line_tokens.push_back(tables.tokens.size());
+			tables.line_values.push_back(uint32_t(line) & TOKEN_LINE_MASK);
+			last_line = line;
+		}
+		uint32_t operand = 0;
+		switch (kind) {
+			case TK_IDENTIFIER:
+				operand = tables.add_identifier(tt.get_token_identifier());
+				break;
+			case TK_CONSTANT:
+				operand = tables.add_constant(tt.get_token_constant());
+				break;
+			case TK_BUILT_IN_TYPE:
+				operand = tt.get_token_type();
+				break;
+			case TK_BUILT_IN_FUNC:
+				operand = tt.get_token_built_in_func();
+				break;
+			case TK_NEWLINE:
+				operand = tt.get_token_line_indent();
+				break;
+			case TK_ERROR:
+				ERR_FAIL_V(Vector<uint8_t>());
+			default:
+				break;
+		}
+		tables.tokens.push_back(uint32_t(kind) | (operand << TOKEN_BITS));
+	}
+
+	Vector<uint8_t> buf;
+	for (uint8_t byte : MAGIC) {
+		buf.push_back(byte);
+	}
+	put_u32(buf, BYTECODE_VERSION);
+	put_u32(buf, tables.identifiers.size());
+	put_u32(buf, tables.constants.size());
+	put_u32(buf, tables.line_tokens.size());
+	put_u32(buf, tables.tokens.size());
+	for (int i = 0; i < tables.identifiers.size(); i++) {
+		write_identifier(buf, tables.identifiers[i]);
+	}
+	for (int i = 0; i < tables.constants.size(); i++) {
+		int length = 0;
+		Error err = encode_variant(tables.constants[i], nullptr, length, false);
+		ERR_FAIL_COND_V(err != OK, Vector<uint8_t>());
+		int at = buf.size();
+		buf.resize(at + length);
+		encode_variant(tables.constants[i], buf.ptrw() + at, length, false);
+	}
+	for (int i = 0; i < tables.line_tokens.size(); i++) {
+		put_u32(buf, tables.line_tokens[i]);
+		put_u32(buf, tables.line_values[i]);
+	}
+	for (int i = 0; i < tables.tokens.size(); i++) {
+		write_token(buf, tables.tokens[i]);
+	}
+	return buf;
+}
+
+// --- Reading ---
+
+void ZVScriptTokenizerBuffer::_clear() {
+	identifiers.clear();
+	constants.clear();
+	lines.clear();
+	tokens.clear();
+	token = 0;
+}
+
+Error ZVScriptTokenizerBuffer::set_code_buffer(const Vector<uint8_t> &p_buffer) {
+	_clear();
+	Error err = _load(p_buffer.ptr(), p_buffer.size());
+	if (err != OK) {
+		// Nothing half-read stays: the stream presents TK_EOF.
+		_clear();
+	}
+	return err;
+}
+
+Error ZVScriptTokenizerBuffer::_load(const uint8_t *p_buf, int p_size) {
+	ERR_FAIL_COND_V(p_size < HEADER_SIZE || memcmp(p_buf, MAGIC, 4) != 0, ERR_INVALID_DATA);
+	uint32_t version = get_u32(p_buf + 4);
+	if (version > BYTECODE_VERSION) {
+		ERR_EXPLAIN("Bytecode is too New! Please use a newer engine version.");
+		ERR_FAIL_COND_V(version > BYTECODE_VERSION, ERR_INVALID_DATA);
+	}
+	uint32_t identifier_count = get_u32(p_buf + 8);
+	uint32_t constant_count = get_u32(p_buf + 12);
+	uint32_t line_count = get_u32(p_buf + 16);
+	uint32_t token_count = get_u32(p_buf + 20);
+	const uint8_t *b = p_buf + HEADER_SIZE;
+	// Every count is checked against what is left before anything is
+	// sized, so a short file cannot ask for gigabytes.
+	uint64_t left = uint64_t(p_size - HEADER_SIZE);
+
+	ERR_FAIL_COND_V(uint64_t(identifier_count) * 4 > left, ERR_INVALID_DATA);
+	identifiers.resize(identifier_count);
+	for (uint32_t i = 0; i < identifier_count; i++) {
+		ERR_FAIL_COND_V(left < 4, ERR_INVALID_DATA);
+		uint32_t length = get_u32(b);
+		// A record is never empty and always whole words, so the forced
+		// terminator lands inside it.
+		ERR_FAIL_COND_V(length == 0 || length % 4 != 0 || uint64_t(length) + 4 > left, ERR_INVALID_DATA);
+		Vector<char> text;
+		text.resize(length);
+		char *w = text.ptrw();
+		for (uint32_t j = 0; j < length; j++) {
+			w[j] = char(b[4 + j] ^ IDENTIFIER_SCRAMBLE);
+		}
+		w[length - 1] = 0;
+		String name;
+		name.parse_utf8(w);
+		identifiers.set(i, name);
+		b += 4 + length;
+		left -= 4 + length;
+	}
+
+	// A constant takes at least its 4-byte type word.
+	ERR_FAIL_COND_V(uint64_t(constant_count) * 4 > left, ERR_INVALID_DATA);
+	constants.resize(constant_count);
+	for (uint32_t i = 0; i < constant_count; i++) {
+		// The type is checked before decoding: nothing else is built.
+		ERR_FAIL_COND_V(left < 4, ERR_INVALID_DATA);
+		uint32_t type = b[0];
+		ERR_FAIL_COND_V(!is_token_constant_type(type), ERR_INVALID_DATA);
+		Variant value;
+		int length = 0;
+		Error err = decode_variant(value, b, int(left), &length, false);
+		if (err != OK) {
+			return err;
+		}
+		constants.set(i, value);
+		b += length;
+		left -= length;
+	}
+
+	ERR_FAIL_COND_V(uint64_t(line_count) * 8 > left, ERR_INVALID_DATA);
+	_read_lines(b, line_count);
+	b += uint64_t(line_count) * 8;
+	left -= uint64_t(line_count) * 8;
+
+	// A token takes at least one byte.
+	ERR_FAIL_COND_V(uint64_t(token_count) > left, ERR_INVALID_DATA);
+	tokens.resize(token_count);
+	uint32_t *t = tokens.ptrw();
+	for (uint32_t i = 0; i < token_count; i++) {
+		ERR_FAIL_COND_V(left < 1, ERR_INVALID_DATA);
+		uint32_t word = b[0];
+		int length = 1;
+		if (word & TOKEN_BYTE_MASK) {
+			ERR_FAIL_COND_V(left < 4, ERR_INVALID_DATA);
+			word = get_u32(b) & ~uint32_t(TOKEN_BYTE_MASK);
+			length = 4;
+		}
+		ERR_FAIL_COND_V(!_is_valid_word(word), ERR_INVALID_DATA);
+		t[i] = word;
+		b += length;
+		left -= length;
+	}
+	token = 0;
+	return OK;
+}
+
+// Line entries sorted by token index; when a token index comes twice the
+// later entry wins. Sorting (rather than inserting one by one) keeps a
+// file with entries out of order from costing quadratic time.
+void ZVScriptTokenizerBuffer::_read_lines(const uint8_t *p_buf, uint32_t p_count) {
+	Vector<LineEntrySort> entries;
+	entries.resize(p_count);
+	LineEntrySort *e = entries.ptrw();
+	for (uint32_t i = 0; i < p_count; i++) {
+		e[i].token = get_u32(p_buf + i * 8);
+		e[i].value = get_u32(p_buf + i * 8 + 4);
+		e[i].order = int(i);
+	}
+	entries.sort();
+	for (uint32_t i = 0; i < p_count; i++) {
+		if (i + 1 < p_count && e[i + 1].token == e[i].token) {
+			continue;
+		}
+		LineEntry entry;
+		entry.token = e[i].token;
+		entry.value = e[i].value;
+		lines.push_back(entry);
+	}
+}
+
+// A kind outside the table, or a type or function id that the enumerations
+// cannot hold, would reach the parser as a value it cannot represent.
+bool ZVScriptTokenizerBuffer::_is_valid_word(uint32_t p_word) {
+	uint32_t kind = p_word & TOKEN_MASK;
+	uint32_t operand = p_word >> TOKEN_BITS;
+	if (kind >= TK_MAX) {
+		return false;
+	}
+	if (kind == TK_BUILT_IN_TYPE) {
+		return operand < Variant::VARIANT_MAX;
+	}
+	if (kind == TK_BUILT_IN_FUNC) {
+		return operand < ZVScriptFunctions::FUNC_MAX;
+	}
+	return true;
+}
+
+// --- Getters ---
+
+const Variant &ZVScriptTokenizerBuffer::get_token_constant(int p_offset) const {
+	int64_t offset = int64_t(token) + p_offset;
+	ERR_FAIL_INDEX_V(offset, tokens.size(), nil);
+	uint32_t constant = tokens[offset] >> TOKEN_BITS;
+	ERR_FAIL_INDEX_V(constant, (uint32_t)constants.size(), nil);
+	return constants[constant];
+}
+
+ZVScriptTokenizer::Token ZVScriptTokenizerBuffer::get_token(int p_offset) const {
+	int64_t offset = int64_t(token) + p_offset;
+	if (offset < 0 || offset >= tokens.size()) {
+		return TK_EOF;
+	}
+	return Token(tokens[offset] & TOKEN_MASK);
+}
+
+StringName ZVScriptTokenizerBuffer::get_token_identifier(int p_offset) const {
+	int64_t offset = int64_t(token) + p_offset;
+	ERR_FAIL_INDEX_V(offset, tokens.size(), StringName());
+	uint32_t identifier = tokens[offset] >> TOKEN_BITS;
+	ERR_FAIL_INDEX_V(identifier, (uint32_t)identifiers.size(), StringName());
+	return identifiers[identifier];
+}
+
+// The operand getters do not check the kind; an operand that their
+// enumeration cannot hold answers the neutral value instead.
+ZVScriptFunctions::Function ZVScriptTokenizerBuffer::get_token_built_in_func(int p_offset) const {
+	int64_t offset = int64_t(token) + p_offset;
+	ERR_FAIL_INDEX_V(offset, tokens.size(), ZVScriptFunctions::FUNC_MAX);
+	uint32_t func = tokens[offset] >> TOKEN_BITS;
+	return func < ZVScriptFunctions::FUNC_MAX ? ZVScriptFunctions::Function(func) : ZVScriptFunctions::FUNC_MAX;
+}
+
+Variant::Type ZVScriptTokenizerBuffer::get_token_type(int p_offset) const {
+	int64_t offset = int64_t(token) + p_offset;
+	ERR_FAIL_INDEX_V(offset, tokens.size(), Variant::NIL);
+	uint32_t type = tokens[offset] >> TOKEN_BITS;
+	return type < Variant::VARIANT_MAX ? Variant::Type(type) : Variant::NIL;
+}
+
+uint32_t ZVScriptTokenizerBuffer::_line_value(int p_offset) const {
+	if (lines.empty()) {
+		return 0;
+	}
+	// The greatest entry not above the index; one before the first entry
+	// takes the first.
+	int64_t offset = int64_t(token) + p_offset;
+	const LineEntry *e = lines.ptr();
+	int low = 0;
+	int high = lines.size() - 1;
+	int found = 0;
+	while (low <= high) {
+		int middle = (low + high) / 2;
+		if (int64_t(e[middle].token) <= offset) {
+			found = middle;
+			low = middle + 1;
+		} else {
+			high = middle - 1;
+		}
+	}
+	return e[found].value;
+}
+
+int ZVScriptTokenizerBuffer::get_token_line(int p_offset) const {
+	return int(_line_value(p_offset) & TOKEN_LINE_MASK);
+}
+
+int ZVScriptTokenizerBuffer::get_token_column(int p_offset) const {
+	return int(_line_value(p_offset) >> TOKEN_LINE_BITS);
+}
+
+int ZVScriptTokenizerBuffer::get_token_line_indent(int p_offset) const {
+	int64_t offset = int64_t(token) + p_offset;
+	ERR_FAIL_INDEX_V(offset, tokens.size(), 0);
+	return int(tokens[offset] >> TOKEN_BITS);
+}
+
+String ZVScriptTokenizerBuffer::get_token_error(int) const {
+	ERR_FAIL_V(String());
+}
+
+void ZVScriptTokenizerBuffer::advance(int p_amount) {
+	int64_t target = int64_t(p_amount) + token;
+	if (target < 0 || target >= tokens.size()) {
+		_err_print_index_error(FUNCTION_STR, __FILE__, __LINE__, target, tokens.size(), "p_amount + token", "tokens.size()");
+		return;
+	}
+	token = int(target);
+}
