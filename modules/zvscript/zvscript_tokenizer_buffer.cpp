@@ -22,6 +22,8 @@ namespace {
 
 const uint8_t MAGIC[4] = { 'Z', 'V', 'S', 'C' };
 const int HEADER_SIZE = 24;
+// The binary Variant encoding's header flag for a 64-bit payload.
+const uint32_t ENCODE_FLAG_64 = 1 << 16;
 
 void put_u32(Vector<uint8_t> &r_buf, uint32_t p_value) {
 	for (int i = 0; i < 4; i++) {
@@ -107,6 +109,31 @@ void write_identifier(Vector<uint8_t> &r_buf, const StringName &p_name) {
 	}
 }
 
+// The binary Variant encoding writes every float in single precision, so
+// 0.1 would load as 0.100000001. A float that single precision would
+// change goes in the encoding's 64-bit form, which every reader decodes.
+Error write_constant(Vector<uint8_t> &r_buf, const Variant &p_value) {
+	if (p_value.get_type() == Variant::REAL) {
+		double value = p_value;
+		if (double(float(value)) != value) {
+			uint64_t bits = 0;
+			memcpy(&bits, &value, sizeof(bits));
+			put_u32(r_buf, Variant::REAL | ENCODE_FLAG_64);
+			put_u32(r_buf, uint32_t(bits));
+			put_u32(r_buf, uint32_t(bits >> 32));
+			return OK;
+		}
+	}
+	int length = 0;
+	Error err = encode_variant(p_value, nullptr, length, false);
+	if (err != OK) {
+		return err;
+	}
+	int at = r_buf.size();
+	r_buf.resize(at + length);
+	return encode_variant(p_value, r_buf.ptrw() + at, length, false);
+}
+
 void write_token(Vector<uint8_t> &r_buf, uint32_t p_word) {
 	if (p_word <= 0xFF) {
 		r_buf.push_back(uint8_t(p_word));
@@ -170,12 +197,8 @@ Vector<uint8_t> ZVScriptTokenizerBuffer::parse_code_string(const String &p_code)
 		write_identifier(buf, tables.identifiers[i]);
 	}
 	for (int i = 0; i < tables.constants.size(); i++) {
-		int length = 0;
-		Error err = encode_variant(tables.constants[i], nullptr, length, false);
+		Error err = write_constant(buf, tables.constants[i]);
 		ERR_FAIL_COND_V(err != OK, Vector<uint8_t>());
-		int at = buf.size();
-		buf.resize(at + length);
-		encode_variant(tables.constants[i], buf.ptrw() + at, length, false);
 	}
 	for (int i = 0; i < tables.line_tokens.size(); i++) {
 		put_u32(buf, tables.line_tokens[i]);

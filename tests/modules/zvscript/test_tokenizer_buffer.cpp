@@ -139,6 +139,18 @@ TEST(ZVScriptTokenizerBuffer, EqualConstantsShareOneEntry) {
 			"Constant bool true@1 | EOF@1");
 }
 
+TEST(ZVScriptTokenizerBuffer, FloatConstantsKeepTheirValue) {
+	// 1.5 fits single precision and takes the short form; 0.1 does not and
+	// takes the 64-bit one.
+	std::vector<uint8_t> b = bytes_of(Buffer::parse_code_string("1.5 0.1"));
+	ASSERT_EQ(b.size(), 24u + 8 + 12 + 8 + 6);
+	EXPECT_EQ(hex(std::vector<uint8_t>(b.begin() + 24, b.begin() + 44)), "03000000" "0000C03F" "03000100" "9A9999999999B93F");
+	Buffer tk;
+	ASSERT_EQ(tk.set_code_buffer(buffer_of(b)), OK);
+	EXPECT_EQ(double(tk.get_token_constant(0)), 1.5);
+	EXPECT_EQ(double(tk.get_token_constant(1)), 0.1);
+}
+
 TEST(ZVScriptTokenizerBuffer, LexicalErrorGivesEmptyBuffer) {
 	ErrorCapture capture;
 	EXPECT_TRUE(Buffer::parse_code_string("var x = 1\nvar y = `\n").empty());
