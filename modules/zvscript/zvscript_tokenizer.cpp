@@ -192,6 +192,44 @@ const TypeEntry _type_list[] = {
 	{ Variant::VARIANT_MAX, nullptr }
 };
 
+// Operators that may take a trailing '='.
+struct AssignableOperator {
+	CharType c;
+	ZVScriptTokenizer::Token plain, assign;
+};
+
+const AssignableOperator assignable_operators[] = {
+	{ '!', ZVScriptTokenizer::TK_NOT, ZVScriptTokenizer::TK_NOT_EQUAL },
+	{ '=', ZVScriptTokenizer::TK_ASSIGN, ZVScriptTokenizer::TK_EQUAL },
+	{ '+', ZVScriptTokenizer::TK_PLUS, ZVScriptTokenizer::TK_PLUS_ASSIGN },
+	{ '-', ZVScriptTokenizer::TK_MINUS, ZVScriptTokenizer::TK_MINUS_ASSIGN },
+	{ '*', ZVScriptTokenizer::TK_STAR, ZVScriptTokenizer::TK_STAR_ASSIGN },
+	{ '/', ZVScriptTokenizer::TK_SLASH, ZVScriptTokenizer::TK_SLASH_ASSIGN },
+	{ '%', ZVScriptTokenizer::TK_PERCENT, ZVScriptTokenizer::TK_PERCENT_ASSIGN },
+	{ '^', ZVScriptTokenizer::TK_CARET, ZVScriptTokenizer::TK_CARET_ASSIGN },
+};
+
+struct SingleOperator {
+	CharType c;
+	ZVScriptTokenizer::Token token;
+};
+
+const SingleOperator single_operators[] = {
+	{ '~', ZVScriptTokenizer::TK_TILDE },
+	{ '(', ZVScriptTokenizer::TK_PARENTHESIS_OPEN },
+	{ ')', ZVScriptTokenizer::TK_PARENTHESIS_CLOSE },
+	{ '[', ZVScriptTokenizer::TK_BRACKET_OPEN },
+	{ ']', ZVScriptTokenizer::TK_BRACKET_CLOSE },
+	{ '{', ZVScriptTokenizer::TK_BRACE_OPEN },
+	{ '}', ZVScriptTokenizer::TK_BRACE_CLOSE },
+	{ ',', ZVScriptTokenizer::TK_COMMA },
+	{ ';', ZVScriptTokenizer::TK_SEMICOLON },
+	{ ':', ZVScriptTokenizer::TK_COLON },
+	{ '?', ZVScriptTokenizer::TK_QUESTION_MARK },
+	{ '$', ZVScriptTokenizer::TK_DOLLAR },
+	{ '.', ZVScriptTokenizer::TK_PERIOD }, // one not followed by a digit
+};
+
 bool is_word_char(CharType p_c) {
 	return is_ascii_letter(p_c) || is_digit(p_c) || p_c == '_';
 }
@@ -435,8 +473,12 @@ void ZVScriptTokenizerText::_advance() {
 		CharType c = _char();
 		switch (c) {
 			case 0:
+				// A NUL in the text is consumed; the end of the text (reached
+				// after whitespace) is not, so every later EOF stands there too.
 				_make_token(TK_EOF);
-				_consume(1);
+				if (scan_pos < code_length) {
+					_consume(1);
+				}
 				return;
 			case '\t':
 			case '\r':
@@ -536,53 +578,18 @@ bool ZVScriptTokenizerText::_scan_continuation() {
 }
 
 void ZVScriptTokenizerText::_scan_operator(CharType p_char) {
-	// The forms that may take a trailing '='.
-	struct Assignable {
-		CharType c;
-		Token plain, assign;
-	};
-	static const Assignable assignable[] = {
-		{ '!', TK_NOT, TK_NOT_EQUAL },
-		{ '=', TK_ASSIGN, TK_EQUAL },
-		{ '+', TK_PLUS, TK_PLUS_ASSIGN },
-		{ '-', TK_MINUS, TK_MINUS_ASSIGN },
-		{ '*', TK_STAR, TK_STAR_ASSIGN },
-		{ '/', TK_SLASH, TK_SLASH_ASSIGN },
-		{ '%', TK_PERCENT, TK_PERCENT_ASSIGN },
-		{ '^', TK_CARET, TK_CARET_ASSIGN },
-	};
-	struct Single {
-		CharType c;
-		Token token;
-	};
-	static const Single singles[] = {
-		{ '~', TK_TILDE },
-		{ '(', TK_PARENTHESIS_OPEN },
-		{ ')', TK_PARENTHESIS_CLOSE },
-		{ '[', TK_BRACKET_OPEN },
-		{ ']', TK_BRACKET_CLOSE },
-		{ '{', TK_BRACE_OPEN },
-		{ '}', TK_BRACE_CLOSE },
-		{ ',', TK_COMMA },
-		{ ';', TK_SEMICOLON },
-		{ ':', TK_COLON },
-		{ '?', TK_QUESTION_MARK },
-		{ '$', TK_DOLLAR },
-		{ '.', TK_PERIOD },
-	};
-
 	Token token = TK_EMPTY;
 	int length = 1;
 	CharType next = _char(1);
-	for (const Assignable &a : assignable) {
+	for (const AssignableOperator &a : assignable_operators) {
 		if (a.c == p_char) {
 			token = next == '=' ? a.assign : a.plain;
 			length = next == '=' ? 2 : 1;
 		}
 	}
-	for (const Single &s : singles) {
-		if (s.c == p_char) {
-			token = s.token;
+	for (const SingleOperator &o : single_operators) {
+		if (o.c == p_char) {
+			token = o.token;
 		}
 	}
 	if (p_char == '<' || p_char == '>') {

@@ -14,6 +14,7 @@
 #include "core/error_macros.h"
 #include "core/hash_map.h"
 #include "core/io/marshalls.h"
+#include "core/node_path.h"
 #include "core/sort.h"
 
 #include <cstring>
@@ -112,17 +113,38 @@ void write_identifier(Vector<uint8_t> &r_buf, const StringName &p_name) {
 // The binary Variant encoding writes every float in single precision, so
 // 0.1 would load as 0.100000001. A float that single precision would
 // change goes in the encoding's 64-bit form, which every reader decodes.
+void write_double(Vector<uint8_t> &r_buf, double p_value) {
+	uint64_t bits = 0;
+	memcpy(&bits, &p_value, sizeof(bits));
+	put_u32(r_buf, Variant::REAL | ENCODE_FLAG_64);
+	put_u32(r_buf, uint32_t(bits));
+	put_u32(r_buf, uint32_t(bits >> 32));
+}
+
+// The root path "/" has no names, and the encoding's name lists cannot
+// tell it from the empty path. It goes in the encoding's text form
+// (its byte count, without bit 31, then the UTF-8 text, unpadded).
+bool is_bare_root(const NodePath &p_path) {
+	return p_path.is_absolute() && p_path.get_name_count() == 0 && p_path.get_subname_count() == 0;
+}
+
+void write_path_text(Vector<uint8_t> &r_buf, const NodePath &p_path) {
+	CharString utf8 = String(p_path).utf8();
+	put_u32(r_buf, Variant::NODE_PATH);
+	put_u32(r_buf, uint32_t(utf8.length()));
+	for (int i = 0; i < utf8.length(); i++) {
+		r_buf.push_back(uint8_t(utf8[i]));
+	}
+}
+
 Error write_constant(Vector<uint8_t> &r_buf, const Variant &p_value) {
-	if (p_value.get_type() == Variant::REAL) {
-		double value = p_value;
-		if (double(float(value)) != value) {
-			uint64_t bits = 0;
-			memcpy(&bits, &value, sizeof(bits));
-			put_u32(r_buf, Variant::REAL | ENCODE_FLAG_64);
-			put_u32(r_buf, uint32_t(bits));
-			put_u32(r_buf, uint32_t(bits >> 32));
-			return OK;
-		}
+	if (p_value.get_type() == Variant::REAL && double(float(double(p_value))) != double(p_value)) {
+		write_double(r_buf, p_value);
+		return OK;
+	}
+	if (p_value.get_type() == Variant::NODE_PATH && is_bare_root(p_value)) {
+		write_path_text(r_buf, p_value);
+		return OK;
 	}
 	int length = 0;
 	Error err = encode_variant(p_value, nullptr, length, false);

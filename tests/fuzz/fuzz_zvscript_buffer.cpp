@@ -6,13 +6,16 @@
 #include "modules/zvscript/zvscript_tokenizer.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-void touch_getters(const ZVScriptTokenizer &p_tk) {
-	static const int offsets[] = { INT_MIN, -1000, -4, -3, -2, -1, 0, 1, 2, 3, 4, 1000, INT_MAX };
-	for (int offset : offsets) {
+void touch_getters(const ZVScriptTokenizer &p_tk, bool p_far) {
+	static const std::vector<int> near = { -4, -3, -2, -1, 0, 1, 2, 3, 4 };
+	static const std::vector<int> far = { INT_MIN, -1000, 1000, INT_MAX };
+	for (int offset : p_far ? far : near) {
 		p_tk.get_token(offset);
 		p_tk.get_token_identifier(offset);
 		p_tk.get_token_constant(offset);
@@ -37,17 +40,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		memcpy(bytes.ptrw(), p_data, p_size);
 	}
 	ZVScriptTokenizerBuffer tk;
-	tk.set_code_buffer(bytes);
+	if (tk.set_code_buffer(bytes) != OK) {
+		// A refused buffer must present an empty stream.
+		touch_getters(tk, false);
+		touch_getters(tk, true);
+		if (tk.get_token() != ZVScriptTokenizer::TK_EOF) {
+			abort();
+		}
+		return 0;
+	}
 
 	// A buffer holds at most one token per byte.
 	for (size_t i = 0; i <= p_size; i++) {
-		touch_getters(tk);
+		touch_getters(tk, false);
 		tk.advance();
 	}
 	static const int amounts[] = { 0, -1, 3, -2, 7, INT_MAX, INT_MIN, -1000000, 1 };
 	for (int amount : amounts) {
 		tk.advance(amount);
-		touch_getters(tk);
+		touch_getters(tk, true);
+		touch_getters(tk, false);
 	}
 	return 0;
 }

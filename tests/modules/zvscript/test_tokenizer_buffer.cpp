@@ -151,6 +151,18 @@ TEST(ZVScriptTokenizerBuffer, FloatConstantsKeepTheirValue) {
 	EXPECT_EQ(double(tk.get_token_constant(1)), 0.1);
 }
 
+TEST(ZVScriptTokenizerBuffer, RootPathStaysAbsolute) {
+	Buffer tk;
+	ASSERT_EQ(tk.set_code_buffer(Buffer::parse_code_string("@'/' @\"/root\" @':x' @''")), OK);
+	const char *paths[] = { "/", "/root", ":x", "" };
+	for (int i = 0; i < 4; i++) {
+		SCOPED_TRACE(paths[i]);
+		NodePath path = tk.get_token_constant(i);
+		EXPECT_EQ(str(String(path)), paths[i]);
+		EXPECT_EQ(path.is_absolute(), paths[i][0] == '/');
+	}
+}
+
 TEST(ZVScriptTokenizerBuffer, LexicalErrorGivesEmptyBuffer) {
 	ErrorCapture capture;
 	EXPECT_TRUE(Buffer::parse_code_string("var x = 1\nvar y = `\n").empty());

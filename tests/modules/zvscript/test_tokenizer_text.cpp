@@ -363,6 +363,15 @@ TEST(ZVScriptTokenizerText, NulEndsTheTextAndTheEndRepeats) {
 		EXPECT_EQ(tk.get_token(), TK::TK_EOF);
 		tk.advance();
 	}
+
+	// The end after trailing whitespace keeps its place.
+	tk.set_code("a  ");
+	tk.advance();
+	for (int i = 0; i < 6; i++) {
+		EXPECT_EQ(tk.get_token(), TK::TK_EOF);
+		EXPECT_EQ(tk.get_token_column(), 4);
+		tk.advance();
+	}
 }
 
 // --- The ring window and the getters' refusals ---
