@@ -275,6 +275,8 @@ public:
 	void advance(int p_amount = 1) override;
 
 private:
+	struct TokenTables;
+
 	struct LineEntry {
 		uint32_t token = 0;
 		uint32_t value = 0; // line in the low 24 bits, column above
@@ -287,6 +289,7 @@ private:
 	Variant nil;
 	int token = 0;
 
+	static bool _gather_tokens(const String &p_code, TokenTables &r_tables);
 	void _clear();
 	Error _load(const uint8_t *p_buf, int p_size);
 	void _read_lines(const uint8_t *p_buf, uint32_t p_count);

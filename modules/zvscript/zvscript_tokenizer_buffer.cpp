@@ -65,10 +65,8 @@ struct LineEntrySort {
 
 // --- Writing ---
 
-namespace {
-
 // The token stream of a text as tables, gathered before any byte is written.
-struct TokenTables {
+struct ZVScriptTokenizerBuffer::TokenTables {
 	HashMap<StringName, uint32_t, StringNameHasher> identifier_index;
 	Vector<StringName> identifiers;
 	HashMap<Variant, uint32_t, VariantHasher, VariantComparator> constant_index;
@@ -98,6 +96,8 @@ struct TokenTables {
 		return index;
 	}
 };
+
+namespace {
 
 void write_identifier(Vector<uint8_t> &r_buf, const StringName &p_name) {
 	CharString utf8 = String(p_name).utf8();
@@ -166,8 +166,9 @@ void write_token(Vector<uint8_t> &r_buf, uint32_t p_word) {
 
 } // namespace
 
-Vector<uint8_t> ZVScriptTokenizerBuffer::parse_code_string(const String &p_code) {
-	TokenTables tables;
+// The tokens of the text into the tables, up to and including TK_EOF;
+// false at a lexical error.
+bool ZVScriptTokenizerBuffer::_gather_tokens(const String &p_code, TokenTables &r_tables) {
 	ZVScriptTokenizerText tt;
 	tt.set_code(p_code);
 	int last_line = -1;
@@ -177,17 +178,17 @@ Vector<uint8_t> ZVScriptTokenizerBuffer::parse_code_string(const String &p_code)
 		int line = tt.get_token_line();
 		if (line != last_line) {
 			// Each line's entry points at the token that opens it.
-			tables.line_tokens.push_back(tables.tokens.size());
-			tables.line_values.push_back(uint32_t(line) & TOKEN_LINE_MASK);
+			r_tables.line_tokens.push_back(r_tables.tokens.size());
+			r_tables.line_values.push_back(uint32_t(line) & TOKEN_LINE_MASK);
 			last_line = line;
 		}
 		uint32_t operand = 0;
 		switch (kind) {
 			case TK_IDENTIFIER:
-				operand = tables.add_identifier(tt.get_token_identifier());
+				operand = r_tables.add_identifier(tt.get_token_identifier());
 				break;
 			case TK_CONSTANT:
-				operand = tables.add_constant(tt.get_token_constant());
+				operand = r_tables.add_constant(tt.get_token_constant());
 				break;
 			case TK_BUILT_IN_TYPE:
 				operand = tt.get_token_type();
@@ -199,13 +200,20 @@ Vector<uint8_t> ZVScriptTokenizerBuffer::parse_code_string(const String &p_code)
 				operand = tt.get_token_line_indent();
 				break;
 			case TK_ERROR:
-				ERR_FAIL_V(Vector<uint8_t>());
+				return false;
 			default:
 				break;
 		}
-		tables.tokens.push_back(uint32_t(kind) | (operand << TOKEN_BITS));
+		r_tables.tokens.push_back(uint32_t(kind) | (operand << TOKEN_BITS));
 	}
+	return true;
+}
 
+Vector<uint8_t> ZVScriptTokenizerBuffer::parse_code_string(const String &p_code) {
+	TokenTables tables;
+	if (!_gather_tokens(p_code, tables)) {
+		ERR_FAIL_V(Vector<uint8_t>());
+	}
 	Vector<uint8_t> buf;
 	for (uint8_t byte : MAGIC) {
 		buf.push_back(byte);

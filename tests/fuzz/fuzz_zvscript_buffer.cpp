@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		return 0;
 	}
 
-	// A buffer holds at most one token per byte.
-	for (size_t i = 0; i <= p_size; i++) {
+	// The buffer loaded, so its token count (bytes 20 to 23) is sound.
+	uint32_t count = uint32_t(p_data[20]) | (uint32_t(p_data[21]) << 8) | (uint32_t(p_data[22]) << 16) | (uint32_t(p_data[23]) << 24);
+	for (uint32_t i = 0; i <= count; i++) {
 		touch_getters(tk, false);
 		tk.advance();
 	}
