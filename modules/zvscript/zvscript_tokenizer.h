@@ -274,6 +274,9 @@ public:
 	// Any amount, also 0 or negative, that stays inside the stream.
 	void advance(int p_amount = 1) override;
 
+	// The read position while loading; public for the file's decoders.
+	struct Cursor;
+
 private:
 	struct TokenTables;
 
@@ -292,7 +295,10 @@ private:
 	static bool _gather_tokens(const String &p_code, TokenTables &r_tables);
 	void _clear();
 	Error _load(const uint8_t *p_buf, int p_size);
+	Error _read_identifiers(Cursor &r_c, uint32_t p_count);
+	Error _read_constants(Cursor &r_c, uint32_t p_count);
 	void _read_lines(const uint8_t *p_buf, uint32_t p_count);
+	Error _read_tokens(Cursor &r_c, uint32_t p_count);
 	static bool _is_valid_word(uint32_t p_word);
 	// The line entry value covering the token at p_offset; 0 without
 	// entries.

@@ -23,8 +23,12 @@ namespace {
 
 const uint8_t MAGIC[4] = { 'Z', 'V', 'S', 'C' };
 const int HEADER_SIZE = 24;
-// The binary Variant encoding's header flag for a 64-bit payload.
+// The binary Variant encoding's header flag for a 64-bit payload, and the
+// words of its NodePath form.
 const uint32_t ENCODE_FLAG_64 = 1 << 16;
+const uint32_t NODE_PATH_LISTS = 0x80000000; // else the path as text
+const uint32_t NODE_PATH_ABSOLUTE = 1;
+const uint32_t NODE_PATH_EXTRA_SUBNAME = 2; // an older writer's property name
 
 void put_u32(Vector<uint8_t> &r_buf, uint32_t p_value) {
 	for (int i = 0; i < 4; i++) {
@@ -242,6 +246,105 @@ Vector<uint8_t> ZVScriptTokenizerBuffer::parse_code_string(const String &p_code)
 
 // --- Reading ---
 
+struct ZVScriptTokenizerBuffer::Cursor {
+	const uint8_t *b;
+	uint64_t left; // bytes from b to the end of the buffer
+
+	void skip(uint64_t p_bytes) {
+		b += p_bytes;
+		left -= p_bytes;
+	}
+};
+
+namespace {
+
+// UTF-8 exactly as the writer had it. parse_utf8 drops a byte-order mark
+// at the start and stops at a zero byte, which would turn "\uFEFFx" into
+// "x" and "a\u0000b" into "a"; both are taken apart here.
+String utf8_exact(const uint8_t *p_bytes, uint32_t p_len) {
+	String out;
+	uint32_t pos = 0;
+	while (pos < p_len) {
+		if (p_bytes[pos] == 0) {
+			out += CharType(0);
+			pos++;
+			continue;
+		}
+		if (p_len - pos >= 3 && p_bytes[pos] == 0xEF && p_bytes[pos + 1] == 0xBB && p_bytes[pos + 2] == 0xBF) {
+			out += CharType(0xFEFF);
+			pos += 3;
+			continue;
+		}
+		uint32_t end = pos;
+		while (end < p_len && p_bytes[end] != 0) {
+			end++;
+		}
+		String run;
+		run.parse_utf8(reinterpret_cast<const char *>(p_bytes + pos), int(end - pos));
+		out += run;
+		pos = end;
+	}
+	return out;
+}
+
+// A counted text of the binary Variant encoding at r_ofs bytes into the
+// cursor's data: its byte count, the UTF-8 bytes, and, when padded, zero
+// bytes up to a multiple of 4. False when it does not fit.
+bool read_text(const ZVScriptTokenizerBuffer::Cursor &p_c, uint64_t &r_ofs, bool p_padded, String &r_text) {
+	if (p_c.left - r_ofs < 4) {
+		return false;
+	}
+	uint32_t length = get_u32(p_c.b + r_ofs);
+	uint64_t total = uint64_t(length) + (p_padded ? (4 - length % 4) % 4 : 0);
+	if (total > p_c.left - r_ofs - 4) {
+		return false;
+	}
+	r_text = utf8_exact(p_c.b + r_ofs + 4, length);
+	r_ofs += 4 + total;
+	return true;
+}
+
+// A NodePath of the binary Variant encoding after its type word: the text
+// form, or the name and sub-name lists.
+bool read_node_path(const ZVScriptTokenizerBuffer::Cursor &p_c, uint64_t &r_ofs, NodePath &r_path) {
+	if (p_c.left - r_ofs < 4) {
+		return false;
+	}
+	uint32_t first = get_u32(p_c.b + r_ofs);
+	if (!(first & NODE_PATH_LISTS)) {
+		String text;
+		if (!read_text(p_c, r_ofs, false, text)) {
+			return false;
+		}
+		r_path = NodePath(text);
+		return true;
+	}
+	if (p_c.left - r_ofs < 12) {
+		return false;
+	}
+	uint64_t name_count = first & ~NODE_PATH_LISTS;
+	uint64_t subname_count = get_u32(p_c.b + r_ofs + 4);
+	uint32_t flags = get_u32(p_c.b + r_ofs + 8);
+	if (flags & NODE_PATH_EXTRA_SUBNAME) {
+		subname_count++;
+	}
+	r_ofs += 12;
+	Vector<StringName> names;
+	Vector<StringName> subnames;
+	// Every text takes at least 4 bytes, so the loop ends with the data.
+	for (uint64_t i = 0; i < name_count + subname_count; i++) {
+		String text;
+		if (!read_text(p_c, r_ofs, true, text)) {
+			return false;
+		}
+		(i < name_count ? names : subnames).push_back(text);
+	}
+	r_path = NodePath(names, subnames, flags & NODE_PATH_ABSOLUTE);
+	return true;
+}
+
+} // namespace
+
 void ZVScriptTokenizerBuffer::_clear() {
 	identifiers.clear();
 	constants.clear();
@@ -271,76 +374,104 @@ Error ZVScriptTokenizerBuffer::_load(const uint8_t *p_buf, int p_size) {
 	uint32_t constant_count = get_u32(p_buf + 12);
 	uint32_t line_count = get_u32(p_buf + 16);
 	uint32_t token_count = get_u32(p_buf + 20);
-	const uint8_t *b = p_buf + HEADER_SIZE;
-	// Every count is checked against what is left before anything is
+	// Every count is checked against the bytes left before anything is
 	// sized, so a short file cannot ask for gigabytes.
-	uint64_t left = uint64_t(p_size - HEADER_SIZE);
+	Cursor c = { p_buf + HEADER_SIZE, uint64_t(p_size - HEADER_SIZE) };
 
-	ERR_FAIL_COND_V(uint64_t(identifier_count) * 4 > left, ERR_INVALID_DATA);
-	identifiers.resize(identifier_count);
-	for (uint32_t i = 0; i < identifier_count; i++) {
-		ERR_FAIL_COND_V(left < 4, ERR_INVALID_DATA);
-		uint32_t length = get_u32(b);
+	Error err = _read_identifiers(c, identifier_count);
+	if (err == OK) {
+		err = _read_constants(c, constant_count);
+	}
+	if (err != OK) {
+		return err;
+	}
+	ERR_FAIL_COND_V(uint64_t(line_count) * 8 > c.left, ERR_INVALID_DATA);
+	_read_lines(c.b, line_count);
+	c.skip(uint64_t(line_count) * 8);
+	err = _read_tokens(c, token_count);
+	if (err != OK) {
+		return err;
+	}
+	token = 0;
+	return OK;
+}
+
+Error ZVScriptTokenizerBuffer::_read_identifiers(Cursor &r_c, uint32_t p_count) {
+	// A record takes at least its length word.
+	ERR_FAIL_COND_V(uint64_t(p_count) * 4 > r_c.left, ERR_INVALID_DATA);
+	identifiers.resize(p_count);
+	for (uint32_t i = 0; i < p_count; i++) {
+		ERR_FAIL_COND_V(r_c.left < 4, ERR_INVALID_DATA);
+		uint32_t length = get_u32(r_c.b);
 		// A record is never empty and always whole words, so the forced
 		// terminator lands inside it.
-		ERR_FAIL_COND_V(length == 0 || length % 4 != 0 || uint64_t(length) + 4 > left, ERR_INVALID_DATA);
+		ERR_FAIL_COND_V(length == 0 || length % 4 != 0 || uint64_t(length) + 4 > r_c.left, ERR_INVALID_DATA);
 		Vector<char> text;
 		text.resize(length);
 		char *w = text.ptrw();
 		for (uint32_t j = 0; j < length; j++) {
-			w[j] = char(b[4 + j] ^ IDENTIFIER_SCRAMBLE);
+			w[j] = char(r_c.b[4 + j] ^ IDENTIFIER_SCRAMBLE);
 		}
 		w[length - 1] = 0;
 		String name;
 		name.parse_utf8(w);
 		identifiers.set(i, name);
-		b += 4 + length;
-		left -= 4 + length;
+		r_c.skip(4 + uint64_t(length));
 	}
+	return OK;
+}
 
+Error ZVScriptTokenizerBuffer::_read_constants(Cursor &r_c, uint32_t p_count) {
 	// A constant takes at least its 4-byte type word.
-	ERR_FAIL_COND_V(uint64_t(constant_count) * 4 > left, ERR_INVALID_DATA);
-	constants.resize(constant_count);
-	for (uint32_t i = 0; i < constant_count; i++) {
+	ERR_FAIL_COND_V(uint64_t(p_count) * 4 > r_c.left, ERR_INVALID_DATA);
+	constants.resize(p_count);
+	for (uint32_t i = 0; i < p_count; i++) {
+		ERR_FAIL_COND_V(r_c.left < 4, ERR_INVALID_DATA);
 		// The type is checked before decoding: nothing else is built.
-		ERR_FAIL_COND_V(left < 4, ERR_INVALID_DATA);
-		uint32_t type = b[0];
+		uint32_t type = r_c.b[0];
 		ERR_FAIL_COND_V(!is_token_constant_type(type), ERR_INVALID_DATA);
 		Variant value;
-		int length = 0;
-		Error err = decode_variant(value, b, int(left), &length, false);
-		if (err != OK) {
-			return err;
+		uint64_t length = 4;
+		if (type == Variant::STRING) {
+			String text;
+			ERR_FAIL_COND_V(!read_text(r_c, length, true, text), ERR_INVALID_DATA);
+			value = text;
+		} else if (type == Variant::NODE_PATH) {
+			NodePath path;
+			ERR_FAIL_COND_V(!read_node_path(r_c, length, path), ERR_INVALID_DATA);
+			value = path;
+		} else {
+			int decoded = 0;
+			Error err = decode_variant(value, r_c.b, int(r_c.left), &decoded, false);
+			if (err != OK) {
+				return err;
+			}
+			length = uint64_t(decoded);
 		}
 		constants.set(i, value);
-		b += length;
-		left -= length;
+		r_c.skip(length);
 	}
+	return OK;
+}
 
-	ERR_FAIL_COND_V(uint64_t(line_count) * 8 > left, ERR_INVALID_DATA);
-	_read_lines(b, line_count);
-	b += uint64_t(line_count) * 8;
-	left -= uint64_t(line_count) * 8;
-
+Error ZVScriptTokenizerBuffer::_read_tokens(Cursor &r_c, uint32_t p_count) {
 	// A token takes at least one byte.
-	ERR_FAIL_COND_V(uint64_t(token_count) > left, ERR_INVALID_DATA);
-	tokens.resize(token_count);
+	ERR_FAIL_COND_V(uint64_t(p_count) > r_c.left, ERR_INVALID_DATA);
+	tokens.resize(p_count);
 	uint32_t *t = tokens.ptrw();
-	for (uint32_t i = 0; i < token_count; i++) {
-		ERR_FAIL_COND_V(left < 1, ERR_INVALID_DATA);
-		uint32_t word = b[0];
+	for (uint32_t i = 0; i < p_count; i++) {
+		ERR_FAIL_COND_V(r_c.left < 1, ERR_INVALID_DATA);
+		uint32_t word = r_c.b[0];
 		int length = 1;
 		if (word & TOKEN_BYTE_MASK) {
-			ERR_FAIL_COND_V(left < 4, ERR_INVALID_DATA);
-			word = get_u32(b) & ~uint32_t(TOKEN_BYTE_MASK);
+			ERR_FAIL_COND_V(r_c.left < 4, ERR_INVALID_DATA);
+			word = get_u32(r_c.b) & ~uint32_t(TOKEN_BYTE_MASK);
 			length = 4;
 		}
 		ERR_FAIL_COND_V(!_is_valid_word(word), ERR_INVALID_DATA);
 		t[i] = word;
-		b += length;
-		left -= length;
+		r_c.skip(length);
 	}
-	token = 0;
 	return OK;
 }
 

@@ -198,6 +198,9 @@ TEST(ZVScriptTokenizerBuffer, RoundTripKeepsKindsPayloadsAndLines) {
 		"static func s(): return self\n",
 		"class Inner extends Reference:\n    var a = {1: true, \"k\": null}\n    func f(x): return x is Inner\n",
 		"enum Mode { A, B = 3, C }\nconst X = -7 ~ 3\nwhile true: assert(false)\n# trailing comment",
+		// Texts that UTF-8 decoding alone would change: a leading
+		// byte-order mark and zero characters.
+		"var bom = \"\\uFEFF\\uFEFFx\\u0000\\u0000y\\u0000\" + '\\u0000' + @\"\\uFEFFa/\\u0000:\\uFEFF\" + @'/'",
 	};
 	for (const char *script : scripts) {
 		SCOPED_TRACE(script);
@@ -342,6 +345,17 @@ TEST(ZVScriptTokenizerBuffer, DamagedBuffersAreRefusedAndLeaveNothing) {
 	put_u32(huge_counts, 0);
 	put_u32(huge_counts, 1);
 	huge_counts.push_back(0x5B);
+	// One constant of the given bytes, then an EOF token.
+	auto constant_only = [](std::vector<uint8_t> p_constant) {
+		std::vector<uint8_t> b = header(0, 1, 0, 1);
+		append(b, p_constant);
+		b.push_back(0x5B);
+		return b;
+	};
+	// A String "a" whose padding the data ends inside: read as it stands,
+	// the count of what is left would wrap around.
+	std::vector<uint8_t> unpadded = header(0, 1, 0, 0);
+	append(unpadded, { 0x04, 0, 0, 0, 0x01, 0, 0, 0, 'a' });
 	auto tokens_only = [](std::vector<uint8_t> p_tokens, uint32_t p_count) {
 		std::vector<uint8_t> b = header(0, 0, 0, p_count);
 		append(b, p_tokens);
@@ -363,6 +377,11 @@ TEST(ZVScriptTokenizerBuffer, DamagedBuffersAreRefusedAndLeaveNothing) {
 		{ "constant count beyond the data", with(12, { 0x00, 0x00, 0x01, 0x00 }) },
 		{ "object constant", object_constant },
 		{ "array constant", array_constant },
+		{ "String past the data", constant_only({ 0x04, 0, 0, 0, 100, 0, 0, 0 }) },
+		{ "String padding past the data", unpadded },
+		{ "64-bit int past the data", constant_only({ 0x02, 0, 0x01, 0, 1, 0, 0, 0 }) },
+		{ "NodePath names past the data", constant_only({ 0x0F, 0, 0, 0, 2, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 'a', 0, 0, 0 }) },
+		{ "NodePath text past the data", constant_only({ 0x0F, 0, 0, 0, 9, 0, 0, 0, 'a' }) },
 		{ "too few bytes for the line entries", with(16, { 0x09, 0x00, 0x00, 0x00 }) },
 		{ "token count beyond the data", huge_counts },
 		{ "truncated four-byte token", tokens_only({ 0x81, 0x01, 0x00 }, 1) },
@@ -385,17 +404,4 @@ TEST(ZVScriptTokenizerBuffer, DamagedBuffersAreRefusedAndLeaveNothing) {
 		EXPECT_EQ(tk.get_token_identifier(), StringName());
 		EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Index offset=0 out of size (tokens.size()=0)" });
 	}
-}
-
-TEST(ZVScriptTokenizerBuffer, DecodingErrorOfAConstantIsReturned) {
-	// A String constant whose length runs past the data: the decoder's own
-	// error comes back.
-	std::vector<uint8_t> b = header(0, 1, 0, 1);
-	put_u32(b, Variant::STRING);
-	put_u32(b, 100);
-	b.push_back(0x5B);
-	Buffer tk;
-	ErrorCapture capture;
-	EXPECT_EQ(tk.set_code_buffer(buffer_of(b)), ERR_FILE_EOF);
-	EXPECT_EQ(tk.get_token(), TK::TK_EOF);
 }
