@@ -1,0 +1,100 @@
+#ifndef ZVSCRIPT_FUNCTIONS_H
+#define ZVSCRIPT_FUNCTIONS_H
+
+// The built-in functions a script calls by bare name (sin(x), print(a),
+// range(10)). The ids are stored as numbers in compiled token files and in
+// bytecode, so their order never changes.
+
+class ZVScriptFunctions {
+public:
+	enum Function {
+		MATH_SIN,
+		MATH_COS,
+		MATH_TAN,
+		MATH_SINH,
+		MATH_COSH,
+		MATH_TANH,
+		MATH_ASIN,
+		MATH_ACOS,
+		MATH_ATAN,
+		MATH_ATAN2,
+		MATH_SQRT,
+		MATH_FMOD,
+		MATH_FPOSMOD,
+		MATH_FLOOR,
+		MATH_CEIL,
+		MATH_ROUND,
+		MATH_ABS,
+		MATH_SIGN,
+		MATH_POW,
+		MATH_LOG,
+		MATH_EXP,
+		MATH_ISNAN,
+		MATH_ISINF,
+		MATH_EASE,
+		MATH_DECIMALS,
+		MATH_STEPIFY,
+		MATH_LERP,
+		MATH_INVERSE_LERP,
+		MATH_RANGE_LERP,
+		MATH_DECTIME,
+		MATH_RANDOMIZE,
+		MATH_RAND,
+		MATH_RANDF,
+		MATH_RANDOM,
+		MATH_SEED,
+		MATH_RANDSEED,
+		MATH_DEG2RAD,
+		MATH_RAD2DEG,
+		MATH_LINEAR2DB,
+		MATH_DB2LINEAR,
+		MATH_POLAR2CARTESIAN,
+		MATH_CARTESIAN2POLAR,
+		MATH_WRAP,
+		MATH_WRAPF,
+		LOGIC_MAX,
+		LOGIC_MIN,
+		LOGIC_CLAMP,
+		LOGIC_NEAREST_PO2,
+		OBJ_WEAKREF,
+		FUNC_FUNCREF,
+		TYPE_CONVERT,
+		TYPE_OF,
+		TYPE_EXISTS,
+		TEXT_CHAR,
+		TEXT_STR,
+		TEXT_PRINT,
+		TEXT_PRINT_TABBED,
+		TEXT_PRINT_SPACED,
+		TEXT_PRINTERR,
+		TEXT_PRINTRAW,
+		VAR_TO_STR,
+		STR_TO_VAR,
+		VAR_TO_BYTES,
+		BYTES_TO_VAR,
+		GEN_RANGE,
+		RESOURCE_LOAD,
+		INST2DICT,
+		DICT2INST,
+		VALIDATE_JSON,
+		PARSE_JSON,
+		TO_JSON,
+		HASH,
+		COLOR8,
+		COLORN,
+		PRINT_STACK,
+		INSTANCE_FROM_ID,
+		LEN,
+		FUNC_MAX
+	};
+
+	// The name scripts call the function by; an id of FUNC_MAX or more
+	// reports an index error and gives "".
+	static const char *get_func_name(Function p_func);
+	// True when the result depends on the arguments alone, so a call with
+	// constant arguments may be folded at compile time. False, silently,
+	// outside the table.
+	static bool is_deterministic(Function p_func);
+};
+
+#endif // ZVSCRIPT_FUNCTIONS_H
