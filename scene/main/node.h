@@ -6,6 +6,7 @@
 // for the scene it belongs to), keeps its own groups, and runs only while it
 // is inside a SceneTree. Main thread only.
 
+#include "core/hash_map.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/node_path.h"
@@ -15,6 +16,7 @@
 #include "scene/main/scene_tree.h"
 
 class Resource;
+class SceneState;
 class Viewport;
 
 class Node : public Object {
@@ -66,7 +68,13 @@ public:
 
 private:
 	struct Data {
+		// Instanced-scene state (node_duplicate.cpp).
 		String filename;
+		Ref<SceneState> instance_state;
+		Ref<SceneState> inherited_state;
+		// Path from this node to a sub-scene root whose insides are editable,
+		// mapped to 1.
+		HashMap<NodePath, int> editable_instances;
 
 		Node *parent = nullptr;
 		Node *owner = nullptr;
@@ -202,8 +210,26 @@ public:
 	Viewport *get_viewport() const { return data.viewport; }
 	bool is_inside_tree() const { return data.inside_tree; }
 
+	// --- Instanced-scene state (node_duplicate.cpp) ---
+
+	// The scene file this node is the root of; empty for other nodes.
 	void set_filename(const String &p_filename) { data.filename = p_filename; }
 	String get_filename() const { return data.filename; }
+	// The state this node was instanced from, and the state of the scene its
+	// own scene inherits; null when none.
+	void set_scene_instance_state(const Ref<SceneState> &p_state);
+	Ref<SceneState> get_scene_instance_state() const;
+	void set_scene_inherited_state(const Ref<SceneState> &p_state);
+	Ref<SceneState> get_scene_inherited_state() const;
+	// Marks the insides of the sub-scene rooted at p_node, a descendant, as
+	// editable; unmarking also unfolds this node.
+	void set_editable_instance(Node *p_node, bool p_editable);
+	bool is_editable_instance(const Node *p_node) const;
+	HashMap<NodePath, int> get_editable_instances() const;
+	void set_editable_instances(const HashMap<NodePath, int> &p_editable_instances);
+	// The node stands for a sub-scene that is loaded later.
+	void set_scene_instance_load_placeholder(bool p_enable);
+	bool get_scene_instance_load_placeholder() const;
 
 	// --- Tree passes, processing and pause (node_tree.cpp) ---
 
