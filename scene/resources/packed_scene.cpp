@@ -18,6 +18,13 @@ bool no_node(int p_ref) {
 	return p_ref < 0 || p_ref == SceneState::PARENT_NOT_SAVED;
 }
 
+// The stored path of a node that is referred to but not stored; empty for
+// an index no builder handed out.
+NodePath path_at(const Vector<NodePath> &p_paths, int p_ref) {
+	int idx = p_ref & SceneState::FLAG_MASK;
+	return idx < p_paths.size() ? p_paths[idx] : NodePath();
+}
+
 } // namespace
 
 // --- Building ---
@@ -174,7 +181,7 @@ NodePath SceneState::get_node_path(int p_idx, bool p_for_parent) const {
 			sub_path.insert(0, names[n.name]);
 		}
 		if (n.parent & FLAG_PATH_INDEX) {
-			base_path = node_paths[n.parent & FLAG_MASK];
+			base_path = path_at(node_paths, n.parent);
 			break;
 		}
 		nidx = n.parent & FLAG_MASK;
@@ -196,7 +203,7 @@ NodePath SceneState::get_node_owner_path(int p_idx) const {
 		return NodePath();
 	}
 	if (owner & FLAG_PATH_INDEX) {
-		return node_paths[owner & FLAG_MASK];
+		return path_at(node_paths, owner);
 	}
 	return get_node_path(owner & FLAG_MASK);
 }
@@ -272,7 +279,7 @@ NodePath SceneState::get_connection_source(int p_idx) const {
 	ERR_FAIL_INDEX_V(p_idx, connections.size(), NodePath());
 	int from = connections[p_idx].from;
 	if (from & FLAG_PATH_INDEX) {
-		return node_paths[from & FLAG_MASK];
+		return path_at(node_paths, from);
 	}
 	return get_node_path(from & FLAG_MASK);
 }
@@ -286,7 +293,7 @@ NodePath SceneState::get_connection_target(int p_idx) const {
 	ERR_FAIL_INDEX_V(p_idx, connections.size(), NodePath());
 	int to = connections[p_idx].to;
 	if (to & FLAG_PATH_INDEX) {
-		return node_paths[to & FLAG_MASK];
+		return path_at(node_paths, to);
 	}
 	return get_node_path(to & FLAG_MASK);
 }
