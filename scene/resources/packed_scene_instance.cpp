@@ -297,7 +297,7 @@ Node *SceneState::_instance(GenEditState p_edit_state) const {
 		if (n.owner >= 0 && n.owner != PARENT_NOT_SAVED) {
 			Node *owner = nullptr;
 			if (n.owner & FLAG_PATH_INDEX) {
-				owner = node_at_path(node_paths, n.owner & FLAG_MASK, ret_nodes[0] ? ret_nodes[0] : node);
+				owner = node_at_path(node_paths, n.owner & FLAG_MASK, ret_nodes[0]);
 			} else {
 				ERR_FAIL_INDEX_V(n.owner &FLAG_MASK, nc, NULL);
 				owner = ret_nodes[n.owner & FLAG_MASK];
