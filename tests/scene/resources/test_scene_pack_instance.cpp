@@ -4,6 +4,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "core/os/memory.h"
+#include "core/script_fakes.h"
 #include "support/error_capture.h"
 #include "support/unix_file_classes.h"
 #include "support/utf8_string.h"
@@ -80,6 +81,24 @@ std::vector<int> connection_flags(Node *p_node, const char *p_signal) {
 	}
 	return out;
 }
+
+// An instance with a fixed property state, as a script carries over.
+class StateInstance : public FakeInstance {
+public:
+	void get_property_state(List<Pair<StringName, Variant>> &r_state) override {
+		r_state.push_back(Pair<StringName, Variant>("i", 11));
+	}
+};
+
+class StateScript : public FakeScript {
+public:
+	ScriptInstance *instance_create(Object *p_this) override {
+		StateInstance *si = memnew(StateInstance);
+		si->owner = p_this;
+		si->script = RefPtr(this);
+		return si;
+	}
+};
 
 } // namespace
 
@@ -281,6 +300,26 @@ TEST_F(PackInstance, StoredConnectionsAreMadePersistent) {
 	EXPECT_TRUE(capture.empty());
 	EXPECT_EQ(connection_flags(root->get_child(0), "fired"), (std::vector<int>{ Object::CONNECT_PERSIST }));
 	EXPECT_TRUE(connection_flags(root, "fired").empty());
+	memdelete(root);
+}
+
+// Setting "script" over a script instance sets the old instance's values
+// again, by name, on the node.
+TEST_F(PackInstance, ANewScriptTakesTheOldInstancesValues) {
+	Ref<StateScript> first(memnew(StateScript));
+	Ref<FakeScript> second(memnew(FakeScript));
+	Ref<SceneState> s;
+	s.instance();
+	s->add_node(-1, -1, s->add_name("PropsNode"), s->add_name("R"), -1, -1);
+	int script = s->add_name("script");
+	s->add_node_property(0, script, s->add_value(first));
+	s->add_node_property(0, s->add_name("i"), s->add_value(3));
+	s->add_node_property(0, script, s->add_value(second));
+
+	PropsNode *root = Object::cast_to<PropsNode>(s->instance(SceneState::GEN_EDIT_STATE_DISABLED));
+	ASSERT_TRUE(root);
+	EXPECT_EQ(root->get_i(), 11);
+	EXPECT_EQ(Ref<Script>(root->get_script()), second);
 	memdelete(root);
 }
 
