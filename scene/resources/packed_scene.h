@@ -98,8 +98,18 @@ private:
 	Error _parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Map<StringName, int> &name_map, HashMap<Variant, int, VariantHasher, VariantComparator> &variant_map, Map<Node *, int> &node_map, Map<Node *, int> &nodepath_map);
 	Error _parse_connections(Node *p_owner, Node *p_node, Map<StringName, int> &name_map, HashMap<Variant, int, VariantHasher, VariantComparator> &variant_map, Map<Node *, int> &node_map, Map<Node *, int> &nodepath_map);
 
-	// --- Instancing (packed_scene_instance.cpp) ---
+	// --- Instancing (packed_scene_instance.cpp); a false or null result
+	// means the state cannot be instanced ---
 	Node *_instance(GenEditState p_edit_state) const;
+	bool _instance_parent(int p_idx, Node *const *ret_nodes, Node *&r_parent) const;
+	// The node of entry p_idx: made, or found inside a scene above. r_skip
+	// when the entry gives no node and instancing goes on.
+	Node *_instance_node(int p_idx, Node *p_parent, Node *const *ret_nodes, GenEditState p_edit_state, bool &r_skip) const;
+	// Properties (local-to-scene resources copied through r_local) and
+	// groups.
+	bool _instance_properties(Node *p_node, int p_idx, Node *p_base, GenEditState p_edit_state, Map<Ref<Resource>, Ref<Resource>> &r_local) const;
+	bool _instance_owner(Node *p_node, int p_idx, Node *const *ret_nodes) const;
+	bool _instance_connections(Node *const *ret_nodes) const;
 
 	// The bundle checked in full before anything changes; an empty text
 	// when it is sound.
