@@ -469,78 +469,78 @@ bool SceneState::has_connection(const NodePath &p_node_from, const StringName &p
 
 // --- The bundle ---
 
+namespace {
+
+Vector<int> write_nodes(const Vector<SceneState::NodeData> &p_nodes) {
+	Vector<int> out;
+	for (int i = 0; i < p_nodes.size(); i++) {
+		const SceneState::NodeData &nd = p_nodes[i];
+		out.push_back(nd.parent);
+		out.push_back(nd.owner);
+		out.push_back(nd.type);
+		// Built unsigned: the index sits in the top bits of a signed array.
+		uint32_t word = uint32_t(nd.name) & SceneState::NAME_MASK;
+		if (nd.index >= -1 && nd.index < (1 << (32 - SceneState::NAME_INDEX_BITS)) - 1) {
+			word |= uint32_t(nd.index + 1) << SceneState::NAME_INDEX_BITS;
+		}
+		out.push_back(int(word));
+		out.push_back(nd.instance);
+		out.push_back(nd.properties.size());
+		for (int j = 0; j < nd.properties.size(); j++) {
+			out.push_back(nd.properties[j].name);
+			out.push_back(nd.properties[j].value);
+		}
+		out.push_back(nd.groups.size());
+		for (int j = 0; j < nd.groups.size(); j++) {
+			out.push_back(nd.groups[j]);
+		}
+	}
+	return out;
+}
+
+Vector<int> write_connections(const Vector<SceneState::ConnectionData> &p_connections) {
+	Vector<int> out;
+	for (int i = 0; i < p_connections.size(); i++) {
+		const SceneState::ConnectionData &cd = p_connections[i];
+		out.push_back(cd.from);
+		out.push_back(cd.to);
+		out.push_back(cd.signal);
+		out.push_back(cd.method);
+		out.push_back(cd.flags);
+		out.push_back(cd.binds.size());
+		for (int j = 0; j < cd.binds.size(); j++) {
+			out.push_back(cd.binds[j]);
+		}
+	}
+	return out;
+}
+
+template <class T>
+Array to_array(const Vector<T> &p_values) {
+	Array out;
+	for (int i = 0; i < p_values.size(); i++) {
+		out.push_back(p_values[i]);
+	}
+	return out;
+}
+
+} // namespace
+
 Dictionary SceneState::get_bundled_scene() const {
 	PoolVector<String> rnames;
-	rnames.resize(names.size());
-	if (names.size()) {
-		PoolVector<String>::Write w = rnames.write();
-		for (int i = 0; i < names.size(); i++) {
-			w[i] = names[i];
-		}
+	for (int i = 0; i < names.size(); i++) {
+		rnames.push_back(names[i]);
 	}
 
 	Dictionary d;
 	d["names"] = rnames;
-	Array rvariants;
-	for (int i = 0; i < variants.size(); i++) {
-		rvariants.push_back(variants[i]);
-	}
-	d["variants"] = rvariants;
-
-	Vector<int> rnodes;
+	d["variants"] = to_array(variants);
 	d["node_count"] = nodes.size();
-	for (int i = 0; i < nodes.size(); i++) {
-		const NodeData &nd = nodes[i];
-		rnodes.push_back(nd.parent);
-		rnodes.push_back(nd.owner);
-		rnodes.push_back(nd.type);
-		// Built unsigned: the index sits in the top bits of a signed array.
-		uint32_t word = uint32_t(nd.name) & NAME_MASK;
-		if (nd.index >= -1 && nd.index < (1 << (32 - NAME_INDEX_BITS)) - 1) {
-			word |= uint32_t(nd.index + 1) << NAME_INDEX_BITS;
-		}
-		rnodes.push_back(int(word));
-		rnodes.push_back(nd.instance);
-		rnodes.push_back(nd.properties.size());
-		for (int j = 0; j < nd.properties.size(); j++) {
-			rnodes.push_back(nd.properties[j].name);
-			rnodes.push_back(nd.properties[j].value);
-		}
-		rnodes.push_back(nd.groups.size());
-		for (int j = 0; j < nd.groups.size(); j++) {
-			rnodes.push_back(nd.groups[j]);
-		}
-	}
-	d["nodes"] = rnodes;
-
-	Vector<int> rconns;
+	d["nodes"] = write_nodes(nodes);
 	d["conn_count"] = connections.size();
-	for (int i = 0; i < connections.size(); i++) {
-		const ConnectionData &cd = connections[i];
-		rconns.push_back(cd.from);
-		rconns.push_back(cd.to);
-		rconns.push_back(cd.signal);
-		rconns.push_back(cd.method);
-		rconns.push_back(cd.flags);
-		rconns.push_back(cd.binds.size());
-		for (int j = 0; j < cd.binds.size(); j++) {
-			rconns.push_back(cd.binds[j]);
-		}
-	}
-	d["conns"] = rconns;
-
-	Array rnode_paths;
-	for (int i = 0; i < node_paths.size(); i++) {
-		rnode_paths.push_back(node_paths[i]);
-	}
-	d["node_paths"] = rnode_paths;
-
-	Array reditable_instances;
-	for (int i = 0; i < editable_instances.size(); i++) {
-		reditable_instances.push_back(editable_instances[i]);
-	}
-	d["editable_instances"] = reditable_instances;
-
+	d["conns"] = write_connections(connections);
+	d["node_paths"] = to_array(node_paths);
+	d["editable_instances"] = to_array(editable_instances);
 	if (base_scene_index >= 0) {
 		d["base_scene"] = base_scene_index;
 	}
@@ -708,6 +708,63 @@ String SceneState::_check_bundle(const Dictionary &p_dictionary, int p_name_coun
 	return String();
 }
 
+namespace {
+
+// Reads checked data: every count fits what follows.
+void read_nodes(const PoolVector<int> &p_ints, Vector<SceneState::NodeData> &r_nodes) {
+	IntReader in(p_ints);
+	for (int i = 0; i < r_nodes.size(); i++) {
+		SceneState::NodeData &nd = r_nodes[i];
+		nd.parent = in.next();
+		nd.owner = in.next();
+		nd.type = in.next();
+		uint32_t word = uint32_t(in.next());
+		nd.name = int(word & SceneState::NAME_MASK);
+		nd.index = int(word >> SceneState::NAME_INDEX_BITS) - 1;
+		nd.instance = in.next();
+		nd.properties.resize(in.next());
+		for (int j = 0; j < nd.properties.size(); j++) {
+			nd.properties[j].name = in.next();
+			nd.properties[j].value = in.next();
+		}
+		nd.groups.resize(in.next());
+		for (int j = 0; j < nd.groups.size(); j++) {
+			nd.groups[j] = in.next();
+		}
+	}
+}
+
+void read_connections(const PoolVector<int> &p_ints, Vector<SceneState::ConnectionData> &r_connections) {
+	IntReader in(p_ints);
+	for (int i = 0; i < r_connections.size(); i++) {
+		SceneState::ConnectionData &cd = r_connections[i];
+		cd.from = in.next();
+		cd.to = in.next();
+		cd.signal = in.next();
+		cd.method = in.next();
+		cd.flags = in.next();
+		cd.binds.resize(in.next());
+		for (int j = 0; j < cd.binds.size(); j++) {
+			cd.binds[j] = in.next();
+		}
+	}
+}
+
+// The entries of an optional Array of paths.
+Vector<NodePath> read_paths(const Dictionary &p_dictionary, const char *p_key) {
+	Array paths;
+	if (p_dictionary.has(p_key)) {
+		paths = p_dictionary[p_key];
+	}
+	Vector<NodePath> out;
+	for (int i = 0; i < paths.size(); i++) {
+		out.push_back(paths[i]);
+	}
+	return out;
+}
+
+} // namespace
+
 void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 	ERR_FAIL_COND(!p_dictionary.has("names"));
 	ERR_FAIL_COND(!p_dictionary.has("variants"));
@@ -727,8 +784,7 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 
 	// An empty name table keeps the names the state has.
 	PoolVector<String> snames = p_dictionary["names"];
-	int name_count = snames.size() ? snames.size() : names.size();
-	String err = _check_bundle(p_dictionary, name_count);
+	String err = _check_bundle(p_dictionary, snames.size() ? snames.size() : names.size());
 	if (err != String()) {
 		ERR_PRINT("Corrupt scene bundle: " + err);
 		return;
@@ -736,84 +792,24 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 
 	if (snames.size()) {
 		names.resize(snames.size());
-		PoolVector<String>::Read r = snames.read();
 		for (int i = 0; i < names.size(); i++) {
-			names[i] = r[i];
+			names[i] = snames[i];
 		}
 	}
-
 	Array svariants = p_dictionary["variants"];
 	variants.resize(svariants.size());
 	for (int i = 0; i < svariants.size(); i++) {
 		variants[i] = svariants[i];
 	}
-
-	int node_count = p_dictionary["node_count"];
-	nodes.resize(node_count);
-	if (node_count) {
-		PoolVector<int> snodes = p_dictionary["nodes"];
-		IntReader in(snodes);
-		for (int i = 0; i < node_count; i++) {
-			NodeData &nd = nodes[i];
-			nd.parent = in.next();
-			nd.owner = in.next();
-			nd.type = in.next();
-			uint32_t word = uint32_t(in.next());
-			nd.name = int(word & NAME_MASK);
-			nd.index = int(word >> NAME_INDEX_BITS) - 1;
-			nd.instance = in.next();
-			nd.properties.resize(in.next());
-			for (int j = 0; j < nd.properties.size(); j++) {
-				nd.properties[j].name = in.next();
-				nd.properties[j].value = in.next();
-			}
-			nd.groups.resize(in.next());
-			for (int j = 0; j < nd.groups.size(); j++) {
-				nd.groups[j] = in.next();
-			}
-		}
-	}
-
-	int conn_count = p_dictionary["conn_count"];
-	connections.resize(conn_count);
-	if (conn_count) {
-		PoolVector<int> sconns = p_dictionary["conns"];
-		IntReader in(sconns);
-		for (int i = 0; i < conn_count; i++) {
-			ConnectionData &cd = connections[i];
-			cd.from = in.next();
-			cd.to = in.next();
-			cd.signal = in.next();
-			cd.method = in.next();
-			cd.flags = in.next();
-			cd.binds.resize(in.next());
-			for (int j = 0; j < cd.binds.size(); j++) {
-				cd.binds[j] = in.next();
-			}
-		}
-	}
-
-	Array np;
-	if (p_dictionary.has("node_paths")) {
-		np = p_dictionary["node_paths"];
-	}
-	node_paths.resize(np.size());
-	for (int i = 0; i < np.size(); i++) {
-		node_paths[i] = np[i];
-	}
-
+	nodes.resize(p_dictionary["node_count"]);
+	read_nodes(p_dictionary["nodes"], nodes);
+	connections.resize(p_dictionary["conn_count"]);
+	read_connections(p_dictionary["conns"], connections);
+	node_paths = read_paths(p_dictionary, "node_paths");
 	if (p_dictionary.has("base_scene")) {
 		base_scene_index = p_dictionary["base_scene"];
 	}
-
-	Array ei;
-	if (p_dictionary.has("editable_instances")) {
-		ei = p_dictionary["editable_instances"];
-	}
-	editable_instances.resize(ei.size());
-	for (int i = 0; i < ei.size(); i++) {
-		editable_instances[i] = ei[i];
-	}
+	editable_instances = read_paths(p_dictionary, "editable_instances");
 }
 
 // --- Script interface ---
