@@ -79,65 +79,34 @@ bool _property_is_inherited(const PropertyInfo &p_info, const Variant &p_value, 
 	return p_default;
 }
 
-} // namespace
-
-Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Map<StringName, int> &name_map, VariantMap &variant_map, Map<Node *, int> &node_map, Map<Node *, int> &nodepath_map) {
-	// Another scene's nodes are packed only when that scene is marked
-	// editable here.
-	if (p_node != p_owner && p_node->get_owner() != p_owner && !p_owner->is_editable_instance(p_node->get_owner())) {
-		return OK;
-	}
-	if (p_node != p_owner && p_node->get_filename() != String() && p_owner->is_editable_instance(p_node)) {
-		editable_instances.push_back(p_owner->get_path_to(p_node));
-	}
-
-	NodeData nd;
-	nd.name = _nm_get_string(p_node->get_name(), name_map);
-	nd.instance = -1;
-	nd.index = p_node->get_index();
-
-	// Every scene state this node also exists in, innermost instance first
-	// and the inherited state last.
-	List<PackState> pack_state_stack;
-	bool new_in_scene = true;
-	bool reached_owner = false;
+// Every scene state p_node also exists in, innermost instance first and
+// the inherited state last. False when the owner chain does not reach
+// p_owner; r_new_in_scene turns false when the inherited scene has the node.
+bool _collect_pack_states(Node *p_owner, Node *p_node, List<SceneState::PackState> &r_states, bool &r_new_in_scene) {
 	for (Node *n = p_node; n; n = n->get_owner()) {
 		if (n == p_owner) {
-			reached_owner = true;
 			Ref<SceneState> state = n->get_scene_inherited_state();
-			if (state.is_valid()) {
-				int node = state->find_node_by_path(n->get_path_to(p_node));
-				if (node >= 0) {
-					pack_state_stack.push_back(PackState(state, node));
-					new_in_scene = false;
-				}
+			int node = state.is_valid() ? state->find_node_by_path(n->get_path_to(p_node)) : -1;
+			if (node >= 0) {
+				r_states.push_back(SceneState::PackState(state, node));
+				r_new_in_scene = false;
 			}
-			break;
+			return true;
 		}
 		if (n->get_filename() != String()) {
 			Ref<SceneState> state = n->get_scene_instance_state();
-			if (state.is_valid()) {
-				int node = state->find_node_by_path(n->get_path_to(p_node));
-				if (node >= 0) {
-					pack_state_stack.push_back(PackState(state, node));
-				}
+			int node = state.is_valid() ? state->find_node_by_path(n->get_path_to(p_node)) : -1;
+			if (node >= 0) {
+				r_states.push_back(SceneState::PackState(state, node));
 			}
 		}
 	}
+	return false;
+}
 
-	if (reached_owner && new_in_scene && p_node->get_filename() != String() && p_node->get_owner() == p_owner) {
-		// The root of a scene this scene instances.
-		if (p_node->get_scene_instance_load_placeholder()) {
-			nd.instance = _vm_get_variant(p_node->get_filename(), variant_map) | FLAG_PLACEHOLDER;
-		} else {
-			Ref<PackedScene> instance = ResourceLoader::load(p_node->get_filename());
-			if (instance.is_null()) {
-				return ERR_CANT_OPEN;
-			}
-			nd.instance = _vm_get_variant(instance, variant_map);
-		}
-	}
-
+// The stored properties that differ from what the states below supply;
+// each name is entered before its value.
+void _pack_properties(Node *p_node, const List<SceneState::PackState> &p_states, Map<StringName, int> &name_map, VariantMap &variant_map, Vector<SceneState::NodeData::Property> &r_properties) {
 	List<PropertyInfo> plist;
 	p_node->get_property_list(&plist);
 	for (const List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
@@ -155,29 +124,32 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Map
 		}
 		bool at_script_default = info.usage & PROPERTY_USAGE_AT_SCRIPT_DEFAULT;
 		if (at_script_default) {
-			if (pack_state_stack.empty()) {
+			if (p_states.empty()) {
 				continue;
 			}
 			is_default = true;
 		}
 
-		if (at_script_default || !pack_state_stack.empty()) {
+		if (at_script_default || !p_states.empty()) {
 			if ((info.usage & PROPERTY_USAGE_NO_INSTANCE_STATE) || info.name == "__meta__") {
 				continue;
 			}
-			if (_property_is_inherited(info, value, is_default, pack_state_stack)) {
+			if (_property_is_inherited(info, value, is_default, p_states)) {
 				continue;
 			}
 		} else if (is_default) {
 			continue;
 		}
 
-		NodeData::Property prop;
+		SceneState::NodeData::Property prop;
 		prop.name = _nm_get_string(info.name, name_map);
 		prop.value = _vm_get_variant(value, variant_map);
-		nd.properties.push_back(prop);
+		r_properties.push_back(prop);
 	}
+}
 
+// The persistent groups no state below has the node in.
+void _pack_groups(Node *p_node, const List<SceneState::PackState> &p_states, Map<StringName, int> &name_map, Vector<int> &r_groups) {
 	List<Node::GroupInfo> groups;
 	p_node->get_groups(&groups);
 	for (const List<Node::GroupInfo>::Element *E = groups.front(); E; E = E->next()) {
@@ -186,13 +158,51 @@ Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Map
 			continue;
 		}
 		bool inherited = false;
-		for (const List<PackState>::Element *F = pack_state_stack.front(); F && !inherited; F = F->next()) {
+		for (const List<SceneState::PackState>::Element *F = p_states.front(); F && !inherited; F = F->next()) {
 			inherited = F->get().state->is_node_in_group(F->get().node, gi.name);
 		}
 		if (!inherited) {
-			nd.groups.push_back(_nm_get_string(gi.name, name_map));
+			r_groups.push_back(_nm_get_string(gi.name, name_map));
 		}
 	}
+}
+
+} // namespace
+
+Error SceneState::_parse_node(Node *p_owner, Node *p_node, int p_parent_idx, Map<StringName, int> &name_map, VariantMap &variant_map, Map<Node *, int> &node_map, Map<Node *, int> &nodepath_map) {
+	// Another scene's nodes are packed only when that scene is marked
+	// editable here.
+	if (p_node != p_owner && p_node->get_owner() != p_owner && !p_owner->is_editable_instance(p_node->get_owner())) {
+		return OK;
+	}
+	if (p_node != p_owner && p_node->get_filename() != String() && p_owner->is_editable_instance(p_node)) {
+		editable_instances.push_back(p_owner->get_path_to(p_node));
+	}
+
+	NodeData nd;
+	nd.name = _nm_get_string(p_node->get_name(), name_map);
+	nd.instance = -1;
+	nd.index = p_node->get_index();
+
+	List<PackState> pack_state_stack;
+	bool new_in_scene = true;
+	bool reached_owner = _collect_pack_states(p_owner, p_node, pack_state_stack, new_in_scene);
+
+	if (reached_owner && new_in_scene && p_node->get_filename() != String() && p_node->get_owner() == p_owner) {
+		// The root of a scene this scene instances.
+		if (p_node->get_scene_instance_load_placeholder()) {
+			nd.instance = _vm_get_variant(p_node->get_filename(), variant_map) | FLAG_PLACEHOLDER;
+		} else {
+			Ref<PackedScene> instance = ResourceLoader::load(p_node->get_filename());
+			if (instance.is_null()) {
+				return ERR_CANT_OPEN;
+			}
+			nd.instance = _vm_get_variant(instance, variant_map);
+		}
+	}
+
+	_pack_properties(p_node, pack_state_stack, name_map, variant_map, nd.properties);
+	_pack_groups(p_node, pack_state_stack, name_map, nd.groups);
 
 	nd.owner = (p_node != p_owner && p_node->get_owner() == p_owner) ? 0 : -1;
 	// The class name comes after the property and group names.
