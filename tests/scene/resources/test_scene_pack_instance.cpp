@@ -135,11 +135,10 @@ TEST_F(PackInstance, TablesFollowTheOrderOfFirstUse) {
 TEST_F(PackInstance, UnownedNodesAreLeftOutButTheirConnectionsKept) {
 	Node *root = props(nullptr, "Root");
 	PropsNode *runtime = props(root, "Runtime");
-	PropsNode *below = props(runtime, "Below", root);
+	props(runtime, "Below", root);
 	runtime->connect("fired", root, "on_signal", Vector<Variant>(), Object::CONNECT_PERSIST);
 	Ref<PackedScene> scene = pack(root);
 	memdelete(root);
-	(void)below;
 
 	Ref<SceneState> s = scene->get_state();
 	EXPECT_EQ(s->get_node_count(), 1);
