@@ -11,6 +11,7 @@
 #include "core/io/resource_loader.h"
 #include "core/print_string.h"
 #include "core/script_language.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
 
 namespace {
@@ -179,9 +180,10 @@ Node *SceneState::_instance_node(int p_idx, Node *p_parent, Node *const *ret_nod
 	if (n.instance >= 0 && (n.instance & FLAG_PLACEHOLDER)) {
 		String sub_path = props[n.instance & FLAG_MASK];
 		if (!disable_placeholders) {
-			// Loading on demand needs the placeholder node class.
-			ERR_EXPLAIN("Instance placeholders are not available; instance with placeholders disabled: " + sub_path);
-			ERR_FAIL_V(NULL);
+			InstancePlaceholder *ip = memnew(InstancePlaceholder);
+			ip->set_instance_path(sub_path);
+			ip->set_scene_instance_load_placeholder(true);
+			return ip;
 		}
 		Ref<PackedScene> sdata = ResourceLoader::load(sub_path, "PackedScene");
 		ERR_FAIL_COND_V(!sdata.is_valid(), NULL);
