@@ -96,6 +96,8 @@ enum PropertyUsageFlags {
 	PROPERTY_USAGE_NIL_IS_ANY = 1 << 19,
 	// A stored property kept out of editing lists; scripts have no constant for it.
 	PROPERTY_USAGE_INTERNAL = 1 << 20,
+	// A resource held here is duplicated for a copy of the object, not shared.
+	PROPERTY_USAGE_COPY_RESOURCE_ON_DUPLICATE = 1 << 21,
 
 	PROPERTY_USAGE_DEFAULT = PROPERTY_USAGE_STORAGE | PROPERTY_USAGE_EDITOR | PROPERTY_USAGE_NETWORK,
 	PROPERTY_USAGE_DEFAULT_INTL = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_INTERNATIONALIZED,

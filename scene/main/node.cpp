@@ -8,6 +8,7 @@
 #include "core/ustring.h"
 #include "scene/main/node_checks.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/packed_scene.h"
 #include "scene/scene_string_names.h"
 
 bool Node::node_hrcr = false;

@@ -6,6 +6,7 @@
 // for the scene it belongs to), keeps its own groups, and runs only while it
 // is inside a SceneTree. Main thread only.
 
+#include "core/hash_map.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/node_path.h"
@@ -15,6 +16,7 @@
 #include "scene/main/scene_tree.h"
 
 class Resource;
+class SceneState;
 class Viewport;
 
 class Node : public Object {
@@ -64,9 +66,22 @@ public:
 		bool persistent = false;
 	};
 
+	enum DuplicateFlags {
+		DUPLICATE_SIGNALS = 1,
+		DUPLICATE_GROUPS = 2,
+		DUPLICATE_SCRIPTS = 4,
+		DUPLICATE_USE_INSTANCING = 8,
+	};
+
 private:
 	struct Data {
+		// Instanced-scene state (node_duplicate.cpp).
 		String filename;
+		Ref<SceneState> instance_state;
+		Ref<SceneState> inherited_state;
+		// Path from this node to a sub-scene root whose insides are editable,
+		// mapped to 1.
+		HashMap<NodePath, int> editable_instances;
 
 		Node *parent = nullptr;
 		Node *owner = nullptr;
@@ -125,6 +140,12 @@ private:
 	String _generate_serial_child_name(const Node *p_child) const;
 	void _validate_child_name(Node *p_child, bool p_force_human_readable = false);
 	Array _get_children() const;
+
+	// Duplication and replacement (node_duplicate.cpp).
+	Node *_duplicate(int p_flags) const;
+	void _duplicate_signals(const Node *p_original, Node *p_copy) const;
+	void _duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p_reown_map) const;
+	void _replace_connections_target(Node *p_new_target);
 
 protected:
 	void _notification(int p_notification);
@@ -202,8 +223,48 @@ public:
 	Viewport *get_viewport() const { return data.viewport; }
 	bool is_inside_tree() const { return data.inside_tree; }
 
+	// --- Instanced-scene state (node_duplicate.cpp) ---
+
+	// The scene file this node is the root of; empty for other nodes.
 	void set_filename(const String &p_filename) { data.filename = p_filename; }
 	String get_filename() const { return data.filename; }
+	// The state this node was instanced from, and the state of the scene its
+	// own scene inherits; null when none.
+	void set_scene_instance_state(const Ref<SceneState> &p_state);
+	Ref<SceneState> get_scene_instance_state() const;
+	void set_scene_inherited_state(const Ref<SceneState> &p_state);
+	Ref<SceneState> get_scene_inherited_state() const;
+	// Marks the insides of the sub-scene rooted at p_node, a descendant, as
+	// editable; unmarking also unfolds this node.
+	void set_editable_instance(Node *p_node, bool p_editable);
+	bool is_editable_instance(const Node *p_node) const;
+	HashMap<NodePath, int> get_editable_instances() const;
+	void set_editable_instances(const HashMap<NodePath, int> &p_editable_instances);
+	// The node stands for a sub-scene that is loaded later.
+	void set_scene_instance_load_placeholder(bool p_enable);
+	bool get_scene_instance_load_placeholder() const;
+	// Folding mark of the node in a tree view.
+	void set_display_folded(bool p_folded) { data.display_folded = p_folded; }
+	bool is_displayed_folded() const { return data.display_folded; }
+	// Kept for scripts; import paths are an editor matter, none is stored.
+	void set_import_path(const NodePath &p_import_path) {}
+	NodePath get_import_path() const { return NodePath(); }
+	void clear_internal_tree_resource_paths();
+
+	// --- Duplication and replacement (node_duplicate.cpp) ---
+
+	// A free copy of the subtree (no parent, no owner), or null; the caller
+	// owns it. p_flags: DuplicateFlags.
+	Node *duplicate(int p_flags = DUPLICATE_GROUPS | DUPLICATE_SIGNALS | DUPLICATE_SCRIPTS | DUPLICATE_USE_INSTANCING) const;
+	// Copies the part of the subtree that belongs to this node's scene;
+	// owners are mapped through p_reown_map. Refused for a scene root.
+	Node *duplicate_and_reown(const Map<Node *, Node *> &p_reown_map) const;
+	// p_node takes this node's place, children, owned nodes and persistent
+	// incoming connections; with p_keep_data also its groups and stored
+	// properties. This node stays alive, detached and childless.
+	void replace_by(Node *p_node, bool p_keep_data = false);
+	// Leaves the parent; the owned children move up to it, the others stay.
+	void remove_and_skip();
 
 	// --- Tree passes, processing and pause (node_tree.cpp) ---
 

@@ -1,14 +1,18 @@
 // Binary resource files: the bytes are a file, plain or compressed, whose
 // type and dependencies are read, then loaded stage by stage. Its classes
-// are the core's own.
+// are the core's own and the scene's; a scene that loads is instanced.
 
 #include "fuzz_common.h"
+#include "fuzz_scene.h"
 
 #include "core/io/resource_format_binary.h"
+#include "core/os/memory.h"
 #include "core/project_settings.h"
+#include "scene/main/node.h"
+#include "scene/resources/packed_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
-	fuzz_init();
+	fuzz_init_scene();
 	static ResourceFormatLoaderBinary loader;
 	// Paths are made project-local through the settings store.
 	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
@@ -19,7 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	Ref<ResourceInteractiveLoader> ril = loader.load_interactive(path, path);
 	if (ril.is_valid()) {
 		// Every poll finishes a stage or fails for good.
-		for (int i = 0; i <= ril->get_stage_count() && ril->poll() == OK; i++) {
+		Error err = OK;
+		for (int i = 0; i <= ril->get_stage_count() && (err = ril->poll()) == OK; i++) {
+		}
+		Ref<PackedScene> scene = err == ERR_FILE_EOF ? ril->get_resource() : RES();
+		Node *root = scene.is_valid() ? scene->instance() : nullptr;
+		if (root) {
+			memdelete(root);
 		}
 	}
 	ril.unref();
