@@ -44,8 +44,8 @@ void *Memory::alloc_static(size_t p_bytes, bool p_pad_align) {
 
 	atomic_increment(&alloc_count);
 	*(uint64_t *)mem = p_bytes;
-	atomic_add(&mem_usage, (uint64_t)p_bytes);
-	_raise_peak();
+	// The usage right after this block counts towards the peak; no re-read.
+	atomic_exchange_if_greater(&max_usage, atomic_add(&mem_usage, (uint64_t)p_bytes));
 	return (uint8_t *)mem + PREFIX_SIZE;
 }
 
