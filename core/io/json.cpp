@@ -4,18 +4,6 @@
 #include "core/sort.h"
 #include "core/string_buffer.h"
 
-const char *JSON::tk_name[TK_MAX] = {
-	"'{'",
-	"'}'",
-	"'['",
-	"']'",
-	"identifier",
-	"string",
-	"number",
-	"':'",
-	"','",
-	"EOF",
-};
 
 // --- Tokenizer ---
 
@@ -103,250 +91,459 @@ static Error _read_escape(const CharType *p_str, int &r_index, int &r_line, Char
 	return OK;
 }
 
-// r_index on the opening quote. Runs without escapes are copied at once.
-static Error _read_string(const CharType *p_str, int &r_index, int &r_line, Variant &r_value, String &r_err_str) {
-	r_index++;
-	StringBuffer buffer;
-	int run_start = r_index;
+// --- Parser ---
+
+namespace {
+
+enum TokenType {
+	TK_OBJECT_OPEN,
+	TK_OBJECT_CLOSE,
+	TK_ARRAY_OPEN,
+	TK_ARRAY_CLOSE,
+	TK_IDENTIFIER,
+	TK_STRING,
+	TK_NUMBER,
+	TK_COLON,
+	TK_COMMA,
+	TK_EOF,
+	TK_MAX
+};
+
+const char *const tk_name[TK_MAX] = {
+	"'{'",
+	"'}'",
+	"'['",
+	"']'",
+	"identifier",
+	"string",
+	"number",
+	"':'",
+	"','",
+	"EOF",
+};
+
+// Deeper input fails instead of exhausting the stack.
+const int MAX_DEPTH = 512;
+
+struct Token {
+	TokenType type = TK_EOF;
+	String text; // strings
+	double number = 0;
+	// Identifiers point into the text; only an unknown one becomes a String.
+	const CharType *word = nullptr;
+	int word_length = 0;
+
+	bool is_word(const char *p_word) const {
+		int i = 0;
+		for (; i < word_length; i++) {
+			if (p_word[i] == 0 || word[i] != CharType(p_word[i])) {
+				return false;
+			}
+		}
+		return p_word[i] == 0;
+	}
+};
+
+// Short texts repeat in data (keys above all): equal ones share one
+// copy-on-write body instead of one allocation each. Direct-mapped by hash.
+class TextCache {
+	enum {
+		SLOTS = 512,
+		MAX_LENGTH = 32,
+	};
+	String *texts = nullptr;
+
+public:
+	// Below this many code units of input a cache costs more than it saves.
+	enum {
+		MIN_INPUT = 4096
+	};
+
+	void enable() { texts = memnew_arr(String, SLOTS); }
+
+	String make(const CharType *p_text, int p_len) {
+		if (!texts || p_len > MAX_LENGTH) {
+			return String(p_text, p_len);
+		}
+		String &slot = texts[String::hash(p_text, p_len) & (SLOTS - 1)];
+		if (slot.length() != p_len || memcmp(slot.ptr(), p_text, p_len * sizeof(CharType)) != 0) {
+			slot = String(p_text, p_len);
+		}
+		return slot;
+	}
+
+	TextCache() {}
+	TextCache(const TextCache &) = delete;
+	TextCache &operator=(const TextCache &) = delete;
+	~TextCache() {
+		if (texts) {
+			memdelete_arr(texts);
+		}
+	}
+};
+
+// Code units gathered for a string with escapes; kept across strings.
+class Scratch {
+	CharType *data = nullptr;
+	int capacity = 0;
+
+public:
+	int length = 0;
+
+	const CharType *ptr() const { return data; }
+
+	bool append(const CharType *p_units, int p_count) {
+		if (p_count == 0) {
+			return true;
+		}
+		if (length + p_count > capacity) {
+			int grown = next_power_of_2(uint32_t(length + p_count));
+			void *mem = Memory::realloc_static(data, sizeof(CharType) * grown);
+			ERR_FAIL_COND_V(!mem, false);
+			data = static_cast<CharType *>(mem);
+			capacity = grown;
+		}
+		memcpy(data + length, p_units, sizeof(CharType) * p_count);
+		length += p_count;
+		return true;
+	}
+
+	Scratch() {}
+	Scratch(const Scratch &) = delete;
+	Scratch &operator=(const Scratch &) = delete;
+	~Scratch() {
+		if (data) {
+			Memory::free_static(data);
+		}
+	}
+};
+
+struct Parser {
+	const CharType *str;
+	int len;
+	int index = 0;
+	int line = 0;
+	String &err;
+	TextCache cache;
+	Scratch scratch;
+
+	Parser(const String &p_text, String &r_err) :
+			str(p_text.c_str()), len(p_text.length()), err(r_err) {
+		if (len >= TextCache::MIN_INPUT) {
+			cache.enable();
+		}
+	}
+
+	Error read_string(String &r_text);
+	String escaped_text();
+	Error read_number(double &r_number);
+	Error get_token(Token &r_token);
+	Error parse_value(Variant &r_value, const Token &p_token, int p_depth);
+	Error parse_array(Array &r_array, int p_depth);
+	Error parse_object(Dictionary &r_object, int p_depth);
+};
+
+// index on the opening quote. Runs without escapes are copied at once.
+Error Parser::read_string(String &r_text) {
+	index++;
+	scratch.length = 0;
+	bool escaped = false;
+	int run_start = index;
 	while (true) {
-		CharType c = p_str[r_index];
+		CharType c = str[index];
 		if (c != 0 && c != '"' && c != '\\') {
 			if (c == '\n') {
-				r_line++;
+				line++;
 			}
-			r_index++;
+			index++;
 			continue;
 		}
 		if (c == 0) {
-			return _fail(r_err_str, "Unterminated String");
+			return _fail(err, "Unterminated String");
 		}
-		if (c == '"' && buffer.length() == 0) {
-			r_value = String(p_str + run_start, r_index - run_start);
-			r_index++;
+		if (c == '"' && !escaped) {
+			r_text = cache.make(str + run_start, index - run_start);
+			index++;
 			return OK;
 		}
-		buffer.append(p_str + run_start, r_index - run_start);
+		if (!scratch.append(str + run_start, index - run_start)) {
+			return _fail(err, "Out of memory");
+		}
 		if (c == '"') {
-			r_value = buffer.as_string();
-			r_index++;
+			r_text = escaped_text();
+			index++;
 			return OK;
 		}
-		r_index++;
-		CharType escaped;
-		Error err = _read_escape(p_str, r_index, r_line, escaped, r_err_str);
-		if (err) {
-			return err;
+		index++;
+		CharType unit;
+		Error e = _read_escape(str, index, line, unit, err);
+		if (e) {
+			return e;
 		}
-		buffer.append(escaped);
-		r_index++;
-		run_start = r_index;
+		if (!scratch.append(&unit, 1)) {
+			return _fail(err, "Out of memory");
+		}
+		escaped = true;
+		index++;
+		run_start = index;
 	}
 }
 
-Error JSON::_get_token(const CharType *p_str, int &r_index, int p_len, Token &r_token, int &r_line, String &r_err_str) {
-	if (p_len < 1) {
+// The gathered text as strings with escapes have always come out: up to
+// 62 units it ends at the first zero unit (an escaped "\u0000"); longer
+// texts keep every unit.
+String Parser::escaped_text() {
+	const int SHORT_LENGTH = 62;
+	int length = scratch.length;
+	const CharType *units = scratch.ptr();
+	if (length <= SHORT_LENGTH) {
+		for (int i = 0; i < length; i++) {
+			if (units[i] == 0) {
+				length = i;
+				break;
+			}
+		}
+		return length ? cache.make(units, length) : String();
+	}
+	String text;
+	text.resize(length + 1);
+	CharType *w = text.ptrw();
+	memcpy(w, units, sizeof(CharType) * length);
+	w[length] = 0;
+	return text;
+}
+
+// index on a "-" or a digit. Plain integers of up to 15 digits are exact
+// as doubles and read here; everything else goes to the engine's reader.
+// A "-" that reads as no number gives -0 and does not move.
+Error Parser::read_number(double &r_number) {
+	int at = index;
+	bool negative = str[at] == '-';
+	if (negative) {
+		at++;
+	}
+	int64_t value = 0;
+	int digits = 0;
+	while (is_digit(str[at]) && digits < 16) {
+		value = value * 10 + (str[at] - '0');
+		digits++;
+		at++;
+	}
+	CharType next = str[at];
+	if (digits > 0 && digits <= 15 && !is_digit(next) && next != '.' && next != 'e' && next != 'E') {
+		r_number = negative ? -double(value) : double(value);
+		index = at;
+		return OK;
+	}
+	const CharType *end = nullptr;
+	r_number = String::to_double(str + index, &end);
+	index += end - (str + index);
+	return OK;
+}
+
+Error Parser::get_token(Token &r_token) {
+	if (len < 1) {
 		return ERR_PARSE_ERROR;
 	}
 	while (true) {
-		CharType c = p_str[r_index];
+		CharType c = str[index];
 		switch (c) {
 			case 0:
 				r_token.type = TK_EOF;
 				return OK;
 			case '\n':
-				r_line++;
-				r_index++;
+				line++;
+				index++;
 				continue;
 			case '{':
 				r_token.type = TK_OBJECT_OPEN;
-				r_index++;
+				index++;
 				return OK;
 			case '}':
 				r_token.type = TK_OBJECT_CLOSE;
-				r_index++;
+				index++;
 				return OK;
 			case '[':
 				r_token.type = TK_ARRAY_OPEN;
-				r_index++;
+				index++;
 				return OK;
 			case ']':
 				r_token.type = TK_ARRAY_CLOSE;
-				r_index++;
+				index++;
 				return OK;
 			case ':':
 				r_token.type = TK_COLON;
-				r_index++;
+				index++;
 				return OK;
 			case ',':
 				r_token.type = TK_COMMA;
-				r_index++;
+				index++;
 				return OK;
 			case '"':
 				r_token.type = TK_STRING;
-				return _read_string(p_str, r_index, r_line, r_token.value, r_err_str);
+				return read_string(r_token.text);
 			default:
 				break;
 		}
 		if (c > 0 && c <= 32) {
-			r_index++;
+			index++;
 			continue;
 		}
 		if (c == '-' || (c >= '0' && c <= '9')) {
-			// A "-" that reads as no number gives -0 and does not move.
-			const CharType *end = nullptr;
-			double number = String::to_double(p_str + r_index, &end);
-			r_index += end - (p_str + r_index);
 			r_token.type = TK_NUMBER;
-			r_token.value = number;
-			return OK;
+			return read_number(r_token.number);
 		}
 		if (is_ascii_letter(c)) {
-			int start = r_index;
-			while (is_ascii_letter(p_str[r_index])) {
-				r_index++;
+			int start = index;
+			while (is_ascii_letter(str[index])) {
+				index++;
 			}
 			r_token.type = TK_IDENTIFIER;
-			r_token.value = String(p_str + start, r_index - start);
+			r_token.word = str + start;
+			r_token.word_length = index - start;
 			return OK;
 		}
-		return _fail(r_err_str, "Unexpected character.");
+		return _fail(err, "Unexpected character.");
 	}
 }
 
-// --- Values ---
-
-Error JSON::_parse_value(Variant &r_value, Token &p_token, const CharType *p_str, int &r_index, int p_len, int &r_line, String &r_err_str, int p_depth) {
+Error Parser::parse_value(Variant &r_value, const Token &p_token, int p_depth) {
 	switch (p_token.type) {
 		case TK_OBJECT_OPEN:
 		case TK_ARRAY_OPEN: {
 			if (p_depth >= MAX_DEPTH) {
-				return _fail(r_err_str, "Nesting too deep.");
+				return _fail(err, "Nesting too deep.");
 			}
 			if (p_token.type == TK_ARRAY_OPEN) {
 				Array a;
-				Error err = _parse_array(a, p_str, r_index, p_len, r_line, r_err_str, p_depth + 1);
-				if (err == OK) {
+				Error e = parse_array(a, p_depth + 1);
+				if (e == OK) {
 					r_value = a;
 				}
-				return err;
+				return e;
 			}
 			Dictionary d;
-			Error err = _parse_object(d, p_str, r_index, p_len, r_line, r_err_str, p_depth + 1);
-			if (err == OK) {
+			Error e = parse_object(d, p_depth + 1);
+			if (e == OK) {
 				r_value = d;
 			}
-			return err;
+			return e;
 		}
 		case TK_IDENTIFIER: {
-			String id = p_token.value;
-			if (id == "true") {
+			if (p_token.is_word("true")) {
 				r_value = true;
-			} else if (id == "false") {
+			} else if (p_token.is_word("false")) {
 				r_value = false;
-			} else if (id == "null") {
+			} else if (p_token.is_word("null")) {
 				r_value = Variant();
 			} else {
-				return _fail(r_err_str, "Expected 'true','false' or 'null', got '" + id + "'.");
+				String id(p_token.word, p_token.word_length);
+				return _fail(err, "Expected 'true','false' or 'null', got '" + id + "'.");
 			}
 			return OK;
 		}
 		case TK_NUMBER:
+			r_value = p_token.number;
+			return OK;
 		case TK_STRING:
-			r_value = p_token.value;
+			r_value = p_token.text;
 			return OK;
 		default:
-			return _fail(r_err_str, String("Expected value, got ") + tk_name[p_token.type] + ".");
+			return _fail(err, String("Expected value, got ") + tk_name[p_token.type] + ".");
 	}
 }
 
-Error JSON::_parse_array(Array &r_array, const CharType *p_str, int &r_index, int p_len, int &r_line, String &r_err_str, int p_depth) {
+// Each element is parsed in its place; a failed array is thrown away whole.
+Error Parser::parse_array(Array &r_array, int p_depth) {
 	Token token;
 	bool need_comma = false;
-	while (r_index < p_len) {
-		Error err = _get_token(p_str, r_index, p_len, token, r_line, r_err_str);
-		if (err) {
-			return err;
+	while (index < len) {
+		Error e = get_token(token);
+		if (e) {
+			return e;
 		}
 		if (token.type == TK_ARRAY_CLOSE) {
 			return OK;
 		}
 		if (need_comma) {
 			if (token.type != TK_COMMA) {
-				return _fail(r_err_str, "Expected ','");
+				return _fail(err, "Expected ','");
 			}
 			need_comma = false;
 			continue;
 		}
-		Variant v;
-		err = _parse_value(v, token, p_str, r_index, p_len, r_line, r_err_str, p_depth);
-		if (err) {
-			return err;
+		int at = r_array.size();
+		r_array.resize(at + 1);
+		e = parse_value(r_array[at], token, p_depth);
+		if (e) {
+			return e;
 		}
-		r_array.push_back(v);
 		need_comma = true;
 	}
 	return ERR_PARSE_ERROR;
 }
 
-Error JSON::_parse_object(Dictionary &r_object, const CharType *p_str, int &r_index, int p_len, int &r_line, String &r_err_str, int p_depth) {
+Error Parser::parse_object(Dictionary &r_object, int p_depth) {
 	Token token;
 	bool need_comma = false;
-	while (r_index < p_len) {
-		Error err = _get_token(p_str, r_index, p_len, token, r_line, r_err_str);
-		if (err) {
-			return err;
+	while (index < len) {
+		Error e = get_token(token);
+		if (e) {
+			return e;
 		}
 		if (token.type == TK_OBJECT_CLOSE) {
 			return OK;
 		}
 		if (need_comma) {
 			if (token.type != TK_COMMA) {
-				return _fail(r_err_str, "Expected '}' or ','");
+				return _fail(err, "Expected '}' or ','");
 			}
 			need_comma = false;
 			continue;
 		}
 		if (token.type != TK_STRING) {
-			return _fail(r_err_str, "Expected key");
+			return _fail(err, "Expected key");
 		}
-		String key = token.value;
-		err = _get_token(p_str, r_index, p_len, token, r_line, r_err_str);
-		if (err) {
-			return err;
+		String key = token.text;
+		e = get_token(token);
+		if (e) {
+			return e;
 		}
 		if (token.type != TK_COLON) {
-			return _fail(r_err_str, "Expected ':'");
+			return _fail(err, "Expected ':'");
 		}
-		if (r_index >= p_len) {
+		if (index >= len) {
 			return ERR_PARSE_ERROR;
 		}
-		err = _get_token(p_str, r_index, p_len, token, r_line, r_err_str);
-		if (err) {
-			return err;
+		e = get_token(token);
+		if (e) {
+			return e;
 		}
-		Variant v;
-		err = _parse_value(v, token, p_str, r_index, p_len, r_line, r_err_str, p_depth);
-		if (err) {
-			return err;
+		// Parsed in its place: a repeated key keeps its place and takes the
+		// later value; a failed object is thrown away whole.
+		e = parse_value(r_object[key], token, p_depth);
+		if (e) {
+			return e;
 		}
-		r_object[key] = v;
 		need_comma = true;
 	}
 	return ERR_PARSE_ERROR;
 }
 
+} // namespace
+
 Error JSON::parse(const String &p_json, Variant &r_value, String &r_err_string, int &r_err_line) {
-	const CharType *str = p_json.c_str();
-	int index = 0;
-	int len = p_json.length();
-	Token token;
+	Parser parser(p_json, r_err_string);
 	r_err_line = 0;
-	Error err = _get_token(str, index, len, token, r_err_line, r_err_string);
+	Token token;
+	Error err = parser.get_token(token);
+	r_err_line = parser.line;
 	if (err) {
 		return err;
 	}
 	Variant value;
-	err = _parse_value(value, token, str, index, len, r_err_line, r_err_string, 0);
+	err = parser.parse_value(value, token, 0);
+	r_err_line = parser.line;
 	if (err == OK) {
 		r_value = value;
 	}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 #include <string>
 
@@ -83,6 +84,60 @@ TEST(JSON, SurrogatePairsJoinAndLoneOnesStay) {
 	String then_a = a[3];
 	ASSERT_EQ(then_a.length(), 2);
 	EXPECT_EQ(then_a[1], 'A');
+}
+
+// Numbers read exactly as the engine's decimal reader reads them.
+TEST(JSON, NumbersMatchTheDecimalReader) {
+	const char *texts[] = { "0", "-0", "7", "007", "-12", "123456789012345", "-999999999999999", "1234567890123456", "12345678901234567890", "5.", "0.1", "-2.675", "1e2", "4E-3", "123.456e+2", "9007199254740993" };
+	for (const char *text : texts) {
+		SCOPED_TRACE(text);
+		JsonResult r = parse_json(S(text));
+		ASSERT_EQ(r.err, OK);
+		double expected = String::to_double(S(text).c_str());
+		double got = r.value;
+		EXPECT_EQ(memcmp(&got, &expected, sizeof(double)), 0);
+	}
+}
+
+// An escaped "\u0000" ends a string of up to 62 code units; a longer one
+// keeps it and everything after.
+TEST(JSON, EscapedZeroCutsOnlyShortStrings) {
+	std::string tail(70, 'x');
+	JsonResult r = parse_json(S(("[\"ab\\u0000cd\", \"\\u0000cd\", \"ab\\u0000" + tail + "\"]").c_str()));
+	ASSERT_EQ(r.err, OK);
+	Array a = r.value;
+	EXPECT_EQ(str(a[0]), "ab");
+	EXPECT_EQ(String(a[1]).length(), 0);
+	String long_text = a[2];
+	ASSERT_EQ(long_text.length(), 73);
+	EXPECT_EQ(long_text[2], 0);
+	EXPECT_EQ(long_text[72], 'x');
+}
+
+// Long texts share the bodies of repeated short strings: the values must
+// be the ones a short text gives, and stay independent when changed.
+TEST(JSON, LongTextsGiveTheSameValuesAsShortOnes) {
+	const std::string record = "{\"name\":\"turtle\",\"tag\":\"a\\u0000b\",\"n\":[1,2.5,-3e1],\"ok\":true}";
+	JsonResult one = parse_json(S(record.c_str()));
+	ASSERT_EQ(one.err, OK);
+	std::string text = "[";
+	for (int i = 0; i < 200; i++) {
+		text += (i ? "," : "") + record;
+	}
+	text += "]";
+	ASSERT_GT(text.size(), 4096u);
+	JsonResult many = parse_json(S(text.c_str()));
+	ASSERT_EQ(many.err, OK);
+	Array records = many.value;
+	ASSERT_EQ(records.size(), 200);
+	const std::string expected = str(JSON::print(one.value));
+	for (int i = 0; i < records.size(); i++) {
+		ASSERT_EQ(str(JSON::print(records[i])), expected) << i;
+	}
+	Dictionary first = records[0];
+	String name = first["name"];
+	name[0] = 'T';
+	EXPECT_EQ(str(Dictionary(records[1])["name"]), "turtle");
 }
 
 TEST(JSON, ReportsErrorsWithTheirLine) {
