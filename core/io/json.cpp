@@ -151,7 +151,14 @@ class TextCache {
 		SLOTS = 512,
 		MAX_LENGTH = 32,
 	};
-	String *texts = nullptr;
+	// The hash and length are kept beside the text, so a slot holding
+	// another text is passed over without reading its body.
+	struct Slot {
+		uint32_t hash = 0;
+		int length = -1;
+		String text;
+	};
+	Slot *slots = nullptr;
 
 public:
 	// Below this many code units of input a cache costs more than it saves.
@@ -159,25 +166,28 @@ public:
 		MIN_INPUT = 4096
 	};
 
-	void enable() { texts = memnew_arr(String, SLOTS); }
+	void enable() { slots = memnew_arr(Slot, SLOTS); }
 
 	String make(const CharType *p_text, int p_len) {
-		if (!texts || p_len > MAX_LENGTH) {
+		if (!slots || p_len == 0 || p_len > MAX_LENGTH) {
 			return String(p_text, p_len);
 		}
-		String &slot = texts[String::hash(p_text, p_len) & (SLOTS - 1)];
-		if (slot.length() != p_len || memcmp(slot.ptr(), p_text, p_len * sizeof(CharType)) != 0) {
-			slot = String(p_text, p_len);
+		uint32_t hash = String::hash(p_text, p_len);
+		Slot &slot = slots[hash & (SLOTS - 1)];
+		if (slot.hash != hash || slot.length != p_len || memcmp(slot.text.ptr(), p_text, p_len * sizeof(CharType)) != 0) {
+			slot.text = String(p_text, p_len);
+			slot.hash = hash;
+			slot.length = p_len;
 		}
-		return slot;
+		return slot.text;
 	}
 
 	TextCache() {}
 	TextCache(const TextCache &) = delete;
 	TextCache &operator=(const TextCache &) = delete;
 	~TextCache() {
-		if (texts) {
-			memdelete_arr(texts);
+		if (slots) {
+			memdelete_arr(slots);
 		}
 	}
 };
