@@ -564,6 +564,69 @@ Error JSON::parse(const String &p_json, Variant &r_value, String &r_err_string, 
 
 namespace {
 
+// The text being printed: one String grown by doubling, written through a
+// pointer taken once per growth, and cut to its length at the end.
+class TextOut {
+	String text;
+	CharType *data = nullptr;
+	int length = 0;
+	int capacity = 0;
+
+	void _grow(int p_needed) {
+		int size = next_power_of_2(uint32_t(p_needed + 1));
+		if (text.resize(size) != OK) {
+			// Past 2^31 bytes of text: writing on would corrupt memory.
+			ERR_PRINT("Out of memory printing JSON.");
+			CRASH_NOW();
+		}
+		data = text.ptrw();
+		capacity = size - 1;
+	}
+
+public:
+	_FORCE_INLINE_ CharType *reserve(int p_units) {
+		if (length + p_units > capacity) {
+			_grow(length + p_units);
+		}
+		return data + length;
+	}
+	_FORCE_INLINE_ void advance(int p_units) { length += p_units; }
+
+	_FORCE_INLINE_ void append(CharType p_char) {
+		*reserve(1) = p_char;
+		length++;
+	}
+	// Bytes widen as signed values, as everywhere in String.
+	void append(const char *p_str) {
+		int len = int(strlen(p_str));
+		CharType *w = reserve(len);
+		for (int i = 0; i < len; i++) {
+			w[i] = (signed char)p_str[i];
+		}
+		length += len;
+	}
+	// Up to the first zero unit, as StringBuffer appends.
+	void append(const String &p_text) {
+		const CharType *c = p_text.c_str();
+		int len = 0;
+		int whole = p_text.length();
+		while (len < whole && c[len]) {
+			len++;
+		}
+		memcpy(reserve(len), c, len * sizeof(CharType));
+		length += len;
+	}
+
+	String finish() {
+		if (length == 0) {
+			return String();
+		}
+		data[length] = 0;
+		text.resize(length + 1);
+		return text;
+	}
+};
+
 struct PrintContext {
 	String indent;
 	bool sort_keys = false;
@@ -571,8 +634,7 @@ struct PrintContext {
 	const char *end_line = "";
 	// The arrays and dictionaries being printed around the current value.
 	Vector<Variant> open;
-	// The whole text is gathered here: pieces are appended in place.
-	StringBuffer out;
+	TextOut out;
 };
 
 struct VariantLess {
@@ -589,51 +651,57 @@ static void _append_indent(int p_count, PrintContext &p_ctx) {
 	}
 }
 
+// The escape letter of a code unit String::json_escape escapes, or 0.
+static _FORCE_INLINE_ char _escape_letter(CharType p_char) {
+	switch (p_char) {
+		case '\\':
+			return '\\';
+		case 8:
+			return 'b';
+		case 12:
+			return 'f';
+		case 10:
+			return 'n';
+		case 13:
+			return 'r';
+		case 9:
+			return 't';
+		case 11:
+			return 'v';
+		case '"':
+			return '"';
+		default:
+			return 0;
+	}
+}
+
 // String::json_escape in one pass: a backslash, the control characters 8,
 // 12, 10, 13, 9 and 11, and the double quote get a backslash; everything
-// else is written as it is.
-static void _append_string(const String &p_text, StringBuffer &r_out) {
-	r_out.append('"');
+// else is written as it is. A zero unit ends the run of plain units it is
+// in: nothing more is written until the next escaped unit.
+static void _append_string(const String &p_text, TextOut &r_out) {
 	const CharType *c = p_text.c_str();
 	int len = p_text.length();
-	int run = 0;
+	// At most two units out per unit in, and the quotes.
+	CharType *w = r_out.reserve(2 * len + 2);
+	CharType *start = w;
+	*w++ = '"';
+	bool cut = false;
 	for (int i = 0; i < len; i++) {
-		char escaped = 0;
-		switch (c[i]) {
-			case '\\':
-				escaped = '\\';
-				break;
-			case 8:
-				escaped = 'b';
-				break;
-			case 12:
-				escaped = 'f';
-				break;
-			case 10:
-				escaped = 'n';
-				break;
-			case 13:
-				escaped = 'r';
-				break;
-			case 9:
-				escaped = 't';
-				break;
-			case 11:
-				escaped = 'v';
-				break;
-			case '"':
-				escaped = '"';
-				break;
-			default:
-				continue;
+		CharType unit = c[i];
+		char escaped = unit > '\\' ? 0 : _escape_letter(unit);
+		if (escaped) {
+			*w++ = '\\';
+			*w++ = escaped;
+			cut = false;
+		} else if (unit == 0) {
+			cut = true;
+		} else if (!cut) {
+			*w++ = unit;
 		}
-		r_out.append(c + run, i - run);
-		r_out.append('\\');
-		r_out.append(CharType(escaped));
-		run = i + 1;
 	}
-	r_out.append(c + run, len - run);
-	r_out.append('"');
+	*w++ = '"';
+	r_out.advance(int(w - start));
 }
 
 static bool _same_container(const Variant &p_a, const Variant &p_b) {
@@ -702,8 +770,10 @@ static void _print_dictionary(const Dictionary &p_dict, int p_depth, PrintContex
 			_print_member(keys[i], *p_dict.getptr(keys[i]), i == 0, p_depth, p_ctx);
 		}
 	} else {
+		bool first = true;
 		for (const Variant *key = p_dict.next(); key; key = p_dict.next(key)) {
-			_print_member(*key, *p_dict.getptr(*key), key == p_dict.next(), p_depth, p_ctx);
+			_print_member(*key, *p_dict.getptr(*key), first, p_depth, p_ctx);
+			first = false;
 		}
 	}
 	p_ctx.out.append(p_ctx.end_line);
@@ -762,5 +832,5 @@ String JSON::print(const Variant &p_var, const String &p_indent, bool p_sort_key
 		ctx.end_line = "\n";
 	}
 	_print_var(p_var, 0, ctx);
-	return ctx.out.as_string();
+	return ctx.out.finish();
 }

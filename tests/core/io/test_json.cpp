@@ -253,6 +253,22 @@ TEST(JSON, PrintsEachType) {
 	EXPECT_EQ(str(JSON::print(bytes)), "\"" + str(String(Variant(bytes))) + "\"");
 }
 
+// A zero unit inside a string drops the plain units after it, up to the
+// next escaped one.
+TEST(JSON, PrintingStopsEachRunAtAZeroUnit) {
+	const CharType units[] = { 'a', 'b', 0, 'c', '"', 'e', 0, 'g', '\n', 'h', 0 };
+	String text;
+	text.resize(12);
+	for (int i = 0; i < 11; i++) {
+		text[i] = units[i];
+	}
+	text[11] = 0;
+	EXPECT_EQ(str(JSON::print(text)), "\"ab\\\"e\\nh\"");
+	Dictionary d;
+	d[text] = 1;
+	EXPECT_EQ(str(JSON::print(d, "\t")), "{\n\t\"ab\\\"e\\nh\": 1\n}");
+}
+
 TEST(JSON, ContainerThatHoldsItselfPrintsNull) {
 	ErrorCapture capture;
 	Dictionary d;
