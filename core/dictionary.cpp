@@ -319,12 +319,13 @@ const Variant &Dictionary::operator[](const Variant &p_key) const {
 }
 
 const Variant *Dictionary::getptr(const Variant &p_key) const {
-	Entry *e = _p->find(p_key);
-	return e ? &e->value : nullptr;
+	return const_cast<Dictionary *>(this)->getptr(p_key);
 }
 
 Variant *Dictionary::getptr(const Variant &p_key) {
-	Entry *e = _p->find(p_key);
+	// A key handed out by next() is found without hashing (walks do this).
+	int32_t slot = _p->slot_of_key_pointer(&p_key);
+	Entry *e = slot != NONE ? &_p->at(slot) : _p->find(p_key);
 	return e ? &e->value : nullptr;
 }
 
