@@ -92,6 +92,25 @@ public:
 	Error resize(int p_size);
 	inline void clear() { resize(0); }
 
+	// resize() to p_count more elements, giving the now unique elements, or
+	// null when the vector could not grow. Unshared storage whose block has
+	// room for trivial elements only changes its size, without a call:
+	// appending one at a time stays cheap.
+	inline T *expand(int p_count) {
+		if (std::is_trivially_constructible<T>::value && _ptr) {
+			uint32_t size = *_get_size_ptr();
+			uint64_t bytes = (uint64_t(size) + uint32_t(p_count)) * sizeof(T);
+			if (bytes <= _get_alloc_size(size) && __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) == 1) {
+				*_get_size_ptr() = size + p_count;
+				return _ptr;
+			}
+		}
+		if (resize(size() + p_count) != OK) {
+			return nullptr;
+		}
+		return _ptr;
+	}
+
 	template <class C>
 	void sort_custom() {
 		int len = size();
