@@ -176,8 +176,9 @@ void Variant::operator=(const Variant &p_variant) {
 }
 
 Variant::Variant(const Variant &p_variant) {
-	type = NIL;
-	reference(p_variant);
+	// A fresh value has nothing to release: build the payload in place.
+	_copy_payload(_data, p_variant);
+	type = p_variant.type;
 }
 
 template <class T>
