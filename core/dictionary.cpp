@@ -9,7 +9,8 @@
 // --- Body ---
 //
 // Entries live in segments that never move once made (segment s holds
-// FIRST_SEGMENT << s entries), so a pointer to a key or value stays valid
+// FIRST_SEGMENT << s entries; the first lives inside the body, so a small
+// dictionary is one block), and a pointer to a key or value stays valid
 // until that entry is erased, as callers of operator[] and next() expect.
 // Insertion order is a doubly linked list of slot numbers; an erased slot
 // is reused by a later insertion, which still goes last in the order.
@@ -35,10 +36,30 @@ struct Entry {
 static_assert(sizeof(Entry) == 64, "one entry per cache line");
 
 enum {
-	FIRST_SEGMENT = 4,
-	MAX_SEGMENTS = 24,
+	FIRST_SEGMENT = 8,
+	MAX_SEGMENTS = 22,
 	SMALL_COUNT = 8,
 };
+
+int _segment_of(int32_t p_slot) {
+	uint32_t group = uint32_t(p_slot) / FIRST_SEGMENT + 1;
+	return 31 - __builtin_clz(group);
+}
+
+int32_t _segment_start(int p_segment) {
+	return FIRST_SEGMENT * ((1 << p_segment) - 1);
+}
+
+// Releases the live entries reached from p_first, each once.
+void _destroy_entries(Entry *const *p_segments, int32_t p_first) {
+	for (int32_t i = p_first; i != NONE;) {
+		int s = _segment_of(i);
+		Entry &e = p_segments[s][i - _segment_start(s)];
+		i = e.next;
+		e.key.~Variant();
+		e.value.~Variant();
+	}
+}
 
 } // namespace
 
@@ -53,16 +74,17 @@ struct DictionaryData {
 	int32_t segment_count = 0;
 	uint32_t bucket_mask = 0;
 	int32_t *buckets = nullptr;
-	Entry *segments[MAX_SEGMENTS] = {};
+	// Segments past the first, made with the second one (index 0 unused).
+	Entry **more = nullptr;
+	alignas(Entry) unsigned char first_segment[sizeof(Entry) * FIRST_SEGMENT];
 
-	static int _segment_of(int32_t p_slot) {
-		uint32_t group = uint32_t(p_slot) / FIRST_SEGMENT + 1;
-		return 31 - __builtin_clz(group);
+	Entry *segment(int p_segment) const {
+		return p_segment == 0 ? reinterpret_cast<Entry *>(const_cast<unsigned char *>(first_segment)) : more[p_segment];
 	}
 
 	Entry &at(int32_t p_slot) const {
 		int s = _segment_of(p_slot);
-		return segments[s][p_slot - FIRST_SEGMENT * ((1 << s) - 1)];
+		return segment(s)[p_slot - _segment_start(s)];
 	}
 
 	Entry *find(const Variant &p_key, uint32_t p_hash) const;
@@ -75,12 +97,17 @@ struct DictionaryData {
 	// The slot whose key is p_key itself, or NONE.
 	int32_t slot_of_key_pointer(const Variant *p_key) const;
 
-	~DictionaryData() { clear(); }
+	DictionaryData() {}
+	DictionaryData(const DictionaryData &) = delete;
+	DictionaryData &operator=(const DictionaryData &) = delete;
+	~DictionaryData();
 
 private:
 	int32_t _take_slot();
 	void _link_bucket(int32_t p_slot);
 	bool _rebuild_buckets(uint32_t p_size);
+	void _free_storage(Entry **p_more, int p_segment_count, int32_t *p_buckets);
+	void _release_in_place();
 };
 
 Entry *DictionaryData::find(const Variant &p_key, uint32_t p_hash) const {
@@ -115,11 +142,18 @@ int32_t DictionaryData::_take_slot() {
 		return NONE;
 	}
 	if (s == segment_count) {
-		void *mem = Memory::alloc_static(sizeof(Entry) * (size_t(FIRST_SEGMENT) << s));
-		if (!mem) {
-			return NONE;
+		if (s > 0 && !more) {
+			more = static_cast<Entry **>(Memory::alloc_static(sizeof(Entry *) * MAX_SEGMENTS));
+			if (!more) {
+				return NONE;
+			}
 		}
-		segments[s] = static_cast<Entry *>(mem);
+		if (s > 0) {
+			more[s] = static_cast<Entry *>(Memory::alloc_static(sizeof(Entry) * (size_t(FIRST_SEGMENT) << s)));
+			if (!more[s]) {
+				return NONE;
+			}
+		}
 		segment_count++;
 	}
 	return slots++;
@@ -223,41 +257,73 @@ bool DictionaryData::erase(const Variant &p_key) {
 	return true;
 }
 
+void DictionaryData::_free_storage(Entry **p_more, int p_segment_count, int32_t *p_buckets) {
+	for (int s = 1; s < p_segment_count; s++) {
+		Memory::free_static(p_more[s]);
+	}
+	if (p_more) {
+		Memory::free_static(p_more);
+	}
+	if (p_buckets) {
+		Memory::free_static(p_buckets);
+	}
+}
+
 void DictionaryData::clear() {
 	if (segment_count == 0) {
 		return;
 	}
 	// The body reads empty before any value is released: releasing one may
-	// run code that uses this dictionary again.
-	DictionaryData old;
-	old.first = first;
-	old.segment_count = segment_count;
-	old.buckets = buckets;
-	for (int s = 0; s < segment_count; s++) {
-		old.segments[s] = segments[s];
-		segments[s] = nullptr;
+	// run code that uses this dictionary again. The entries of the inline
+	// segment move out by their bytes first, as Vector moves values.
+	Entry *moved = static_cast<Entry *>(Memory::alloc_static(sizeof(first_segment)));
+	if (!moved) {
+		// No room to move them: release them where they are.
+		_release_in_place();
+		return;
 	}
+	Entry *old_segments[MAX_SEGMENTS];
+	memcpy(static_cast<void *>(moved), first_segment, sizeof(first_segment));
+	old_segments[0] = moved;
+	for (int s = 1; s < segment_count; s++) {
+		old_segments[s] = more[s];
+	}
+	int32_t old_first = first;
+	Entry **old_more = more;
+	int old_segment_count = segment_count;
+	int32_t *old_buckets = buckets;
 	count = 0;
 	slots = 0;
 	first = last = free_list = NONE;
 	segment_count = 0;
 	buckets = nullptr;
 	bucket_mask = 0;
+	more = nullptr;
 
-	for (int32_t i = old.first; i != NONE;) {
-		Entry &e = old.at(i);
-		i = e.next;
-		e.key.~Variant();
-		e.value.~Variant();
+	_destroy_entries(old_segments, old_first);
+	Memory::free_static(moved);
+	_free_storage(old_more, old_segment_count, old_buckets);
+}
+
+void DictionaryData::_release_in_place() {
+	Entry *segments[MAX_SEGMENTS];
+	for (int s = 0; s < segment_count; s++) {
+		segments[s] = segment(s);
 	}
-	for (int s = 0; s < old.segment_count; s++) {
-		Memory::free_static(old.segments[s]);
-	}
-	if (old.buckets) {
-		Memory::free_static(old.buckets);
-	}
-	old.segment_count = 0;
-	old.buckets = nullptr;
+	_destroy_entries(segments, first);
+	_free_storage(more, segment_count, buckets);
+	count = 0;
+	slots = 0;
+	first = last = free_list = NONE;
+	segment_count = 0;
+	buckets = nullptr;
+	bucket_mask = 0;
+	more = nullptr;
+}
+
+DictionaryData::~DictionaryData() {
+	// No handle is left, so nothing can reach the body while it goes.
+	_release_in_place();
 }
 
 int32_t DictionaryData::slot_of_key_pointer(const Variant *p_key) const {
@@ -265,7 +331,7 @@ int32_t DictionaryData::slot_of_key_pointer(const Variant *p_key) const {
 	int32_t base = 0;
 	for (int s = 0; s < segment_count; s++) {
 		int32_t size = FIRST_SEGMENT << s;
-		const char *begin = reinterpret_cast<const char *>(segments[s]);
+		const char *begin = reinterpret_cast<const char *>(segment(s));
 		if (addr >= begin && addr < begin + sizeof(Entry) * size) {
 			size_t offset = addr - begin;
 			int32_t slot = base + int32_t(offset / sizeof(Entry));

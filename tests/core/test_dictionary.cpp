@@ -205,6 +205,15 @@ TEST(Dictionary, EntriesStayPutWhileOthersComeAndGo) {
 	EXPECT_TRUE(same(*d.next(&copy_of_key), 1000));
 	Variant absent = 498;
 	EXPECT_EQ(d.next(&absent), nullptr);
+
+	// Cleared through another handle, the body starts over.
+	Dictionary other = d;
+	other.clear();
+	EXPECT_EQ(d.size(), 0);
+	EXPECT_EQ(d.next(), nullptr);
+	d["again"] = 3;
+	EXPECT_TRUE(same(d.keys(), array_of({ "again" })));
+	EXPECT_EQ(int(other["again"]), 3);
 }
 
 TEST(Dictionary, HashMixesKeysAndValuesInOrder) {
