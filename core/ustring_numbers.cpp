@@ -5,6 +5,7 @@
 #include "core/ustring.h"
 
 #include "core/char_utils.h"
+#include "core/number_format.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,12 +16,10 @@
 // 12 decimals. A 256-byte buffer would cut values above about 1e243.
 static const int FIXED_BUFFER_SIZE = 350;
 
-// printf's "%lf" with trailing zeros stripped, without printf, for the
-// values where the result is certain: below 1e7 the product by 10^6 is off
-// by far less than 0.01, so unless it lies that close to a half the
-// rounding to 6 decimals is the one printf makes on the exact value.
-// False when printf must decide.
-static bool _num_fixed6_quick(double p_num, char *r_buf) {
+// Below 1e7 the product by 10^6 is off by far less than 0.01, so unless
+// it lies that close to a half the rounding to 6 decimals is the one
+// printf makes on the exact value.
+bool num_fixed6_quick(double p_num, char *r_buf) {
 	double magnitude = std::fabs(p_num);
 	if (!(magnitude < 1e7)) {
 		return false; // large, infinite or NaN
@@ -70,7 +69,7 @@ String String::num(double p_num, int p_decimals) {
 		p_decimals = 12;
 	}
 	char buf[FIXED_BUFFER_SIZE];
-	if (p_decimals < 0 && _num_fixed6_quick(p_num, buf)) {
+	if (p_decimals < 0 && num_fixed6_quick(p_num, buf)) {
 		return buf;
 	}
 	if (p_decimals < 0) {

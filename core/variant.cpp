@@ -77,6 +77,13 @@ void Variant::static_assign(const Variant &) {
 
 // --- Copy and release ---
 
+// A heap-held payload straight from the counted allocator: memnew's hooks
+// do nothing for these plain math types.
+template <class T>
+static _FORCE_INLINE_ T *_new_block(const T &p_from) {
+	return memnew_placement(Memory::alloc_static(sizeof(T)), T(p_from));
+}
+
 void Variant::_copy_payload(Data &r_data, const Variant &p_source) {
 	void *mem = r_data._mem;
 	const Data &src = p_source._data;
@@ -89,12 +96,12 @@ void Variant::_copy_payload(Data &r_data, const Variant &p_source) {
 		case VECTOR2: memnew_placement(mem, Vector2(*p_source._as<Vector2>())); break;
 		case RECT2: memnew_placement(mem, Rect2(*p_source._as<Rect2>())); break;
 		case VECTOR3: memnew_placement(mem, Vector3(*p_source._as<Vector3>())); break;
-		case TRANSFORM2D: r_data._transform2d = memnew(Transform2D(*src._transform2d)); break;
+		case TRANSFORM2D: r_data._transform2d = _new_block<Transform2D>(*src._transform2d); break;
 		case PLANE: memnew_placement(mem, Plane(*p_source._as<Plane>())); break;
 		case QUAT: memnew_placement(mem, Quat(*p_source._as<Quat>())); break;
-		case AABB: r_data._aabb = memnew(::AABB(*src._aabb)); break;
-		case BASIS: r_data._basis = memnew(Basis(*src._basis)); break;
-		case TRANSFORM: r_data._transform = memnew(Transform(*src._transform)); break;
+		case AABB: r_data._aabb = _new_block<::AABB>(*src._aabb); break;
+		case BASIS: r_data._basis = _new_block<Basis>(*src._basis); break;
+		case TRANSFORM: r_data._transform = _new_block<Transform>(*src._transform); break;
 		case COLOR: memnew_placement(mem, Color(*p_source._as<Color>())); break;
 		case NODE_PATH: memnew_placement(mem, NodePath(*p_source._as<NodePath>())); break;
 		case _RID: memnew_placement(mem, RID(*p_source._as<RID>())); break;

@@ -124,9 +124,21 @@ public:
 	void sort() { sort_custom<_DefaultComparator<T>>(); }
 
 	inline void operator=(const Vector &p_from) { _copy_from(p_from); }
+	// Takes the storage over: no count changes, and p_from is left empty.
+	inline void operator=(Vector &&p_from) {
+		if (_ptr == p_from._ptr) {
+			return;
+		}
+		T *old = _ptr;
+		_ptr = p_from._ptr;
+		p_from._ptr = nullptr;
+		_unref(old);
+	}
 
 	Vector() {}
 	Vector(const Vector &p_from) { _copy_from(p_from); }
+	Vector(Vector &&p_from) :
+			_ptr(p_from._ptr) { p_from._ptr = nullptr; }
 	~Vector() { _unref(_ptr); }
 };
 

@@ -1,9 +1,10 @@
 #include "core/io/json.h"
 
 #include "core/char_utils.h"
+#include "core/number_format.h"
 #include "core/sort.h"
-#include "core/string_buffer.h"
 
+#include <cstring>
 
 // --- Tokenizer ---
 
@@ -805,9 +806,15 @@ static void _print_var(const Variant &p_var, int p_depth, PrintContext &p_ctx) {
 		case Variant::INT:
 			p_ctx.out.append(itos(int64_t(p_var)));
 			return;
-		case Variant::REAL:
-			p_ctx.out.append(rtos(double(p_var)));
+		case Variant::REAL: {
+			char text[32];
+			if (num_fixed6_quick(double(p_var), text)) {
+				p_ctx.out.append(text);
+			} else {
+				p_ctx.out.append(rtos(double(p_var)));
+			}
 			return;
+		}
 		case Variant::POOL_INT_ARRAY:
 		case Variant::POOL_REAL_ARRAY:
 		case Variant::POOL_STRING_ARRAY:
