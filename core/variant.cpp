@@ -182,6 +182,19 @@ void Variant::operator=(const Variant &p_variant) {
 	}
 }
 
+void Variant::operator=(Variant &&p_variant) {
+	if (this == &p_variant) {
+		return;
+	}
+	// Taken first: p_variant may live inside the payload clear() releases.
+	Data taken = p_variant._data;
+	Type taken_type = p_variant.type;
+	p_variant.type = NIL;
+	clear();
+	_data = taken;
+	type = taken_type;
+}
+
 Variant::Variant(const Variant &p_variant) {
 	// A fresh value has nothing to release: build the payload in place.
 	_copy_payload(_data, p_variant);
@@ -292,6 +305,11 @@ Variant::Variant(double p_double) {
 Variant::Variant(const String &p_string) {
 	type = STRING;
 	memnew_placement(_data._mem, String(p_string));
+}
+
+Variant::Variant(String &&p_string) {
+	type = STRING;
+	memnew_placement(_data._mem, String(static_cast<String &&>(p_string)));
 }
 
 Variant::Variant(const StringName &p_string) {

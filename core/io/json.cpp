@@ -249,7 +249,7 @@ struct Parser {
 	String escaped_text();
 	Error read_number(double &r_number);
 	Error get_token(Token &r_token);
-	Error parse_value(Variant &r_value, const Token &p_token, int p_depth);
+	Error parse_value(Variant &r_value, Token &p_token, int p_depth);
 	Error parse_array(Array &r_array, int p_depth);
 	Error parse_object(Dictionary &r_object, int p_depth);
 };
@@ -324,31 +324,75 @@ String Parser::escaped_text() {
 	return text;
 }
 
-// index on a "-" or a digit. Plain integers of up to 15 digits are exact
-// as doubles and read here; everything else goes to the engine's reader.
-// A "-" that reads as no number gives -0 and does not move.
+// Exact powers of ten in long double, as far as 10^27 (5^27 < 2^64).
+static const long double exact_powers_of_10[] = {
+	1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L,
+	1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L
+};
+
+// index on a "-" or a digit. Numbers of up to 18 digits whose point moves
+// at most 27 places are read here exactly as the engine's reader reads
+// them: the digits as an exact integer, then one long double division or
+// product by an exact power of ten, then the double. Everything else goes
+// to that reader. A "-" that reads as no number gives -0 and does not move.
 Error Parser::read_number(double &r_number) {
 	int at = index;
 	bool negative = str[at] == '-';
 	if (negative) {
 		at++;
 	}
-	int64_t value = 0;
+	int64_t mantissa = 0;
 	int digits = 0;
-	while (is_digit(str[at]) && digits < 16) {
-		value = value * 10 + (str[at] - '0');
-		digits++;
+	int before_point = -1;
+	bool quick = true;
+	while (quick) {
+		CharType c = str[at];
+		if (is_digit(c)) {
+			if (digits == 18) {
+				quick = false;
+				break;
+			}
+			mantissa = mantissa * 10 + (c - '0');
+			digits++;
+		} else if (c == '.' && before_point < 0) {
+			before_point = digits;
+		} else {
+			break;
+		}
 		at++;
 	}
-	CharType next = str[at];
-	if (digits > 0 && digits <= 15 && !is_digit(next) && next != '.' && next != 'e' && next != 'E') {
-		r_number = negative ? -double(value) : double(value);
-		index = at;
+	int64_t exponent = (before_point < 0 ? digits : before_point) - digits;
+	if (quick && (str[at] == 'e' || str[at] == 'E')) {
+		// As the reader: no digit after the sign leaves the "e" unread.
+		int p = at + 1;
+		bool exp_negative = str[p] == '-';
+		if (str[p] == '-' || str[p] == '+') {
+			p++;
+		}
+		int exp = 0;
+		int exp_digits = 0;
+		while (is_digit(str[p]) && exp_digits < 4) {
+			exp = exp * 10 + (str[p] - '0');
+			exp_digits++;
+			p++;
+		}
+		quick = !is_digit(str[p]);
+		if (exp_digits > 0) {
+			exponent += exp_negative ? -exp : exp;
+			at = p;
+		}
+	}
+	if (!quick || digits == 0 || exponent < -27 || exponent > 27) {
+		const CharType *end = nullptr;
+		r_number = String::to_double(str + index, &end);
+		index += end - (str + index);
 		return OK;
 	}
-	const CharType *end = nullptr;
-	r_number = String::to_double(str + index, &end);
-	index += end - (str + index);
+	long double fraction = mantissa;
+	long double scale = exact_powers_of_10[exponent < 0 ? -exponent : exponent];
+	double value = double(exponent < 0 ? fraction / scale : fraction * scale);
+	r_number = negative ? -value : value;
+	index = at;
 	return OK;
 }
 
@@ -418,7 +462,7 @@ Error Parser::get_token(Token &r_token) {
 	}
 }
 
-Error Parser::parse_value(Variant &r_value, const Token &p_token, int p_depth) {
+Error Parser::parse_value(Variant &r_value, Token &p_token, int p_depth) {
 	switch (p_token.type) {
 		case TK_OBJECT_OPEN:
 		case TK_ARRAY_OPEN: {
@@ -457,7 +501,8 @@ Error Parser::parse_value(Variant &r_value, const Token &p_token, int p_depth) {
 			r_value = p_token.number;
 			return OK;
 		case TK_STRING:
-			r_value = p_token.text;
+			// The token's text is read once: its storage moves on.
+			r_value = Variant(static_cast<String &&>(p_token.text));
 			return OK;
 		default:
 			return _fail(err, String("Expected value, got ") + tk_name[p_token.type] + ".");
@@ -515,7 +560,7 @@ Error Parser::parse_object(Dictionary &r_object, int p_depth) {
 		if (token.type != TK_STRING) {
 			return _fail(err, "Expected key");
 		}
-		String key = token.text;
+		String key = static_cast<String &&>(token.text);
 		e = get_token(token);
 		if (e) {
 			return e;

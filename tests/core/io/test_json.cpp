@@ -88,14 +88,63 @@ TEST(JSON, SurrogatePairsJoinAndLoneOnesStay) {
 
 // Numbers read exactly as the engine's decimal reader reads them.
 TEST(JSON, NumbersMatchTheDecimalReader) {
-	const char *texts[] = { "0", "-0", "7", "007", "-12", "123456789012345", "-999999999999999", "1234567890123456", "12345678901234567890", "5.", "0.1", "-2.675", "1e2", "4E-3", "123.456e+2", "9007199254740993" };
+	const char *texts[] = { "0", "-0", "7", "007", "-12", "123456789012345", "-999999999999999", "1234567890123456", "12345678901234567890", "5.", "0.1", "-2.675", "1e2", "4E-3", "123.456e+2", "9007199254740993", "0.001", "0.0000000000000000001", "123456789012345678", "1234567890123456789", "999999999999999999e9", "1e27", "1e28", "1E-27", "1e-28", "-0.5e-3", "3.14159265358979323846", "2e", "2e+", "2e-x", "1.5E00003", "1e00000000001", "8.25e-5", "0.1e1", "1.7976931348623157e308", "4.9e-324" };
 	for (const char *text : texts) {
 		SCOPED_TRACE(text);
-		JsonResult r = parse_json(S(text));
-		ASSERT_EQ(r.err, OK);
-		double expected = String::to_double(S(text).c_str());
+		String number = S(text);
+		const CharType *end = nullptr;
+		double expected = String::to_double(number.c_str(), &end);
+		// Inside an array, so where the number ends matters too: text the
+		// reader leaves is a syntax error.
+		JsonResult r = parse_json(S((std::string("[") + text + "]").c_str()));
+		bool whole = *end == 0;
+		ASSERT_EQ(r.err == OK, whole);
+		if (!whole) {
+			EXPECT_EQ(r.error_text, "Expected ','");
+			continue;
+		}
+		ASSERT_EQ(Array(r.value).size(), 1);
+		r.value = Array(r.value)[0];
 		double got = r.value;
 		EXPECT_EQ(memcmp(&got, &expected, sizeof(double)), 0);
+	}
+	// A fixed walk over digit counts, points and exponents on both sides
+	// of every limit.
+	uint64_t state = 0x9E3779B97F4A7C15ULL;
+	auto next = [&state](int p_below) {
+		state ^= state << 13;
+		state ^= state >> 7;
+		state ^= state << 17;
+		return int(state % uint64_t(p_below));
+	};
+	for (int i = 0; i < 3000; i++) {
+		std::string text = next(2) ? "-" : "";
+		int digits = 1 + next(21);
+		// JSON numbers start with a digit: the point comes after the
+		// first one, after the last, or not at all (0).
+		int point = next(digits + 1);
+		for (int d = 0; d < digits; d++) {
+			if (d == point && point > 0) {
+				text += '.';
+			}
+			text += char('0' + next(10));
+		}
+		if (point == digits) {
+			text += '.';
+		}
+		if (next(2)) {
+			text += next(2) ? 'e' : 'E';
+			text += "+- "[next(3)] == ' ' ? std::string() : std::string(1, "+-"[next(2)]);
+			text += std::to_string(next(40));
+		}
+		SCOPED_TRACE(text);
+		const CharType *end = nullptr;
+		String number = S(text.c_str());
+		double expected = String::to_double(number.c_str(), &end);
+		JsonResult r = parse_json(number);
+		ASSERT_EQ(r.err, OK);
+		double got = r.value;
+		ASSERT_EQ(memcmp(&got, &expected, sizeof(double)), 0);
 	}
 }
 
