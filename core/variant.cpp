@@ -77,11 +77,88 @@ void Variant::static_assign(const Variant &) {
 
 // --- Copy and release ---
 
-// A heap-held payload straight from the counted allocator: memnew's hooks
-// do nothing for these plain math types.
+// --- Blocks of the heap-held payloads ---
+//
+// Copies of transforms are frequent and their blocks small: each thread
+// keeps a few freed blocks of each of the four types for the next copy.
+// The allocator's counters still see every block taken and given back.
+// Trivially destructible, so a value released while the thread ends still
+// finds it; BlockCacheCleaner empties it and closes it first.
+
+namespace {
+
+enum {
+	CACHED_TYPES = 4,
+	CACHED_BLOCKS = 32,
+};
+
+struct BlockCache {
+	void *blocks[CACHED_TYPES][CACHED_BLOCKS];
+	int8_t counts[CACHED_TYPES];
+	bool closed;
+};
+
+thread_local BlockCache block_cache = {};
+
+struct BlockCacheCleaner {
+	bool armed = false;
+	~BlockCacheCleaner() {
+		block_cache.closed = true;
+		for (int t = 0; t < CACHED_TYPES; t++) {
+			while (block_cache.counts[t] > 0) {
+				Memory::free_uncounted(block_cache.blocks[t][--block_cache.counts[t]]);
+			}
+		}
+	}
+};
+
+thread_local BlockCacheCleaner block_cache_cleaner;
+
+template <class T>
+struct BlockSlot;
+template <>
+struct BlockSlot<Transform2D> {
+	enum { INDEX = 0 };
+};
+template <>
+struct BlockSlot<::AABB> {
+	enum { INDEX = 1 };
+};
+template <>
+struct BlockSlot<Basis> {
+	enum { INDEX = 2 };
+};
+template <>
+struct BlockSlot<Transform> {
+	enum { INDEX = 3 };
+};
+
+} // namespace
+
 template <class T>
 static _FORCE_INLINE_ T *_new_block(const T &p_from) {
-	return memnew_placement(Memory::alloc_static(sizeof(T)), T(p_from));
+	const int t = BlockSlot<T>::INDEX;
+	void *mem;
+	if (block_cache.counts[t] > 0) {
+		mem = block_cache.blocks[t][--block_cache.counts[t]];
+		Memory::count_as_allocated(mem);
+	} else {
+		mem = Memory::alloc_static(sizeof(T));
+	}
+	return memnew_placement(mem, T(p_from));
+}
+
+template <class T>
+static _FORCE_INLINE_ void _free_block(T *p_block) {
+	const int t = BlockSlot<T>::INDEX;
+	if (block_cache.counts[t] == CACHED_BLOCKS || block_cache.closed) {
+		Memory::free_static(p_block);
+		return;
+	}
+	// Armed on first use, so the thread frees what it keeps when it ends.
+	block_cache_cleaner.armed = true;
+	Memory::count_as_freed(p_block);
+	block_cache.blocks[t][block_cache.counts[t]++] = p_block;
 }
 
 void Variant::_copy_payload(Data &r_data, const Variant &p_source) {
@@ -210,10 +287,10 @@ void Variant::clear() {
 	void *mem = _data._mem;
 	switch (type) {
 		case STRING: _destroy_as<String>(mem); break;
-		case TRANSFORM2D: Memory::free_static(_data._transform2d); break;
-		case AABB: Memory::free_static(_data._aabb); break;
-		case BASIS: Memory::free_static(_data._basis); break;
-		case TRANSFORM: Memory::free_static(_data._transform); break;
+		case TRANSFORM2D: _free_block(_data._transform2d); break;
+		case AABB: _free_block(_data._aabb); break;
+		case BASIS: _free_block(_data._basis); break;
+		case TRANSFORM: _free_block(_data._transform); break;
 		case NODE_PATH: _destroy_as<NodePath>(mem); break;
 		case OBJECT: {
 			// Empty before the reference goes, for code the deletion runs.
@@ -349,7 +426,7 @@ Variant::Variant(const Plane &p_plane) {
 
 Variant::Variant(const ::AABB &p_aabb) {
 	type = AABB;
-	_data._aabb = memnew(::AABB(p_aabb));
+	_data._aabb = _new_block<::AABB>(p_aabb);
 }
 
 Variant::Variant(const Quat &p_quat) {
@@ -359,17 +436,17 @@ Variant::Variant(const Quat &p_quat) {
 
 Variant::Variant(const Basis &p_matrix) {
 	type = BASIS;
-	_data._basis = memnew(Basis(p_matrix));
+	_data._basis = _new_block<Basis>(p_matrix);
 }
 
 Variant::Variant(const Transform2D &p_transform) {
 	type = TRANSFORM2D;
-	_data._transform2d = memnew(Transform2D(p_transform));
+	_data._transform2d = _new_block<Transform2D>(p_transform);
 }
 
 Variant::Variant(const Transform &p_transform) {
 	type = TRANSFORM;
-	_data._transform = memnew(Transform(p_transform));
+	_data._transform = _new_block<Transform>(p_transform);
 }
 
 Variant::Variant(const Color &p_color) {

@@ -92,6 +92,22 @@ void Memory::free_static(void *p_ptr, bool p_pad_align) {
 	free(block);
 }
 
+void Memory::count_as_freed(void *p_ptr) {
+	uint8_t *block = (uint8_t *)p_ptr - PREFIX_SIZE;
+	atomic_decrement(&alloc_count);
+	atomic_sub(&mem_usage, *(uint64_t *)block);
+}
+
+void Memory::count_as_allocated(void *p_ptr) {
+	uint8_t *block = (uint8_t *)p_ptr - PREFIX_SIZE;
+	atomic_increment(&alloc_count);
+	atomic_exchange_if_greater(&max_usage, atomic_add(&mem_usage, *(uint64_t *)block));
+}
+
+void Memory::free_uncounted(void *p_ptr) {
+	free((uint8_t *)p_ptr - PREFIX_SIZE);
+}
+
 uint64_t Memory::get_mem_available() {
 	return UINT64_MAX;
 }
