@@ -150,6 +150,40 @@ void Engine_Copy(benchmark::State &state) {
 
 BENCHMARK(Engine_Copy)->DenseRange(0, Variant::VARIANT_MAX - 1);
 
+// The two kinds side by side: the small math values held inline against the
+// four held in a block of their own (Transform2D, AABB, Basis, Transform).
+void copy_kinds(benchmark::State &state, const int *p_types, int p_count) {
+	setup_core();
+	std::vector<Variant> sources;
+	for (int i = 0; i < p_count; i++) {
+		sources.push_back(sample(p_types[i]));
+	}
+	// One type per round, in turn, as Engine_Copy measures each.
+	int k = 0;
+	for (auto _ : state) {
+		const Variant &source = sources[k];
+		for (int i = 0; i < OPS; i++) {
+			Variant copy = source;
+			benchmark::DoNotOptimize(copy);
+		}
+		k = k + 1 == p_count ? 0 : k + 1;
+	}
+	state.SetItemsProcessed(state.iterations() * OPS);
+}
+
+void Engine_CopyInline(benchmark::State &state) {
+	const int types[] = { Variant::VECTOR2, Variant::RECT2, Variant::VECTOR3, Variant::PLANE, Variant::QUAT, Variant::COLOR };
+	copy_kinds(state, types, 6);
+}
+
+void Engine_CopyHeapHeld(benchmark::State &state) {
+	const int types[] = { Variant::TRANSFORM2D, Variant::AABB, Variant::BASIS, Variant::TRANSFORM };
+	copy_kinds(state, types, 4);
+}
+
+BENCHMARK(Engine_CopyInline);
+BENCHMARK(Engine_CopyHeapHeld);
+
 // --- Dictionary against the standard map ---
 
 const int KEYS = 100000;

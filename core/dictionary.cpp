@@ -1,14 +1,351 @@
 #include "core/dictionary.h"
 
 #include "core/array.h"
-#include "core/ordered_hash_map.h"
 #include "core/safe_refcount.h"
 #include "core/variant.h"
 
+#include <new>
+
+// --- Body ---
+//
+// Entries live in segments that never move once made (segment s holds
+// FIRST_SEGMENT << s entries; the first lives inside the body, so a small
+// dictionary is one block), and a pointer to a key or value stays valid
+// until that entry is erased, as callers of operator[] and next() expect.
+// Insertion order is a doubly linked list of slot numbers; an erased slot
+// is reused by a later insertion, which still goes last in the order.
+// Up to SMALL_COUNT entries are found by walking the order comparing stored
+// hashes; past that, chains hang from a power-of-two bucket table.
+
+namespace {
+
+const int32_t NONE = -1;
+// The chain field of a free slot.
+const int32_t FREE_SLOT = -2;
+
+// Key first: a key pointer handed out by next() is the entry's address.
+struct Entry {
+	Variant key;
+	Variant value;
+	uint32_t hash;
+	int32_t prev;
+	int32_t next; // in a free slot: the next free slot
+	int32_t chain;
+};
+
+static_assert(sizeof(Entry) == 64, "one entry per cache line");
+
+enum {
+	FIRST_SEGMENT = 8,
+	MAX_SEGMENTS = 22,
+	SMALL_COUNT = 8,
+};
+
+int _segment_of(int32_t p_slot) {
+	uint32_t group = uint32_t(p_slot) / FIRST_SEGMENT + 1;
+	return 31 - __builtin_clz(group);
+}
+
+int32_t _segment_start(int p_segment) {
+	return FIRST_SEGMENT * ((1 << p_segment) - 1);
+}
+
+// Releases the live entries reached from p_first, each once.
+void _destroy_entries(Entry *const *p_segments, int32_t p_first) {
+	for (int32_t i = p_first; i != NONE;) {
+		int s = _segment_of(i);
+		Entry &e = p_segments[s][i - _segment_start(s)];
+		i = e.next;
+		e.key.~Variant();
+		e.value.~Variant();
+	}
+}
+
+} // namespace
+
 struct DictionaryData {
 	SafeRefCount refcount;
-	OrderedHashMap<Variant, Variant, VariantHasher, VariantComparator, 3, 8> entries;
+	int32_t count = 0;
+	// Slots ever handed out; every slot below is live or free.
+	int32_t slots = 0;
+	int32_t first = NONE;
+	int32_t last = NONE;
+	int32_t free_list = NONE;
+	int32_t segment_count = 0;
+	uint32_t bucket_mask = 0;
+	int32_t *buckets = nullptr;
+	// Segments past the first, made with the second one (index 0 unused).
+	Entry **more = nullptr;
+	alignas(Entry) unsigned char first_segment[sizeof(Entry) * FIRST_SEGMENT];
+
+	Entry *segment(int p_segment) const {
+		return p_segment == 0 ? reinterpret_cast<Entry *>(const_cast<unsigned char *>(first_segment)) : more[p_segment];
+	}
+
+	Entry &at(int32_t p_slot) const {
+		int s = _segment_of(p_slot);
+		return segment(s)[p_slot - _segment_start(s)];
+	}
+
+	Entry *find(const Variant &p_key, uint32_t p_hash) const;
+	Entry *find(const Variant &p_key) const { return find(p_key, VariantHasher::hash(p_key)); }
+	// The entry of p_key, made last in the order with a Nil value when new;
+	// null only when memory ran out.
+	Entry *insert(const Variant &p_key);
+	bool erase(const Variant &p_key);
+	void clear();
+	// The slot whose key is p_key itself, or NONE.
+	int32_t slot_of_key_pointer(const Variant *p_key) const;
+
+	DictionaryData() {}
+	DictionaryData(const DictionaryData &) = delete;
+	DictionaryData &operator=(const DictionaryData &) = delete;
+	~DictionaryData();
+
+private:
+	int32_t _take_slot();
+	void _link_bucket(int32_t p_slot);
+	bool _rebuild_buckets(uint32_t p_size);
+	void _free_storage(Entry **p_more, int p_segment_count, int32_t *p_buckets);
+	void _release_in_place();
 };
+
+Entry *DictionaryData::find(const Variant &p_key, uint32_t p_hash) const {
+	if (!buckets) {
+		for (int32_t i = first; i != NONE;) {
+			Entry &e = at(i);
+			if (e.hash == p_hash && VariantComparator::compare(e.key, p_key)) {
+				return &e;
+			}
+			i = e.next;
+		}
+		return nullptr;
+	}
+	for (int32_t i = buckets[p_hash & bucket_mask]; i != NONE;) {
+		Entry &e = at(i);
+		if (e.hash == p_hash && VariantComparator::compare(e.key, p_key)) {
+			return &e;
+		}
+		i = e.chain;
+	}
+	return nullptr;
+}
+
+int32_t DictionaryData::_take_slot() {
+	if (free_list != NONE) {
+		int32_t slot = free_list;
+		free_list = at(slot).next;
+		return slot;
+	}
+	int s = _segment_of(slots);
+	if (s >= MAX_SEGMENTS) {
+		return NONE;
+	}
+	if (s == segment_count) {
+		if (s > 0 && !more) {
+			more = static_cast<Entry **>(Memory::alloc_static(sizeof(Entry *) * MAX_SEGMENTS));
+			if (!more) {
+				return NONE;
+			}
+		}
+		if (s > 0) {
+			more[s] = static_cast<Entry *>(Memory::alloc_static(sizeof(Entry) * (size_t(FIRST_SEGMENT) << s)));
+			if (!more[s]) {
+				return NONE;
+			}
+		}
+		segment_count++;
+	}
+	return slots++;
+}
+
+void DictionaryData::_link_bucket(int32_t p_slot) {
+	Entry &e = at(p_slot);
+	int32_t &head = buckets[e.hash & bucket_mask];
+	e.chain = head;
+	head = p_slot;
+}
+
+bool DictionaryData::_rebuild_buckets(uint32_t p_size) {
+	int32_t *table = static_cast<int32_t *>(Memory::alloc_static(sizeof(int32_t) * p_size));
+	if (!table) {
+		return false;
+	}
+	for (uint32_t i = 0; i < p_size; i++) {
+		table[i] = NONE;
+	}
+	if (buckets) {
+		Memory::free_static(buckets);
+	}
+	buckets = table;
+	bucket_mask = p_size - 1;
+	for (int32_t i = first; i != NONE; i = at(i).next) {
+		_link_bucket(i);
+	}
+	return true;
+}
+
+Entry *DictionaryData::insert(const Variant &p_key) {
+	uint32_t hash = VariantHasher::hash(p_key);
+	Entry *found = find(p_key, hash);
+	if (found) {
+		return found;
+	}
+	int32_t slot = _take_slot();
+	if (slot == NONE) {
+		ERR_PRINT("Out of memory for a new Dictionary key.");
+		return nullptr;
+	}
+	Entry *e = &at(slot);
+	new (&e->key) Variant(p_key);
+	new (&e->value) Variant();
+	e->hash = hash;
+	e->prev = last;
+	e->next = NONE;
+	e->chain = NONE;
+	if (last != NONE) {
+		at(last).next = slot;
+	} else {
+		first = slot;
+	}
+	last = slot;
+	count++;
+	if (buckets) {
+		_link_bucket(slot);
+	}
+	// Chains stay about one entry long; a failed growth only slows lookups.
+	if (count > SMALL_COUNT && uint32_t(count) > bucket_mask) {
+		_rebuild_buckets(buckets ? (bucket_mask + 1) * 2 : SMALL_COUNT * 4);
+	}
+	return e;
+}
+
+bool DictionaryData::erase(const Variant &p_key) {
+	uint32_t hash = VariantHasher::hash(p_key);
+	Entry *e = find(p_key, hash);
+	if (!e) {
+		return false;
+	}
+	// Held until the body is consistent again: dropping the last reference
+	// to a value may run code that reads this dictionary.
+	Variant old_key = e->key;
+	Variant old_value = e->value;
+	int32_t slot = e->prev != NONE ? at(e->prev).next : first;
+	if (buckets) {
+		int32_t *link = &buckets[hash & bucket_mask];
+		while (*link != slot) {
+			link = &at(*link).chain;
+		}
+		*link = e->chain;
+	}
+	if (e->prev != NONE) {
+		at(e->prev).next = e->next;
+	} else {
+		first = e->next;
+	}
+	if (e->next != NONE) {
+		at(e->next).prev = e->prev;
+	} else {
+		last = e->prev;
+	}
+	count--;
+	e->key.~Variant();
+	e->value.~Variant();
+	e->chain = FREE_SLOT;
+	e->next = free_list;
+	free_list = slot;
+	return true;
+}
+
+void DictionaryData::_free_storage(Entry **p_more, int p_segment_count, int32_t *p_buckets) {
+	for (int s = 1; s < p_segment_count; s++) {
+		Memory::free_static(p_more[s]);
+	}
+	if (p_more) {
+		Memory::free_static(p_more);
+	}
+	if (p_buckets) {
+		Memory::free_static(p_buckets);
+	}
+}
+
+void DictionaryData::clear() {
+	if (segment_count == 0) {
+		return;
+	}
+	// The body reads empty before any value is released: releasing one may
+	// run code that uses this dictionary again. The entries of the inline
+	// segment move out by their bytes first, as Vector moves values.
+	Entry *moved = static_cast<Entry *>(Memory::alloc_static(sizeof(first_segment)));
+	if (!moved) {
+		// No room to move them: release them where they are.
+		_release_in_place();
+		return;
+	}
+	Entry *old_segments[MAX_SEGMENTS];
+	memcpy(static_cast<void *>(moved), first_segment, sizeof(first_segment));
+	old_segments[0] = moved;
+	for (int s = 1; s < segment_count; s++) {
+		old_segments[s] = more[s];
+	}
+	int32_t old_first = first;
+	Entry **old_more = more;
+	int old_segment_count = segment_count;
+	int32_t *old_buckets = buckets;
+	count = 0;
+	slots = 0;
+	first = last = free_list = NONE;
+	segment_count = 0;
+	buckets = nullptr;
+	bucket_mask = 0;
+	more = nullptr;
+
+	_destroy_entries(old_segments, old_first);
+	Memory::free_static(moved);
+	_free_storage(old_more, old_segment_count, old_buckets);
+}
+
+void DictionaryData::_release_in_place() {
+	Entry *segments[MAX_SEGMENTS];
+	for (int s = 0; s < segment_count; s++) {
+		segments[s] = segment(s);
+	}
+	_destroy_entries(segments, first);
+	_free_storage(more, segment_count, buckets);
+	count = 0;
+	slots = 0;
+	first = last = free_list = NONE;
+	segment_count = 0;
+	buckets = nullptr;
+	bucket_mask = 0;
+	more = nullptr;
+}
+
+DictionaryData::~DictionaryData() {
+	// No handle is left, so nothing can reach the body while it goes.
+	_release_in_place();
+}
+
+int32_t DictionaryData::slot_of_key_pointer(const Variant *p_key) const {
+	const char *addr = reinterpret_cast<const char *>(p_key);
+	int32_t base = 0;
+	for (int s = 0; s < segment_count; s++) {
+		int32_t size = FIRST_SEGMENT << s;
+		const char *begin = reinterpret_cast<const char *>(segment(s));
+		if (addr >= begin && addr < begin + sizeof(Entry) * size) {
+			size_t offset = addr - begin;
+			int32_t slot = base + int32_t(offset / sizeof(Entry));
+			if (offset % sizeof(Entry) != 0 || slot >= slots || at(slot).chain == FREE_SLOT) {
+				return NONE;
+			}
+			return slot;
+		}
+		base += size;
+	}
+	return NONE;
+}
+
+// --- Handles ---
 
 void Dictionary::_ref(const Dictionary &p_from) const {
 	// Taken first: the other body may be losing its last handle meanwhile,
@@ -34,23 +371,28 @@ void Dictionary::_unref() const {
 	_p = nullptr;
 }
 
+// --- Access ---
+
 Variant &Dictionary::operator[](const Variant &p_key) {
-	return _p->entries[p_key];
+	Entry *e = _p->insert(p_key);
+	// Out of memory: a scratch value keeps the caller's reference valid.
+	static Variant lost;
+	return e ? e->value : lost;
 }
 
 const Variant &Dictionary::operator[](const Variant &p_key) const {
-	return _p->entries[p_key];
+	return const_cast<Dictionary *>(this)->operator[](p_key);
 }
 
 const Variant *Dictionary::getptr(const Variant &p_key) const {
-	const DictionaryData *data = _p;
-	auto E = data->entries.find(p_key);
-	return E ? &E.value() : nullptr;
+	return const_cast<Dictionary *>(this)->getptr(p_key);
 }
 
 Variant *Dictionary::getptr(const Variant &p_key) {
-	auto E = _p->entries.find(p_key);
-	return E ? &E.value() : nullptr;
+	// A key handed out by next() is found without hashing (walks do this).
+	int32_t slot = _p->slot_of_key_pointer(&p_key);
+	Entry *e = slot != NONE ? &_p->at(slot) : _p->find(p_key);
+	return e ? &e->value : nullptr;
 }
 
 Variant Dictionary::get_valid(const Variant &p_key) const {
@@ -59,19 +401,19 @@ Variant Dictionary::get_valid(const Variant &p_key) const {
 }
 
 int Dictionary::size() const {
-	return _p->entries.size();
+	return _p->count;
 }
 
 bool Dictionary::empty() const {
-	return _p->entries.empty();
+	return _p->count == 0;
 }
 
 void Dictionary::clear() {
-	_p->entries.clear();
+	_p->clear();
 }
 
 bool Dictionary::has(const Variant &p_key) const {
-	return _p->entries.has(p_key);
+	return _p->find(p_key) != nullptr;
 }
 
 bool Dictionary::has_all(const Array &p_keys) const {
@@ -84,16 +426,18 @@ bool Dictionary::has_all(const Array &p_keys) const {
 }
 
 void Dictionary::erase(const Variant &p_key) {
-	_p->entries.erase(p_key);
+	_p->erase(p_key);
 }
+
+// --- Walking ---
 
 Array Dictionary::keys() const {
 	const DictionaryData *data = _p;
 	Array arr;
 	arr.resize(size());
-	int i = 0;
-	for (auto E = data->entries.front(); E; E = E.next()) {
-		arr[i++] = E.key();
+	int n = 0;
+	for (int32_t i = data->first; i != NONE; i = data->at(i).next) {
+		arr[n++] = data->at(i).key;
 	}
 	return arr;
 }
@@ -102,39 +446,40 @@ Array Dictionary::values() const {
 	const DictionaryData *data = _p;
 	Array arr;
 	arr.resize(size());
-	int i = 0;
-	for (auto E = data->entries.front(); E; E = E.next()) {
-		arr[i++] = E.value();
+	int n = 0;
+	for (int32_t i = data->first; i != NONE; i = data->at(i).next) {
+		arr[n++] = data->at(i).value;
 	}
 	return arr;
 }
 
 void Dictionary::get_key_list(List<Variant> *p_keys) const {
 	const DictionaryData *data = _p;
-	for (auto E = data->entries.front(); E; E = E.next()) {
-		p_keys->push_back(E.key());
+	for (int32_t i = data->first; i != NONE; i = data->at(i).next) {
+		p_keys->push_back(data->at(i).key);
 	}
 }
 
 const Variant *Dictionary::next(const Variant *p_key) const {
 	const DictionaryData *data = _p;
 	if (!p_key) {
-		auto E = data->entries.front();
-		return E ? &E.key() : nullptr;
+		return data->first == NONE ? nullptr : &data->at(data->first).key;
 	}
-	auto E = data->entries.find(*p_key);
-	if (!E || !E.next()) {
+	// A key handed out by an earlier call needs no lookup.
+	int32_t slot = data->slot_of_key_pointer(p_key);
+	const Entry *e = slot != NONE ? &data->at(slot) : data->find(*p_key);
+	if (!e || e->next == NONE) {
 		return nullptr;
 	}
-	return &E.next().key();
+	return &data->at(e->next).key;
 }
 
 Dictionary Dictionary::duplicate() const {
 	Dictionary n;
-	List<Variant> keys;
-	get_key_list(&keys);
-	for (const List<Variant>::Element *E = keys.front(); E; E = E->next()) {
-		n[E->get()] = get_valid(E->get());
+	const DictionaryData *data = _p;
+	for (int32_t i = data->first; i != NONE; i = data->at(i).next) {
+		const Entry &e = data->at(i);
+		n[e.key] = e.value;
 	}
 	return n;
 }
@@ -151,9 +496,10 @@ uint32_t Dictionary::recursive_hash(int p_depth, bool &r_cut) const {
 		return h;
 	}
 	const DictionaryData *data = _p;
-	for (auto E = data->entries.front(); E; E = E.next()) {
-		h = h * 33u + E.key().recursive_hash(p_depth + 1, r_cut);
-		h = h * 33u + E.value().recursive_hash(p_depth + 1, r_cut);
+	for (int32_t i = data->first; i != NONE; i = data->at(i).next) {
+		const Entry &e = data->at(i);
+		h = h * 33u + e.key.recursive_hash(p_depth + 1, r_cut);
+		h = h * 33u + e.value.recursive_hash(p_depth + 1, r_cut);
 	}
 	return h;
 }

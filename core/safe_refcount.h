@@ -51,22 +51,15 @@ static inline uint64_t atomic_increment(volatile uint64_t *pw) {
 	return __atomic_add_fetch(pw, 1, __ATOMIC_SEQ_CST);
 }
 
-// Adds through a compare-and-exchange loop on the whole value; returns the
-// new value.
+// Adds in one atomic step; returns the new value.
 template <class T>
 static inline T atomic_add(volatile T *pw, T p_value) {
-	T tmp = __atomic_load_n(pw, __ATOMIC_SEQ_CST);
-	while (!__atomic_compare_exchange_n(pw, &tmp, tmp + p_value, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
-	}
-	return tmp + p_value;
+	return __atomic_add_fetch(pw, p_value, __ATOMIC_SEQ_CST);
 }
 
 template <class T>
 static inline T atomic_sub(volatile T *pw, T p_value) {
-	T tmp = __atomic_load_n(pw, __ATOMIC_SEQ_CST);
-	while (!__atomic_compare_exchange_n(pw, &tmp, tmp - p_value, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
-	}
-	return tmp - p_value;
+	return __atomic_sub_fetch(pw, p_value, __ATOMIC_SEQ_CST);
 }
 
 // Raises *pw to p_value when it is below; never lowers it. Returns the

@@ -731,15 +731,6 @@ String &String::operator+=(const CharType *p_str) {
 	return *this;
 }
 
-String &String::operator+=(CharType p_char) {
-	int from = length();
-	resize(from + 2);
-	CharType *dst = ptrw();
-	dst[from] = p_char;
-	dst[from + 1] = 0;
-	return *this;
-}
-
 String String::operator+(const String &p_str) const {
 	String res = *this;
 	res += p_str;

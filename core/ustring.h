@@ -163,8 +163,17 @@ public:
 	String &operator+=(const String &p_str);
 	String &operator+=(const char *p_str);
 	String &operator+=(const CharType *p_str);
-	// Appends the code unit, even 0.
-	String &operator+=(CharType p_char);
+	// Appends the code unit, even 0. Inline: text is often built a
+	// character at a time.
+	_FORCE_INLINE_ String &operator+=(CharType p_char) {
+		int from = length();
+		CharType *dst = _data.expand(from ? 1 : 2);
+		if (dst) {
+			dst[from] = p_char;
+			dst[from + 1] = 0;
+		}
+		return *this;
+	}
 	String operator+(const String &p_str) const;
 
 	// --- Numbers (ustring_numbers.cpp) ---

@@ -5,6 +5,7 @@
 #include "core/ustring.h"
 
 #include "core/char_utils.h"
+#include "core/number_format.h"
 
 #include <cmath>
 #include <cstdio>
@@ -15,11 +16,62 @@
 // 12 decimals. A 256-byte buffer would cut values above about 1e243.
 static const int FIXED_BUFFER_SIZE = 350;
 
+// Below 1e7 the product by 10^6 is off by far less than 0.01, so unless
+// it lies that close to a half the rounding to 6 decimals is the one
+// printf makes on the exact value.
+bool num_fixed6_quick(double p_num, char *r_buf) {
+	double magnitude = std::fabs(p_num);
+	if (!(magnitude < 1e7)) {
+		return false; // large, infinite or NaN
+	}
+	double scaled = magnitude * 1e6;
+	double whole = std::floor(scaled);
+	double part = scaled - whole;
+	if (part > 0.49 && part < 0.51) {
+		return false;
+	}
+	uint64_t units = uint64_t(whole) + (part >= 0.5 ? 1 : 0);
+	uint64_t integer = units / 1000000;
+	uint32_t decimals = uint32_t(units % 1000000);
+
+	char digits[32];
+	int n = 0;
+	do {
+		digits[n++] = char('0' + integer % 10);
+		integer /= 10;
+	} while (integer);
+	char *w = r_buf;
+	if (std::signbit(p_num)) {
+		*w++ = '-';
+	}
+	while (n) {
+		*w++ = digits[--n];
+	}
+	if (decimals) {
+		*w++ = '.';
+		int count = 6;
+		while (decimals % 10 == 0) {
+			decimals /= 10;
+			count--;
+		}
+		for (int i = count - 1; i >= 0; i--) {
+			w[i] = char('0' + decimals % 10);
+			decimals /= 10;
+		}
+		w += count;
+	}
+	*w = 0;
+	return true;
+}
+
 String String::num(double p_num, int p_decimals) {
 	if (p_decimals > 12) {
 		p_decimals = 12;
 	}
 	char buf[FIXED_BUFFER_SIZE];
+	if (p_decimals < 0 && num_fixed6_quick(p_num, buf)) {
+		return buf;
+	}
 	if (p_decimals < 0) {
 		snprintf(buf, sizeof(buf), "%lf", p_num);
 	} else {

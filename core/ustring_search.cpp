@@ -80,6 +80,15 @@ int String::find(const String &p_str, int p_from) const {
 	const CharType *key = p_str.ptr();
 	const CharType first = key[0];
 	const size_t rest_bytes = (src_len - 1) * sizeof(CharType);
+	if (src_len == 1) {
+		// The common single-character key (split at "," or "/"): no compare call.
+		for (int i = p_from; i < len; i++) {
+			if (src[i] == first) {
+				return i;
+			}
+		}
+		return -1;
+	}
 	for (int i = p_from; i <= len - src_len; i++) {
 		if (src[i] == first && memcmp(src + i + 1, key + 1, rest_bytes) == 0) {
 			return i;

@@ -77,6 +77,90 @@ void Variant::static_assign(const Variant &) {
 
 // --- Copy and release ---
 
+// --- Blocks of the heap-held payloads ---
+//
+// Copies of transforms are frequent and their blocks small: each thread
+// keeps a few freed blocks of each of the four types for the next copy.
+// The allocator's counters still see every block taken and given back.
+// Trivially destructible, so a value released while the thread ends still
+// finds it; BlockCacheCleaner empties it and closes it first.
+
+namespace {
+
+enum {
+	CACHED_TYPES = 4,
+	CACHED_BLOCKS = 32,
+};
+
+struct BlockCache {
+	void *blocks[CACHED_TYPES][CACHED_BLOCKS];
+	int8_t counts[CACHED_TYPES];
+	bool closed;
+};
+
+thread_local BlockCache block_cache = {};
+
+struct BlockCacheCleaner {
+	bool armed = false;
+	~BlockCacheCleaner() {
+		block_cache.closed = true;
+		for (int t = 0; t < CACHED_TYPES; t++) {
+			while (block_cache.counts[t] > 0) {
+				Memory::free_uncounted(block_cache.blocks[t][--block_cache.counts[t]]);
+			}
+		}
+	}
+};
+
+thread_local BlockCacheCleaner block_cache_cleaner;
+
+template <class T>
+struct BlockSlot;
+template <>
+struct BlockSlot<Transform2D> {
+	enum { INDEX = 0 };
+};
+template <>
+struct BlockSlot<::AABB> {
+	enum { INDEX = 1 };
+};
+template <>
+struct BlockSlot<Basis> {
+	enum { INDEX = 2 };
+};
+template <>
+struct BlockSlot<Transform> {
+	enum { INDEX = 3 };
+};
+
+} // namespace
+
+template <class T>
+static _FORCE_INLINE_ T *_new_block(const T &p_from) {
+	const int t = BlockSlot<T>::INDEX;
+	void *mem;
+	if (block_cache.counts[t] > 0) {
+		mem = block_cache.blocks[t][--block_cache.counts[t]];
+		Memory::count_as_allocated(mem);
+	} else {
+		mem = Memory::alloc_static(sizeof(T));
+	}
+	return memnew_placement(mem, T(p_from));
+}
+
+template <class T>
+static _FORCE_INLINE_ void _free_block(T *p_block) {
+	const int t = BlockSlot<T>::INDEX;
+	if (block_cache.counts[t] == CACHED_BLOCKS || block_cache.closed) {
+		Memory::free_static(p_block);
+		return;
+	}
+	// Armed on first use, so the thread frees what it keeps when it ends.
+	block_cache_cleaner.armed = true;
+	Memory::count_as_freed(p_block);
+	block_cache.blocks[t][block_cache.counts[t]++] = p_block;
+}
+
 void Variant::_copy_payload(Data &r_data, const Variant &p_source) {
 	void *mem = r_data._mem;
 	const Data &src = p_source._data;
@@ -89,12 +173,12 @@ void Variant::_copy_payload(Data &r_data, const Variant &p_source) {
 		case VECTOR2: memnew_placement(mem, Vector2(*p_source._as<Vector2>())); break;
 		case RECT2: memnew_placement(mem, Rect2(*p_source._as<Rect2>())); break;
 		case VECTOR3: memnew_placement(mem, Vector3(*p_source._as<Vector3>())); break;
-		case TRANSFORM2D: r_data._transform2d = memnew(Transform2D(*src._transform2d)); break;
+		case TRANSFORM2D: r_data._transform2d = _new_block<Transform2D>(*src._transform2d); break;
 		case PLANE: memnew_placement(mem, Plane(*p_source._as<Plane>())); break;
 		case QUAT: memnew_placement(mem, Quat(*p_source._as<Quat>())); break;
-		case AABB: r_data._aabb = memnew(::AABB(*src._aabb)); break;
-		case BASIS: r_data._basis = memnew(Basis(*src._basis)); break;
-		case TRANSFORM: r_data._transform = memnew(Transform(*src._transform)); break;
+		case AABB: r_data._aabb = _new_block<::AABB>(*src._aabb); break;
+		case BASIS: r_data._basis = _new_block<Basis>(*src._basis); break;
+		case TRANSFORM: r_data._transform = _new_block<Transform>(*src._transform); break;
 		case COLOR: memnew_placement(mem, Color(*p_source._as<Color>())); break;
 		case NODE_PATH: memnew_placement(mem, NodePath(*p_source._as<NodePath>())); break;
 		case _RID: memnew_placement(mem, RID(*p_source._as<RID>())); break;
@@ -175,9 +259,23 @@ void Variant::operator=(const Variant &p_variant) {
 	}
 }
 
+void Variant::operator=(Variant &&p_variant) {
+	if (this == &p_variant) {
+		return;
+	}
+	// Taken first: p_variant may live inside the payload clear() releases.
+	Data taken = p_variant._data;
+	Type taken_type = p_variant.type;
+	p_variant.type = NIL;
+	clear();
+	_data = taken;
+	type = taken_type;
+}
+
 Variant::Variant(const Variant &p_variant) {
-	type = NIL;
-	reference(p_variant);
+	// A fresh value has nothing to release: build the payload in place.
+	_copy_payload(_data, p_variant);
+	type = p_variant.type;
 }
 
 template <class T>
@@ -189,10 +287,10 @@ void Variant::clear() {
 	void *mem = _data._mem;
 	switch (type) {
 		case STRING: _destroy_as<String>(mem); break;
-		case TRANSFORM2D: Memory::free_static(_data._transform2d); break;
-		case AABB: Memory::free_static(_data._aabb); break;
-		case BASIS: Memory::free_static(_data._basis); break;
-		case TRANSFORM: Memory::free_static(_data._transform); break;
+		case TRANSFORM2D: _free_block(_data._transform2d); break;
+		case AABB: _free_block(_data._aabb); break;
+		case BASIS: _free_block(_data._basis); break;
+		case TRANSFORM: _free_block(_data._transform); break;
 		case NODE_PATH: _destroy_as<NodePath>(mem); break;
 		case OBJECT: {
 			// Empty before the reference goes, for code the deletion runs.
@@ -286,6 +384,11 @@ Variant::Variant(const String &p_string) {
 	memnew_placement(_data._mem, String(p_string));
 }
 
+Variant::Variant(String &&p_string) {
+	type = STRING;
+	memnew_placement(_data._mem, String(static_cast<String &&>(p_string)));
+}
+
 Variant::Variant(const StringName &p_string) {
 	type = STRING;
 	memnew_placement(_data._mem, String(p_string));
@@ -323,7 +426,7 @@ Variant::Variant(const Plane &p_plane) {
 
 Variant::Variant(const ::AABB &p_aabb) {
 	type = AABB;
-	_data._aabb = memnew(::AABB(p_aabb));
+	_data._aabb = _new_block<::AABB>(p_aabb);
 }
 
 Variant::Variant(const Quat &p_quat) {
@@ -333,17 +436,17 @@ Variant::Variant(const Quat &p_quat) {
 
 Variant::Variant(const Basis &p_matrix) {
 	type = BASIS;
-	_data._basis = memnew(Basis(p_matrix));
+	_data._basis = _new_block<Basis>(p_matrix);
 }
 
 Variant::Variant(const Transform2D &p_transform) {
 	type = TRANSFORM2D;
-	_data._transform2d = memnew(Transform2D(p_transform));
+	_data._transform2d = _new_block<Transform2D>(p_transform);
 }
 
 Variant::Variant(const Transform &p_transform) {
 	type = TRANSFORM;
-	_data._transform = memnew(Transform(p_transform));
+	_data._transform = _new_block<Transform>(p_transform);
 }
 
 Variant::Variant(const Color &p_color) {

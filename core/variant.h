@@ -401,6 +401,8 @@ public:
 	Variant(float p_float);
 	Variant(double p_double);
 	Variant(const String &p_string);
+	// Takes the text's storage over, leaving p_string empty.
+	Variant(String &&p_string);
 	// The name's text; the empty String for the empty name.
 	Variant(const StringName &p_string);
 	Variant(const char *const p_cstring);
@@ -457,6 +459,10 @@ public:
 
 	void operator=(const Variant &p_variant);
 	Variant(const Variant &p_variant);
+	// Moves take the payload over by its bytes and leave p_variant Nil.
+	void operator=(Variant &&p_variant);
+	Variant(Variant &&p_variant) :
+			type(p_variant.type), _data(p_variant._data) { p_variant.type = NIL; }
 	_FORCE_INLINE_ Variant() {}
 	_FORCE_INLINE_ ~Variant() {
 		if (type != Variant::NIL) {

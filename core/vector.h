@@ -92,6 +92,25 @@ public:
 	Error resize(int p_size);
 	inline void clear() { resize(0); }
 
+	// resize() to p_count more elements, giving the now unique elements, or
+	// null when the vector could not grow. Unshared storage whose block has
+	// room for trivial elements only changes its size, without a call:
+	// appending one at a time stays cheap.
+	inline T *expand(int p_count) {
+		if (std::is_trivially_constructible<T>::value && _ptr) {
+			uint32_t size = *_get_size_ptr();
+			uint64_t bytes = (uint64_t(size) + uint32_t(p_count)) * sizeof(T);
+			if (bytes <= _get_alloc_size(size) && __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) == 1) {
+				*_get_size_ptr() = size + p_count;
+				return _ptr;
+			}
+		}
+		if (resize(size() + p_count) != OK) {
+			return nullptr;
+		}
+		return _ptr;
+	}
+
 	template <class C>
 	void sort_custom() {
 		int len = size();
@@ -105,9 +124,21 @@ public:
 	void sort() { sort_custom<_DefaultComparator<T>>(); }
 
 	inline void operator=(const Vector &p_from) { _copy_from(p_from); }
+	// Takes the storage over: no count changes, and p_from is left empty.
+	inline void operator=(Vector &&p_from) {
+		if (_ptr == p_from._ptr) {
+			return;
+		}
+		T *old = _ptr;
+		_ptr = p_from._ptr;
+		p_from._ptr = nullptr;
+		_unref(old);
+	}
 
 	Vector() {}
 	Vector(const Vector &p_from) { _copy_from(p_from); }
+	Vector(Vector &&p_from) :
+			_ptr(p_from._ptr) { p_from._ptr = nullptr; }
 	~Vector() { _unref(_ptr); }
 };
 

@@ -1,21 +1,10 @@
 #include "core/io/json.h"
 
 #include "core/char_utils.h"
+#include "core/number_format.h"
 #include "core/sort.h"
-#include "core/string_buffer.h"
 
-const char *JSON::tk_name[TK_MAX] = {
-	"'{'",
-	"'}'",
-	"'['",
-	"']'",
-	"identifier",
-	"string",
-	"number",
-	"':'",
-	"','",
-	"EOF",
-};
+#include <cstring>
 
 // --- Tokenizer ---
 
@@ -103,250 +92,514 @@ static Error _read_escape(const CharType *p_str, int &r_index, int &r_line, Char
 	return OK;
 }
 
-// r_index on the opening quote. Runs without escapes are copied at once.
-static Error _read_string(const CharType *p_str, int &r_index, int &r_line, Variant &r_value, String &r_err_str) {
-	r_index++;
-	StringBuffer buffer;
-	int run_start = r_index;
+// --- Parser ---
+
+namespace {
+
+enum TokenType {
+	TK_OBJECT_OPEN,
+	TK_OBJECT_CLOSE,
+	TK_ARRAY_OPEN,
+	TK_ARRAY_CLOSE,
+	TK_IDENTIFIER,
+	TK_STRING,
+	TK_NUMBER,
+	TK_COLON,
+	TK_COMMA,
+	TK_EOF,
+	TK_MAX
+};
+
+const char *const tk_name[TK_MAX] = {
+	"'{'",
+	"'}'",
+	"'['",
+	"']'",
+	"identifier",
+	"string",
+	"number",
+	"':'",
+	"','",
+	"EOF",
+};
+
+// Deeper input fails instead of exhausting the stack.
+const int MAX_DEPTH = 512;
+
+struct Token {
+	TokenType type = TK_EOF;
+	String text; // strings
+	double number = 0;
+	// Identifiers point into the text; only an unknown one becomes a String.
+	const CharType *word = nullptr;
+	int word_length = 0;
+
+	bool is_word(const char *p_word) const {
+		int i = 0;
+		for (; i < word_length; i++) {
+			if (p_word[i] == 0 || word[i] != CharType(p_word[i])) {
+				return false;
+			}
+		}
+		return p_word[i] == 0;
+	}
+};
+
+// Short texts repeat in data (keys above all): equal ones share one
+// copy-on-write body instead of one allocation each. Direct-mapped by hash.
+class TextCache {
+	enum {
+		SLOTS = 512,
+		MAX_LENGTH = 32,
+	};
+	// The hash and length are kept beside the text, so a slot holding
+	// another text is passed over without reading its body.
+	struct Slot {
+		uint32_t hash = 0;
+		int length = -1;
+		String text;
+	};
+	Slot *slots = nullptr;
+
+public:
+	// Below this many code units of input a cache costs more than it saves.
+	enum {
+		MIN_INPUT = 4096
+	};
+
+	void enable() { slots = memnew_arr(Slot, SLOTS); }
+
+	String make(const CharType *p_text, int p_len) {
+		if (!slots || p_len == 0 || p_len > MAX_LENGTH) {
+			return String(p_text, p_len);
+		}
+		uint32_t hash = String::hash(p_text, p_len);
+		Slot &slot = slots[hash & (SLOTS - 1)];
+		if (slot.hash != hash || slot.length != p_len || memcmp(slot.text.ptr(), p_text, p_len * sizeof(CharType)) != 0) {
+			slot.text = String(p_text, p_len);
+			slot.hash = hash;
+			slot.length = p_len;
+		}
+		return slot.text;
+	}
+
+	TextCache() {}
+	TextCache(const TextCache &) = delete;
+	TextCache &operator=(const TextCache &) = delete;
+	~TextCache() {
+		if (slots) {
+			memdelete_arr(slots);
+		}
+	}
+};
+
+// Code units gathered for a string with escapes; kept across strings.
+class Scratch {
+	CharType *data = nullptr;
+	int capacity = 0;
+
+public:
+	int length = 0;
+
+	const CharType *ptr() const { return data; }
+
+	bool append(const CharType *p_units, int p_count) {
+		if (p_count == 0) {
+			return true;
+		}
+		if (length + p_count > capacity) {
+			int grown = next_power_of_2(uint32_t(length + p_count));
+			void *mem = Memory::realloc_static(data, sizeof(CharType) * grown);
+			ERR_FAIL_COND_V(!mem, false);
+			data = static_cast<CharType *>(mem);
+			capacity = grown;
+		}
+		memcpy(data + length, p_units, sizeof(CharType) * p_count);
+		length += p_count;
+		return true;
+	}
+
+	Scratch() {}
+	Scratch(const Scratch &) = delete;
+	Scratch &operator=(const Scratch &) = delete;
+	~Scratch() {
+		if (data) {
+			Memory::free_static(data);
+		}
+	}
+};
+
+struct Parser {
+	const CharType *str;
+	int len;
+	int index = 0;
+	int line = 0;
+	String &err;
+	TextCache cache;
+	Scratch scratch;
+
+	Parser(const String &p_text, String &r_err) :
+			str(p_text.c_str()), len(p_text.length()), err(r_err) {
+		if (len >= TextCache::MIN_INPUT) {
+			cache.enable();
+		}
+	}
+
+	Error read_string(String &r_text);
+	String escaped_text();
+	Error read_number(double &r_number);
+	Error get_token(Token &r_token);
+	Error parse_value(Variant &r_value, Token &p_token, int p_depth);
+	Error parse_array(Array &r_array, int p_depth);
+	Error parse_object(Dictionary &r_object, int p_depth);
+};
+
+// index on the opening quote. Runs without escapes are copied at once.
+Error Parser::read_string(String &r_text) {
+	index++;
+	scratch.length = 0;
+	bool escaped = false;
+	int run_start = index;
 	while (true) {
-		CharType c = p_str[r_index];
+		CharType c = str[index];
 		if (c != 0 && c != '"' && c != '\\') {
 			if (c == '\n') {
-				r_line++;
+				line++;
 			}
-			r_index++;
+			index++;
 			continue;
 		}
 		if (c == 0) {
-			return _fail(r_err_str, "Unterminated String");
+			return _fail(err, "Unterminated String");
 		}
-		if (c == '"' && buffer.length() == 0) {
-			r_value = String(p_str + run_start, r_index - run_start);
-			r_index++;
+		if (c == '"' && !escaped) {
+			r_text = cache.make(str + run_start, index - run_start);
+			index++;
 			return OK;
 		}
-		buffer.append(p_str + run_start, r_index - run_start);
+		if (!scratch.append(str + run_start, index - run_start)) {
+			return _fail(err, "Out of memory");
+		}
 		if (c == '"') {
-			r_value = buffer.as_string();
-			r_index++;
+			r_text = escaped_text();
+			index++;
 			return OK;
 		}
-		r_index++;
-		CharType escaped;
-		Error err = _read_escape(p_str, r_index, r_line, escaped, r_err_str);
-		if (err) {
-			return err;
+		index++;
+		CharType unit;
+		Error e = _read_escape(str, index, line, unit, err);
+		if (e) {
+			return e;
 		}
-		buffer.append(escaped);
-		r_index++;
-		run_start = r_index;
+		if (!scratch.append(&unit, 1)) {
+			return _fail(err, "Out of memory");
+		}
+		escaped = true;
+		index++;
+		run_start = index;
 	}
 }
 
-Error JSON::_get_token(const CharType *p_str, int &r_index, int p_len, Token &r_token, int &r_line, String &r_err_str) {
-	if (p_len < 1) {
+// The gathered text as strings with escapes have always come out: up to
+// 62 units it ends at the first zero unit (an escaped "\u0000"); longer
+// texts keep every unit.
+String Parser::escaped_text() {
+	const int SHORT_LENGTH = 62;
+	int length = scratch.length;
+	const CharType *units = scratch.ptr();
+	if (length <= SHORT_LENGTH) {
+		for (int i = 0; i < length; i++) {
+			if (units[i] == 0) {
+				length = i;
+				break;
+			}
+		}
+		return length ? cache.make(units, length) : String();
+	}
+	String text;
+	text.resize(length + 1);
+	CharType *w = text.ptrw();
+	memcpy(w, units, sizeof(CharType) * length);
+	w[length] = 0;
+	return text;
+}
+
+// Exact powers of ten in long double, as far as 10^27 (5^27 < 2^64).
+static const long double exact_powers_of_10[] = {
+	1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L,
+	1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L
+};
+
+// index on a "-" or a digit. Numbers of up to 18 digits whose point moves
+// at most 27 places are read here exactly as the engine's reader reads
+// them: the digits as an exact integer, then one long double division or
+// product by an exact power of ten, then the double. Everything else goes
+// to that reader. A "-" that reads as no number gives -0 and does not move.
+Error Parser::read_number(double &r_number) {
+	int at = index;
+	bool negative = str[at] == '-';
+	if (negative) {
+		at++;
+	}
+	int64_t mantissa = 0;
+	int digits = 0;
+	int before_point = -1;
+	bool quick = true;
+	while (quick) {
+		CharType c = str[at];
+		if (is_digit(c)) {
+			if (digits == 18) {
+				quick = false;
+				break;
+			}
+			mantissa = mantissa * 10 + (c - '0');
+			digits++;
+		} else if (c == '.' && before_point < 0) {
+			before_point = digits;
+		} else {
+			break;
+		}
+		at++;
+	}
+	int64_t exponent = (before_point < 0 ? digits : before_point) - digits;
+	if (quick && (str[at] == 'e' || str[at] == 'E')) {
+		// As the reader: no digit after the sign leaves the "e" unread.
+		int p = at + 1;
+		bool exp_negative = str[p] == '-';
+		if (str[p] == '-' || str[p] == '+') {
+			p++;
+		}
+		int exp = 0;
+		int exp_digits = 0;
+		while (is_digit(str[p]) && exp_digits < 4) {
+			exp = exp * 10 + (str[p] - '0');
+			exp_digits++;
+			p++;
+		}
+		quick = !is_digit(str[p]);
+		if (exp_digits > 0) {
+			exponent += exp_negative ? -exp : exp;
+			at = p;
+		}
+	}
+	if (!quick || digits == 0 || exponent < -27 || exponent > 27) {
+		const CharType *end = nullptr;
+		r_number = String::to_double(str + index, &end);
+		index += end - (str + index);
+		return OK;
+	}
+	long double fraction = mantissa;
+	long double scale = exact_powers_of_10[exponent < 0 ? -exponent : exponent];
+	double value = double(exponent < 0 ? fraction / scale : fraction * scale);
+	r_number = negative ? -value : value;
+	index = at;
+	return OK;
+}
+
+Error Parser::get_token(Token &r_token) {
+	if (len < 1) {
 		return ERR_PARSE_ERROR;
 	}
 	while (true) {
-		CharType c = p_str[r_index];
+		CharType c = str[index];
 		switch (c) {
 			case 0:
 				r_token.type = TK_EOF;
 				return OK;
 			case '\n':
-				r_line++;
-				r_index++;
+				line++;
+				index++;
 				continue;
 			case '{':
 				r_token.type = TK_OBJECT_OPEN;
-				r_index++;
+				index++;
 				return OK;
 			case '}':
 				r_token.type = TK_OBJECT_CLOSE;
-				r_index++;
+				index++;
 				return OK;
 			case '[':
 				r_token.type = TK_ARRAY_OPEN;
-				r_index++;
+				index++;
 				return OK;
 			case ']':
 				r_token.type = TK_ARRAY_CLOSE;
-				r_index++;
+				index++;
 				return OK;
 			case ':':
 				r_token.type = TK_COLON;
-				r_index++;
+				index++;
 				return OK;
 			case ',':
 				r_token.type = TK_COMMA;
-				r_index++;
+				index++;
 				return OK;
 			case '"':
 				r_token.type = TK_STRING;
-				return _read_string(p_str, r_index, r_line, r_token.value, r_err_str);
+				return read_string(r_token.text);
 			default:
 				break;
 		}
 		if (c > 0 && c <= 32) {
-			r_index++;
+			index++;
 			continue;
 		}
 		if (c == '-' || (c >= '0' && c <= '9')) {
-			// A "-" that reads as no number gives -0 and does not move.
-			const CharType *end = nullptr;
-			double number = String::to_double(p_str + r_index, &end);
-			r_index += end - (p_str + r_index);
 			r_token.type = TK_NUMBER;
-			r_token.value = number;
-			return OK;
+			return read_number(r_token.number);
 		}
 		if (is_ascii_letter(c)) {
-			int start = r_index;
-			while (is_ascii_letter(p_str[r_index])) {
-				r_index++;
+			int start = index;
+			while (is_ascii_letter(str[index])) {
+				index++;
 			}
 			r_token.type = TK_IDENTIFIER;
-			r_token.value = String(p_str + start, r_index - start);
+			r_token.word = str + start;
+			r_token.word_length = index - start;
 			return OK;
 		}
-		return _fail(r_err_str, "Unexpected character.");
+		return _fail(err, "Unexpected character.");
 	}
 }
 
-// --- Values ---
-
-Error JSON::_parse_value(Variant &r_value, Token &p_token, const CharType *p_str, int &r_index, int p_len, int &r_line, String &r_err_str, int p_depth) {
+Error Parser::parse_value(Variant &r_value, Token &p_token, int p_depth) {
 	switch (p_token.type) {
 		case TK_OBJECT_OPEN:
 		case TK_ARRAY_OPEN: {
 			if (p_depth >= MAX_DEPTH) {
-				return _fail(r_err_str, "Nesting too deep.");
+				return _fail(err, "Nesting too deep.");
 			}
 			if (p_token.type == TK_ARRAY_OPEN) {
 				Array a;
-				Error err = _parse_array(a, p_str, r_index, p_len, r_line, r_err_str, p_depth + 1);
-				if (err == OK) {
+				Error e = parse_array(a, p_depth + 1);
+				if (e == OK) {
 					r_value = a;
 				}
-				return err;
+				return e;
 			}
 			Dictionary d;
-			Error err = _parse_object(d, p_str, r_index, p_len, r_line, r_err_str, p_depth + 1);
-			if (err == OK) {
+			Error e = parse_object(d, p_depth + 1);
+			if (e == OK) {
 				r_value = d;
 			}
-			return err;
+			return e;
 		}
 		case TK_IDENTIFIER: {
-			String id = p_token.value;
-			if (id == "true") {
+			if (p_token.is_word("true")) {
 				r_value = true;
-			} else if (id == "false") {
+			} else if (p_token.is_word("false")) {
 				r_value = false;
-			} else if (id == "null") {
+			} else if (p_token.is_word("null")) {
 				r_value = Variant();
 			} else {
-				return _fail(r_err_str, "Expected 'true','false' or 'null', got '" + id + "'.");
+				String id(p_token.word, p_token.word_length);
+				return _fail(err, "Expected 'true','false' or 'null', got '" + id + "'.");
 			}
 			return OK;
 		}
 		case TK_NUMBER:
+			r_value = p_token.number;
+			return OK;
 		case TK_STRING:
-			r_value = p_token.value;
+			// The token's text is read once: its storage moves on.
+			r_value = Variant(static_cast<String &&>(p_token.text));
 			return OK;
 		default:
-			return _fail(r_err_str, String("Expected value, got ") + tk_name[p_token.type] + ".");
+			return _fail(err, String("Expected value, got ") + tk_name[p_token.type] + ".");
 	}
 }
 
-Error JSON::_parse_array(Array &r_array, const CharType *p_str, int &r_index, int p_len, int &r_line, String &r_err_str, int p_depth) {
+// Each element is parsed in its place; a failed array is thrown away whole.
+Error Parser::parse_array(Array &r_array, int p_depth) {
 	Token token;
 	bool need_comma = false;
-	while (r_index < p_len) {
-		Error err = _get_token(p_str, r_index, p_len, token, r_line, r_err_str);
-		if (err) {
-			return err;
+	while (index < len) {
+		Error e = get_token(token);
+		if (e) {
+			return e;
 		}
 		if (token.type == TK_ARRAY_CLOSE) {
 			return OK;
 		}
 		if (need_comma) {
 			if (token.type != TK_COMMA) {
-				return _fail(r_err_str, "Expected ','");
+				return _fail(err, "Expected ','");
 			}
 			need_comma = false;
 			continue;
 		}
-		Variant v;
-		err = _parse_value(v, token, p_str, r_index, p_len, r_line, r_err_str, p_depth);
-		if (err) {
-			return err;
+		int at = r_array.size();
+		r_array.resize(at + 1);
+		e = parse_value(r_array[at], token, p_depth);
+		if (e) {
+			return e;
 		}
-		r_array.push_back(v);
 		need_comma = true;
 	}
 	return ERR_PARSE_ERROR;
 }
 
-Error JSON::_parse_object(Dictionary &r_object, const CharType *p_str, int &r_index, int p_len, int &r_line, String &r_err_str, int p_depth) {
+Error Parser::parse_object(Dictionary &r_object, int p_depth) {
 	Token token;
 	bool need_comma = false;
-	while (r_index < p_len) {
-		Error err = _get_token(p_str, r_index, p_len, token, r_line, r_err_str);
-		if (err) {
-			return err;
+	while (index < len) {
+		Error e = get_token(token);
+		if (e) {
+			return e;
 		}
 		if (token.type == TK_OBJECT_CLOSE) {
 			return OK;
 		}
 		if (need_comma) {
 			if (token.type != TK_COMMA) {
-				return _fail(r_err_str, "Expected '}' or ','");
+				return _fail(err, "Expected '}' or ','");
 			}
 			need_comma = false;
 			continue;
 		}
 		if (token.type != TK_STRING) {
-			return _fail(r_err_str, "Expected key");
+			return _fail(err, "Expected key");
 		}
-		String key = token.value;
-		err = _get_token(p_str, r_index, p_len, token, r_line, r_err_str);
-		if (err) {
-			return err;
+		String key = static_cast<String &&>(token.text);
+		e = get_token(token);
+		if (e) {
+			return e;
 		}
 		if (token.type != TK_COLON) {
-			return _fail(r_err_str, "Expected ':'");
+			return _fail(err, "Expected ':'");
 		}
-		if (r_index >= p_len) {
+		if (index >= len) {
 			return ERR_PARSE_ERROR;
 		}
-		err = _get_token(p_str, r_index, p_len, token, r_line, r_err_str);
-		if (err) {
-			return err;
+		e = get_token(token);
+		if (e) {
+			return e;
 		}
-		Variant v;
-		err = _parse_value(v, token, p_str, r_index, p_len, r_line, r_err_str, p_depth);
-		if (err) {
-			return err;
+		// Parsed in its place: a repeated key keeps its place and takes the
+		// later value; a failed object is thrown away whole.
+		e = parse_value(r_object[key], token, p_depth);
+		if (e) {
+			return e;
 		}
-		r_object[key] = v;
 		need_comma = true;
 	}
 	return ERR_PARSE_ERROR;
 }
 
+} // namespace
+
 Error JSON::parse(const String &p_json, Variant &r_value, String &r_err_string, int &r_err_line) {
-	const CharType *str = p_json.c_str();
-	int index = 0;
-	int len = p_json.length();
-	Token token;
+	Parser parser(p_json, r_err_string);
 	r_err_line = 0;
-	Error err = _get_token(str, index, len, token, r_err_line, r_err_string);
+	Token token;
+	Error err = parser.get_token(token);
+	r_err_line = parser.line;
 	if (err) {
 		return err;
 	}
 	Variant value;
-	err = _parse_value(value, token, str, index, len, r_err_line, r_err_string, 0);
+	err = parser.parse_value(value, token, 0);
+	r_err_line = parser.line;
 	if (err == OK) {
 		r_value = value;
 	}
@@ -357,6 +610,69 @@ Error JSON::parse(const String &p_json, Variant &r_value, String &r_err_string, 
 
 namespace {
 
+// The text being printed: one String grown by doubling, written through a
+// pointer taken once per growth, and cut to its length at the end.
+class TextOut {
+	String text;
+	CharType *data = nullptr;
+	int length = 0;
+	int capacity = 0;
+
+	void _grow(int p_needed) {
+		int size = next_power_of_2(uint32_t(p_needed + 1));
+		if (text.resize(size) != OK) {
+			// Past 2^31 bytes of text: writing on would corrupt memory.
+			ERR_PRINT("Out of memory printing JSON.");
+			CRASH_NOW();
+		}
+		data = text.ptrw();
+		capacity = size - 1;
+	}
+
+public:
+	_FORCE_INLINE_ CharType *reserve(int p_units) {
+		if (length + p_units > capacity) {
+			_grow(length + p_units);
+		}
+		return data + length;
+	}
+	_FORCE_INLINE_ void advance(int p_units) { length += p_units; }
+
+	_FORCE_INLINE_ void append(CharType p_char) {
+		*reserve(1) = p_char;
+		length++;
+	}
+	// Bytes widen as signed values, as everywhere in String.
+	void append(const char *p_str) {
+		int len = int(strlen(p_str));
+		CharType *w = reserve(len);
+		for (int i = 0; i < len; i++) {
+			w[i] = (signed char)p_str[i];
+		}
+		length += len;
+	}
+	// Up to the first zero unit, as StringBuffer appends.
+	void append(const String &p_text) {
+		const CharType *c = p_text.c_str();
+		int len = 0;
+		int whole = p_text.length();
+		while (len < whole && c[len]) {
+			len++;
+		}
+		memcpy(reserve(len), c, len * sizeof(CharType));
+		length += len;
+	}
+
+	String finish() {
+		if (length == 0) {
+			return String();
+		}
+		data[length] = 0;
+		text.resize(length + 1);
+		return text;
+	}
+};
+
 struct PrintContext {
 	String indent;
 	bool sort_keys = false;
@@ -364,8 +680,7 @@ struct PrintContext {
 	const char *end_line = "";
 	// The arrays and dictionaries being printed around the current value.
 	Vector<Variant> open;
-	// The whole text is gathered here: pieces are appended in place.
-	StringBuffer out;
+	TextOut out;
 };
 
 struct VariantLess {
@@ -382,51 +697,57 @@ static void _append_indent(int p_count, PrintContext &p_ctx) {
 	}
 }
 
+// The escape letter of a code unit String::json_escape escapes, or 0.
+static _FORCE_INLINE_ char _escape_letter(CharType p_char) {
+	switch (p_char) {
+		case '\\':
+			return '\\';
+		case 8:
+			return 'b';
+		case 12:
+			return 'f';
+		case 10:
+			return 'n';
+		case 13:
+			return 'r';
+		case 9:
+			return 't';
+		case 11:
+			return 'v';
+		case '"':
+			return '"';
+		default:
+			return 0;
+	}
+}
+
 // String::json_escape in one pass: a backslash, the control characters 8,
 // 12, 10, 13, 9 and 11, and the double quote get a backslash; everything
-// else is written as it is.
-static void _append_string(const String &p_text, StringBuffer &r_out) {
-	r_out.append('"');
+// else is written as it is. A zero unit ends the run of plain units it is
+// in: nothing more is written until the next escaped unit.
+static void _append_string(const String &p_text, TextOut &r_out) {
 	const CharType *c = p_text.c_str();
 	int len = p_text.length();
-	int run = 0;
+	// At most two units out per unit in, and the quotes.
+	CharType *w = r_out.reserve(2 * len + 2);
+	CharType *start = w;
+	*w++ = '"';
+	bool cut = false;
 	for (int i = 0; i < len; i++) {
-		char escaped = 0;
-		switch (c[i]) {
-			case '\\':
-				escaped = '\\';
-				break;
-			case 8:
-				escaped = 'b';
-				break;
-			case 12:
-				escaped = 'f';
-				break;
-			case 10:
-				escaped = 'n';
-				break;
-			case 13:
-				escaped = 'r';
-				break;
-			case 9:
-				escaped = 't';
-				break;
-			case 11:
-				escaped = 'v';
-				break;
-			case '"':
-				escaped = '"';
-				break;
-			default:
-				continue;
+		CharType unit = c[i];
+		char escaped = unit > '\\' ? 0 : _escape_letter(unit);
+		if (escaped) {
+			*w++ = '\\';
+			*w++ = escaped;
+			cut = false;
+		} else if (unit == 0) {
+			cut = true;
+		} else if (!cut) {
+			*w++ = unit;
 		}
-		r_out.append(c + run, i - run);
-		r_out.append('\\');
-		r_out.append(CharType(escaped));
-		run = i + 1;
 	}
-	r_out.append(c + run, len - run);
-	r_out.append('"');
+	*w++ = '"';
+	r_out.advance(int(w - start));
 }
 
 static bool _same_container(const Variant &p_a, const Variant &p_b) {
@@ -495,8 +816,10 @@ static void _print_dictionary(const Dictionary &p_dict, int p_depth, PrintContex
 			_print_member(keys[i], *p_dict.getptr(keys[i]), i == 0, p_depth, p_ctx);
 		}
 	} else {
+		bool first = true;
 		for (const Variant *key = p_dict.next(); key; key = p_dict.next(key)) {
-			_print_member(*key, *p_dict.getptr(*key), key == p_dict.next(), p_depth, p_ctx);
+			_print_member(*key, *p_dict.getptr(*key), first, p_depth, p_ctx);
+			first = false;
 		}
 	}
 	p_ctx.out.append(p_ctx.end_line);
@@ -528,9 +851,15 @@ static void _print_var(const Variant &p_var, int p_depth, PrintContext &p_ctx) {
 		case Variant::INT:
 			p_ctx.out.append(itos(int64_t(p_var)));
 			return;
-		case Variant::REAL:
-			p_ctx.out.append(rtos(double(p_var)));
+		case Variant::REAL: {
+			char text[32];
+			if (num_fixed6_quick(double(p_var), text)) {
+				p_ctx.out.append(text);
+			} else {
+				p_ctx.out.append(rtos(double(p_var)));
+			}
 			return;
+		}
 		case Variant::POOL_INT_ARRAY:
 		case Variant::POOL_REAL_ARRAY:
 		case Variant::POOL_STRING_ARRAY:
@@ -555,5 +884,5 @@ String JSON::print(const Variant &p_var, const String &p_indent, bool p_sort_key
 		ctx.end_line = "\n";
 	}
 	_print_var(p_var, 0, ctx);
-	return ctx.out.as_string();
+	return ctx.out.finish();
 }

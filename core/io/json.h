@@ -9,37 +9,6 @@
 #include "core/variant.h"
 
 class JSON {
-	enum TokenType {
-		TK_OBJECT_OPEN,
-		TK_OBJECT_CLOSE,
-		TK_ARRAY_OPEN,
-		TK_ARRAY_CLOSE,
-		TK_IDENTIFIER,
-		TK_STRING,
-		TK_NUMBER,
-		TK_COLON,
-		TK_COMMA,
-		TK_EOF,
-		TK_MAX
-	};
-
-	enum {
-		// Deeper input fails instead of exhausting the stack.
-		MAX_DEPTH = 512
-	};
-
-	static const char *tk_name[TK_MAX];
-
-	struct Token {
-		TokenType type;
-		Variant value;
-	};
-
-	static Error _get_token(const CharType *p_str, int &r_index, int p_len, Token &r_token, int &r_line, String &r_err_str);
-	static Error _parse_value(Variant &r_value, Token &p_token, const CharType *p_str, int &r_index, int p_len, int &r_line, String &r_err_str, int p_depth);
-	static Error _parse_array(Array &r_array, const CharType *p_str, int &r_index, int p_len, int &r_line, String &r_err_str, int p_depth);
-	static Error _parse_object(Dictionary &r_object, const CharType *p_str, int &r_index, int p_len, int &r_line, String &r_err_str, int p_depth);
-
 public:
 	// The first value of the text. On failure ERR_PARSE_ERROR, r_value
 	// untouched, r_err_line the line feeds passed (from 0) and r_err_string

@@ -44,8 +44,8 @@ void *Memory::alloc_static(size_t p_bytes, bool p_pad_align) {
 
 	atomic_increment(&alloc_count);
 	*(uint64_t *)mem = p_bytes;
-	atomic_add(&mem_usage, (uint64_t)p_bytes);
-	_raise_peak();
+	// The usage right after this block counts towards the peak; no re-read.
+	atomic_exchange_if_greater(&max_usage, atomic_add(&mem_usage, (uint64_t)p_bytes));
 	return (uint8_t *)mem + PREFIX_SIZE;
 }
 
@@ -90,6 +90,22 @@ void Memory::free_static(void *p_ptr, bool p_pad_align) {
 	atomic_decrement(&alloc_count);
 	atomic_sub(&mem_usage, *(uint64_t *)block);
 	free(block);
+}
+
+void Memory::count_as_freed(void *p_ptr) {
+	uint8_t *block = (uint8_t *)p_ptr - PREFIX_SIZE;
+	atomic_decrement(&alloc_count);
+	atomic_sub(&mem_usage, *(uint64_t *)block);
+}
+
+void Memory::count_as_allocated(void *p_ptr) {
+	uint8_t *block = (uint8_t *)p_ptr - PREFIX_SIZE;
+	atomic_increment(&alloc_count);
+	atomic_exchange_if_greater(&max_usage, atomic_add(&mem_usage, *(uint64_t *)block));
+}
+
+void Memory::free_uncounted(void *p_ptr) {
+	free((uint8_t *)p_ptr - PREFIX_SIZE);
 }
 
 uint64_t Memory::get_mem_available() {

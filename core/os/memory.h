@@ -32,6 +32,14 @@ public:
 	// Reports and does nothing for null.
 	static void free_static(void *p_ptr, bool p_pad_align = false);
 
+	// For owners that keep freed blocks of alloc_static for reuse: the
+	// counters see the block freed, or handed out again, as if the system
+	// allocator had been asked; a kept block is finally released with
+	// free_uncounted.
+	static void count_as_freed(void *p_ptr);
+	static void count_as_allocated(void *p_ptr);
+	static void free_uncounted(void *p_ptr);
+
 	// Unknown: always all bits set.
 	static uint64_t get_mem_available();
 	static uint64_t get_mem_usage();

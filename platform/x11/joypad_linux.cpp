@@ -2,13 +2,15 @@
 
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
-#include "core/os/os.h"
 #include "core/os/thread.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/input.h>
 #include <math.h>
+#include <mutex>
 #include <stdio.h>
 #include <string.h>
 #include <sys/ioctl.h>
@@ -27,7 +29,7 @@ public:
 	int ioctl(int p_fd, unsigned long p_request, void *p_arg) override { return ::ioctl(p_fd, p_request, p_arg); }
 	ssize_t read(int p_fd, void *r_buffer, size_t p_size) override { return ::read(p_fd, r_buffer, p_size); }
 	ssize_t write(int p_fd, const void *p_buffer, size_t p_size) override { return ::write(p_fd, p_buffer, p_size); }
-	void pause_between_scans() override { OS::get_singleton()->delay_usec(1000000); }
+	void pause_between_scans() override { rest(1000000); }
 };
 
 class InputDefaultHost : public JoypadLinux::Host {
@@ -50,6 +52,32 @@ public:
 };
 
 } // namespace
+
+// --- Devices ---
+
+struct JoypadLinux::Devices::Alarm {
+	std::mutex lock;
+	std::condition_variable rang;
+	bool woken = false;
+};
+
+JoypadLinux::Devices::Devices() :
+		alarm(memnew(Alarm)) {}
+
+JoypadLinux::Devices::~Devices() {
+	memdelete(alarm);
+}
+
+void JoypadLinux::Devices::wake() {
+	std::lock_guard<std::mutex> guard(alarm->lock);
+	alarm->woken = true;
+	alarm->rang.notify_all();
+}
+
+void JoypadLinux::Devices::rest(uint64_t p_usec) {
+	std::unique_lock<std::mutex> guard(alarm->lock);
+	alarm->rang.wait_for(guard, std::chrono::microseconds(p_usec), [this]() { return alarm->woken; });
+}
 
 // --- Slots ---
 
@@ -450,6 +478,7 @@ JoypadLinux::JoypadLinux(Host *p_host, Devices *p_devices) :
 
 JoypadLinux::~JoypadLinux() {
 	exit_monitor = true;
+	devices->wake();
 	if (joy_thread) {
 		Thread::wait_to_finish(joy_thread);
 		memdelete(joy_thread);

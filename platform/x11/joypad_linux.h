@@ -31,9 +31,25 @@ public:
 		virtual int ioctl(int p_fd, unsigned long p_request, void *p_arg) = 0;
 		virtual ssize_t read(int p_fd, void *r_buffer, size_t p_size) = 0;
 		virtual ssize_t write(int p_fd, const void *p_buffer, size_t p_size) = 0;
-		// The watcher's rest between two scans: one second.
+		// The watcher's rest between two scans: one second, cut short by wake().
 		virtual void pause_between_scans() = 0;
-		virtual ~Devices() {}
+
+		// Ends the rest in progress, and every later one, at once; the
+		// driver calls it when it stops so a quit never waits out a rest.
+		void wake();
+
+		Devices();
+		Devices(const Devices &) = delete;
+		Devices &operator=(const Devices &) = delete;
+		virtual ~Devices();
+
+	protected:
+		// Sleeps p_usec, or less once wake() is called.
+		void rest(uint64_t p_usec);
+
+	private:
+		struct Alarm;
+		Alarm *alarm;
 	};
 
 	// What the driver reports to, and reads from, the input implementation.

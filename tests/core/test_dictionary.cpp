@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 TEST(Dictionary, KeysKeepInsertionOrder) {
 	Dictionary d;
 	d["b"] = 1;
@@ -165,6 +167,53 @@ TEST(Dictionary, ManyKeysSurviveGrowingAndShrinking) {
 		ASSERT_EQ(int(keys[i]), i * 2 + 1);
 		ASSERT_EQ(int(d[i * 2 + 1]), (i * 2 + 1) * 2);
 	}
+}
+
+// Entries never move: references from operator[] and keys from next()
+// stay valid while other keys come and go, and erased places are reused
+// without disturbing the order.
+TEST(Dictionary, EntriesStayPutWhileOthersComeAndGo) {
+	Dictionary d;
+	Variant &kept = d["kept"];
+	kept = 1;
+	const Variant *kept_key = d.next();
+	for (int i = 0; i < 500; i++) {
+		d[i] = i;
+	}
+	for (int i = 0; i < 500; i += 2) {
+		d.erase(i);
+	}
+	for (int i = 1000; i < 1100; i++) {
+		d[i] = i;
+	}
+	kept = 2;
+	EXPECT_EQ(int(*d.getptr("kept")), 2);
+	EXPECT_TRUE(same(*kept_key, "kept"));
+
+	// The walk: "kept", the odd numbers, then the late keys; next() from a
+	// copy of a key finds its place by lookup.
+	std::vector<int> walked;
+	for (const Variant *key = d.next(kept_key); key; key = d.next(key)) {
+		walked.push_back(int(*key));
+	}
+	ASSERT_EQ(walked.size(), 350u);
+	EXPECT_EQ(walked[0], 1);
+	EXPECT_EQ(walked[249], 499);
+	EXPECT_EQ(walked[250], 1000);
+	EXPECT_EQ(walked[349], 1099);
+	Variant copy_of_key = 499;
+	EXPECT_TRUE(same(*d.next(&copy_of_key), 1000));
+	Variant absent = 498;
+	EXPECT_EQ(d.next(&absent), nullptr);
+
+	// Cleared through another handle, the body starts over.
+	Dictionary other = d;
+	other.clear();
+	EXPECT_EQ(d.size(), 0);
+	EXPECT_EQ(d.next(), nullptr);
+	d["again"] = 3;
+	EXPECT_TRUE(same(d.keys(), array_of({ "again" })));
+	EXPECT_EQ(int(other["again"]), 3);
 }
 
 TEST(Dictionary, HashMixesKeysAndValuesInOrder) {

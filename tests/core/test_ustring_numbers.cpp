@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <limits>
+#include <cstdio>
+#include <vector>
+#include <string>
 
 // --- Formatting ---
 
@@ -37,6 +40,40 @@ TEST(StringNumbers, NumPrintsFixedPointWithoutTrailingZeros) {
 		EXPECT_EQ(String::num(c.value, c.decimals), c.text);
 	}
 	EXPECT_EQ(rtos(0.25), "0.25");
+}
+
+// The default form is printf's "%lf" with the trailing zeros stripped, on
+// every value: ties and near-ties, both signs, each size.
+TEST(StringNumbers, NumDefaultMatchesPrintfEverywhere) {
+	auto printf_form = [](double p_value) {
+		char buf[400];
+		snprintf(buf, sizeof(buf), "%lf", p_value);
+		std::string text = buf;
+		if (text.find('.') != std::string::npos) {
+			while (text.size() > 1 && text.back() == '0') {
+				text.pop_back();
+			}
+			if (text.back() == '.') {
+				text.pop_back();
+			}
+		}
+		return text;
+	};
+	std::vector<double> values = { 0.0, -0.0, 1e-9, -1e-9, 0.5e-6, 1.5e-6, 2.5e-6, 0.0000005, 1.0000005, 2.675, -2.675, 0.1, 0.7, 0.9999995, 0.99999949, 123.456, 9999999.9999995, 1e7, 1e7 + 0.5, -1e15, 4503599627370497.0, 1e300, 5e-324, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan("") };
+	// A fixed walk over many magnitudes and fractions.
+	uint64_t state = 88172645463325252ULL;
+	for (int i = 0; i < 20000; i++) {
+		state ^= state << 13;
+		state ^= state >> 7;
+		state ^= state << 17;
+		double unit = double(state >> 11) / double(1ULL << 53);
+		double scale = std::pow(10.0, int(state % 18) - 8);
+		values.push_back((state & 1 ? -unit : unit) * scale);
+		values.push_back(double(int64_t(state % 2000001) - 1000000) / 1000.0);
+	}
+	for (double v : values) {
+		ASSERT_EQ(str(String::num(v)), printf_form(v)) << v;
+	}
 }
 
 TEST(StringNumbers, NumPrintsHugeValuesInFull) {

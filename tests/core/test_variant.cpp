@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -143,6 +145,29 @@ TEST(Variant, OnlyTheFourTransformsAllocate) {
 	EXPECT_EQ(Memory::get_alloc_count(), before + 1);
 	copy = 5;
 	EXPECT_EQ(Memory::get_alloc_count(), before);
+}
+
+// Freed transform blocks are kept for reuse, but the counters see every
+// block given back, here and in a thread that ends with blocks kept.
+TEST(Variant, KeptTransformBlocksStayCounted) {
+	uint64_t count = Memory::get_alloc_count();
+	uint64_t usage = Memory::get_mem_usage();
+	auto churn = []() {
+		std::vector<Variant> values;
+		for (int i = 0; i < 100; i++) {
+			values.push_back(i % 2 ? Variant(Transform()) : Variant(Basis()));
+		}
+		for (int round = 0; round < 3; round++) {
+			std::vector<Variant> copies(values.begin(), values.end());
+		}
+	};
+	churn();
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+	EXPECT_EQ(Memory::get_mem_usage(), usage);
+	std::thread worker(churn);
+	worker.join();
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+	EXPECT_EQ(Memory::get_mem_usage(), usage);
 }
 
 TEST(Variant, CopiesOfValuesAreIndependentAndOfContainersShared) {

@@ -145,6 +145,29 @@ TEST(Vector, AssignmentSharesAndReleases) {
 	EXPECT_EQ(refcount(v), 1u);
 }
 
+// expand() grows like resize(): within the block, across it, from empty,
+// and never into storage another handle shares.
+TEST(Vector, ExpandGrowsLikeResizeAndUnshares) {
+	Vector<int32_t> v;
+	for (int i = 0; i < 40; i++) {
+		int32_t *data = v.expand(1);
+		ASSERT_NE(data, nullptr);
+		data[i] = i;
+		ASSERT_EQ(v.size(), i + 1);
+	}
+	Vector<int32_t> shared = v;
+	int32_t *data = v.expand(3);
+	ASSERT_NE(data, nullptr);
+	data[0] = -1;
+	EXPECT_EQ(v.size(), 43);
+	EXPECT_EQ(shared.size(), 40);
+	EXPECT_EQ(shared[0], 0);
+	for (int i = 1; i < 40; i++) {
+		ASSERT_EQ(v[i], i);
+		ASSERT_EQ(shared[i], i);
+	}
+}
+
 TEST(Vector, PushBackReturnsFalseOnSuccess) {
 	Vector<int> v;
 	EXPECT_FALSE(v.push_back(1));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 #include <string>
 
@@ -83,6 +84,109 @@ TEST(JSON, SurrogatePairsJoinAndLoneOnesStay) {
 	String then_a = a[3];
 	ASSERT_EQ(then_a.length(), 2);
 	EXPECT_EQ(then_a[1], 'A');
+}
+
+// Numbers read exactly as the engine's decimal reader reads them.
+TEST(JSON, NumbersMatchTheDecimalReader) {
+	const char *texts[] = { "0", "-0", "7", "007", "-12", "123456789012345", "-999999999999999", "1234567890123456", "12345678901234567890", "5.", "0.1", "-2.675", "1e2", "4E-3", "123.456e+2", "9007199254740993", "0.001", "0.0000000000000000001", "123456789012345678", "1234567890123456789", "999999999999999999e9", "1e27", "1e28", "1E-27", "1e-28", "-0.5e-3", "3.14159265358979323846", "2e", "2e+", "2e-x", "1.5E00003", "1e00000000001", "8.25e-5", "0.1e1", "1.7976931348623157e308", "4.9e-324" };
+	for (const char *text : texts) {
+		SCOPED_TRACE(text);
+		String number = S(text);
+		const CharType *end = nullptr;
+		double expected = String::to_double(number.c_str(), &end);
+		// Inside an array, so where the number ends matters too: text the
+		// reader leaves is a syntax error.
+		JsonResult r = parse_json(S((std::string("[") + text + "]").c_str()));
+		bool whole = *end == 0;
+		ASSERT_EQ(r.err == OK, whole);
+		if (!whole) {
+			EXPECT_EQ(r.error_text, "Expected ','");
+			continue;
+		}
+		ASSERT_EQ(Array(r.value).size(), 1);
+		r.value = Array(r.value)[0];
+		double got = r.value;
+		EXPECT_EQ(memcmp(&got, &expected, sizeof(double)), 0);
+	}
+	// A fixed walk over digit counts, points and exponents on both sides
+	// of every limit.
+	uint64_t state = 0x9E3779B97F4A7C15ULL;
+	auto next = [&state](int p_below) {
+		state ^= state << 13;
+		state ^= state >> 7;
+		state ^= state << 17;
+		return int(state % uint64_t(p_below));
+	};
+	for (int i = 0; i < 3000; i++) {
+		std::string text = next(2) ? "-" : "";
+		int digits = 1 + next(21);
+		// JSON numbers start with a digit: the point comes after the
+		// first one, after the last, or not at all (0).
+		int point = next(digits + 1);
+		for (int d = 0; d < digits; d++) {
+			if (d == point && point > 0) {
+				text += '.';
+			}
+			text += char('0' + next(10));
+		}
+		if (point == digits) {
+			text += '.';
+		}
+		if (next(2)) {
+			text += next(2) ? 'e' : 'E';
+			text += "+- "[next(3)] == ' ' ? std::string() : std::string(1, "+-"[next(2)]);
+			text += std::to_string(next(40));
+		}
+		SCOPED_TRACE(text);
+		const CharType *end = nullptr;
+		String number = S(text.c_str());
+		double expected = String::to_double(number.c_str(), &end);
+		JsonResult r = parse_json(number);
+		ASSERT_EQ(r.err, OK);
+		double got = r.value;
+		ASSERT_EQ(memcmp(&got, &expected, sizeof(double)), 0);
+	}
+}
+
+// An escaped "\u0000" ends a string of up to 62 code units; a longer one
+// keeps it and everything after.
+TEST(JSON, EscapedZeroCutsOnlyShortStrings) {
+	std::string tail(70, 'x');
+	JsonResult r = parse_json(S(("[\"ab\\u0000cd\", \"\\u0000cd\", \"ab\\u0000" + tail + "\"]").c_str()));
+	ASSERT_EQ(r.err, OK);
+	Array a = r.value;
+	EXPECT_EQ(str(a[0]), "ab");
+	EXPECT_EQ(String(a[1]).length(), 0);
+	String long_text = a[2];
+	ASSERT_EQ(long_text.length(), 73);
+	EXPECT_EQ(long_text[2], 0);
+	EXPECT_EQ(long_text[72], 'x');
+}
+
+// Long texts share the bodies of repeated short strings: the values must
+// be the ones a short text gives, and stay independent when changed.
+TEST(JSON, LongTextsGiveTheSameValuesAsShortOnes) {
+	const std::string record = "{\"name\":\"turtle\",\"tag\":\"a\\u0000b\",\"n\":[1,2.5,-3e1],\"ok\":true}";
+	JsonResult one = parse_json(S(record.c_str()));
+	ASSERT_EQ(one.err, OK);
+	std::string text = "[";
+	for (int i = 0; i < 200; i++) {
+		text += (i ? "," : "") + record;
+	}
+	text += "]";
+	ASSERT_GT(text.size(), 4096u);
+	JsonResult many = parse_json(S(text.c_str()));
+	ASSERT_EQ(many.err, OK);
+	Array records = many.value;
+	ASSERT_EQ(records.size(), 200);
+	const std::string expected = str(JSON::print(one.value));
+	for (int i = 0; i < records.size(); i++) {
+		ASSERT_EQ(str(JSON::print(records[i])), expected) << i;
+	}
+	Dictionary first = records[0];
+	String name = first["name"];
+	name[0] = 'T';
+	EXPECT_EQ(str(Dictionary(records[1])["name"]), "turtle");
 }
 
 TEST(JSON, ReportsErrorsWithTheirLine) {
@@ -196,6 +300,22 @@ TEST(JSON, PrintsEachType) {
 	}
 	// Byte pools print their text form as a string, not as an array.
 	EXPECT_EQ(str(JSON::print(bytes)), "\"" + str(String(Variant(bytes))) + "\"");
+}
+
+// A zero unit inside a string drops the plain units after it, up to the
+// next escaped one.
+TEST(JSON, PrintingStopsEachRunAtAZeroUnit) {
+	const CharType units[] = { 'a', 'b', 0, 'c', '"', 'e', 0, 'g', '\n', 'h', 0 };
+	String text;
+	text.resize(12);
+	for (int i = 0; i < 11; i++) {
+		text[i] = units[i];
+	}
+	text[11] = 0;
+	EXPECT_EQ(str(JSON::print(text)), "\"ab\\\"e\\nh\"");
+	Dictionary d;
+	d[text] = 1;
+	EXPECT_EQ(str(JSON::print(d, "\t")), "{\n\t\"ab\\\"e\\nh\": 1\n}");
 }
 
 TEST(JSON, ContainerThatHoldsItselfPrintsNull) {

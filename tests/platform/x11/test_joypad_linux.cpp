@@ -669,3 +669,40 @@ TEST_F(JoypadLinuxTest, WithoutWatcherThreadPadsPresentStillWork) {
 	host.take();
 	EXPECT_EQ(frame(), IDLE_AXES);
 }
+
+namespace {
+
+// No devices at all, and a rest far longer than any test may wait.
+class RestingDevices : public JoypadLinux::Devices {
+public:
+	std::atomic<int> pauses{ 0 };
+
+	int open(const char *, int) override {
+		errno = ENOENT;
+		return -1;
+	}
+	int close(int) override { return 0; }
+	int ioctl(int, unsigned long, void *) override { return -1; }
+	ssize_t read(int, void *, size_t) override { return -1; }
+	ssize_t write(int, const void *, size_t) override { return -1; }
+	void pause_between_scans() override {
+		pauses++;
+		rest(60 * 1000000);
+	}
+};
+
+} // namespace
+
+TEST(JoypadLinux, StoppingCutsTheWatchersRestShort) {
+	RestingDevices devices;
+	RecordingHost host;
+	JoypadLinux *joypads = new JoypadLinux(&host, &devices);
+	ASSERT_TRUE(wait_for([&]() { return devices.pauses.load() == 1; }));
+
+	auto before = std::chrono::steady_clock::now();
+	delete joypads;
+	auto waited = std::chrono::steady_clock::now() - before;
+	// Without the wake-up the watcher would sleep out its minute.
+	EXPECT_LT(waited, std::chrono::seconds(10));
+	EXPECT_EQ(devices.pauses.load(), 1);
+}
