@@ -36,6 +36,8 @@
 #include "main/tests/test_main.h"
 #include "modules/register_module_types.h"
 #include "platform/x11/platform_apis.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/texture.h"
 #include "servers/arvr_server.h"
@@ -1062,6 +1064,58 @@ static MainLoop *create_typed_main_loop() {
 	return main_loop;
 }
 
+// The project's stretch, quit, title and rendering settings.
+static void configure_scene_tree(SceneTree *p_tree) {
+	if (debug_collisions) {
+		p_tree->set_debug_collisions_hint(true);
+	}
+	if (debug_navigation) {
+		p_tree->set_debug_navigation_hint(true);
+	}
+
+	String stretch_mode = GLOBAL_DEF("display/window/stretch/mode", "disabled");
+	String stretch_aspect = GLOBAL_DEF("display/window/stretch/aspect", "ignore");
+	Size2i stretch_size = Size2i(GLOBAL_DEF("display/window/size/width", 0), GLOBAL_DEF("display/window/size/height", 0));
+	real_t stretch_shrink = GLOBAL_DEF("display/window/stretch/shrink", 1.0);
+
+	SceneTree::StretchMode sml_sm = SceneTree::STRETCH_MODE_DISABLED;
+	if (stretch_mode == "2d") {
+		sml_sm = SceneTree::STRETCH_MODE_2D;
+	} else if (stretch_mode == "viewport") {
+		sml_sm = SceneTree::STRETCH_MODE_VIEWPORT;
+	}
+
+	SceneTree::StretchAspect sml_aspect = SceneTree::STRETCH_ASPECT_IGNORE;
+	if (stretch_aspect == "keep") {
+		sml_aspect = SceneTree::STRETCH_ASPECT_KEEP;
+	} else if (stretch_aspect == "keep_width") {
+		sml_aspect = SceneTree::STRETCH_ASPECT_KEEP_WIDTH;
+	} else if (stretch_aspect == "keep_height") {
+		sml_aspect = SceneTree::STRETCH_ASPECT_KEEP_HEIGHT;
+	} else if (stretch_aspect == "expand") {
+		sml_aspect = SceneTree::STRETCH_ASPECT_EXPAND;
+	}
+
+	p_tree->set_screen_stretch(sml_sm, sml_aspect, Size2(stretch_size.x, stretch_size.y), stretch_shrink);
+
+	p_tree->set_auto_accept_quit(GLOBAL_DEF("application/config/auto_accept_quit", true));
+	p_tree->set_quit_on_go_back(GLOBAL_DEF("application/config/quit_on_go_back", true));
+	String appname = ProjectSettings::get_singleton()->get("application/config/name");
+	appname = TranslationServer::get_singleton()->translate(appname);
+	OS::get_singleton()->set_window_title(appname);
+
+	Viewport *root = p_tree->get_root();
+	// Defined with the renderer's defaults in case no renderer defined them.
+	root->set_shadow_atlas_size(GLOBAL_DEF("rendering/quality/shadow_atlas/size", 4096));
+	root->set_shadow_atlas_quadrant_subdiv(0, Viewport::ShadowAtlasQuadrantSubdiv(int(GLOBAL_DEF("rendering/quality/shadow_atlas/quadrant_0_subdiv", 1))));
+	root->set_shadow_atlas_quadrant_subdiv(1, Viewport::ShadowAtlasQuadrantSubdiv(int(GLOBAL_DEF("rendering/quality/shadow_atlas/quadrant_1_subdiv", 2))));
+	root->set_shadow_atlas_quadrant_subdiv(2, Viewport::ShadowAtlasQuadrantSubdiv(int(GLOBAL_DEF("rendering/quality/shadow_atlas/quadrant_2_subdiv", 3))));
+	root->set_shadow_atlas_quadrant_subdiv(3, Viewport::ShadowAtlasQuadrantSubdiv(int(GLOBAL_DEF("rendering/quality/shadow_atlas/quadrant_3_subdiv", 4))));
+	root->set_usage(Viewport::Usage(int(GLOBAL_GET("rendering/quality/intended_usage/framebuffer_allocation"))));
+	root->set_snap_controls_to_pixels(GLOBAL_DEF("gui/common/snap_controls_to_pixels", true));
+	p_tree->set_use_font_oversampling(GLOBAL_DEF("rendering/quality/dynamic_fonts/use_oversampling", false));
+}
+
 bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
 
@@ -1084,9 +1138,13 @@ bool Main::start() {
 		return false;
 	}
 
-	// A scene tree takes the project's stretch, quit, title and rendering
-	// settings, the autoloads, the main scene and its icon here once the
-	// scene tree exists; until then every main loop gets the default icon.
+	// A script main loop deriving from the tree is configured too.
+	if (main_loop->is_class("SceneTree")) {
+		configure_scene_tree(static_cast<SceneTree *>(main_loop));
+	}
+
+	// The autoloads, the main scene and its custom icon need packed scenes;
+	// until they exist every main loop gets the default icon.
 	Ref<Image> icon = memnew(Image(app_icon_png, int(sizeof(app_icon_png))));
 	OS::get_singleton()->set_icon(icon);
 

@@ -93,6 +93,9 @@ public:
 	// Frees any object of this server.
 	virtual void free(RID p_rid) = 0;
 
+	// Whether the simulation steps at all; pausing the game turns it off.
+	virtual void set_active(bool p_active) = 0;
+
 	virtual void init() = 0;
 	virtual void step(float p_step) = 0;
 	// Hands queued work back to the main thread.

@@ -1,6 +1,7 @@
 #include "scene/resources/world.h"
 
 #include "core/project_settings.h"
+#include "scene/resources/environment.h"
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
 
@@ -14,6 +15,15 @@ PhysicsDirectSpaceState *World::get_direct_space_state() {
 
 // Nothing watches 3D visibility yet.
 void World::_update(uint64_t p_frame) {
+}
+
+void World::set_fallback_environment(const Ref<Environment> &p_environment) {
+	fallback_environment = p_environment;
+	VisualServer::get_singleton()->scenario_set_fallback_environment(scenario, p_environment.is_valid() ? p_environment->get_rid() : RID());
+}
+
+Ref<Environment> World::get_fallback_environment() const {
+	return fallback_environment;
 }
 
 String World::get_base_extension() const {

@@ -7,6 +7,8 @@
 
 #include "core/resource.h"
 
+class Environment;
+
 class PhysicsDirectSpaceState;
 
 class World : public Resource {
@@ -14,10 +16,16 @@ class World : public Resource {
 
 	RID space; // empty while no 3D physics server runs
 	RID scenario;
+	Ref<Environment> fallback_environment;
 
 public:
 	RID get_space() const { return space; }
 	RID get_scenario() const { return scenario; }
+
+	// Used where no world-environment node sets an environment; the scenario
+	// is told every time, also when the same one is set again.
+	void set_fallback_environment(const Ref<Environment> &p_environment);
+	Ref<Environment> get_fallback_environment() const;
 	// The server's query object for the space; null without a space.
 	PhysicsDirectSpaceState *get_direct_space_state();
 

@@ -60,6 +60,7 @@ public:
 	void area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) override;
 	void free(RID p_rid) override;
 
+	void set_active(bool p_active) override { calls.push_back(p_active ? "set_active true" : "set_active false"); }
 	void init() override;
 	void step(float p_step) override;
 	void sync() override;
@@ -92,6 +93,7 @@ public:
 	void area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) override;
 	void free(RID p_rid) override;
 
+	void set_active(bool p_active) override { calls.push_back(p_active ? "set_active true" : "set_active false"); }
 	void init() override;
 	void step(float p_step) override;
 	void sync() override;
