@@ -5,6 +5,7 @@
 #include "core/ustring.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/listener.h"
+#include "scene/resources/mesh.h"
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "servers/physics_2d_server.h"
@@ -220,7 +221,37 @@ void Viewport::_enter_tree() {
 	vs()->viewport_attach_canvas(viewport_rid, canvas_rid);
 	w2d->_register_viewport(this, Rect2());
 	add_to_group("_viewports");
+	if (get_tree()->is_debugging_collisions_hint()) {
+		_make_debug_contacts(w2d, w);
+	}
 	vs()->viewport_set_active(viewport_rid, true);
+}
+
+// The items that draw the physics spaces' contact points.
+void Viewport::_make_debug_contacts(const Ref<World2D> &p_world_2d, const Ref<World> &p_world) {
+	int count = get_tree()->get_max_debug_contacts();
+	Physics2DServer *physics_2d = Physics2DServer::get_singleton();
+	if (physics_2d && p_world_2d->get_space().is_valid()) {
+		physics_2d->space_set_debug_contacts(p_world_2d->get_space(), count);
+	}
+	debug_contacts_2d_item = vs()->canvas_item_create();
+	vs()->canvas_item_set_parent(debug_contacts_2d_item, p_world_2d->get_canvas());
+	// Nothing 3D to draw into without a world.
+	if (p_world.is_null()) {
+		return;
+	}
+	PhysicsServer *physics = PhysicsServer::get_singleton();
+	if (physics && p_world->get_space().is_valid()) {
+		physics->space_set_debug_contacts(p_world->get_space(), count);
+	}
+	debug_contacts_3d_multimesh = vs()->multimesh_create();
+	vs()->multimesh_allocate(debug_contacts_3d_multimesh, count, VisualServer::MULTIMESH_TRANSFORM_3D, VisualServer::MULTIMESH_COLOR_8BIT);
+	vs()->multimesh_set_visible_instances(debug_contacts_3d_multimesh, 0);
+	Ref<ArrayMesh> mesh = get_tree()->get_debug_contact_mesh();
+	vs()->multimesh_set_mesh(debug_contacts_3d_multimesh, mesh.is_valid() ? mesh->get_rid() : RID());
+	debug_contacts_3d_instance = vs()->instance_create();
+	vs()->instance_set_base(debug_contacts_3d_instance, debug_contacts_3d_multimesh);
+	vs()->instance_set_scenario(debug_contacts_3d_instance, p_world->get_scenario());
 }
 
 void Viewport::_exit_tree() {
@@ -270,6 +301,30 @@ void Viewport::_ready() {
 }
 
 void Viewport::_draw_debug_contacts() {
+	if (!get_tree()->is_debugging_collisions_hint()) {
+		return;
+	}
+	Physics2DServer *physics_2d = Physics2DServer::get_singleton();
+	Ref<World2D> w2d = find_world_2d();
+	if (debug_contacts_2d_item.is_valid()) {
+		vs()->canvas_item_clear(debug_contacts_2d_item);
+		vs()->canvas_item_set_draw_index(debug_contacts_2d_item, 0xFFFFF);
+		if (physics_2d && w2d->get_space().is_valid()) {
+			Vector<Vector2> points = physics_2d->space_get_contacts(w2d->get_space());
+			int count = MIN(physics_2d->space_get_contact_count(w2d->get_space()), points.size());
+			Color color = get_tree()->get_debug_collision_contact_color();
+			for (int i = 0; i < count; i++) {
+				vs()->canvas_item_add_rect(debug_contacts_2d_item, Rect2(points[i] - Vector2(2, 2), Size2(5, 5)), color);
+			}
+		}
+	}
+	PhysicsServer *physics = PhysicsServer::get_singleton();
+	Ref<World> w = find_world();
+	if (debug_contacts_3d_multimesh.is_valid() && physics && w.is_valid() && w->get_space().is_valid()) {
+		Vector<Vector3> points = physics->space_get_contacts(w->get_space());
+		int count = MIN(physics->space_get_contact_count(w->get_space()), points.size());
+		vs()->multimesh_set_visible_instances(debug_contacts_3d_multimesh, count);
+	}
 }
 
 // The tooltip controls belong to the GUI half; forgetting them is enough

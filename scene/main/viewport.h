@@ -234,6 +234,7 @@ private:
 	void _enter_tree();
 	void _exit_tree();
 	void _ready();
+	void _make_debug_contacts(const Ref<World2D> &p_world_2d, const Ref<World> &p_world);
 	void _draw_debug_contacts();
 	void _gui_cancel_tooltip();
 	void _drop_mouse_focus();

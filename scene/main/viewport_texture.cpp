@@ -30,14 +30,14 @@ void ViewportTexture::setup_local_to_scene() {
 	Node *n = local_scene->get_node(viewport_path);
 	if (!n) {
 		_unbind();
-		ERR_EXPLAIN("ViewportTexture: Path to node is invalid");
-		ERR_FAIL();
+		ERR_PRINT("ViewportTexture: Path to node is invalid");
+		return;
 	}
 	Viewport *vp = Object::cast_to<Viewport>(n);
 	if (!vp) {
 		_unbind();
-		ERR_EXPLAIN("ViewportTexture: Path to node does not point to a viewport");
-		ERR_FAIL();
+		ERR_PRINT("ViewportTexture: Path to node does not point to a viewport");
+		return;
 	}
 	viewport = vp;
 	viewport->attached_textures.insert(this);

@@ -2,7 +2,6 @@
 
 #include "scene/main/viewport.h"
 
-#include "core/engine.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/listener.h"
 #include "scene/3d/spatial.h"
@@ -174,7 +173,7 @@ void Viewport::update_worlds() {
 	w2d->_update();
 	Ref<World> w = find_world();
 	if (w.is_valid()) {
-		w->_update(Engine::get_singleton()->get_physics_frames());
+		w->_update(get_tree()->get_frame());
 	}
 }
 

@@ -152,8 +152,13 @@ void SceneTest::TearDown() {
 		memdelete(tree);
 	}
 	memdelete(signal_sink);
-	memdelete(physics_2d);
-	memdelete(physics);
+	// A test may have taken the physics engines away.
+	if (physics_2d) {
+		memdelete(physics_2d);
+	}
+	if (physics) {
+		memdelete(physics);
+	}
 	memdelete(visual_server);
 	FakeRasterizer::uninstall();
 	memdelete(queue);
