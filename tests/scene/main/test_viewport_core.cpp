@@ -5,6 +5,7 @@
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "scene/scene_fixture.h"
+#include "servers/visual/visual_server_canvas.h"
 #include "support/error_capture.h"
 
 #include "core/os/os.h"
@@ -316,4 +317,59 @@ TEST_F(ViewportCore, AViewportWithoutAWorldShowsNoScenario) {
 	EXPECT_EQ(server_record(vp)->scenario, RID());
 	root->remove_child(vp);
 	VisualServer::get_singleton()->free(stale);
+}
+
+// With the tree's collision hint, the spaces keep contacts and the viewport
+// draws them: 2D as small squares, 3D as multimesh instances.
+TEST_F(ViewportCore, DebugContactsAreMadeOnEntryAndRedrawnEachPhysicsStep) {
+	tree->set_debug_collisions_hint(true);
+	Ref<World> world;
+	world.instance();
+	vp->set_world(world);
+	backend().clear();
+	root->add_child(vp);
+	int count = tree->get_max_debug_contacts();
+	EXPECT_EQ(physics_2d->get_space(vp->get_world_2d()->get_space())->debug_contacts, count);
+	EXPECT_EQ(physics->get_space(world->get_space())->debug_contacts, count);
+	std::vector<FakeCall> allocs = backend().named("multimesh_allocate");
+	ASSERT_EQ(allocs.size(), 1u);
+	EXPECT_EQ(int(allocs[0].args[1]), count);
+	EXPECT_EQ(int(allocs[0].args[2]), int(VisualServer::MULTIMESH_TRANSFORM_3D));
+	EXPECT_EQ(int(allocs[0].args[3]), int(VisualServer::MULTIMESH_COLOR_8BIT));
+	EXPECT_EQ(backend().count("multimesh_set_mesh"), 1);
+
+	FakePhysics2DServer::Space *space_2d = physics_2d->get_space(vp->get_world_2d()->get_space());
+	space_2d->contacts.push_back(Vector2(10, 20));
+	space_2d->contacts.push_back(Vector2(-4, 0));
+	space_2d->contacts.push_back(Vector2(99, 99)); // kept, but past the count
+	space_2d->contact_count = 2;
+	FakePhysicsServer::Space *space_3d = physics->get_space(world->get_space());
+	space_3d->contacts.resize(3);
+	space_3d->contact_count = 5; // never more than the points returned
+
+	for (int step = 0; step < 2; step++) {
+		SCOPED_TRACE(step);
+		backend().clear();
+		vp->notification(Node::NOTIFICATION_INTERNAL_PHYSICS_PROCESS);
+		// The item is the one child the viewport hung on its canvas.
+		VisualServerCanvas::Canvas *canvas = VisualServerGlobals::canvas->canvas_owner.getornull(vp->get_world_2d()->get_canvas());
+		ASSERT_EQ(canvas->child_items.size(), 1);
+		VisualServerCanvas::Item *item = canvas->child_items[0].item;
+		EXPECT_EQ(item->draw_index, 1048575);
+		ASSERT_EQ(item->commands.size(), 2);
+		const Rect2 rects[2] = { Rect2(8, 18, 5, 5), Rect2(-6, -2, 5, 5) };
+		for (int i = 0; i < 2; i++) {
+			ASSERT_EQ(item->commands[i]->type, RasterizerCanvas::Item::Command::TYPE_RECT);
+			RasterizerCanvas::Item::CommandRect *rect = static_cast<RasterizerCanvas::Item::CommandRect *>(item->commands[i]);
+			EXPECT_EQ(rect->rect, rects[i]);
+			EXPECT_EQ(rect->modulate, tree->get_debug_collision_contact_color());
+		}
+		std::vector<FakeCall> visible = backend().named("multimesh_set_visible_instances");
+		ASSERT_EQ(visible.size(), 1u);
+		EXPECT_EQ(int(visible[0].args[1]), 3);
+	}
+
+	root->remove_child(vp);
+	EXPECT_EQ(VisualServerGlobals::canvas->canvas_owner.getornull(vp->get_world_2d()->get_canvas())->child_items.size(), 0);
+	EXPECT_GE(backend().count("free"), 2);
 }
