@@ -2,10 +2,20 @@
 
 #include "core/class_db.h"
 #include "scene/main/scene_tree.h"
+#include "scene/resources/environment.h"
+#include "scene/resources/material.h"
+#include "scene/resources/mesh.h"
 
 // The scene classes register here as the scene subsystem lands.
 
 void register_scene_types() {
+	ClassDB::register_virtual_class<Mesh>();
+	ClassDB::register_class<ArrayMesh>();
+	ClassDB::register_virtual_class<Material>();
+	ClassDB::register_class<SpatialMaterial>();
+
+	ClassDB::register_class<Environment>();
+
 	// Start-up creates the default main loop by this name.
 	ClassDB::register_class<SceneTree>();
 	ClassDB::register_virtual_class<SceneTreeTimer>();

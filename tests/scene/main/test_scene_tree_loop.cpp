@@ -1,0 +1,268 @@
+// The main loop's steps in order, quitting, window notifications, pause,
+// deferred deletion, scene changes and idle callbacks.
+
+#include "scene/scene_fixture.h"
+#include "support/error_capture.h"
+
+#include "core/class_db.h"
+#include "core/os/input_event.h"
+#include "scene/resources/environment.h"
+
+#include <algorithm>
+
+// Start-up registers the tree, so that calls by name (the deferred scene
+// change) and its signals find it.
+void register_scene_tree_class() {
+	static bool registered = false;
+	if (!registered) {
+		ClassDB::register_class<Environment>();
+		ClassDB::register_class<SceneTree>();
+		ClassDB::register_virtual_class<SceneTreeTimer>();
+		registered = true;
+	}
+}
+
+namespace {
+
+EventLog *callback_log = nullptr;
+
+void log_idle_callback() {
+	if (callback_log) {
+		callback_log->push_back("idle_callback");
+	}
+}
+
+// Logs the processing notifications it receives.
+class StepNode : public Node {
+	ZVCLASS(StepNode, Node);
+
+public:
+	EventLog *log = nullptr;
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == NOTIFICATION_INTERNAL_PHYSICS_PROCESS || p_what == NOTIFICATION_PHYSICS_PROCESS || p_what == NOTIFICATION_INTERNAL_PROCESS || p_what == NOTIFICATION_PROCESS || p_what == 6 || p_what == 24) {
+			log->push_back(String(get_name()).utf8().get_data() + std::string(" ") + std::to_string(p_what));
+		}
+	}
+};
+
+class SceneTreeLoop : public SceneTest {
+protected:
+	void SetUp() override {
+		register_scene_tree_class();
+		SceneTest::SetUp();
+	}
+
+	StepNode *step_node(const char *p_name) {
+		StepNode *n = memnew(StepNode);
+		n->set_name(p_name);
+		n->log = &log;
+		return n;
+	}
+
+	// A node in "_viewports" that logs what the tree asks of viewports.
+	Node *viewport_recorder() {
+		Node *rec = memnew(Node);
+		rec->set_name("rec");
+		script(rec, { { "update_worlds", {} }, { "_vp_input", {} }, { "_vp_unhandled_input", {} }, { "_vp_input_text", {} } });
+		root->add_child(rec);
+		rec->add_to_group("_viewports");
+		return rec;
+	}
+};
+
+TEST_F(SceneTreeLoop, PhysicsStepAndIdleFrameRunTheirStepsInOrder) {
+	static bool registered = false;
+	if (!registered) {
+		SceneTree::add_idle_callback(log_idle_callback);
+		registered = true;
+	}
+	callback_log = &log;
+
+	StepNode *a = step_node("a");
+	a->set_physics_process(true);
+	a->set_physics_process_internal(true);
+	a->set_process(true);
+	a->set_process_internal(true);
+	root->add_child(a);
+	StepNode *stopped = step_node("stopped");
+	stopped->set_pause_mode(Node::PAUSE_MODE_STOP);
+	stopped->set_physics_process(true);
+	root->add_child(stopped);
+	viewport_recorder();
+	watch(tree, "physics_frame", "physics_frame");
+	watch(tree, "idle_frame", "idle_frame");
+	EXPECT_FLOAT_EQ(1.0f, a->get_process_delta_time());
+
+	LogNode *doomed = add(root, "doomed");
+	tree->queue_delete(doomed);
+	log.clear();
+
+	EXPECT_FALSE(tree->iteration(0.5f));
+	EXPECT_EQ(1u, tree->get_frame());
+	// "stopped" has no internal processing; it processes when not paused.
+	EventLog want = { "physics_frame", "a 26", "a 16", "stopped 16", "rec update_worlds", "doomed exit", "doomed unparented", "idle_callback" };
+	EXPECT_EQ(want, log);
+	EXPECT_FLOAT_EQ(0.5f, a->get_physics_process_delta_time());
+
+	log.clear();
+	tree->set_pause(true);
+	log.clear();
+	EXPECT_FALSE(tree->idle(0.25f));
+	want = { "idle_frame", "rec update_worlds", "idle_callback" };
+	EXPECT_EQ(want, log);
+	EXPECT_FLOAT_EQ(0.25f, a->get_process_delta_time());
+	EXPECT_EQ(1u, tree->get_frame());
+	callback_log = nullptr;
+}
+
+TEST_F(SceneTreeLoop, QuitIsALatchReturnedAfterTheWholeStep) {
+	StepNode *a = step_node("a");
+	root->add_child(a);
+	script(a, { { "_physics_process", [this](const Variant **, int) {
+					 tree->quit();
+					 return Variant();
+				 } } });
+	a->set_physics_process(true);
+	LogNode *doomed = add(root, "doomed");
+	tree->queue_delete(doomed);
+	log.clear();
+
+	EXPECT_TRUE(tree->iteration(0.1f));
+	EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "doomed exit"));
+	a->set_physics_process(false);
+	EXPECT_TRUE(tree->iteration(0.1f));
+	EXPECT_TRUE(tree->idle(0.1f));
+}
+
+TEST_F(SceneTreeLoop, WindowNotifications) {
+	StepNode *a = step_node("a");
+	root->add_child(a);
+	StepNode *b = step_node("b");
+	a->add_child(b);
+
+	tree->set_auto_accept_quit(false);
+	tree->notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST);
+	EXPECT_EQ((EventLog{ "a 6", "b 6" }), log);
+	EXPECT_FALSE(tree->iteration(0.1f));
+
+	log.clear();
+	tree->notification(MainLoop::NOTIFICATION_TRANSLATION_CHANGED);
+	EXPECT_EQ((EventLog{ "a 24", "b 24" }), log);
+
+	LogNode *in = add(root, "in");
+	in->add_to_group("input");
+	LogNode *out = add(root, "out");
+	log.clear();
+	in->on_notification = [this](LogNode *p_node, int p_what) {
+		if (p_what == MainLoop::NOTIFICATION_WM_UNFOCUS_REQUEST) {
+			log.push_back("in unfocus");
+		}
+	};
+	out->on_notification = [this](LogNode *p_node, int p_what) {
+		if (p_what == MainLoop::NOTIFICATION_WM_UNFOCUS_REQUEST) {
+			log.push_back("out unfocus");
+		}
+	};
+	tree->notification(MainLoop::NOTIFICATION_WM_UNFOCUS_REQUEST);
+	EXPECT_EQ((EventLog{ "in unfocus" }), log);
+
+	tree->set_auto_accept_quit(true);
+	tree->notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST);
+	EXPECT_TRUE(tree->idle(0.1f));
+}
+
+TEST_F(SceneTreeLoop, PausingTwiceNotifiesAndStopsPhysicsOnce) {
+	add(root, "n");
+	log.clear();
+	physics->calls.clear();
+	physics_2d->calls.clear();
+	tree->set_pause(true);
+	tree->set_pause(true);
+	EXPECT_EQ((EventLog{ "n paused" }), log);
+	EXPECT_EQ((std::vector<std::string>{ "set_active false" }), physics->calls);
+	EXPECT_EQ((std::vector<std::string>{ "set_active false" }), physics_2d->calls);
+	tree->set_pause(false);
+	EXPECT_EQ((std::vector<std::string>{ "set_active false", "set_active true" }), physics->calls);
+}
+
+TEST_F(SceneTreeLoop, InputReachesUnhandledOnlyWhenNotHandled) {
+	viewport_recorder();
+	Ref<InputEventKey> key;
+	key.instance();
+	log.clear();
+	tree->input_event(key);
+	tree->input_text("x");
+	EXPECT_EQ((EventLog{ "rec _vp_input", "rec _vp_unhandled_input", "rec _vp_input_text" }), log);
+	EXPECT_EQ(1u, tree->get_event_count());
+}
+
+TEST_F(SceneTreeLoop, DeletionByIdOnceAndNeverOfReferences) {
+	LogNode *n = add(root, "n");
+	tree->queue_delete(n);
+	tree->queue_delete(n);
+	EXPECT_TRUE(n->is_queued_for_deletion());
+	log.clear();
+	ErrorCapture capture;
+	tree->idle(0.1f);
+	EXPECT_EQ(1, std::count(log.begin(), log.end(), "n exit"));
+	EXPECT_TRUE(capture.errors.empty());
+
+	// A reference held elsewhere must not be freed under its holders.
+	Ref<Reference> held;
+	held.instance();
+	tree->queue_delete(held.ptr());
+	ASSERT_EQ(1u, capture.errors.size());
+	EXPECT_EQ("Condition ' Object::cast_to<Reference>(p_object) ' is true.", capture.errors[0].text);
+	EXPECT_FALSE(held->is_queued_for_deletion());
+	tree->idle(0.1f);
+	EXPECT_EQ(1, held->reference_get_count());
+}
+
+TEST_F(SceneTreeLoop, EmptySceneChangeDeletesTheCurrentSceneAtTheNextFlush) {
+	LogNode *scene = add(root, "scene");
+	tree->set_current_scene(scene);
+	EXPECT_EQ(scene, tree->get_current_scene());
+
+	// What change_scene_to queues for an empty packed scene: a null node.
+	tree->call_deferred("_change_scene", (Object *)nullptr);
+	EXPECT_EQ(scene, tree->get_current_scene());
+	queue->flush();
+	EXPECT_EQ(nullptr, tree->get_current_scene());
+	EXPECT_EQ(0, root->get_child_count());
+
+	ErrorCapture capture;
+	EXPECT_EQ(ERR_UNCONFIGURED, tree->reload_current_scene());
+	ASSERT_EQ(1u, capture.errors.size());
+	EXPECT_EQ("Condition ' !current_scene ' is true. returned: ERR_UNCONFIGURED", capture.errors[0].text);
+
+	LogNode *stray = make("stray");
+	tree->set_current_scene(stray);
+	EXPECT_EQ("Condition ' p_scene && p_scene->get_parent() != root ' is true.", capture.errors.back().text);
+	memdelete(stray);
+}
+
+TEST_F(SceneTreeLoop, TheIdleCallbackTableHoldsTwoHundredFiftySix) {
+	ErrorCapture capture;
+	// Earlier tests may have registered some; fill up to the limit.
+	for (int i = 0; i < SceneTree::MAX_IDLE_CALLBACKS + 1; i++) {
+		SceneTree::add_idle_callback(log_idle_callback);
+	}
+	ASSERT_FALSE(capture.errors.empty());
+	EXPECT_EQ("Condition ' idle_callback_count >= MAX_IDLE_CALLBACKS ' is true.", capture.errors.back().text);
+}
+
+TEST_F(SceneTreeLoop, AnUnrunTreeFreesItsRootAndLeavesNoSingleton) {
+	tree->finish();
+	memdelete(tree);
+	tree = nullptr;
+	EXPECT_EQ(nullptr, SceneTree::get_singleton());
+
+	SceneTree *unrun = memnew(SceneTree);
+	add(unrun->get_root(), "child");
+	memdelete(unrun); // the sanitizer reports a leaked root
+	EXPECT_EQ(nullptr, SceneTree::get_singleton());
+}
+
+} // namespace
