@@ -1019,6 +1019,16 @@ static StartChoice parse_start_arguments(const List<String> &p_args) {
 	return choice;
 }
 
+// A scene tree builds its root viewport and worlds on the visual server,
+// which the executable has only with a rendering back end.
+static bool scene_tree_without_renderer(const String &p_type) {
+	if (VisualServer::get_singleton() || !ClassDB::is_parent_class(p_type, "SceneTree")) {
+		return false;
+	}
+	ERR_PRINT("Can't run the main loop '" + p_type + "': a scene tree needs a rendering back end, and none is available.");
+	return true;
+}
+
 static MainLoop *create_script_main_loop(const String &p_path) {
 	Ref<Script> script_res = ResourceLoader::load(p_path);
 	if (script_res.is_null()) {
@@ -1026,6 +1036,9 @@ static MainLoop *create_script_main_loop(const String &p_path) {
 		return nullptr;
 	}
 	if (!script_res->can_instance()) {
+		return nullptr;
+	}
+	if (scene_tree_without_renderer(script_res->get_instance_base_type())) {
 		return nullptr;
 	}
 	Object *obj = ClassDB::instance(script_res->get_instance_base_type());
@@ -1048,6 +1061,9 @@ static MainLoop *create_typed_main_loop() {
 	}
 	if (!ClassDB::class_exists(main_loop_type)) {
 		OS::get_singleton()->alert("Error: MainLoop type doesn't exist: " + main_loop_type, "ALERT!");
+		return nullptr;
+	}
+	if (scene_tree_without_renderer(main_loop_type)) {
 		return nullptr;
 	}
 	Object *ml = ClassDB::instance(main_loop_type);
