@@ -6,7 +6,9 @@
 
 #include "core/class_db.h"
 #include "core/os/input_event.h"
+#include "scene/resources/dynamic_font.h"
 #include "scene/resources/environment.h"
+#include "scene/resources/world.h"
 
 #include <algorithm>
 
@@ -43,6 +45,33 @@ protected:
 	void _notification(int p_what) {
 		if (p_what == NOTIFICATION_INTERNAL_PHYSICS_PROCESS || p_what == NOTIFICATION_PHYSICS_PROCESS || p_what == NOTIFICATION_INTERNAL_PROCESS || p_what == NOTIFICATION_PROCESS || p_what == 6 || p_what == 24) {
 			log->push_back(String(get_name()).utf8().get_data() + std::string(" ") + std::to_string(p_what));
+		}
+	}
+};
+
+// Links itself into the tree's transform list on request and logs the
+// transform notification; may link itself again while notified.
+class XformNode : public Node {
+	ZVCLASS(XformNode, Node);
+
+public:
+	EventLog *log = nullptr;
+	SelfList<Node> xform_item;
+	bool relink = false;
+
+	void changed() { get_tree()->get_transform_change_list().add(&xform_item); }
+
+	XformNode() :
+			xform_item(this) {}
+
+protected:
+	void _notification(int p_what) {
+		if (p_what == 29) {
+			log->push_back(String(get_name()).utf8().get_data() + std::string(" xform"));
+			if (relink) {
+				relink = false;
+				changed();
+			}
 		}
 	}
 };
@@ -115,6 +144,108 @@ TEST_F(SceneTreeLoop, PhysicsStepAndIdleFrameRunTheirStepsInOrder) {
 	EXPECT_FLOAT_EQ(0.25f, a->get_process_delta_time());
 	EXPECT_EQ(1u, tree->get_frame());
 	callback_log = nullptr;
+}
+
+TEST_F(SceneTreeLoop, FlushesAndScriptHooksSitAtTheirPlaces) {
+	XformNode *x = memnew(XformNode);
+	x->set_name("x");
+	x->log = &log;
+	root->add_child(x);
+	StepNode *a = step_node("a");
+	a->set_physics_process(true);
+	a->set_process(true);
+	root->add_child(a);
+	viewport_recorder();
+	script(tree, { { "_iteration", [&](const Variant **, int) {
+					   log.push_back("_iteration");
+					   // Queued now, run by the step's message-queue flush.
+					   tree->call_deferred("emit_signal", "mq");
+					   return Variant();
+				   } },
+						 { "_idle", [&](const Variant **, int) {
+							  log.push_back("_idle");
+							  tree->call_deferred("emit_signal", "mq");
+							  return Variant();
+						  } } });
+	watch(tree, "mq", "mq");
+	watch(tree, "physics_frame", "physics_frame");
+	watch(tree, "idle_frame", "idle_frame");
+	Ref<SceneTreeTimer> timer = tree->create_timer(0);
+	watch(timer.ptr(), "timeout", "timeout");
+	LogNode *doomed = add(root, "doomed");
+	log.clear();
+
+	x->changed();
+	tree->queue_delete(doomed);
+	tree->iteration(0.1f);
+	EventLog want = { "x xform", "_iteration", "physics_frame", "a 16", "mq", "rec update_worlds", "doomed exit", "doomed unparented" };
+	EXPECT_EQ(want, log);
+
+	log.clear();
+	tree->idle(0.1f);
+	want = { "_idle", "idle_frame", "mq", "a 17", "rec update_worlds", "timeout" };
+	EXPECT_EQ(want, log);
+}
+
+TEST_F(SceneTreeLoop, TransformFlushRunsNewestFirstAndDefersRelinks) {
+	XformNode *x = memnew(XformNode);
+	x->set_name("x");
+	x->log = &log;
+	root->add_child(x);
+	XformNode *y = memnew(XformNode);
+	y->set_name("y");
+	y->log = &log;
+	root->add_child(y);
+	log.clear();
+
+	x->changed();
+	y->changed();
+	y->relink = true;
+	tree->flush_transform_notifications();
+	EXPECT_EQ((EventLog{ "y xform", "x xform" }), log);
+	tree->flush_transform_notifications();
+	EXPECT_EQ((EventLog{ "y xform", "x xform", "y xform" }), log);
+}
+
+TEST_F(SceneTreeLoop, DroppedFilesAreSignalledBeforeTheScriptSeesThem) {
+	script(tree, { { "_drop_files", [&](const Variant **, int) {
+					   log.push_back("_drop_files");
+					   return Variant();
+				   } } });
+	Object *sink = memnew(Object);
+	script(sink, { { "_files", [&](const Variant **p_args, int p_argcount) {
+					   PoolStringArray paths = *p_args[0];
+					   log.push_back("files_dropped " + std::string(paths[0].utf8().get_data()) + " " + std::to_string(int(*p_args[1])));
+					   return Variant();
+				   } } });
+	tree->connect("files_dropped", sink, "_files");
+	Vector<String> files;
+	files.push_back("/tmp/a.png");
+	log.clear();
+	tree->drop_files(files, 2);
+	EXPECT_EQ((EventLog{ "files_dropped /tmp/a.png 2", "_drop_files" }), log);
+	tree->disconnect("files_dropped", sink, "_files");
+	memdelete(sink);
+}
+
+TEST_F(SceneTreeLoop, FontOversamplingFollowsTheWindowOverTheRoot) {
+	tree->set_screen_stretch(SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_IGNORE, Size2(512, 300));
+	tree->set_use_font_oversampling(true);
+	// The window is 1024 wide; the root's canvas believes it is 512.
+	EXPECT_FLOAT_EQ(2.0f, DynamicFontAtSize::font_oversampling);
+	tree->set_use_font_oversampling(false);
+	EXPECT_FLOAT_EQ(1.0f, DynamicFontAtSize::font_oversampling);
+}
+
+TEST_F(SceneTreeLoop, AnUnloadableDefaultEnvironmentIsReportedAndConstructionGoesOn) {
+	settings->set("rendering/environment/default_environment", "  res://missing_env.tres  ");
+	ErrorCapture capture;
+	SceneTree *other = memnew(SceneTree);
+	ASSERT_FALSE(capture.errors.empty());
+	EXPECT_EQ("Default Environment as specified in Project Settings (Rendering -> Environment -> Default Environment) could not be loaded.", capture.errors.back().text);
+	EXPECT_TRUE(other->get_root()->get_world().is_valid());
+	EXPECT_TRUE(other->get_root()->get_world()->get_fallback_environment().is_null());
+	memdelete(other);
 }
 
 TEST_F(SceneTreeLoop, QuitIsALatchReturnedAfterTheWholeStep) {
