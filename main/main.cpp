@@ -1132,6 +1132,81 @@ static void configure_scene_tree(SceneTree *p_tree) {
 	p_tree->set_use_font_oversampling(GLOBAL_DEF("rendering/quality/dynamic_fonts/use_oversampling", false));
 }
 
+// The project's autoloaded nodes, in settings order, under the root. A
+// name whose path starts with "*" is also a global of every script
+// language, published before anything loads so scripts can name it.
+static void add_autoloads(SceneTree *p_tree) {
+	List<PropertyInfo> props;
+	ProjectSettings::get_singleton()->get_property_list(&props);
+
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		String s = E->get().name;
+		if (!s.begins_with("autoload/")) {
+			continue;
+		}
+		String name = s.get_slicec('/', 1);
+		String path = ProjectSettings::get_singleton()->get(s);
+		if (path.begins_with("*")) {
+			for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+				ScriptServer::get_language(i)->add_global_constant(name, Variant());
+			}
+		}
+	}
+
+	List<Node *> to_add;
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		String s = E->get().name;
+		if (!s.begins_with("autoload/")) {
+			continue;
+		}
+		String name = s.get_slicec('/', 1);
+		String path = ProjectSettings::get_singleton()->get(s);
+		bool global_var = false;
+		if (path.begins_with("*")) {
+			global_var = true;
+			path = path.substr(1, path.length() - 1);
+		}
+
+		RES res = ResourceLoader::load(path);
+		ERR_EXPLAIN("Can't autoload: " + path);
+		ERR_CONTINUE(res.is_null());
+
+		// Scene autoloads are instanced once packed scenes exist; until then
+		// no scene file loads.
+		Node *n = nullptr;
+		Ref<Script> script_res = res;
+		if (script_res.is_valid()) {
+			StringName ibt = script_res->get_instance_base_type();
+			bool valid_type = ClassDB::is_parent_class(ibt, "Node");
+			ERR_EXPLAIN("Script does not inherit a Node: " + path);
+			ERR_CONTINUE(!valid_type);
+
+			Object *obj = ClassDB::instance(ibt);
+			ERR_EXPLAIN("Cannot instance script for autoload, expected 'Node' inheritance, got: " + String(ibt));
+			ERR_CONTINUE(obj == nullptr);
+
+			n = Object::cast_to<Node>(obj);
+			n->set_script(script_res.get_ref_ptr());
+		}
+
+		ERR_EXPLAIN("Path in autoload not a node or script: " + path);
+		ERR_CONTINUE(!n);
+		n->set_name(name);
+
+		to_add.push_back(n);
+
+		if (global_var) {
+			for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+				ScriptServer::get_language(i)->add_global_constant(name, n);
+			}
+		}
+	}
+
+	for (List<Node *>::Element *E = to_add.front(); E; E = E->next()) {
+		p_tree->get_root()->add_child(E->get());
+	}
+}
+
 bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
 
@@ -1156,7 +1231,11 @@ bool Main::start() {
 
 	// A script main loop deriving from the tree is configured too.
 	if (main_loop->is_class("SceneTree")) {
-		configure_scene_tree(static_cast<SceneTree *>(main_loop));
+		SceneTree *tree = static_cast<SceneTree *>(main_loop);
+		configure_scene_tree(tree);
+		if (choice.game_path != "" || choice.script != "") {
+			add_autoloads(tree);
+		}
 	}
 
 	// The autoloads, the main scene and its custom icon need packed scenes;

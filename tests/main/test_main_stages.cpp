@@ -187,3 +187,13 @@ TEST(MainStages, StartConfiguresASceneTree) {
 	EXPECT_TRUE(contains(log, "nodes 1 of 1\n")) << log;
 	EXPECT_TRUE(contains(log, "cleaned up\n")) << log;
 }
+
+TEST(MainStages, AutoloadsThatDoNotLoadAreSkippedInSettingsOrder) {
+	std::string log = start_log(std::string(runnable_project) + "[autoload]\nfirst=\"*res://first.gd\"\nsecond=\"res://second.gd\"\n", {});
+	size_t first = log.find("Can't autoload: res://first.gd");
+	size_t second = log.find("Can't autoload: res://second.gd");
+	EXPECT_NE(std::string::npos, first) << log;
+	EXPECT_NE(std::string::npos, second) << log;
+	EXPECT_LT(first, second) << log;
+	EXPECT_TRUE(contains(log, "start true\n")) << log;
+}
