@@ -109,7 +109,6 @@ void SceneTree::finish() {
 		memdelete(root);
 		root = nullptr;
 	}
-	finished = true;
 }
 
 // --- Input ---
@@ -421,7 +420,7 @@ SceneTree::SceneTree() {
 SceneTree::~SceneTree() {
 	// A tree that never ran (made and freed by a script) still owns its
 	// root and everything below it.
-	if (!finished && root) {
+	if (root) {
 		memdelete(root);
 		root = nullptr;
 	}

@@ -138,7 +138,6 @@ private:
 	int max_debug_contacts = 0;
 	List<Ref<SceneTreeTimer>> timers;
 	SelfList<Node>::List transform_change_list;
-	bool finished = false; // finish ran: the root is gone
 
 	friend class Node;
 
