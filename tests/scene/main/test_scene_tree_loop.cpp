@@ -6,6 +6,8 @@
 
 #include "core/class_db.h"
 #include "core/os/input_event.h"
+#include "core/os/keyboard.h"
+#include "core/script_debugger.h"
 #include "scene/resources/dynamic_font.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/world.h"
@@ -74,6 +76,22 @@ protected:
 			}
 		}
 	}
+};
+
+// A remote debugger that counts quit requests.
+class QuitCountingDebugger : public ScriptDebugger {
+public:
+	int quit_requests = 0;
+	void debug(ScriptLanguage *p_script, bool p_can_continue) override {}
+	void send_message(const String &p_message, const Array &p_args) override {}
+	void send_error(const String &p_func, const String &p_file, int p_line, const String &p_err, const String &p_descr, ErrorHandlerType p_type, const Vector<ScriptLanguage::StackInfo> &p_stack_info) override {}
+	bool is_profiling() const override { return false; }
+	void add_profiling_frame_data(const StringName &p_name, const Array &p_data) override {}
+	void profiling_start() override {}
+	void profiling_end() override {}
+	void profiling_set_frame_times(float p_frame_time, float p_idle_time, float p_physics_time, float p_physics_frame_time) override {}
+	bool is_remote() const override { return true; }
+	void request_quit() override { quit_requests++; }
 };
 
 class SceneTreeLoop : public SceneTest {
@@ -327,6 +345,38 @@ TEST_F(SceneTreeLoop, InputReachesUnhandledOnlyWhenNotHandled) {
 	tree->input_text("x");
 	EXPECT_EQ((EventLog{ "rec _vp_input", "rec _vp_unhandled_input", "rec _vp_input_text" }), log);
 	EXPECT_EQ(1u, tree->get_event_count());
+}
+
+TEST_F(SceneTreeLoop, F8AsksARemoteDebuggerToQuitEvenWhenHandled) {
+	Node *rec = viewport_recorder();
+	// The game handles every event.
+	script(rec, { { "_vp_input", [this](const Variant **, int) {
+					  tree->set_input_as_handled();
+					  return Variant();
+				  } } });
+	QuitCountingDebugger debugger;
+	struct Case {
+		uint32_t scancode;
+		bool pressed, echo;
+		int quits;
+	};
+	const Case cases[] = {
+		{ KEY_F8, true, false, 1 },
+		{ KEY_F8, false, false, 0 },
+		{ KEY_F8, true, true, 0 },
+		{ KEY_F7, true, false, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.scancode);
+		debugger.quit_requests = 0;
+		Ref<InputEventKey> key;
+		key.instance();
+		key->set_scancode(c.scancode);
+		key->set_pressed(c.pressed);
+		key->set_echo(c.echo);
+		tree->input_event(key);
+		EXPECT_EQ(c.quits, debugger.quit_requests);
+	}
 }
 
 TEST_F(SceneTreeLoop, TheIdleCallbackTableHoldsTwoHundredFiftySix) {
