@@ -21,9 +21,12 @@ void SceneTree::set_screen_stretch(StretchMode p_mode, StretchAspect p_aspect, c
 
 void SceneTree::_update_root_rect() {
 	VisualServer *vs = VisualServer::get_singleton();
+	// Dividing by a shrink of zero or less would hand the viewport an
+	// infinite or negative size; such a shrink lays out as no shrink.
+	float shrink = stretch_shrink > 0 ? stretch_shrink : 1.0f;
 
 	if (stretch_mode == STRETCH_MODE_DISABLED) {
-		root->set_size((last_window_size / stretch_shrink).floor());
+		root->set_size((last_window_size / shrink).floor());
 		root->set_attach_to_screen_rect(Rect2(Point2(), last_window_size));
 		root->set_size_override_stretch(false);
 		root->set_size_override(false, Size2());
@@ -89,13 +92,13 @@ void SceneTree::_update_root_rect() {
 
 	switch (stretch_mode) {
 		case STRETCH_MODE_2D: {
-			root->set_size((screen_size / stretch_shrink).floor());
+			root->set_size((screen_size / shrink).floor());
 			root->set_attach_to_screen_rect(Rect2(margin, screen_size));
 			root->set_size_override_stretch(true);
-			root->set_size_override(true, (viewport_size / stretch_shrink).floor());
+			root->set_size_override(true, (viewport_size / shrink).floor());
 		} break;
 		case STRETCH_MODE_VIEWPORT: {
-			root->set_size((viewport_size / stretch_shrink).floor());
+			root->set_size((viewport_size / shrink).floor());
 			root->set_attach_to_screen_rect(Rect2(margin, screen_size));
 			root->set_size_override_stretch(false);
 			root->set_size_override(false, Size2());

@@ -55,6 +55,9 @@ TEST_F(SceneTreeStretch, Layouts) {
 		{ 1280, 720, SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_EXPAND, 1, Rect2(0, 0, 1280, 720), Size2(1280, 720), true, Size2(1066, 600), { 0, 0, 0, 0 } },
 		{ 800, 900, SceneTree::STRETCH_MODE_2D, SceneTree::STRETCH_ASPECT_EXPAND, 1, Rect2(0, 0, 800, 900), Size2(800, 900), true, Size2(1024, 1152), { 0, 0, 0, 0 } },
 		{ 1024, 600, SceneTree::STRETCH_MODE_VIEWPORT, SceneTree::STRETCH_ASPECT_KEEP, 2, Rect2(0, 0, 1024, 600), Size2(512, 300), false, Size2(), { 0, 0, 0, 0 } },
+		// A shrink of 0 lays out as 1 rather than making the root infinite.
+		{ 1280, 720, SceneTree::STRETCH_MODE_DISABLED, SceneTree::STRETCH_ASPECT_KEEP, 0, Rect2(0, 0, 1280, 720), Size2(1280, 720), false, Size2(), { 0, 0, 0, 0 } },
+		{ 1024, 600, SceneTree::STRETCH_MODE_VIEWPORT, SceneTree::STRETCH_ASPECT_KEEP, 0, Rect2(0, 0, 1024, 600), Size2(1024, 600), false, Size2(), { 0, 0, 0, 0 } },
 		// A zero side ignores the aspect instead of dividing by zero.
 		{ 1280, 0, SceneTree::STRETCH_MODE_VIEWPORT, SceneTree::STRETCH_ASPECT_KEEP, 1, Rect2(0, 0, 1280, 0), Size2(1024, 600), false, Size2(), { 0, 0, 0, 0 } },
 	};
