@@ -311,10 +311,17 @@ TEST_F(ViewportCore, ALeftViewportForgetsItsParent) {
 // Without any World the scenario is cleared rather than left undefined.
 TEST_F(ViewportCore, AViewportWithoutAWorldShowsNoScenario) {
 	root->set_world(Ref<World>());
+	tree->set_debug_collisions_hint(true);
 	server_record(vp)->scenario = VisualServer::get_singleton()->scenario_create();
 	RID stale = server_record(vp)->scenario;
+	backend().clear();
 	root->add_child(vp);
 	EXPECT_EQ(server_record(vp)->scenario, RID());
+	// Only the 2D half of the debug drawing has somewhere to go.
+	EXPECT_EQ(backend().count("multimesh_create"), 0);
+	EXPECT_EQ(physics_2d->get_space(vp->get_world_2d()->get_space())->debug_contacts, tree->get_max_debug_contacts());
+	vp->notification(Node::NOTIFICATION_INTERNAL_PHYSICS_PROCESS);
+	EXPECT_EQ(backend().count("multimesh_set_visible_instances"), 0);
 	root->remove_child(vp);
 	VisualServer::get_singleton()->free(stale);
 }
