@@ -243,6 +243,12 @@ TEST_F(ViewportWorld, CamerasRegisterAndTheNextOneTakesOver) {
 	EXPECT_EQ(vp->get_camera(), cams[0]);
 	EXPECT_TRUE(cams[1]->is_current());
 	memdelete(cams[1]);
+
+	// Removing the current camera empties the slot but leaves the server
+	// viewport attached; the camera's own exit handles the rest.
+	vp->_camera_remove(cams[0]);
+	EXPECT_EQ(vp->get_camera(), nullptr);
+	EXPECT_EQ(server_record(vp)->camera, cams[0]->get_camera());
 	memdelete(outside);
 }
 
