@@ -220,7 +220,7 @@ public:
 	void set_main_loop(MainLoop *p_main_loop);
 	void iteration(float p_step);
 	// Releases an emulated left button a touch left down.
-	void ensure_touch_mouse_raised();
+	void ensure_touch_mouse_raised() override;
 
 	void set_emulate_touch(bool p_emulate);
 	void set_emulate_mouse_from_touch(bool p_emulate);

@@ -36,6 +36,8 @@
 #include "main/tests/test_main.h"
 #include "modules/register_module_types.h"
 #include "platform/x11/platform_apis.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
 #include "scene/resources/texture.h"
 #include "servers/arvr_server.h"
@@ -1017,6 +1019,16 @@ static StartChoice parse_start_arguments(const List<String> &p_args) {
 	return choice;
 }
 
+// A scene tree builds its root viewport and worlds on the visual server,
+// which the executable has only with a rendering back end.
+static bool scene_tree_without_renderer(const String &p_type) {
+	if (VisualServer::get_singleton() || !ClassDB::is_parent_class(p_type, "SceneTree")) {
+		return false;
+	}
+	ERR_PRINT("Can't run the main loop '" + p_type + "': a scene tree needs a rendering back end, and none is available.");
+	return true;
+}
+
 static MainLoop *create_script_main_loop(const String &p_path) {
 	Ref<Script> script_res = ResourceLoader::load(p_path);
 	if (script_res.is_null()) {
@@ -1024,6 +1036,9 @@ static MainLoop *create_script_main_loop(const String &p_path) {
 		return nullptr;
 	}
 	if (!script_res->can_instance()) {
+		return nullptr;
+	}
+	if (scene_tree_without_renderer(script_res->get_instance_base_type())) {
 		return nullptr;
 	}
 	Object *obj = ClassDB::instance(script_res->get_instance_base_type());
@@ -1048,6 +1063,9 @@ static MainLoop *create_typed_main_loop() {
 		OS::get_singleton()->alert("Error: MainLoop type doesn't exist: " + main_loop_type, "ALERT!");
 		return nullptr;
 	}
+	if (scene_tree_without_renderer(main_loop_type)) {
+		return nullptr;
+	}
 	Object *ml = ClassDB::instance(main_loop_type);
 	if (!ml) {
 		ERR_PRINT("Can't instance MainLoop type");
@@ -1060,6 +1078,133 @@ static MainLoop *create_typed_main_loop() {
 		return nullptr;
 	}
 	return main_loop;
+}
+
+// The project's stretch, quit, title and rendering settings.
+static void configure_scene_tree(SceneTree *p_tree) {
+	if (debug_collisions) {
+		p_tree->set_debug_collisions_hint(true);
+	}
+	if (debug_navigation) {
+		p_tree->set_debug_navigation_hint(true);
+	}
+
+	String stretch_mode = GLOBAL_DEF("display/window/stretch/mode", "disabled");
+	String stretch_aspect = GLOBAL_DEF("display/window/stretch/aspect", "ignore");
+	Size2i stretch_size = Size2i(GLOBAL_DEF("display/window/size/width", 0), GLOBAL_DEF("display/window/size/height", 0));
+	real_t stretch_shrink = GLOBAL_DEF("display/window/stretch/shrink", 1.0);
+
+	SceneTree::StretchMode sml_sm = SceneTree::STRETCH_MODE_DISABLED;
+	if (stretch_mode == "2d") {
+		sml_sm = SceneTree::STRETCH_MODE_2D;
+	} else if (stretch_mode == "viewport") {
+		sml_sm = SceneTree::STRETCH_MODE_VIEWPORT;
+	}
+
+	SceneTree::StretchAspect sml_aspect = SceneTree::STRETCH_ASPECT_IGNORE;
+	if (stretch_aspect == "keep") {
+		sml_aspect = SceneTree::STRETCH_ASPECT_KEEP;
+	} else if (stretch_aspect == "keep_width") {
+		sml_aspect = SceneTree::STRETCH_ASPECT_KEEP_WIDTH;
+	} else if (stretch_aspect == "keep_height") {
+		sml_aspect = SceneTree::STRETCH_ASPECT_KEEP_HEIGHT;
+	} else if (stretch_aspect == "expand") {
+		sml_aspect = SceneTree::STRETCH_ASPECT_EXPAND;
+	}
+
+	p_tree->set_screen_stretch(sml_sm, sml_aspect, Size2(stretch_size.x, stretch_size.y), stretch_shrink);
+
+	p_tree->set_auto_accept_quit(GLOBAL_DEF("application/config/auto_accept_quit", true));
+	p_tree->set_quit_on_go_back(GLOBAL_DEF("application/config/quit_on_go_back", true));
+	String appname = ProjectSettings::get_singleton()->get("application/config/name");
+	appname = TranslationServer::get_singleton()->translate(appname);
+	OS::get_singleton()->set_window_title(appname);
+
+	Viewport *root = p_tree->get_root();
+	// Defined with the renderer's defaults in case no renderer defined them.
+	root->set_shadow_atlas_size(GLOBAL_DEF("rendering/quality/shadow_atlas/size", 4096));
+	root->set_shadow_atlas_quadrant_subdiv(0, Viewport::ShadowAtlasQuadrantSubdiv(int(GLOBAL_DEF("rendering/quality/shadow_atlas/quadrant_0_subdiv", 1))));
+	root->set_shadow_atlas_quadrant_subdiv(1, Viewport::ShadowAtlasQuadrantSubdiv(int(GLOBAL_DEF("rendering/quality/shadow_atlas/quadrant_1_subdiv", 2))));
+	root->set_shadow_atlas_quadrant_subdiv(2, Viewport::ShadowAtlasQuadrantSubdiv(int(GLOBAL_DEF("rendering/quality/shadow_atlas/quadrant_2_subdiv", 3))));
+	root->set_shadow_atlas_quadrant_subdiv(3, Viewport::ShadowAtlasQuadrantSubdiv(int(GLOBAL_DEF("rendering/quality/shadow_atlas/quadrant_3_subdiv", 4))));
+	root->set_usage(Viewport::Usage(int(GLOBAL_GET("rendering/quality/intended_usage/framebuffer_allocation"))));
+	root->set_snap_controls_to_pixels(GLOBAL_DEF("gui/common/snap_controls_to_pixels", true));
+	p_tree->set_use_font_oversampling(GLOBAL_DEF("rendering/quality/dynamic_fonts/use_oversampling", false));
+}
+
+// The project's autoloaded nodes, in settings order, under the root. A
+// name whose path starts with "*" is also a global of every script
+// language, published before anything loads so scripts can name it.
+static void add_autoloads(SceneTree *p_tree) {
+	List<PropertyInfo> props;
+	ProjectSettings::get_singleton()->get_property_list(&props);
+
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		String s = E->get().name;
+		if (!s.begins_with("autoload/")) {
+			continue;
+		}
+		String name = s.get_slicec('/', 1);
+		String path = ProjectSettings::get_singleton()->get(s);
+		if (path.begins_with("*")) {
+			for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+				ScriptServer::get_language(i)->add_global_constant(name, Variant());
+			}
+		}
+	}
+
+	List<Node *> to_add;
+	for (List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		String s = E->get().name;
+		if (!s.begins_with("autoload/")) {
+			continue;
+		}
+		String name = s.get_slicec('/', 1);
+		String path = ProjectSettings::get_singleton()->get(s);
+		bool global_var = false;
+		if (path.begins_with("*")) {
+			global_var = true;
+			path = path.substr(1, path.length() - 1);
+		}
+
+		RES res = ResourceLoader::load(path);
+		ERR_EXPLAIN("Can't autoload: " + path);
+		ERR_CONTINUE(res.is_null());
+
+		// Scene autoloads are instanced once packed scenes exist; until then
+		// no scene file loads.
+		Node *n = nullptr;
+		Ref<Script> script_res = res;
+		if (script_res.is_valid()) {
+			StringName ibt = script_res->get_instance_base_type();
+			bool valid_type = ClassDB::is_parent_class(ibt, "Node");
+			ERR_EXPLAIN("Script does not inherit a Node: " + path);
+			ERR_CONTINUE(!valid_type);
+
+			Object *obj = ClassDB::instance(ibt);
+			ERR_EXPLAIN("Cannot instance script for autoload, expected 'Node' inheritance, got: " + String(ibt));
+			ERR_CONTINUE(obj == nullptr);
+
+			n = Object::cast_to<Node>(obj);
+			n->set_script(script_res.get_ref_ptr());
+		}
+
+		ERR_EXPLAIN("Path in autoload not a node or script: " + path);
+		ERR_CONTINUE(!n);
+		n->set_name(name);
+
+		to_add.push_back(n);
+
+		if (global_var) {
+			for (int i = 0; i < ScriptServer::get_language_count(); i++) {
+				ScriptServer::get_language(i)->add_global_constant(name, n);
+			}
+		}
+	}
+
+	for (List<Node *>::Element *E = to_add.front(); E; E = E->next()) {
+		p_tree->get_root()->add_child(E->get());
+	}
 }
 
 bool Main::start() {
@@ -1084,9 +1229,17 @@ bool Main::start() {
 		return false;
 	}
 
-	// A scene tree takes the project's stretch, quit, title and rendering
-	// settings, the autoloads, the main scene and its icon here once the
-	// scene tree exists; until then every main loop gets the default icon.
+	// A script main loop deriving from the tree is configured too.
+	if (main_loop->is_class("SceneTree")) {
+		SceneTree *tree = static_cast<SceneTree *>(main_loop);
+		configure_scene_tree(tree);
+		if (choice.game_path != "" || choice.script != "") {
+			add_autoloads(tree);
+		}
+	}
+
+	// The autoloads, the main scene and its custom icon need packed scenes;
+	// until they exist every main loop gets the default icon.
 	Ref<Image> icon = memnew(Image(app_icon_png, int(sizeof(app_icon_png))));
 	OS::get_singleton()->set_icon(icon);
 

@@ -5,7 +5,9 @@
 #include "core/engine.h"
 #include "core/message_queue.h"
 #include "core/os/memory.h"
+#include "core/os/os.h"
 #include "core/resource.h"
+#include "scene/main/scene_tree.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
 #include "servers/visual_server.h"
@@ -107,8 +109,11 @@ void Performance::_bind_methods() {
 
 // Nodes live in a scene tree, which answers here once it exists; any other
 // main loop has none.
+// Nodes inside the running tree; a main loop that is not a tree has none.
 static float _get_node_count() {
-	return 0;
+	MainLoop *ml = OS::get_singleton()->get_main_loop();
+	SceneTree *tree = Object::cast_to<SceneTree>(ml);
+	return tree ? float(tree->get_node_count()) : 0;
 }
 
 static float _render_info(VisualServer::RenderInfo p_info) {

@@ -62,6 +62,10 @@ public:
 
 	// The operations below keep this order: native libraries call them by
 	// slot.
+	// Raises a mouse button held by touch emulation when the window gets
+	// the focus back; only the platform's input state has one.
+	virtual void ensure_touch_mouse_raised() {}
+
 	virtual bool is_key_pressed(int p_scancode) const = 0;
 	virtual bool is_mouse_button_pressed(int p_button) const = 0;
 	virtual bool is_joy_button_pressed(int p_device, int p_button) const = 0;

@@ -2,20 +2,48 @@
 #define SCENE_MAIN_SCENE_TREE_H
 
 // SceneTree: the main loop of a running game. It owns the root viewport,
-// under which every node of the game lives, keeps the table of named groups
-// that processing and input delivery run on, and deletes objects at safe
-// points. Main thread only, except queue_delete.
+// under which every node of the game lives, runs the physics steps and idle
+// frames of its nodes, delivers input to the viewports, keeps the table of
+// named groups that processing and input delivery run on, and deletes
+// objects at safe points. Main thread only, except queue_delete.
 
+#include "core/color.h"
 #include "core/list.h"
 #include "core/map.h"
+#include "core/math/math_2d.h"
 #include "core/os/main_loop.h"
 #include "core/os/thread_safe.h"
+#include "core/reference.h"
+#include "core/self_list.h"
 #include "core/set.h"
+#include "core/type_info.h"
 #include "core/vector.h"
 
 class Node;
 class Viewport;
 class InputEvent;
+class ArrayMesh;
+class Material;
+
+// A one-shot timer that needs no node: the tree holds it until it fires.
+class SceneTreeTimer : public Reference {
+	ZVCLASS(SceneTreeTimer, Reference);
+
+	float time_left = 0;
+	bool process_pause = true;
+
+protected:
+	static void _bind_methods();
+
+public:
+	void set_time_left(float p_time);
+	float get_time_left() const;
+
+	void set_pause_mode_process(bool p_pause_mode_process);
+	bool is_pause_mode_process();
+
+	SceneTreeTimer();
+};
 
 class SceneTree : public MainLoop {
 	ZVCLASS(SceneTree, MainLoop);
@@ -27,6 +55,26 @@ public:
 		GROUP_CALL_REALTIME = 2,
 		GROUP_CALL_UNIQUE = 4,
 		GROUP_CALL_MULTILEVEL = 8,
+	};
+
+	enum StretchMode {
+		STRETCH_MODE_DISABLED,
+		STRETCH_MODE_2D,
+		STRETCH_MODE_VIEWPORT,
+	};
+
+	enum StretchAspect {
+		STRETCH_ASPECT_IGNORE,
+		STRETCH_ASPECT_KEEP,
+		STRETCH_ASPECT_KEEP_WIDTH,
+		STRETCH_ASPECT_KEEP_HEIGHT,
+		STRETCH_ASPECT_EXPAND,
+	};
+
+	typedef void (*IdleCallback)();
+
+	enum {
+		MAX_IDLE_CALLBACKS = 256
 	};
 
 	// One group of the table. Members point at their entry, so entries keep
@@ -45,6 +93,8 @@ private:
 	};
 
 	static SceneTree *singleton;
+	static IdleCallback idle_callbacks[MAX_IDLE_CALLBACKS];
+	static int idle_callback_count;
 
 	ThreadSafe tree_lock; // serialises queue_delete with the deletion flush
 	Viewport *root = nullptr;
@@ -58,16 +108,36 @@ private:
 	Map<StringName, Group> group_map;
 	bool quit_requested = false;
 	bool input_handled = false;
+	Size2 last_window_size;
 	StringName tree_changed_signal;
 	StringName node_added_signal;
 	StringName node_removed_signal;
+	bool use_font_oversampling = false;
+	uint64_t frame_count = 0;
+	uint64_t event_count = 0;
 	int node_count = 0;
 	int call_depth = 0;
 	Set<Node *> call_skip; // nodes that left the tree during a group pass
+	StretchMode stretch_mode = STRETCH_MODE_DISABLED;
+	StretchAspect stretch_aspect = STRETCH_ASPECT_IGNORE;
+	int stretch_min_width = 0;
+	int stretch_min_height = 0;
+	float stretch_shrink = 1.0;
 	List<ObjectID> deletion_queue;
 	Map<UGCall, Vector<Variant>> unique_group_calls;
 	bool ugc_locked = false;
 	Node *current_scene = nullptr;
+	Color debug_collisions_color;
+	Color debug_collision_contact_color;
+	Color debug_navigation_color;
+	Color debug_navigation_disabled_color;
+	Ref<ArrayMesh> debug_contact_mesh;
+	Ref<Material> debug_navigation_material;
+	Ref<Material> debug_navigation_disabled_material;
+	Ref<Material> debug_collision_material;
+	int max_debug_contacts = 0;
+	List<Ref<SceneTreeTimer>> timers;
+	SelfList<Node>::List transform_change_list;
 
 	friend class Node;
 
@@ -82,27 +152,52 @@ private:
 	void node_added(Node *p_node);
 	void node_removed(Node *p_node);
 
+	// Idle-frame steps of their own files.
+	void _count_timers(float p_delta); // scene_tree_timer.cpp
+	void _update_font_oversampling();
+	void _read_debug_settings(); // scene_tree_debug.cpp
+	void _read_quality_settings();
+
+protected:
+	void _notification(int p_notification);
+	static void _bind_methods();
+
 public:
 	// Registration of a member; only Node calls these, as nodes join and
 	// leave groups inside the tree.
 	Group *add_to_group(const StringName &p_group, Node *p_node);
 	void remove_from_group(const StringName &p_group, Node *p_node);
 
-	// The last tree constructed; null before the first.
+	// The last tree constructed; null before the first and after it is gone.
 	static SceneTree *get_singleton() { return singleton; }
+
+	// --- Main-loop hooks ---
 
 	// Enters the root, and everything already below it, into the tree.
 	void init() override;
+	bool iteration(float p_time) override;
+	bool idle(float p_time) override;
 	// Last flushes; the whole tree leaves and the root is deleted.
 	void finish() override;
+	void input_event(const Ref<InputEvent> &p_event) override;
+	void input_text(const String &p_text) override;
+	void drop_files(const Vector<String> &p_files, int p_from_screen = 0) override;
 
 	Viewport *get_root() const { return root; }
 	int get_node_count() const { return node_count; }
+	uint64_t get_frame() const { return frame_count; }
+	uint64_t get_event_count() const { return event_count; }
 
 	float get_physics_step_time() const { return physics_step_time; }
 	float get_idle_step_time() const { return idle_step_time; }
 
-	// Pausing notifies every node (PAUSED or UNPAUSED) once per change.
+	// A latch: every later step and frame returns true.
+	void quit() { quit_requested = true; }
+	void set_auto_accept_quit(bool p_enable) { auto_accept_quit = p_enable; }
+	void set_quit_on_go_back(bool p_enable) { quit_on_go_back = p_enable; }
+
+	// Pausing stops the physics engines and notifies every node once per
+	// change.
 	void set_pause(bool p_enabled);
 	bool is_paused() const { return paused; }
 
@@ -112,6 +207,63 @@ public:
 	// Safe from any thread; the object is deleted at the next flush.
 	void queue_delete(Object *p_object);
 	void _flush_delete_queue();
+
+	// --- Scenes ---
+
+	// The deferred half of a scene change: the current scene is deleted at
+	// once and p_to, when given, takes its place under the root.
+	void _change_scene(Node *p_to);
+	Error reload_current_scene();
+	void set_current_scene(Node *p_scene);
+	void add_current_scene(Node *p_current);
+	Node *get_current_scene() const { return current_scene; }
+	void set_edited_scene_root(Node *p_node) {}
+	Node *get_edited_scene_root() const { return nullptr; }
+
+	// Spatial and canvas-item nodes link in at the front when their global
+	// transform changes; the flush sends each its transform notification.
+	SelfList<Node>::List &get_transform_change_list() { return transform_change_list; }
+	void flush_transform_notifications();
+
+	// A fixed table with no removal; run at the end of every physics step,
+	// idle frame and input event.
+	static void add_idle_callback(IdleCallback p_callback);
+	void _call_idle_callbacks();
+
+	void set_use_font_oversampling(bool p_oversampling);
+	bool is_using_font_oversampling() const { return use_font_oversampling; }
+
+	// --- Timers (scene_tree_timer.cpp) ---
+
+	Ref<SceneTreeTimer> create_timer(float p_delay_sec, bool p_process_pause = true);
+
+	// --- Stretch (scene_tree_stretch.cpp) ---
+
+	void set_screen_stretch(StretchMode p_mode, StretchAspect p_aspect, const Size2 &p_minsize, float p_shrink = 1);
+	void _update_root_rect();
+
+	// --- Debug visuals (scene_tree_debug.cpp) ---
+
+	void set_debug_collisions_hint(bool p_enabled) { debug_collisions_hint = p_enabled; }
+	bool is_debugging_collisions_hint() const { return debug_collisions_hint; }
+	void set_debug_navigation_hint(bool p_enabled) { debug_navigation_hint = p_enabled; }
+	bool is_debugging_navigation_hint() const { return debug_navigation_hint; }
+
+	void set_debug_collisions_color(const Color &p_color) { debug_collisions_color = p_color; }
+	Color get_debug_collisions_color() const { return debug_collisions_color; }
+	void set_debug_collision_contact_color(const Color &p_color) { debug_collision_contact_color = p_color; }
+	Color get_debug_collision_contact_color() const { return debug_collision_contact_color; }
+	void set_debug_navigation_color(const Color &p_color) { debug_navigation_color = p_color; }
+	Color get_debug_navigation_color() const { return debug_navigation_color; }
+	void set_debug_navigation_disabled_color(const Color &p_color) { debug_navigation_disabled_color = p_color; }
+	Color get_debug_navigation_disabled_color() const { return debug_navigation_disabled_color; }
+	int get_max_debug_contacts() const { return max_debug_contacts; }
+
+	// Built on first request and kept.
+	Ref<Material> get_debug_navigation_material();
+	Ref<Material> get_debug_navigation_disabled_material();
+	Ref<Material> get_debug_collision_material();
+	Ref<ArrayMesh> get_debug_contact_mesh();
 
 	// --- Groups (scene_tree_groups.cpp) ---
 
@@ -144,5 +296,8 @@ public:
 	SceneTree();
 	~SceneTree();
 };
+
+VARIANT_ENUM_CAST(SceneTree::StretchMode)
+VARIANT_ENUM_CAST(SceneTree::StretchAspect)
 
 #endif // SCENE_MAIN_SCENE_TREE_H

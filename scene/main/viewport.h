@@ -1,17 +1,209 @@
 #ifndef SCENE_MAIN_VIEWPORT_H
 #define SCENE_MAIN_VIEWPORT_H
 
-// Viewport: a node that shows a world and routes input to the nodes below
-// it. The root of every scene tree is one. Inside a tree it is a member of
+// Viewport: a node that owns a render target of the visual server and shows
+// a 2D and a 3D world in it. The root of every scene tree is one; further
+// viewports render what lies below them. Inside a tree it is a member of
 // "_viewports", through which the tree reaches every viewport, and its input
 // groups are named after its instance id, so each viewport has its own.
+// ViewportTexture is the texture resource that shows a viewport's picture.
 
+#include "core/list.h"
+#include "core/map.h"
+#include "core/math/math_2d.h"
+#include "core/os/input_event.h"
+#include "core/rid.h"
+#include "core/set.h"
 #include "scene/main/node.h"
+#include "scene/resources/texture.h"
+
+class Camera;
+class Control;
+class Listener;
+class Viewport;
+class World;
+class World2D;
+
+// Shows the colour texture of the viewport it is bound to, through a proxy
+// texture of its own. Local to scene: each instanced scene binds its copy to
+// the viewport at `viewport_path`, relative to that scene.
+class ViewportTexture : public Texture {
+	ZVCLASS(ViewportTexture, Texture);
+
+	NodePath viewport_path;
+	Viewport *viewport = nullptr; // bound exactly while set
+	RID proxy_rid; // owned
+
+	friend class Viewport;
+
+	// Leaves the bound viewport and points the proxy at nothing.
+	void _unbind();
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Binds the texture in the local scene it now belongs to.
+	void setup_local_to_scene() override;
+
+	void set_viewport_path_in_scene(const NodePath &p_path);
+	NodePath get_viewport_path_in_scene() const { return viewport_path; }
+
+	RID get_rid() const override { return proxy_rid; }
+	int get_width() const override;
+	int get_height() const override;
+	Size2 get_size() const override;
+	bool has_alpha() const override { return false; }
+	// The flags are the bound viewport's; unbound, neither reports.
+	void set_flags(uint32_t p_flags) override;
+	uint32_t get_flags() const override;
+	Ref<Image> get_data() const override;
+
+	ViewportTexture();
+	~ViewportTexture();
+};
 
 class Viewport : public Node {
 	ZVCLASS(Viewport, Node);
 
+public:
+	enum UpdateMode {
+		UPDATE_DISABLED,
+		UPDATE_ONCE,
+		UPDATE_WHEN_VISIBLE,
+		UPDATE_ALWAYS,
+	};
+
+	enum ClearMode {
+		CLEAR_MODE_ALWAYS,
+		CLEAR_MODE_NEVER,
+		CLEAR_MODE_ONLY_NEXT_FRAME,
+	};
+
+	enum MSAA {
+		MSAA_DISABLED,
+		MSAA_2X,
+		MSAA_4X,
+		MSAA_8X,
+		MSAA_16X,
+	};
+
+	enum Usage {
+		USAGE_2D,
+		USAGE_2D_NO_SAMPLING,
+		USAGE_3D,
+		USAGE_3D_NO_EFFECTS,
+	};
+
+	enum DebugDraw {
+		DEBUG_DRAW_DISABLED,
+		DEBUG_DRAW_UNSHADED,
+		DEBUG_DRAW_OVERDRAW,
+		DEBUG_DRAW_WIREFRAME,
+	};
+
+	enum ShadowAtlasQuadrantSubdiv {
+		SHADOW_ATLAS_QUADRANT_SUBDIV_DISABLED,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_1,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_4,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_16,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_64,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_256,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_1024,
+		SHADOW_ATLAS_QUADRANT_SUBDIV_MAX,
+	};
+
+	enum RenderInfo {
+		RENDER_INFO_OBJECTS_IN_FRAME,
+		RENDER_INFO_VERTICES_IN_FRAME,
+		RENDER_INFO_MATERIAL_CHANGES_IN_FRAME,
+		RENDER_INFO_SHADER_CHANGES_IN_FRAME,
+		RENDER_INFO_SURFACE_CHANGES_IN_FRAME,
+		RENDER_INFO_DRAW_CALLS_IN_FRAME,
+		RENDER_INFO_MAX,
+	};
+
+	// The user interface state inside this viewport. It owns none of the
+	// controls: each removes itself when it is hidden or leaves.
+	struct GUI {
+		bool key_event_accepted = false;
+		Control *mouse_focus = nullptr;
+		int mouse_focus_button = -1; // -1: no button holds the focus
+		Control *key_focus = nullptr;
+		Control *mouse_over = nullptr;
+		Control *tooltip = nullptr;
+		Control *tooltip_popup = nullptr;
+		Control *tooltip_label = nullptr;
+		Point2 tooltip_pos;
+		Point2 last_mouse_pos;
+		Point2 drag_accum;
+		bool drag_attempted = false;
+		Variant drag_data; // nil: no drag
+		Control *drag_preview = nullptr;
+		float tooltip_timer = -1.0; // negative: stopped
+		float tooltip_delay = 0.7;
+		List<Control *> modal_stack; // the last element is the top
+		Transform2D focus_inv_xform;
+		bool subwindow_order_dirty = false;
+		List<Control *> subwindows;
+		bool roots_order_dirty = false;
+		List<Control *> roots;
+		int canvas_sort_index = 0;
+
+		GUI() {}
+		~GUI();
+	};
+
+private:
+	friend class ViewportTexture;
+
 	Viewport *parent_viewport = nullptr; // the viewport of the parent node
+
+	// Registered cameras and listeners, keyed by instance id so the order
+	// they are tried in is the same from run to run.
+	Listener *current_listener = nullptr;
+	Map<ObjectID, Listener *> listeners;
+	bool arvr = false;
+	Camera *current_camera = nullptr;
+	Map<ObjectID, Camera *> cameras;
+
+	RID viewport_rid; // owned
+	RID canvas_rid; // of the World2D in use, while inside the tree
+	bool audio_listener_3d = false;
+	bool audio_listener_2d = false;
+
+	Transform2D canvas_transform;
+	Transform2D global_canvas_transform;
+	Transform2D stretch_transform;
+	Size2 size;
+	Rect2 to_screen_rect;
+
+	// Collision-contact debug drawing, made only with the tree's hint.
+	RID debug_contacts_2d_item;
+	RID debug_contacts_3d_multimesh;
+	RID debug_contacts_3d_instance;
+
+	bool size_override_enabled = false;
+	bool size_override_stretch_enabled = false;
+	Size2 size_override_size = Size2(1, 1);
+	Size2 size_override_margin;
+
+	bool transparent_bg = false;
+	bool vflip = false;
+	ClearMode clear_mode = CLEAR_MODE_ALWAYS;
+	bool snap_controls_to_pixels = true;
+
+	// Physics object picking.
+	bool physics_object_picking = false;
+	List<Ref<InputEvent>> physics_picking_events;
+	ObjectID picking_capture_id = 0;
+	ObjectID picking_over_id = 0;
+	Vector2 picking_last_mouse_position = Vector2(1e20, 1e20); // none yet
+	Map<ObjectID, uint64_t> picking_2d_mouseover;
+
+	Ref<World2D> world_2d; // never null
+	Ref<World> world;
+	Ref<World> own_world;
 
 	// Built once from the instance id.
 	StringName input_group;
@@ -19,12 +211,149 @@ class Viewport : public Node {
 	StringName unhandled_input_group;
 	StringName unhandled_key_input_group;
 
+	bool disable_3d = false;
+	UpdateMode update_mode = UPDATE_WHEN_VISIBLE;
+	RID render_texture_rid; // the visual-server viewport's, never freed here
+	uint32_t render_texture_flags = 0; // shared by every bound texture
+	DebugDraw debug_draw = DEBUG_DRAW_DISABLED;
+	Usage usage = USAGE_3D;
+	int shadow_atlas_size = 0;
+	ShadowAtlasQuadrantSubdiv shadow_atlas_quadrant_subdiv[4];
+	MSAA msaa = MSAA_DISABLED;
+	bool hdr = true;
+
+	Ref<ViewportTexture> texture;
+	Set<ViewportTexture *> attached_textures;
+
+	GUI gui;
+	bool disable_input = false;
+
+	// viewport.cpp
+	void _update_stretch_transform();
+	void _update_global_transform();
+	void _enter_tree();
+	void _exit_tree();
+	void _ready();
+	void _make_debug_contacts(const Ref<World2D> &p_world_2d, const Ref<World> &p_world);
+	void _draw_debug_contacts();
+	void _gui_cancel_tooltip();
+	void _drop_mouse_focus();
+
+	// viewport_world.cpp
+	void _propagate_enter_world(Node *p_node);
+	void _propagate_exit_world(Node *p_node);
+	// The exit half of a 3D world change, before the world fields change.
+	void _world_change_begin();
+	// The enter half, after they changed.
+	void _world_change_end();
+
 protected:
 	void _notification(int p_what);
 
 public:
+	// --- Render-target settings ---
+
+	void set_use_arvr(bool p_use_arvr);
+	bool use_arvr() const { return arvr; }
+	void set_transparent_background(bool p_enable);
+	bool has_transparent_background() const { return transparent_bg; }
+	void set_update_mode(UpdateMode p_mode);
+	UpdateMode get_update_mode() const { return update_mode; }
+	void set_vflip(bool p_enable);
+	bool get_vflip() const { return vflip; }
+	void set_clear_mode(ClearMode p_mode);
+	ClearMode get_clear_mode() const { return clear_mode; }
+	void set_disable_3d(bool p_disable);
+	bool is_3d_disabled() const { return disable_3d; }
+	void set_usage(Usage p_usage);
+	Usage get_usage() const { return usage; }
+	void set_debug_draw(DebugDraw p_debug_draw);
+	DebugDraw get_debug_draw() const { return debug_draw; }
+	// The four below ignore a value equal to the stored one.
+	void set_shadow_atlas_size(int p_size);
+	int get_shadow_atlas_size() const { return shadow_atlas_size; }
+	void set_hdr(bool p_hdr);
+	bool get_hdr() const { return hdr; }
+	void set_msaa(MSAA p_msaa);
+	MSAA get_msaa() const { return msaa; }
+	void set_shadow_atlas_quadrant_subdiv(int p_quadrant, ShadowAtlasQuadrantSubdiv p_subdiv);
+	ShadowAtlasQuadrantSubdiv get_shadow_atlas_quadrant_subdiv(int p_quadrant) const;
+	// Shows the viewport in that rectangle of screen 0; all zero: nowhere.
+	void set_attach_to_screen_rect(const Rect2 &p_rect);
+	Rect2 get_attach_to_screen_rect() const { return to_screen_rect; }
+
+	int get_render_info(RenderInfo p_info);
+	RID get_viewport_rid() const { return viewport_rid; }
+	Ref<ViewportTexture> get_texture() const { return texture; }
+
+	void set_snap_controls_to_pixels(bool p_enable) { snap_controls_to_pixels = p_enable; }
+	bool is_snap_controls_to_pixels_enabled() const { return snap_controls_to_pixels; }
+	void set_as_audio_listener(bool p_enable) { audio_listener_3d = p_enable; }
+	bool is_audio_listener() const { return audio_listener_3d; }
+	void set_as_audio_listener_2d(bool p_enable) { audio_listener_2d = p_enable; }
+	bool is_audio_listener_2d() const { return audio_listener_2d; }
+	void set_physics_object_picking(bool p_enable) { physics_object_picking = p_enable; }
+	bool get_physics_object_picking() const { return physics_object_picking; }
+	void set_disable_input(bool p_disable) { disable_input = p_disable; }
+	bool is_input_disabled() const { return disable_input; }
+
+	// --- Size and transforms ---
+
+	// Floored to whole pixels; "size_changed" only on a change.
+	void set_size(const Size2 &p_size);
+	Size2 get_size() const { return size; }
+	Size2 get_camera_rect_size() const { return size; }
+	// A size with both sides negative keeps the previous one.
+	void set_size_override(bool p_enable, const Size2 &p_size = Size2(-1, -1), const Vector2 &p_margin = Vector2());
+	Size2 get_size_override() const { return size_override_size; }
+	bool is_size_override_enabled() const { return size_override_enabled; }
+	void set_size_override_stretch(bool p_enable);
+	bool is_size_override_stretch_enabled() const { return size_override_stretch_enabled; }
+	Transform2D get_stretch_transform() const { return stretch_transform; }
+
+	void set_canvas_transform(const Transform2D &p_transform);
+	Transform2D get_canvas_transform() const { return canvas_transform; }
+	void set_global_canvas_transform(const Transform2D &p_transform);
+	Transform2D get_global_canvas_transform() const { return global_canvas_transform; }
+	Transform2D get_final_transform() const { return stretch_transform * global_canvas_transform; }
+	Vector2 get_camera_coords(const Vector2 &p_viewport_coords) const;
+	Rect2 get_visible_rect() const;
+
 	// Always empty: a viewport needs no configuration to work.
 	String get_configuration_warning() const override;
+
+	// --- Worlds (viewport_world.cpp) ---
+
+	Ref<World2D> get_world_2d() const;
+	Ref<World2D> find_world_2d() const;
+	void set_world_2d(const Ref<World2D> &p_world_2d);
+	Ref<World> get_world() const;
+	Ref<World> find_world() const;
+	void set_world(const Ref<World> &p_world);
+	void set_use_own_world(bool p_use);
+	bool is_using_own_world() const { return own_world.is_valid(); }
+	// The per-frame visibility update of both worlds; inside the tree only.
+	void update_worlds();
+
+	// --- Cameras and listeners (viewport_world.cpp) ---
+
+	Camera *get_camera() const { return current_camera; }
+	Listener *get_listener() const { return current_listener; }
+
+	// True when the set then holds exactly this one camera.
+	bool _camera_add(Camera *p_camera);
+	void _camera_remove(Camera *p_camera);
+	void _camera_set(Camera *p_camera);
+	void _camera_make_next_current(Camera *p_exclude);
+	void _camera_transform_changed_notify() {}
+	bool _listener_add(Listener *p_listener);
+	void _listener_remove(Listener *p_listener);
+	void _listener_set(Listener *p_listener);
+	void _listener_make_next_current(Listener *p_exclude);
+	void _listener_transform_changed_notify() {}
+
+	// Sends p_what to p_node and every descendant outside nested viewports.
+	void _propagate_viewport_notification(Node *p_node, int p_what);
 
 	Viewport();
 	~Viewport();

@@ -46,14 +46,6 @@ void FakeVisualServer::draw(bool p_swap_buffers) {
 	VisualServerRaster::draw(p_swap_buffers);
 }
 
-void FakePhysicsServer::step(float p_step) {
-	fake_log_line("3d step " + std::to_string(p_step));
-}
-
-void FakePhysics2DServer::step(float p_step) {
-	fake_log_line("2d step " + std::to_string(p_step));
-}
-
 bool FakeMainLoop::iteration(float p_time) {
 	iterations++;
 	fake_log_line("iteration " + std::to_string(p_time));
@@ -184,6 +176,8 @@ std::string run_in_child(const std::function<void()> &p_scenario) {
 		_global_mutex = nullptr;
 		{
 			FakeOS os;
+			FakePhysicsServer::logger = fake_log_line;
+			FakePhysics2DServer::logger = fake_log_line;
 			PhysicsServerManager::register_server("Fake", create_fake_physics);
 			PhysicsServerManager::set_default_server("Fake");
 			Physics2DServerManager::register_server("Fake", create_fake_physics_2d);

@@ -7,12 +7,11 @@
 // parent compares them. The child's OS is a FakeOS: a fake clock, fake
 // servers and a log of every window, alert, sleep and print.
 
+#include "support/fake_physics.h"
 #include "support/test_os.h"
 
 #include "core/io/logger.h"
 #include "core/os/main_loop.h"
-#include "servers/physics_2d_server.h"
-#include "servers/physics_server.h"
 #include "servers/visual/visual_server_raster.h"
 
 #include <functional>
@@ -43,29 +42,6 @@ public:
 	void draw(bool p_swap_buffers) override;
 	bool has_changed() const override { return changed; }
 	int get_render_info(RenderInfo p_info) override { return render_info[p_info]; }
-};
-
-class FakePhysicsServer : public PhysicsServer {
-public:
-	int info[3] = { 0 };
-	void init() override { fake_log_line("3d init"); }
-	void step(float p_step) override;
-	void sync() override { fake_log_line("3d sync"); }
-	void flush_queries() override { fake_log_line("3d flush"); }
-	void finish() override { fake_log_line("3d finish"); }
-	int get_process_info(ProcessInfo p_info) override { return info[p_info]; }
-};
-
-class FakePhysics2DServer : public Physics2DServer {
-public:
-	int info[3] = { 0 };
-	void init() override { fake_log_line("2d init"); }
-	void step(float p_step) override;
-	void sync() override { fake_log_line("2d sync"); }
-	void flush_queries() override { fake_log_line("2d flush"); }
-	void end_sync() override { fake_log_line("2d end_sync"); }
-	void finish() override { fake_log_line("2d finish"); }
-	int get_process_info(ProcessInfo p_info) override { return info[p_info]; }
 };
 
 // A main loop that logs its calls; iteration answers true on the slice
@@ -114,6 +90,7 @@ public:
 	void set_window_maximized(bool p_enabled) override { fake_log_line("maximized"); }
 	void set_window_always_on_top(bool p_enabled) override { fake_log_line("always on top"); }
 	void set_icon(const Ref<Image> &p_icon) override { fake_log_line("icon"); }
+	void set_window_title(const String &p_title) override { fake_log_line("title " + std::string(p_title.utf8().get_data())); }
 
 	void set_main_loop(MainLoop *p_main_loop) override;
 	void delete_main_loop() override;

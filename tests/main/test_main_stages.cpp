@@ -5,6 +5,9 @@
 #include "core/engine.h"
 #include "core/os/input.h"
 #include "main/main.h"
+#include "main/performance.h"
+#include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
 #include "platform/javascript/api/javascript_api.h"
 
 #include <gtest/gtest.h>
@@ -149,4 +152,48 @@ TEST(MainStages, TouchEmulationFollowsTheHandheldSettings) {
 		Main::cleanup();
 	});
 	EXPECT_TRUE(contains(log, "touch on, mouse off\n")) << log;
+}
+
+TEST(MainStages, StartConfiguresASceneTree) {
+	TempProject project(std::string(runnable_project) + "config/name=\"Skater\"\nconfig/auto_accept_quit=false\n[display]\nwindow/size/width=1024\nwindow/size/height=600\nwindow/stretch/mode=\"2d\"\nwindow/stretch/aspect=\"keep\"\n");
+	std::string log = run_in_child([&]() {
+		if (run_setup({ "zelvo", "--path", project.get_path(), "--debug-collisions" }, true) != 0) {
+			return;
+		}
+		Main::start();
+		SceneTree *tree = Object::cast_to<SceneTree>(FakeOS::get()->get_main_loop());
+		if (!tree) {
+			fake_log_line("no tree");
+			return;
+		}
+		Viewport *root = tree->get_root();
+		Size2 over = root->get_size_override();
+		fake_log_line("override " + std::to_string(root->is_size_override_enabled()) + " " + std::to_string(root->is_size_override_stretch_enabled()) + " " + std::to_string(int(over.x)) + "x" + std::to_string(int(over.y)));
+		fake_log_line("collisions " + std::to_string(tree->is_debugging_collisions_hint()) + " navigation " + std::to_string(tree->is_debugging_navigation_hint()));
+		// The window's quit request is not accepted by this project.
+		tree->init();
+		tree->notification(MainLoop::NOTIFICATION_WM_QUIT_REQUEST);
+		fake_log_line("quit " + std::to_string(tree->idle(0)));
+		fake_log_line("nodes " + std::to_string(int(Performance::get_singleton()->get_monitor(Performance::OBJECT_NODE_COUNT))) + " of " + std::to_string(tree->get_node_count()));
+		tree->finish();
+		Main::cleanup();
+		fake_log_line("cleaned up");
+	});
+	// The stretch reached the tree as mode 2d, aspect keep, 1024x600.
+	EXPECT_TRUE(contains(log, "override 1 1 1024x600\n")) << log;
+	EXPECT_TRUE(contains(log, "title Skater\n")) << log;
+	EXPECT_TRUE(contains(log, "collisions 1 navigation 0\n")) << log;
+	EXPECT_TRUE(contains(log, "quit 0\n")) << log;
+	EXPECT_TRUE(contains(log, "nodes 1 of 1\n")) << log;
+	EXPECT_TRUE(contains(log, "cleaned up\n")) << log;
+}
+
+TEST(MainStages, AutoloadsThatDoNotLoadAreSkippedInSettingsOrder) {
+	std::string log = start_log(std::string(runnable_project) + "[autoload]\nfirst=\"*res://first.gd\"\nsecond=\"res://second.gd\"\n", {});
+	size_t first = log.find("Can't autoload: res://first.gd");
+	size_t second = log.find("Can't autoload: res://second.gd");
+	EXPECT_NE(std::string::npos, first) << log;
+	EXPECT_NE(std::string::npos, second) << log;
+	EXPECT_LT(first, second) << log;
+	EXPECT_TRUE(contains(log, "start true\n")) << log;
 }

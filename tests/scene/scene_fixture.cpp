@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/os/memory.h"
 #include "scene/scene_string_names.h"
+#include "support/fake_rasterizer.h"
 #include "support/stub_script_language.h"
 #include "support/utf8_string.h"
 
@@ -127,6 +128,12 @@ void SceneTest::SetUp() {
 	GLOBAL_DEF("node/name_num_separator", 0);
 	GLOBAL_DEF("node/name_casing", 0);
 	queue = memnew(MessageQueue);
+	// Viewports and worlds live on the servers: the real raster server over
+	// the recording back end, and the fake physics engines.
+	FakeRasterizer::install();
+	visual_server = memnew(VisualServerRaster);
+	physics = memnew(FakePhysicsServer);
+	physics_2d = memnew(FakePhysics2DServer);
 	tree = memnew(SceneTree);
 	root = tree->get_root();
 	tree->init();
@@ -145,6 +152,15 @@ void SceneTest::TearDown() {
 		memdelete(tree);
 	}
 	memdelete(signal_sink);
+	// A test may have taken the physics engines away.
+	if (physics_2d) {
+		memdelete(physics_2d);
+	}
+	if (physics) {
+		memdelete(physics);
+	}
+	memdelete(visual_server);
+	FakeRasterizer::uninstall();
 	memdelete(queue);
 	memdelete(settings);
 }

@@ -5,7 +5,8 @@
 // fixture's environment (add core/core_fixture.cpp to the program). Per test
 // suite: the scene names and the "@" name serial, as start-up makes them.
 // Per test: fresh project settings (with the node settings registration
-// defines), a message queue and a running SceneTree with its root viewport.
+// defines), a message queue, the raster server over the recording back end,
+// fake physics engines and a running SceneTree with its root viewport.
 //
 // Nodes that log their tree notifications (LogNode) and a script instance of
 // the stub language whose methods are test functions (TestScript) let a
@@ -17,6 +18,8 @@
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
+#include "servers/visual/visual_server_raster.h"
+#include "support/fake_physics.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,9 @@ class SceneTest : public testing::Test {
 protected:
 	ProjectSettings *settings = nullptr;
 	MessageQueue *queue = nullptr;
+	VisualServerRaster *visual_server = nullptr;
+	FakePhysicsServer *physics = nullptr;
+	FakePhysics2DServer *physics_2d = nullptr;
 	SceneTree *tree = nullptr;
 	Viewport *root = nullptr;
 	EventLog log;

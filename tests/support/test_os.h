@@ -100,9 +100,11 @@ public:
 	void set_window_title(const String &p_title) override {}
 
 	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override {}
-	VideoMode get_video_mode(int p_screen) const override { return VideoMode(); }
+	VideoMode get_video_mode(int p_screen) const override { return video_mode; }
 	void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const override {}
-	Size2 get_window_size() const override { return Size2(1024, 600); }
+	Size2 get_window_size() const override { return Size2(video_mode.width, video_mode.height); }
+	// The window size tests resize the window with.
+	VideoMode video_mode;
 
 	Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, int64_t *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) override { return ERR_UNAVAILABLE; }
 	Error kill(const int64_t &p_pid) override { return ERR_UNAVAILABLE; }
