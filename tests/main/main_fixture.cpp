@@ -6,6 +6,7 @@
 #include "drivers/unix/stream_peer_tcp_posix.h"
 #include "main/input_default.h"
 #include "main/main.h"
+#include "servers/visual/visual_server_raster.h"
 #include "support/fake_rasterizer.h"
 
 #include <cstdarg>
@@ -17,33 +18,66 @@
 #include <unistd.h>
 
 static std::string child_log;
+// How many calls of the current back end's log have joined child_log.
+static const FakeRasterizer *backend_read = nullptr;
+static size_t backend_calls_read = 0;
 
 std::string &fake_log() {
 	return child_log;
 }
 
+static std::string color_text(const Variant &p_color) {
+	return String(Color(p_color)).utf8().get_data();
+}
+
+// The line a back-end call the tests read stands for; empty for the others.
+static std::string backend_line(const FakeCall &p_call) {
+	if (p_call.name == "set_boot_image") {
+		return "boot image " + color_text(p_call.args[1]) + (bool(p_call.args[2]) ? " full" : " plain");
+	}
+	if (p_call.name == "begin_frame") {
+		return "begin frame";
+	}
+	if (p_call.name == "end_frame") {
+		return "end frame";
+	}
+	if (p_call.name == "clear_render_target") {
+		return "clear target " + color_text(p_call.args[0]);
+	}
+	return std::string();
+}
+
+static void read_backend_calls() {
+	FakeRasterizer *backend = FakeRasterizer::get_last();
+	if (!backend) {
+		return;
+	}
+	if (backend != backend_read) {
+		backend_read = backend;
+		backend_calls_read = 0;
+	}
+	std::vector<FakeCall> calls = backend->calls().get();
+	for (; backend_calls_read < calls.size(); backend_calls_read++) {
+		std::string line = backend_line(calls[backend_calls_read]);
+		if (!line.empty()) {
+			child_log += line + "\n";
+		}
+	}
+}
+
 void fake_log_line(const std::string &p_line) {
+	read_backend_calls();
 	child_log += p_line + "\n";
 }
 
-void FakeVisualServer::set_default_clear_color(const Color &p_color) {
-	fake_log_line("clear color " + std::string(String(p_color).utf8().get_data()));
-	VisualServerRaster::set_default_clear_color(p_color);
-}
-
-void FakeVisualServer::set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) {
-	fake_log_line("boot image " + std::string(String(p_color).utf8().get_data()) + (p_scale ? " full" : " plain"));
-	VisualServerRaster::set_boot_image(p_image, p_color, p_scale);
-}
-
-void FakeVisualServer::sync() {
-	fake_log_line("vs sync");
-	VisualServerRaster::sync();
-}
-
-void FakeVisualServer::draw(bool p_swap_buffers) {
-	fake_log_line("vs draw");
-	VisualServerRaster::draw(p_swap_buffers);
+void draw_test_viewport() {
+	VisualServer *vs = VisualServer::get_singleton();
+	RID viewport = vs->viewport_create();
+	vs->viewport_set_size(viewport, 16, 16);
+	vs->viewport_set_update_mode(viewport, VisualServer::VIEWPORT_UPDATE_ALWAYS);
+	vs->viewport_set_active(viewport, true);
+	vs->draw();
+	vs->free(viewport);
 }
 
 bool FakeMainLoop::iteration(float p_time) {
@@ -64,6 +98,7 @@ public:
 	void logv(const char *p_format, va_list p_list, bool p_err) override {
 		char buffer[4096];
 		vsnprintf(buffer, sizeof(buffer), p_format, p_list);
+		read_backend_calls();
 		child_log += (p_err ? "err: " : "out: ") + std::string(buffer);
 	}
 	void log_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, ErrorType p_type) override {}
@@ -99,13 +134,17 @@ Error FakeOS::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 			(p_desired.fullscreen ? " fullscreen" : "") + (p_desired.maximized ? " maximized" : "") +
 			(p_desired.resizable ? " resizable" : "") + " audio " + std::to_string(p_audio_driver));
 	FakeRasterizer::install();
-	memnew(FakeVisualServer);
+	memnew(VisualServerRaster);
 	input = memnew(InputDefault);
 	return OK;
 }
 
 void FakeOS::finalize() {
 	if (VisualServer::get_singleton()) {
+		// The server deletes the back end: what it did last joins the log
+		// first, and a later one starts its reading afresh.
+		read_backend_calls();
+		backend_read = nullptr;
 		memdelete(VisualServer::get_singleton());
 	}
 	FakeRasterizer::uninstall();

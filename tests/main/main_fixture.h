@@ -5,14 +5,15 @@
 // so every scenario runs in a forked child that starts from the parent's
 // clean state; the child writes what happened as lines of text and the
 // parent compares them. The child's OS is a FakeOS: a fake clock, fake
-// servers and a log of every window, alert, sleep and print.
+// physics servers and a log of every window, alert, sleep and print. The
+// visual server is the real one over the recording back end; the back-end
+// calls the tests read join the log as they happen (see fake_log_line).
 
 #include "support/fake_physics.h"
 #include "support/test_os.h"
 
 #include "core/io/logger.h"
 #include "core/os/main_loop.h"
-#include "servers/visual/visual_server_raster.h"
 
 #include <functional>
 #include <string>
@@ -22,6 +23,9 @@ class InputDefault;
 
 // The log every fake writes to; one per child.
 std::string &fake_log();
+// Appends p_line after the back-end calls made since the last line, so
+// that they stand in call order with the fakes' lines: "boot image <colour>
+// plain|full", "begin frame", "end frame" and "clear target <colour>".
 void fake_log_line(const std::string &p_line);
 
 // Whether p_part stands anywhere in p_text (a child's log, mostly).
@@ -29,20 +33,9 @@ inline bool contains(const std::string &p_text, const std::string &p_part) {
 	return p_text.find(p_part) != std::string::npos;
 }
 
-// The real raster server over the recording back end, with the calls Main
-// makes logged and the two answers the frame-loop tests steer.
-class FakeVisualServer : public VisualServerRaster {
-public:
-	int render_info[10] = { 0 };
-	bool changed = false;
-
-	void set_default_clear_color(const Color &p_color) override;
-	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) override;
-	void sync() override;
-	void draw(bool p_swap_buffers) override;
-	bool has_changed() const override { return changed; }
-	int get_render_info(RenderInfo p_info) override { return render_info[p_info]; }
-};
+// Draws one frame with an always-updated viewport of its own, so that the
+// back end's log shows the colour viewports are cleared with.
+void draw_test_viewport();
 
 // A main loop that logs its calls; iteration answers true on the slice
 // numbered quit_on_iteration (from 1).

@@ -1,10 +1,12 @@
-// Main::iteration over a fake clock, fake servers and a logging main loop.
+// Main::iteration over a fake clock, fake physics servers, the recording
+// back end and a logging main loop.
 
 #include "main/main_fixture.h"
 
 #include "core/engine.h"
 #include "main/main.h"
 #include "main/performance.h"
+#include "servers/visual_server.h"
 #include "support/fake_debug_language.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +117,7 @@ TEST(MainFrameLoop, QuitFromIterationEndsTheSlicesButFinishesTheFrame) {
 	});
 	ASSERT_EQ(frames.size(), 1u);
 	const std::string slice = "3d sync\n3d flush\n2d sync\n2d flush\niteration 0.016667\n";
-	const std::string expected = slice + "3d step 0.016667\n2d end_sync\n2d step 0.016667\n" + slice + "idle 0.133333\nvs sync\nvs draw\nlanguage frame\nout: FRAME: total: ";
+	const std::string expected = slice + "3d step 0.016667\n2d end_sync\n2d step 0.016667\n" + slice + "idle 0.133333\nbegin frame\nend frame\nlanguage frame\nout: FRAME: total: ";
 	EXPECT_EQ(frames[0].substr(0, expected.size()), expected) << frames[0];
 	EXPECT_EQ(count(frames[0], "iteration"), 2) << frames[0];
 	EXPECT_TRUE(contains(frames[0], " %\nframe true\n")) << frames[0];
@@ -204,24 +206,31 @@ TEST(MainFrameLoop, TargetFrameRatePacesAndClampsTheDeadline) {
 
 TEST(MainFrameLoop, LowProcessorModeDrawsOnlyChangesOrForcedFrames) {
 	std::vector<std::string> frames = frame_logs(std::string(runnable_project) + "run/low_processor_mode=true\n", {}, [](FakeMainLoop *) {
+		frame(0); // the splash shown at start-up is a change
 		frame(0);
 		Main::force_redraw();
 		frame(0);
-		static_cast<FakeVisualServer *>(VisualServer::get_singleton())->changed = true;
+		// Any changing operation will do.
+		VisualServer::get_singleton()->texture_set_shrink_all_x2_on_set_data(false);
 		frame(0);
 	});
-	ASSERT_EQ(frames.size(), 3u);
-	EXPECT_FALSE(contains(frames[0], "vs draw")) << frames[0];
-	EXPECT_TRUE(contains(frames[1], "vs draw")) << frames[1];
-	EXPECT_TRUE(contains(frames[2], "vs draw")) << frames[2];
-	EXPECT_TRUE(contains(frames[0], "vs sync\nsleep 8000\n")) << frames[0];
+	ASSERT_EQ(frames.size(), 4u);
+	const bool drawn[] = { true, false, true, true };
+	for (int i = 0; i < 4; i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(count(frames[i], "begin frame\nend frame\n"), drawn[i] ? 1 : 0) << frames[i];
+	}
+	// Straight from the idle step to the low-processor sleep (the previous
+	// frame's sleep is its step).
+	EXPECT_TRUE(contains(frames[1], "idle 0.008000\nsleep 8000\nframe false\n")) << frames[1];
 }
 
-TEST(MainFrameLoop, DisabledRenderLoopStillSyncs) {
+TEST(MainFrameLoop, DisabledRenderLoopStillRunsTheFrame) {
 	std::vector<std::string> frames = frame_logs(runnable_project, { "--disable-render-loop" }, [](FakeMainLoop *) {
 		frame(0);
 	});
 	ASSERT_EQ(frames.size(), 1u);
-	EXPECT_TRUE(contains(frames[0], "vs sync\n")) << frames[0];
-	EXPECT_FALSE(contains(frames[0], "vs draw")) << frames[0];
+	EXPECT_TRUE(contains(frames[0], "idle ")) << frames[0];
+	EXPECT_FALSE(contains(frames[0], "begin frame")) << frames[0];
+	EXPECT_TRUE(contains(frames[0], "frame false\n")) << frames[0];
 }

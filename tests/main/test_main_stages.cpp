@@ -17,7 +17,7 @@ namespace {
 const char *const runnable_project = "[application]\nrun/main_scene=\"res://main.tscn\"\n";
 
 // Setup with both stages and the arguments after the project, then start
-// (logging its answer) and cleanup.
+// (logging its answer), a frame of a viewport, and cleanup.
 std::string start_log(const std::string &p_settings, const std::vector<std::string> &p_args) {
 	TempProject project(p_settings);
 	return run_in_child([&]() {
@@ -27,6 +27,7 @@ std::string start_log(const std::string &p_settings, const std::vector<std::stri
 			return;
 		}
 		fake_log_line(Main::start() ? "start true" : "start false");
+		draw_test_viewport();
 		Main::cleanup();
 		fake_log_line("cleaned up");
 	});
@@ -57,8 +58,10 @@ TEST(MainStages, WindowRequestsFromTheCommandLine) {
 TEST(MainStages, SecondStageShowsTheBuiltInSplashAndRestoresTheClearColour) {
 	std::string log = start_log(runnable_project, { "--position", "80,128" });
 	EXPECT_TRUE(contains(log, "initialize 1024x600 resizable audio 0\nposition 80,128\n")) << log;
-	// The splash colour, the splash, then the project's clear colour again.
-	EXPECT_TRUE(contains(log, "clear color 0.3, 0.3, 0.3, 1\nclear color 0.137255, 0.137255, 0.137255, 1\nboot image 0.137255, 0.137255, 0.137255, 1 plain\nclear color 0.3, 0.3, 0.3, 1\n")) << log;
+	// The splash over its own colour; the project's clear colour (its
+	// default here) is back for the frames after it.
+	EXPECT_TRUE(contains(log, "boot image 0.137255, 0.137255, 0.137255, 1 plain\n")) << log;
+	EXPECT_TRUE(contains(log, "\nbegin frame\nclear target 0.3, 0.3, 0.3, 1\n")) << log;
 	EXPECT_TRUE(contains(log, "3d init\n2d init\n")) << log;
 	EXPECT_TRUE(contains(log, "3d finish\n2d finish\n")) << log;
 	EXPECT_TRUE(contains(log, "cleaned up\n")) << log;
@@ -67,7 +70,8 @@ TEST(MainStages, SecondStageShowsTheBuiltInSplashAndRestoresTheClearColour) {
 TEST(MainStages, BlankBootSplashPathUsesTheBuiltInOneQuietly) {
 	std::string log = start_log(std::string(runnable_project) + "boot_splash/image=\"   \"\n", {});
 	EXPECT_FALSE(contains(log, "Boot splash path")) << log;
-	EXPECT_TRUE(contains(log, "boot image 0.137255, 0.137255, 0.137255, 1 plain\nclear color 0.3, 0.3, 0.3, 1\n")) << log;
+	EXPECT_TRUE(contains(log, "boot image 0.137255, 0.137255, 0.137255, 1 plain\n")) << log;
+	EXPECT_TRUE(contains(log, "\nbegin frame\nclear target 0.3, 0.3, 0.3, 1\n")) << log;
 }
 
 TEST(MainStages, MissingBootSplashFallsBackToTheBuiltInOne) {

@@ -1,9 +1,11 @@
-// The monitors after start-up, read from the fake servers.
+// The monitors after start-up, read from the fake physics servers and the
+// recording back end.
 
 #include "main/main_fixture.h"
 
 #include "main/main.h"
 #include "main/performance.h"
+#include "support/fake_rasterizer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +21,10 @@ TEST(Performance, MonitorsReadTheirSources) {
 	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n");
 	std::string log = run_in_child([&]() {
 		run_setup({ "zelvo", "--path", project.get_path() }, true);
-		FakeVisualServer *vs = static_cast<FakeVisualServer *>(VisualServer::get_singleton());
+		// The server answers what the back end's storage reports.
+		FakeStorage *storage = FakeRasterizer::get_last()->storage;
 		for (int i = 0; i < 10; i++) {
-			vs->render_info[i] = 100 + i;
+			storage->render_info[i] = 100 + i;
 		}
 		static_cast<FakePhysics2DServer *>(Physics2DServer::get_singleton())->info[1] = 7;
 		static_cast<FakePhysicsServer *>(PhysicsServer::get_singleton())->info[2] = 9;
