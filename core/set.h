@@ -2,6 +2,7 @@
 #define SET_H
 
 #include "core/os/memory.h"
+#include "core/pair.h"
 #include "core/rb_tree.h"
 #include "core/typedefs.h"
 
