@@ -1,5 +1,6 @@
 #include "scene/main/scene_tree.h"
 
+#include "core/class_db.h"
 #include "core/object.h"
 #include "core/os/memory.h"
 #include "scene/main/node.h"
@@ -80,6 +81,17 @@ void SceneTree::node_removed(Node *p_node) {
 	if (call_depth > 0) {
 		call_skip.insert(p_node);
 	}
+}
+
+// --- Script interface ---
+
+void SceneTree::_bind_methods() {
+	// The transport's signals are connected to these by name.
+	ClassDB::bind_method(D_METHOD("_network_peer_connected"), &SceneTree::_network_peer_connected);
+	ClassDB::bind_method(D_METHOD("_network_peer_disconnected"), &SceneTree::_network_peer_disconnected);
+	ClassDB::bind_method(D_METHOD("_connected_to_server"), &SceneTree::_connected_to_server);
+	ClassDB::bind_method(D_METHOD("_connection_failed"), &SceneTree::_connection_failed);
+	ClassDB::bind_method(D_METHOD("_server_disconnected"), &SceneTree::_server_disconnected);
 }
 
 // --- Life ---
