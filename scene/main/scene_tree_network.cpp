@@ -481,7 +481,10 @@ void SceneTree::_rpc(Node *p_from, int p_to, bool p_unreliable, bool p_set, cons
 	}
 
 	int ofs = _write_call_or_set(psc->id, p_set, p_name, p_arg, p_argcount);
-	if (ofs < 0) {
+	// Writing an object in full reads its properties, which may run script
+	// code that sends or drops the transport: look both up again.
+	psc = path_sent_cache.getptr(from_path);
+	if (ofs < 0 || !psc || network_peer.is_null()) {
 		return;
 	}
 	_send_packet(from_path, *psc, p_to, p_unreliable, ofs);
