@@ -12,6 +12,7 @@
 #include "core/io/config_file.h"
 #include "core/io/ip.h"
 #include "core/io/marshalls.h"
+#include "core/io/networked_multiplayer_peer.h"
 #include "core/io/packet_peer.h"
 #include "core/io/packet_peer_udp.h"
 #include "core/io/pck_packer.h"
@@ -81,6 +82,7 @@ static void _register_core_classes() {
 	ClassDB::register_virtual_class<IP>();
 	ClassDB::register_virtual_class<PacketPeer>();
 	ClassDB::register_class<PacketPeerStream>();
+	ClassDB::register_virtual_class<NetworkedMultiplayerPeer>();
 	ClassDB::register_class<MainLoop>();
 	ClassDB::register_class<Translation>();
 	ClassDB::register_class<PHashTranslation>();

@@ -29,6 +29,17 @@ public:
 		PAUSE_MODE_PROCESS,
 	};
 
+	// Who may call a method or set a property over the network. The values
+	// are those of ScriptInstance::RPCMode; any int may be stored, so the
+	// type is fixed and values outside the names stay defined.
+	enum RPCMode : int {
+		RPC_MODE_DISABLED,
+		RPC_MODE_REMOTE,
+		RPC_MODE_SYNC,
+		RPC_MODE_MASTER,
+		RPC_MODE_SLAVE,
+	};
+
 	enum {
 		NOTIFICATION_ENTER_TREE = 10,
 		NOTIFICATION_EXIT_TREE = 11,
@@ -103,6 +114,10 @@ private:
 		PauseMode pause_mode = PAUSE_MODE_INHERIT;
 		Node *pause_owner = nullptr;
 
+		int network_master = 1;
+		Map<StringName, RPCMode> rpc_methods; // never holds RPC_MODE_DISABLED
+		Map<StringName, RPCMode> rpc_properties;
+
 		bool physics_processing = false;
 		bool processing = false;
 		bool physics_processing_internal = false;
@@ -130,6 +145,10 @@ private:
 	void _join_input_groups();
 	void _leave_input_groups();
 	void _set_input_group(const char *p_prefix, bool p_join);
+
+	// Remote calls (node_rpc.cpp).
+	bool _is_locally_eligible(int p_peer_id) const;
+	bool _rset_locally(const StringName &p_property, const Variant &p_value, bool &r_send);
 
 	// Groups and ownership (node_groups.cpp).
 	void _mark_group_order_changed();
@@ -308,6 +327,46 @@ public:
 
 	virtual String get_configuration_warning() const;
 	void update_configuration_warning();
+
+	// --- Remote calls and the network master (node_rpc.cpp) ---
+
+	// With p_recursive, every descendant gets the same master.
+	void set_network_master(int p_peer_id, bool p_recursive = true);
+	int get_network_master() const { return data.network_master; }
+	// Whether this peer's id is the master's; false with a report outside a
+	// tree.
+	bool is_network_master() const;
+
+	// RPC_MODE_DISABLED removes the name's entry, so the script decides again.
+	void rpc_config(const StringName &p_method, RPCMode p_mode);
+	void rset_config(const StringName &p_property, RPCMode p_mode);
+
+	// Sends a call or set to p_peer_id (0: every peer, negative: every peer
+	// but that one) and performs it here too when its mode says so.
+	void rpcp(int p_peer_id, bool p_unreliable, const StringName &p_method, const Variant **p_arg, int p_argcount);
+	void rsetp(int p_peer_id, bool p_unreliable, const StringName &p_property, const Variant &p_value);
+
+	// The arguments end at the first Nil.
+	void rpc(const StringName &p_method, VARIANT_ARG_DECLARE);
+	void rpc_unreliable(const StringName &p_method, VARIANT_ARG_DECLARE);
+	void rpc_id(int p_peer_id, const StringName &p_method, VARIANT_ARG_DECLARE);
+	void rpc_unreliable_id(int p_peer_id, const StringName &p_method, VARIANT_ARG_DECLARE);
+	void rset(const StringName &p_property, const Variant &p_value);
+	void rset_id(int p_peer_id, const StringName &p_property, const Variant &p_value);
+	void rset_unreliable(const StringName &p_property, const Variant &p_value);
+	void rset_unreliable_id(int p_peer_id, const StringName &p_property, const Variant &p_value);
+
+	// Asked for every received call or set: whether peer p_from may do it.
+	// Only a name without any rule is reported.
+	bool can_call_rpc(const StringName &p_method, int p_from) const;
+	bool can_call_rset(const StringName &p_property, int p_from) const;
+
+	// Script forms: the method name first (a String), the target before it
+	// in the id forms (an int); they return Nil.
+	Variant _rpc_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_unreliable_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+	Variant _rpc_unreliable_id_bind(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 
 	// --- Groups and ownership (node_groups.cpp) ---
 

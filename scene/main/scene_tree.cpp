@@ -64,8 +64,7 @@ bool SceneTree::idle(float p_time) {
 	MainLoop::idle(p_time);
 	idle_step_time = p_time;
 
-	// NETWORK POLL: the multiplayer transport is polled here, after the
-	// frame time is stored and before "idle_frame" (_network_poll()).
+	_network_poll();
 
 	emit_signal("idle_frame");
 
@@ -335,6 +334,12 @@ void SceneTree::set_use_font_oversampling(bool p_oversampling) {
 void SceneTree::_bind_methods() {
 	// Reached by name from change_scene_to's deferred call.
 	ClassDB::bind_method(D_METHOD("_change_scene"), &SceneTree::_change_scene);
+	// The transport's signals are connected to these by name.
+	ClassDB::bind_method(D_METHOD("_network_peer_connected"), &SceneTree::_network_peer_connected);
+	ClassDB::bind_method(D_METHOD("_network_peer_disconnected"), &SceneTree::_network_peer_disconnected);
+	ClassDB::bind_method(D_METHOD("_connected_to_server"), &SceneTree::_connected_to_server);
+	ClassDB::bind_method(D_METHOD("_connection_failed"), &SceneTree::_connection_failed);
+	ClassDB::bind_method(D_METHOD("_server_disconnected"), &SceneTree::_server_disconnected);
 
 	ADD_SIGNAL(MethodInfo("tree_changed"));
 	ADD_SIGNAL(MethodInfo("node_added", PropertyInfo(Variant::OBJECT, "node", PROPERTY_HINT_RESOURCE_TYPE, "Node")));

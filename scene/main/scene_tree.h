@@ -8,9 +8,12 @@
 // objects at safe points. Main thread only, except queue_delete.
 
 #include "core/color.h"
+#include "core/hash_map.h"
+#include "core/io/networked_multiplayer_peer.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/math/math_2d.h"
+#include "core/node_path.h"
 #include "core/os/main_loop.h"
 #include "core/os/thread_safe.h"
 #include "core/reference.h"
@@ -292,6 +295,98 @@ public:
 
 	Variant _call_group_flags(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
 	Variant _call_group(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
+	// --- Networking (scene_tree_network.cpp) ---
+	// The tree holds the transport, forwards its connection signals, and
+	// carries the remote calls and sets of its nodes. A node path is sent in
+	// full until the receiving peer confirms the id announced for it; later
+	// packets carry the id alone.
+
+	// Most node paths one peer may announce; more would let a peer grow the
+	// cache without bound.
+	enum {
+		MAX_ANNOUNCED_PATHS_PER_PEER = 4096,
+	};
+
+	enum NetworkCommand {
+		NETWORK_COMMAND_CALL,
+		NETWORK_COMMAND_SET,
+		NETWORK_COMMAND_SIMPLIFY_PATH,
+		NETWORK_COMMAND_CONFIRM_PATH,
+	};
+
+private:
+	// Sending side, per node path: no entry for a peer means never announced,
+	// false announced, true confirmed.
+	struct PathSentCache {
+		Map<int, bool> confirmed_peers;
+		int id = 0;
+	};
+
+	struct NodeInfo {
+		NodePath path;
+		ObjectID instance = 0; // not consulted: nodes are found by path
+	};
+
+	// Receiving side, per sending peer: the ids it announced.
+	struct PathGetCache {
+		Map<int, NodeInfo> nodes;
+	};
+
+	Ref<NetworkedMultiplayerPeer> network_peer;
+	Set<int> connected_peers;
+	int rpc_sender_id = 0;
+	HashMap<NodePath, PathSentCache> path_sent_cache;
+	int next_path_cache_id = 1;
+	Map<int, PathGetCache> path_get_cache;
+	Vector<uint8_t> packet_cache; // reused by every send; only grows
+
+	void _ensure_packet_cache(int p_size);
+	void _append_value(const Variant &p_value, int &r_ofs);
+	int _write_call_or_set(int p_path_id, bool p_set, const StringName &p_name, const Variant **p_arg, int p_argcount);
+	void _send_path_announcement(int p_peer, int p_path_id, const CharString &p_path);
+	void _send_packet(const NodePath &p_path, PathSentCache &r_psc, int p_to, bool p_unreliable, int p_len);
+	void _process_simplify_path(int p_from, const uint8_t *p_packet, int p_packet_len);
+	void _process_confirm_path(int p_from, const uint8_t *p_packet, int p_packet_len);
+	void _process_call_or_set(int p_from, const uint8_t *p_packet, int p_packet_len);
+	void _process_rpc(Node *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset);
+	void _process_rset(Node *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset);
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Installs the transport (null: networking off). Any replacement empties
+	// the path caches and the connected peers; a disconnected transport is
+	// refused.
+	void set_network_peer(const Ref<NetworkedMultiplayerPeer> &p_network_peer);
+	Ref<NetworkedMultiplayerPeer> get_network_peer() const;
+	bool has_network_peer() const { return network_peer.is_valid(); }
+	bool is_network_server() const;
+	// 0 with a report when there is no transport.
+	int get_network_unique_id() const;
+	// Ascending.
+	Vector<int> get_network_connected_peers() const;
+	void set_refuse_new_network_connections(bool p_refuse);
+	bool is_refusing_new_network_connections() const;
+	// The peer whose packet is being handled; 0 at all other times.
+	int get_rpc_sender_id() const { return rpc_sender_id; }
+
+	// Handlers of the transport's signals, connected by name.
+	void _network_peer_connected(int p_id);
+	void _network_peer_disconnected(int p_id);
+	void _connected_to_server();
+	void _connection_failed();
+	void _server_disconnected();
+
+	// Sends one call (p_set false) or set of p_from; a set passes its value
+	// as the one argument. Called by Node.
+	void _rpc(Node *p_from, int p_to, bool p_unreliable, bool p_set, const StringName &p_name, const Variant **p_arg, int p_argcount);
+	// Polls the transport and handles every waiting packet; once per idle
+	// frame, before "idle_frame".
+	void _network_poll();
+	// Handles one received packet; bad packets are reported and dropped.
+	void _network_process_packet(int p_from, const uint8_t *p_packet, int p_packet_len);
 
 	SceneTree();
 	~SceneTree();

@@ -109,6 +109,7 @@ TEST(RegisterCoreTypes, ClassesKeepTheirRegistrationForm) {
 		{ "IP", VIRTUAL },
 		{ "PacketPeer", VIRTUAL },
 		{ "PacketPeerStream", PLAIN },
+		{ "NetworkedMultiplayerPeer", VIRTUAL },
 		{ "MainLoop", PLAIN },
 		{ "Translation", PLAIN },
 		{ "PHashTranslation", PLAIN },
