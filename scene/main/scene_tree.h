@@ -352,9 +352,6 @@ private:
 	void _process_rpc(Node *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset);
 	void _process_rset(Node *p_node, const StringName &p_name, int p_from, const uint8_t *p_packet, int p_packet_len, int p_offset);
 
-protected:
-	static void _bind_methods();
-
 public:
 	// Installs the transport (null: networking off). Any replacement empties
 	// the path caches and the connected peers; a disconnected transport is
