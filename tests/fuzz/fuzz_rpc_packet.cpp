@@ -14,6 +14,8 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/scene_string_names.h"
+#include "servers/visual/visual_server_raster.h"
+#include "support/fake_rasterizer.h"
 #include "support/memory_multiplayer_peer.h"
 
 #include <cstdlib>
@@ -63,11 +65,17 @@ public:
 };
 
 MessageQueue *queue = nullptr;
+VisualServer *visual_server = nullptr;
 
 void scene_cleanup() {
 	if (queue) {
 		memdelete(queue);
 		queue = nullptr;
+	}
+	if (visual_server) {
+		memdelete(visual_server);
+		visual_server = nullptr;
+		FakeRasterizer::uninstall();
 	}
 	SceneStringNames::free();
 }
@@ -82,6 +90,10 @@ void scene_init() {
 	SceneStringNames::create();
 	Node::init_node_hrcr();
 	queue = memnew(MessageQueue);
+	// The root viewport and its world need a visual server: the real one
+	// over the recording back end.
+	FakeRasterizer::install();
+	visual_server = memnew(VisualServerRaster);
 	// Registered after the core's clean-up, so it runs before it.
 	atexit(scene_cleanup);
 }
