@@ -94,9 +94,12 @@ SceneTree::SceneTree() {
 	root = memnew(Viewport);
 	root->set_name("root");
 	current_scene = nullptr;
+
+	_live_edit_register();
 }
 
 SceneTree::~SceneTree() {
+	_live_edit_unregister();
 	// Nodes outside any tree ask for the singleton when they queue their
 	// deletion; it must not outlive the tree.
 	if (singleton == this) {
