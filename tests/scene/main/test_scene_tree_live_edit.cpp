@@ -1,7 +1,13 @@
 #include "scene/main/copy_fixture.h"
 
+#include "core/engine.h"
 #include "core/os/memory.h"
+#include "core/os/os.h"
+#include "core/project_settings.h"
 #include "core/resource.h"
+#include "core/script_debugger_remote.h"
+#include "drivers/unix/stream_peer_tcp_posix.h"
+#include "support/debugger_front_end.h"
 #include "support/error_capture.h"
 #include "support/recording_debugger.h"
 #include "support/utf8_string.h"
@@ -49,6 +55,9 @@ protected:
 	void TearDown() override {
 		edited.unref();
 		CopyTest::TearDown();
+		// A debugger that outlives the tree is not left calling into it.
+		EXPECT_EQ(debugger->live_edit, nullptr);
+		EXPECT_EQ(debugger->request_func, nullptr);
 		memdelete(debugger);
 	}
 
@@ -202,6 +211,78 @@ TEST_F(LiveEdit, ResourcesChangeOnlyWhenCached) {
 	EXPECT_TRUE(capture.empty());
 }
 
-TEST(LiveEditRegistration, NoDebuggerNoCallbacks) {
-	ASSERT_EQ(ScriptDebugger::get_singleton(), nullptr);
+// Without a debugger when the tree is made, nothing is registered and the
+// passes keep no cache.
+TEST_F(CopyTest, LiveEditingNeedsADebuggerAtTheStart) {
+	RecordingDebugger *late = memnew(RecordingDebugger);
+	PropsNode *scene_root = props(nullptr, "Scene");
+	Ref<PackedScene> scene = pack(scene_root, "res://scene.scn");
+	memdelete(scene_root);
+	Node *n = scene->instance();
+	root->add_child(n);
+	memdelete(n);
+	EXPECT_EQ(late->live_edit, nullptr);
+	EXPECT_EQ(late->request_func, nullptr);
+	memdelete(late);
+}
+
+// The editor's messages through the real remote debugger, over a socket.
+class RemoteLiveEdit : public CopyTest {
+protected:
+	Engine *engine = nullptr;
+	FrontEnd *front = nullptr;
+	ScriptDebuggerRemote *debugger = nullptr;
+
+	void SetUp() override {
+		CopyTest::SetUp();
+		engine = memnew(Engine);
+		StreamPeerTCPPosix::make_default();
+		GLOBAL_DEF("network/limits/debugger_stdout/max_chars_per_second", 2048);
+		GLOBAL_DEF("network/limits/debugger_stdout/max_messages_per_frame", 10);
+		GLOBAL_DEF("network/limits/debugger_stdout/max_errors_per_frame", 10);
+		front = new FrontEnd;
+		debugger = memnew(ScriptDebuggerRemote);
+		ASSERT_EQ(debugger->connect_to_host("127.0.0.1", front->port()), OK);
+		ASSERT_TRUE(front->accept());
+		// A tree made while the debugger exists registers with it.
+		tree->finish();
+		memdelete(tree);
+		tree = memnew(SceneTree);
+		root = tree->get_root();
+		tree->init();
+		debugger->idle_poll();
+		front->messages(20);
+	}
+
+	void TearDown() override {
+		CopyTest::TearDown();
+		memdelete(debugger);
+		delete front;
+		memdelete(engine);
+	}
+};
+
+TEST_F(RemoteLiveEdit, EditorMessagesReachTheRunningScene) {
+	PropsNode *scene_root = props(nullptr, "Main");
+	props(scene_root, "Icon", scene_root);
+	Ref<PackedScene> scene = pack(scene_root, "res://main.scn");
+	memdelete(scene_root);
+	Node *main = scene->instance();
+	root->add_child(main);
+	PropsNode *icon = Object::cast_to<PropsNode>(main->get_child(0));
+
+	front->send({ "live_set_root", NodePath("/root"), "res://main.scn" });
+	front->send({ "live_node_path", NodePath("Icon"), 1 });
+	front->send({ "live_node_prop", 1, "i", 42 });
+	front->send({ "request_scene_tree" });
+	OS::get_singleton()->delay_usec(20000);
+	debugger->idle_poll();
+	EXPECT_EQ(icon->get_i(), 42);
+	// The answer is queued, and goes out with the next poll.
+	debugger->idle_poll();
+
+	Lines expected = { "message:scene_tree(0, root, Viewport, " + std::to_string(root->get_instance_id()) +
+					   ", 1, Main, PropsNode, " + std::to_string(main->get_instance_id()) +
+					   ", 2, Icon, PropsNode, " + std::to_string(icon->get_instance_id()) + ")" };
+	EXPECT_EQ(front->messages(), expected);
 }
