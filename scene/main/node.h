@@ -162,6 +162,8 @@ private:
 
 	// Duplication and replacement (node_duplicate.cpp).
 	Node *_duplicate(int p_flags) const;
+	bool _duplicate_children(Node *p_copy, bool p_instanced, int p_flags) const;
+	bool _duplicate_extra_roots(Node *p_copy, const List<const Node *> &p_extra_roots, int p_flags) const;
 	void _duplicate_signals(const Node *p_original, Node *p_copy) const;
 	void _duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p_reown_map) const;
 	void _replace_connections_target(Node *p_new_target);

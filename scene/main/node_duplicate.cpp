@@ -89,9 +89,10 @@ Variant unshared(const Variant &p_value) {
 	return p_value;
 }
 
-// The stored properties of p_from set on p_to, containers unshared; "script"
-// is left to the caller.
-void copy_stored_properties(const Node *p_from, Node *p_to) {
+// What duplication copies of one node: the stored properties, containers
+// unshared, and a resource marked for it duplicated; "script" is left to the
+// caller.
+void copy_for_duplicate(const Node *p_from, Node *p_to) {
 	List<PropertyInfo> plist;
 	p_from->get_property_list(&plist);
 	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
@@ -100,14 +101,35 @@ void copy_stored_properties(const Node *p_from, Node *p_to) {
 			continue;
 		}
 		Variant value = unshared(p_from->get(pi.name));
-		if (pi.usage & PROPERTY_USAGE_COPY_RESOURCE_ON_DUPLICATE) {
-			Resource *res = Object::cast_to<Resource>(value.operator Object *());
-			if (res) {
-				p_to->set(pi.name, res->duplicate(false));
-			}
+		if (!(pi.usage & PROPERTY_USAGE_COPY_RESOURCE_ON_DUPLICATE)) {
+			p_to->set(pi.name, value);
 			continue;
 		}
-		p_to->set(pi.name, value);
+		// Anything but a resource (null included) leaves the copy's default.
+		Resource *res = Object::cast_to<Resource>(value.operator Object *());
+		if (res) {
+			p_to->set(pi.name, res->duplicate(false));
+		}
+	}
+}
+
+// Every stored property, the script included, containers unshared.
+void copy_stored_properties(const Node *p_from, Node *p_to) {
+	List<PropertyInfo> plist;
+	p_from->get_property_list(&plist);
+	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (E->get().usage & PROPERTY_USAGE_STORAGE) {
+			p_to->set(E->get().name, unshared(p_from->get(E->get().name)));
+		}
+	}
+}
+
+// Adds p_copy to p_parent and moves it to p_index, unless it is there (or
+// past the end) already.
+void add_copy_at(Node *p_parent, Node *p_copy, int p_index) {
+	p_parent->add_child(p_copy);
+	if (p_index < p_parent->get_child_count() - 1) {
+		p_parent->move_child(p_copy, p_index);
 	}
 }
 
@@ -145,55 +167,62 @@ Node *Node::duplicate(int p_flags) const {
 	return dupe;
 }
 
-Node *Node::_duplicate(int p_flags) const {
+// The copy's root, without anything copied yet; r_instanced tells whether
+// the scene file was instanced again.
+static Node *make_copy_root(const Node *p_source, int p_flags, bool &r_instanced) {
+	r_instanced = false;
 	Node *node = nullptr;
-	bool instanced = false;
-
-	if (const InstancePlaceholder *ip = Object::cast_to<const InstancePlaceholder>(this)) {
+	if (const InstancePlaceholder *ip = Object::cast_to<const InstancePlaceholder>(p_source)) {
 		InstancePlaceholder *nip = memnew(InstancePlaceholder);
 		nip->set_instance_path(ip->get_instance_path());
 		node = nip;
-	} else if ((p_flags & DUPLICATE_USE_INSTANCING) && get_filename() != "") {
-		node = instance_scene_file(get_filename());
-		if (!node) {
-			return nullptr;
-		}
-		instanced = true;
+	} else if ((p_flags & Node::DUPLICATE_USE_INSTANCING) && p_source->get_filename() != "") {
+		node = instance_scene_file(p_source->get_filename());
+		r_instanced = node != nullptr;
 	} else {
-		node = instance_node_class(get_class(), false);
-		if (!node) {
-			return nullptr;
-		}
+		node = instance_node_class(p_source->get_class(), false);
 	}
-
-	if (get_filename() != "") {
-		node->set_filename(get_filename());
+	if (node && p_source->get_filename() != "") {
+		node->set_filename(p_source->get_filename());
 	}
+	return node;
+}
 
-	// The nodes whose properties are copied: this one and, for an instance,
-	// the nodes of its scene; nodes added below the scene's inner nodes are
-	// copied separately afterwards.
-	List<const Node *> node_tree;
-	List<const Node *> extra_roots;
-	node_tree.push_back(this);
-	if (instanced) {
-		for (List<const Node *>::Element *N = node_tree.front(); N; N = N->next()) {
-			const Node *n = N->get();
-			for (int i = 0; i < n->get_child_count(); i++) {
-				Node *child = n->get_child(i);
-				if (child->get_owner() == this) {
-					node_tree.push_back(child);
-				} else if (n != this) {
-					extra_roots.push_back(child);
-				}
+// The nodes of an instanced scene below p_source, breadth first, after
+// p_source itself; nodes added below its inner nodes go to r_extra_roots.
+static void collect_scene_nodes(const Node *p_source, List<const Node *> &r_nodes, List<const Node *> &r_extra_roots) {
+	r_nodes.push_back(p_source);
+	for (List<const Node *>::Element *N = r_nodes.front(); N; N = N->next()) {
+		const Node *n = N->get();
+		for (int i = 0; i < n->get_child_count(); i++) {
+			Node *child = n->get_child(i);
+			if (child->get_owner() == p_source) {
+				r_nodes.push_back(child);
+			} else if (n != p_source) {
+				r_extra_roots.push_back(child);
 			}
 		}
+	}
+}
+
+Node *Node::_duplicate(int p_flags) const {
+	bool instanced = false;
+	Node *node = make_copy_root(this, p_flags, instanced);
+	if (!node) {
+		return nullptr;
+	}
+
+	List<const Node *> node_tree;
+	List<const Node *> extra_roots;
+	if (instanced) {
+		collect_scene_nodes(this, node_tree, extra_roots);
+	} else {
+		node_tree.push_back(this);
 	}
 
 	for (List<const Node *>::Element *N = node_tree.front(); N; N = N->next()) {
 		Node *current_node = node->get_node(get_path_to(N->get()));
 		ERR_CONTINUE(!current_node);
-
 		if (p_flags & DUPLICATE_SCRIPTS) {
 			bool is_valid = false;
 			Variant script = N->get()->get("script", &is_valid);
@@ -201,7 +230,7 @@ Node *Node::_duplicate(int p_flags) const {
 				current_node->set("script", script);
 			}
 		}
-		copy_stored_properties(N->get(), current_node);
+		copy_for_duplicate(N->get(), current_node);
 	}
 
 	node->set_name(get_name());
@@ -214,42 +243,44 @@ Node *Node::_duplicate(int p_flags) const {
 		}
 	}
 
+	if (!_duplicate_children(node, instanced, p_flags) || !_duplicate_extra_roots(node, extra_roots, p_flags)) {
+		memdelete(node);
+		return nullptr;
+	}
+	return node;
+}
+
+// Children made by the copy's own construction or by its scene file are
+// there already; the others are copied to their source index.
+bool Node::_duplicate_children(Node *p_copy, bool p_instanced, int p_flags) const {
 	for (int i = 0; i < get_child_count(); i++) {
 		Node *child = get_child(i);
-		if (child->data.owned_by_parent || (instanced && child->data.owner == this)) {
+		if (child->data.owned_by_parent || (p_instanced && child->data.owner == this)) {
 			continue;
 		}
 		Node *dup = child->_duplicate(p_flags);
 		if (!dup) {
-			memdelete(node);
-			return nullptr;
+			return false;
 		}
-		node->add_child(dup);
-		if (i < node->get_child_count() - 1) {
-			node->move_child(dup, i);
-		}
+		add_copy_at(p_copy, dup, i);
 	}
+	return true;
+}
 
-	for (List<const Node *>::Element *E = extra_roots.front(); E; E = E->next()) {
+bool Node::_duplicate_extra_roots(Node *p_copy, const List<const Node *> &p_extra_roots, int p_flags) const {
+	for (const List<const Node *>::Element *E = p_extra_roots.front(); E; E = E->next()) {
 		const Node *extra = E->get();
-		Node *parent = node->get_node(get_path_to(extra->data.parent));
+		Node *parent = p_copy->get_node(get_path_to(extra->data.parent));
 		if (!parent) {
-			memdelete(node);
-			return nullptr;
+			return false;
 		}
 		Node *dup = extra->_duplicate(p_flags);
 		if (!dup) {
-			memdelete(node);
-			return nullptr;
+			return false;
 		}
-		parent->add_child(dup);
-		int pos = extra->get_position_in_parent();
-		if (pos < parent->get_child_count() - 1) {
-			parent->move_child(dup, pos);
-		}
+		add_copy_at(parent, dup, extra->get_position_in_parent());
 	}
-
-	return node;
+	return true;
 }
 
 void Node::_duplicate_signals(const Node *p_original, Node *p_copy) const {
@@ -352,6 +383,16 @@ struct NodeReplaceByPair {
 	Variant value;
 };
 
+void stored_values_of(const Node *p_node, List<NodeReplaceByPair> &r_values) {
+	List<PropertyInfo> plist;
+	p_node->get_property_list(&plist);
+	for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
+		if (E->get().usage & PROPERTY_USAGE_STORAGE) {
+			r_values.push_back({ E->get().name, p_node->get(E->get().name) });
+		}
+	}
+}
+
 } // namespace
 
 void Node::replace_by(Node *p_node, bool p_keep_data) {
@@ -364,18 +405,7 @@ void Node::replace_by(Node *p_node, bool p_keep_data) {
 
 	List<NodeReplaceByPair> replace_data;
 	if (p_keep_data) {
-		List<PropertyInfo> plist;
-		get_property_list(&plist);
-		for (List<PropertyInfo>::Element *E = plist.front(); E; E = E->next()) {
-			if (!(E->get().usage & PROPERTY_USAGE_STORAGE)) {
-				continue;
-			}
-			NodeReplaceByPair rd;
-			rd.name = E->get().name;
-			rd.value = get(rd.name);
-			replace_data.push_back(rd);
-		}
-
+		stored_values_of(this, replace_data);
 		List<GroupInfo> groups;
 		get_groups(&groups);
 		for (List<GroupInfo>::Element *E = groups.front(); E; E = E->next()) {

@@ -69,7 +69,7 @@ void Node::_propagate_enter_tree() {
 	}
 	data.blocked--;
 
-	// Live editing registers instanced scenes (by filename) at this point.
+	data.tree->_live_edit_node_entered(this);
 }
 
 void Node::_propagate_ready() {
@@ -86,7 +86,7 @@ void Node::_propagate_ready() {
 }
 
 void Node::_propagate_exit_tree() {
-	// Live editing forgets instanced scenes (by filename) at this point.
+	data.tree->_live_edit_node_exiting(this);
 
 	data.blocked++;
 	for (int i = data.children.size() - 1; i >= 0; i--) {

@@ -420,9 +420,11 @@ SceneTree::SceneTree() {
 	_update_root_rect();
 
 	root->set_physics_object_picking(GLOBAL_DEF("physics/common/enable_object_picking", true));
+	_live_edit_register();
 }
 
 SceneTree::~SceneTree() {
+	_live_edit_unregister();
 	// A tree that never ran (made and freed by a script) still owns its
 	// root and everything below it.
 	if (root) {

@@ -384,6 +384,41 @@ public:
 	void _network_poll();
 	// Handles one received packet; bad packets are reported and dropped.
 	void _network_process_packet(int p_from, const uint8_t *p_packet, int p_packet_len);
+	// --- Live editing (scene_tree_live_edit.cpp) ---
+	// A connected editor changes every instance of the scene it edits that
+	// lies under a base node, and asks for the whole tree. The callbacks are
+	// handed to the script debugger when the tree is made, if one exists.
+private:
+	struct LiveEdit;
+	LiveEdit *live_edit = nullptr;
+	void _live_edit_register();
+	void _live_edit_unregister();
+	// The enter and exit passes keep the cache of scene roots with these.
+	void _live_edit_node_entered(Node *p_node);
+	void _live_edit_node_exiting(Node *p_node);
+	template <class F>
+	void _live_edit_for_each(const NodePath &p_path, F p_func);
+
+public:
+	// Sends "scene_tree": depth, name, class and id of every node, depth first.
+	static void _debugger_request_tree(void *p_ud);
+
+	void _live_edit_node_path_func(const NodePath &p_path, int p_id);
+	void _live_edit_res_path_func(const String &p_path, int p_id);
+	void _live_edit_node_set_func(int p_id, const StringName &p_prop, const Variant &p_value);
+	void _live_edit_node_set_res_func(int p_id, const StringName &p_prop, const String &p_value);
+	void _live_edit_node_call_func(int p_id, const StringName &p_method, VARIANT_ARG_LIST);
+	void _live_edit_res_set_func(int p_id, const StringName &p_prop, const Variant &p_value);
+	void _live_edit_res_set_res_func(int p_id, const StringName &p_prop, const String &p_value);
+	void _live_edit_res_call_func(int p_id, const StringName &p_method, VARIANT_ARG_LIST);
+	void _live_edit_root_func(const NodePath &p_scene_path, const String &p_scene_from);
+	void _live_edit_create_node_func(const NodePath &p_parent, const String &p_type, const String &p_name);
+	void _live_edit_instance_node_func(const NodePath &p_parent, const String &p_path, const String &p_name);
+	void _live_edit_remove_node_func(const NodePath &p_at);
+	void _live_edit_remove_and_keep_node_func(const NodePath &p_at, ObjectID p_keep_id);
+	void _live_edit_restore_node_func(ObjectID p_id, const NodePath &p_at, int p_at_pos);
+	void _live_edit_duplicate_node_func(const NodePath &p_at, const String &p_new_name);
+	void _live_edit_reparent_node_func(const NodePath &p_at, const NodePath &p_new_place, const String &p_new_name, int p_at_pos);
 
 	SceneTree();
 	~SceneTree();
