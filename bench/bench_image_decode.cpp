@@ -99,6 +99,9 @@ bool decode_direct(const std::string &p_bytes, std::vector<uint8_t> &r_pixels) {
 	bool update = false;
 	if (depth < 8) {
 		png_set_packing(png);
+		if (color == PNG_COLOR_TYPE_GRAY) {
+			png_set_expand_gray_1_2_4_to_8(png);
+		}
 		update = true;
 	}
 	if (color == PNG_COLOR_TYPE_PALETTE) {

@@ -48,10 +48,15 @@ void _png_free_fn(png_structp png, png_voidp ptr) {
 	}
 }
 
-// Past the end the request is filled with zeros; libpng then fails on
-// them (a bad CRC or missing data) rather than on a read error.
+// A request that runs past the end is filled up with zeros; libpng then
+// fails on them (a bad CRC or missing data). One that starts past the end
+// fails at once: a chunk claiming gigabytes would otherwise be skipped
+// through gigabytes of zeros.
 void user_read_data(png_structp png_ptr, png_bytep data, png_size_t p_length) {
 	PNGMemoryCursor *cursor = static_cast<PNGMemoryCursor *>(png_get_io_ptr(png_ptr));
+	if (cursor->offset >= cursor->size && p_length > 0) {
+		png_error(png_ptr, "Read past the end of the PNG data");
+	}
 	size_t left = cursor->size - cursor->offset;
 	size_t to_read = p_length < left ? p_length : left;
 	if (to_read) {

@@ -186,6 +186,20 @@ TEST(ImageLoaderPNG, TruncatedFilesNeverDecode) {
 	}
 }
 
+TEST(ImageLoaderPNG, ChunkClaimingMoreThanTheBufferFailsAtItsEnd) {
+	PNGSpec spec;
+	spec.rows = { 1, 2, 3, 4 };
+	std::string bytes = write_png(spec);
+	// An ancillary chunk after the header that claims about 2 GB.
+	bytes.insert(33, std::string("\x74\x52\x4e\x53pHYs\0\0\0\0", 12));
+	ErrorCapture capture;
+	EXPECT_TRUE(decode(bytes).is_null());
+	std::vector<std::string> texts = capture.texts();
+	ASSERT_GE(texts.size(), 2u);
+	EXPECT_EQ(texts[texts.size() - 4], "Read past the end of the PNG data");
+	EXPECT_EQ(texts[texts.size() - 3], "PNG Corrupted");
+}
+
 TEST(ImageLoaderPNG, RegistrySelectsItByExtensionAndItClosesTheFile) {
 	PNGSpec spec;
 	spec.width = 4;
