@@ -1613,14 +1613,6 @@ Error Image::save_png(const String &p_path) const {
 	return save_png_func(p_path, Ref<Image>(const_cast<Image *>(this)));
 }
 
-void Image::_adopt_decoded(const Ref<Image> &p_image) {
-	format = p_image->format;
-	width = p_image->width;
-	height = p_image->height;
-	mipmaps = p_image->mipmaps;
-	data = p_image->data;
-}
-
 Error Image::load_png_from_buffer(const PoolVector<uint8_t> &p_array) {
 	int buffer_size = p_array.size();
 	ERR_FAIL_COND_V(buffer_size == 0, ERR_INVALID_PARAMETER);
@@ -1631,7 +1623,7 @@ Error Image::load_png_from_buffer(const PoolVector<uint8_t> &p_array) {
 		image = _png_mem_loader_func(r.ptr(), buffer_size);
 	}
 	ERR_FAIL_COND_V(!image.is_valid(), ERR_PARSE_ERROR);
-	_adopt_decoded(image);
+	copy_internals_from(image);
 	return OK;
 }
 
@@ -1648,7 +1640,7 @@ Error Image::load_jpg_from_buffer(const PoolVector<uint8_t> &p_array) {
 	}
 	ERR_FAIL_COND_V(!image.is_valid(), ERR_PARSE_ERROR);
 	ERR_FAIL_COND_V(image->empty(), ERR_PARSE_ERROR);
-	_adopt_decoded(image);
+	copy_internals_from(image);
 	return OK;
 }
 

@@ -154,8 +154,6 @@ private:
 	Error _fill_mipmaps(int p_levels);
 	// The blits and blends once their checks passed.
 	void _copy_rect(const Ref<Image> &p_src, const Ref<Image> &p_mask, const Rect2 &p_src_rect, const Point2 &p_dest, bool p_blend);
-	// Takes over a memory loader's result.
-	void _adopt_decoded(const Ref<Image> &p_image);
 
 	// The script forms of the two create calls.
 	void _create_empty(int p_width, int p_height, bool p_use_mipmaps, Format p_format) { create(p_width, p_height, p_use_mipmaps, p_format); }

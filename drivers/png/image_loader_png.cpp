@@ -38,7 +38,16 @@ void _png_warn_function(png_structp png, png_const_charp text) {
 	WARN_PRINT(text);
 }
 
+// No block a decode within the size limits needs is larger: a row of 16384
+// 16-bit RGBA pixels, or an ancillary chunk up to libpng's own chunk limit.
+// A chunk claiming more is only a warning to libpng, which would then
+// allocate whatever length the file states; refused, the chunk is skipped.
+const png_alloc_size_t MAX_BLOCK = 16 * 1024 * 1024;
+
 png_voidp _png_malloc_fn(png_structp png, png_alloc_size_t size) {
+	if (size > MAX_BLOCK) {
+		return nullptr;
+	}
 	return Memory::alloc_static(size);
 }
 

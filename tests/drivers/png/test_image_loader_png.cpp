@@ -186,18 +186,25 @@ TEST(ImageLoaderPNG, TruncatedFilesNeverDecode) {
 	}
 }
 
-TEST(ImageLoaderPNG, ChunkClaimingMoreThanTheBufferFailsAtItsEnd) {
+TEST(ImageLoaderPNG, ChunksClaimingMoreThanTheBufferFailAtItsEnd) {
 	PNGSpec spec;
 	spec.rows = { 1, 2, 3, 4 };
-	std::string bytes = write_png(spec);
-	// An ancillary chunk after the header that claims about 2 GB.
-	bytes.insert(33, std::string("\x74\x52\x4e\x53pHYs\0\0\0\0", 12));
-	ErrorCapture capture;
-	EXPECT_TRUE(decode(bytes).is_null());
-	std::vector<std::string> texts = capture.texts();
-	ASSERT_GE(texts.size(), 2u);
-	EXPECT_EQ(texts[texts.size() - 4], "Read past the end of the PNG data");
-	EXPECT_EQ(texts[texts.size() - 3], "PNG Corrupted");
+	const std::string whole = write_png(spec);
+	// Ancillary chunks after the header that claim about 2 GB: one libpng
+	// skips, one it would read into a buffer of that size.
+	for (const char *type : { "pHYs", "zTXt" }) {
+		SCOPED_TRACE(type);
+		std::string bytes = whole;
+		bytes.insert(33, std::string("\x74\x52\x4e\x53", 4) + type + std::string(4, '\0'));
+		ErrorCapture capture;
+		const uint64_t before = Memory::get_mem_max_usage();
+		EXPECT_TRUE(decode(bytes).is_null());
+		EXPECT_LT(Memory::get_mem_max_usage() - before, 1024u * 1024u);
+		std::vector<std::string> texts = capture.texts();
+		ASSERT_GE(texts.size(), 4u);
+		EXPECT_EQ(texts[texts.size() - 4], "Read past the end of the PNG data");
+		EXPECT_EQ(texts[texts.size() - 3], "PNG Corrupted");
+	}
 }
 
 TEST(ImageLoaderPNG, RegistrySelectsItByExtensionAndItClosesTheFile) {
