@@ -1,7 +1,11 @@
 #include "core/image.h"
 
+#include "core/class_db.h"
+#include "core/dictionary.h"
+#include "core/hash_map.h"
 #include "core/hq2x.h"
 #include "core/image_filters.h"
+#include "core/io/image_loader.h"
 #include "core/vector.h"
 
 #include <cmath>
@@ -11,6 +15,19 @@ ImageMemLoadFunc Image::_png_mem_loader_func = nullptr;
 ImageMemLoadFunc Image::_jpg_mem_loader_func = nullptr;
 Ref<Image> (*Image::lossless_unpacker)(const PoolVector<uint8_t> &) = nullptr;
 Ref<Image> (*Image::lossy_unpacker)(const PoolVector<uint8_t> &) = nullptr;
+PoolVector<uint8_t> (*Image::lossless_packer)(const Ref<Image> &) = nullptr;
+PoolVector<uint8_t> (*Image::lossy_packer)(const Ref<Image> &, float) = nullptr;
+SavePNGFunc Image::save_png_func = nullptr;
+
+void (*Image::_image_compress_bc_func)(Image *, Image::CompressSource) = nullptr;
+void (*Image::_image_compress_pvrtc2_func)(Image *) = nullptr;
+void (*Image::_image_compress_pvrtc4_func)(Image *) = nullptr;
+void (*Image::_image_compress_etc1_func)(Image *, float) = nullptr;
+void (*Image::_image_compress_etc2_func)(Image *, float, Image::CompressSource) = nullptr;
+void (*Image::_image_decompress_bc)(Image *) = nullptr;
+void (*Image::_image_decompress_pvrtc)(Image *) = nullptr;
+void (*Image::_image_decompress_etc1)(Image *) = nullptr;
+void (*Image::_image_decompress_etc2)(Image *) = nullptr;
 
 const char *Image::format_names[Image::FORMAT_MAX] = {
 	"Lum8",
@@ -1533,4 +1550,375 @@ void Image::expand_x2_hq2x() {
 	if (used_mipmaps) {
 		generate_mipmaps();
 	}
+}
+
+// --- Codec hooks ---
+
+Error Image::compress(CompressMode p_mode, CompressSource p_source, float p_lossy_quality) {
+	switch (p_mode) {
+		case COMPRESS_S3TC:
+			ERR_FAIL_COND_V(!_image_compress_bc_func, ERR_UNAVAILABLE);
+			_image_compress_bc_func(this, p_source);
+			break;
+		case COMPRESS_PVRTC2:
+			ERR_FAIL_COND_V(!_image_compress_pvrtc2_func, ERR_UNAVAILABLE);
+			_image_compress_pvrtc2_func(this);
+			break;
+		case COMPRESS_PVRTC4:
+			ERR_FAIL_COND_V(!_image_compress_pvrtc4_func, ERR_UNAVAILABLE);
+			_image_compress_pvrtc4_func(this);
+			break;
+		case COMPRESS_ETC:
+			ERR_FAIL_COND_V(!_image_compress_etc1_func, ERR_UNAVAILABLE);
+			_image_compress_etc1_func(this, p_lossy_quality);
+			break;
+		case COMPRESS_ETC2:
+			ERR_FAIL_COND_V(!_image_compress_etc2_func, ERR_UNAVAILABLE);
+			_image_compress_etc2_func(this, p_lossy_quality, p_source);
+			break;
+	}
+	return OK;
+}
+
+Error Image::decompress() {
+	void (*decompressor)(Image *) = nullptr;
+	if (format >= FORMAT_DXT1 && format <= FORMAT_BPTC_RGBFU) {
+		decompressor = _image_decompress_bc;
+	} else if (format >= FORMAT_PVRTC2 && format <= FORMAT_PVRTC4A) {
+		decompressor = _image_decompress_pvrtc;
+	} else if (format == FORMAT_ETC) {
+		decompressor = _image_decompress_etc1;
+	} else if (format >= FORMAT_ETC2_R11 && format <= FORMAT_ETC2_RGB8A1) {
+		decompressor = _image_decompress_etc2;
+	}
+	if (!decompressor) {
+		return ERR_UNAVAILABLE;
+	}
+	decompressor(this);
+	return OK;
+}
+
+void Image::set_compress_bc_func(void (*p_compress_func)(Image *, CompressSource)) {
+	_image_compress_bc_func = p_compress_func;
+}
+
+Error Image::load(const String &p_path) {
+	return ImageLoader::load_image(p_path, this);
+}
+
+Error Image::save_png(const String &p_path) const {
+	if (save_png_func == nullptr) {
+		return ERR_UNAVAILABLE;
+	}
+	return save_png_func(p_path, Ref<Image>(const_cast<Image *>(this)));
+}
+
+Error Image::load_png_from_buffer(const PoolVector<uint8_t> &p_array) {
+	int buffer_size = p_array.size();
+	ERR_FAIL_COND_V(buffer_size == 0, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(!_png_mem_loader_func, ERR_INVALID_PARAMETER);
+	Ref<Image> image;
+	{
+		PoolVector<uint8_t>::Read r = p_array.read();
+		image = _png_mem_loader_func(r.ptr(), buffer_size);
+	}
+	ERR_FAIL_COND_V(!image.is_valid(), ERR_PARSE_ERROR);
+	copy_internals_from(image);
+	return OK;
+}
+
+// The JPEG decoder answers undecodable bytes with an empty image, which
+// must not pass for a decoded one.
+Error Image::load_jpg_from_buffer(const PoolVector<uint8_t> &p_array) {
+	int buffer_size = p_array.size();
+	ERR_FAIL_COND_V(buffer_size == 0, ERR_INVALID_PARAMETER);
+	ERR_FAIL_COND_V(!_jpg_mem_loader_func, ERR_INVALID_PARAMETER);
+	Ref<Image> image;
+	{
+		PoolVector<uint8_t>::Read r = p_array.read();
+		image = _jpg_mem_loader_func(r.ptr(), buffer_size);
+	}
+	ERR_FAIL_COND_V(!image.is_valid(), ERR_PARSE_ERROR);
+	ERR_FAIL_COND_V(image->empty(), ERR_PARSE_ERROR);
+	copy_internals_from(image);
+	return OK;
+}
+
+// --- Stored forms ---
+
+Dictionary Image::_get_data() const {
+	Dictionary d;
+	d["width"] = width;
+	d["height"] = height;
+	d["format"] = get_format_name(format);
+	d["mipmaps"] = mipmaps;
+	d["data"] = data;
+	return d;
+}
+
+void Image::_set_data(const Dictionary &p_data) {
+	ERR_FAIL_COND(!p_data.has("width"));
+	ERR_FAIL_COND(!p_data.has("height"));
+	ERR_FAIL_COND(!p_data.has("format"));
+	ERR_FAIL_COND(!p_data.has("mipmaps"));
+	ERR_FAIL_COND(!p_data.has("data"));
+
+	int dwidth = p_data["width"];
+	int dheight = p_data["height"];
+	String dformat = p_data["format"];
+	bool dmipmaps = p_data["mipmaps"];
+	PoolVector<uint8_t> ddata = p_data["data"];
+	// Names are matched exactly: every saved resource holds them.
+	Format ddformat = FORMAT_MAX;
+	for (int i = 0; i < FORMAT_MAX; i++) {
+		if (dformat == format_names[i]) {
+			ddformat = Format(i);
+			break;
+		}
+	}
+	ERR_FAIL_COND(ddformat == FORMAT_MAX);
+
+	create(dwidth, dheight, dmipmaps, ddformat, ddata);
+}
+
+// --- XPM text ---
+
+namespace {
+
+const char *_skip_blanks(const char *p) {
+	while (*p == ' ' || *p == '\t') {
+		p++;
+	}
+	return p;
+}
+
+int _hex_digit(char c) {
+	if (c >= '0' && c <= '9') {
+		return c - '0';
+	}
+	if (c >= 'a' && c <= 'f') {
+		return c - 'a' + 10;
+	}
+	if (c >= 'A' && c <= 'F') {
+		return c - 'A' + 10;
+	}
+	return -1;
+}
+
+// The colour of one table line after its key, if it has "c #rrggbb";
+// r_magenta marks the transparent key colour.
+bool _xpm_color(const char *p_rest, Color &r_color, bool &r_magenta) {
+	const char *p = _skip_blanks(p_rest);
+	if (*p == 'c') {
+		p = _skip_blanks(p + 1);
+	}
+	if (*p != '#') {
+		return false;
+	}
+	p++;
+	uint8_t col[3] = { 0, 0, 0 };
+	for (int i = 0; i < 6; i++) {
+		int v = _hex_digit(p[i]);
+		if (v < 0) {
+			break;
+		}
+		col[i / 2] |= uint8_t(i % 2 ? v : v << 4);
+	}
+	r_magenta = col[0] == 255 && col[1] == 0 && col[2] == 255;
+	r_color = r_magenta ? Color(0, 0, 0, 0) : Color(col[0] / 255.0, col[1] / 255.0, col[2] / 255.0, 1);
+	return true;
+}
+
+uint8_t _xpm_channel(float p_value) {
+	return uint8_t(CLAMP(int(p_value * 255), 0, 255));
+}
+
+} // namespace
+
+void Image::create(const char **p_xpm) {
+	mipmaps = false;
+	Vector<String> header = String(p_xpm[0]).replace("\t", " ").split(" ");
+	int fields[4] = { 0, 0, 0, 0 };
+	for (int i = 0; i < 4 && i < header.size(); i++) {
+		fields[i] = header[i].to_int();
+	}
+	const int size_width = fields[0];
+	const int size_height = fields[1];
+	const int colormap_size = fields[2];
+	const int pixelchars = fields[3];
+	ERR_FAIL_COND(colormap_size > 32766);
+	ERR_FAIL_COND(pixelchars > 5);
+	ERR_FAIL_COND(size_width > 32767);
+	ERR_FAIL_COND(size_height > 32767);
+	ERR_FAIL_COND(colormap_size < 1 || pixelchars < 1);
+
+	HashMap<String, Color> colormap;
+	bool has_alpha = false;
+	for (int i = 1; i <= colormap_size; i++) {
+		const char *line = p_xpm[i];
+		if (int(strlen(line)) < pixelchars) {
+			continue;
+		}
+		Color color;
+		bool magenta = false;
+		if (_xpm_color(line + pixelchars, color, magenta)) {
+			colormap[String::utf8(line, pixelchars)] = color;
+			has_alpha = has_alpha || magenta;
+		}
+	}
+
+	const Format new_format = has_alpha ? FORMAT_RGBA8 : FORMAT_RGB8;
+	create(size_width, size_height, false, new_format);
+	if (width != size_width || height != size_height || format != new_format) {
+		return;
+	}
+	const int pixel_size = has_alpha ? 4 : 3;
+	PoolVector<uint8_t>::Write w = data.write();
+	for (int y = 0; y < size_height; y++) {
+		const char *line = p_xpm[colormap_size + 1 + y];
+		// A short row would be read past its end.
+		ERR_FAIL_COND(int64_t(strlen(line)) < int64_t(size_width) * pixelchars);
+		for (int x = 0; x < size_width; x++) {
+			const Color *colorptr = colormap.getptr(String::utf8(line + x * pixelchars, pixelchars));
+			ERR_FAIL_COND(!colorptr);
+			uint8_t *dst = w.ptr() + (int64_t(y) * size_width + x) * pixel_size;
+			dst[0] = _xpm_channel(colorptr->r);
+			dst[1] = _xpm_channel(colorptr->g);
+			dst[2] = _xpm_channel(colorptr->b);
+			if (has_alpha) {
+				dst[3] = _xpm_channel(colorptr->a);
+			}
+		}
+	}
+}
+
+Image::Image(const char **p_xpm) {
+	create(p_xpm);
+}
+
+// --- Script API ---
+
+void Image::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("get_width"), &Image::get_width);
+	ClassDB::bind_method(D_METHOD("get_height"), &Image::get_height);
+	ClassDB::bind_method(D_METHOD("get_size"), &Image::get_size);
+	ClassDB::bind_method(D_METHOD("has_mipmaps"), &Image::has_mipmaps);
+	ClassDB::bind_method(D_METHOD("get_format"), &Image::get_format);
+	ClassDB::bind_method(D_METHOD("get_data"), &Image::get_data);
+
+	ClassDB::bind_method(D_METHOD("convert", "format"), &Image::convert);
+
+	ClassDB::bind_method(D_METHOD("get_mipmap_offset", "mipmap"), &Image::get_mipmap_offset);
+
+	ClassDB::bind_method(D_METHOD("resize_to_po2", "square"), &Image::resize_to_po2, DEFVAL(false));
+	ClassDB::bind_method(D_METHOD("resize", "width", "height", "interpolation"), &Image::resize, DEFVAL(INTERPOLATE_BILINEAR));
+	ClassDB::bind_method(D_METHOD("shrink_x2"), &Image::shrink_x2);
+	ClassDB::bind_method(D_METHOD("expand_x2_hq2x"), &Image::expand_x2_hq2x);
+
+	ClassDB::bind_method(D_METHOD("crop", "width", "height"), &Image::crop);
+	ClassDB::bind_method(D_METHOD("flip_x"), &Image::flip_x);
+	ClassDB::bind_method(D_METHOD("flip_y"), &Image::flip_y);
+	ClassDB::bind_method(D_METHOD("generate_mipmaps"), &Image::generate_mipmaps);
+	ClassDB::bind_method(D_METHOD("clear_mipmaps"), &Image::clear_mipmaps);
+
+	ClassDB::bind_method(D_METHOD("create", "width", "height", "use_mipmaps", "format"), &Image::_create_empty);
+	ClassDB::bind_method(D_METHOD("create_from_data", "width", "height", "use_mipmaps", "format", "data"), &Image::_create_from_data);
+
+	ClassDB::bind_method(D_METHOD("is_empty"), &Image::empty);
+
+	ClassDB::bind_method(D_METHOD("load", "path"), &Image::load);
+	ClassDB::bind_method(D_METHOD("save_png", "path"), &Image::save_png);
+
+	ClassDB::bind_method(D_METHOD("detect_alpha"), &Image::detect_alpha);
+	ClassDB::bind_method(D_METHOD("is_invisible"), &Image::is_invisible);
+
+	ClassDB::bind_method(D_METHOD("compress", "mode", "source", "lossy_quality"), &Image::compress);
+	ClassDB::bind_method(D_METHOD("decompress"), &Image::decompress);
+	ClassDB::bind_method(D_METHOD("is_compressed"), &Image::is_compressed);
+
+	ClassDB::bind_method(D_METHOD("fix_alpha_edges"), &Image::fix_alpha_edges);
+	ClassDB::bind_method(D_METHOD("premultiply_alpha"), &Image::premultiply_alpha);
+	ClassDB::bind_method(D_METHOD("srgb_to_linear"), &Image::srgb_to_linear);
+	ClassDB::bind_method(D_METHOD("normalmap_to_xy"), &Image::normalmap_to_xy);
+
+	ClassDB::bind_method(D_METHOD("blit_rect", "src", "src_rect", "dst"), &Image::blit_rect);
+	ClassDB::bind_method(D_METHOD("blit_rect_mask", "src", "mask", "src_rect", "dst"), &Image::blit_rect_mask);
+	ClassDB::bind_method(D_METHOD("blend_rect", "src", "src_rect", "dst"), &Image::blend_rect);
+	ClassDB::bind_method(D_METHOD("blend_rect_mask", "src", "mask", "src_rect", "dst"), &Image::blend_rect_mask);
+	ClassDB::bind_method(D_METHOD("fill", "color"), &Image::fill);
+
+	ClassDB::bind_method(D_METHOD("get_used_rect"), &Image::get_used_rect);
+	ClassDB::bind_method(D_METHOD("get_rect", "rect"), &Image::get_rect);
+
+	ClassDB::bind_method(D_METHOD("copy_from", "src"), &Image::copy_internals_from);
+
+	ClassDB::bind_method(D_METHOD("_set_data", "data"), &Image::_set_data);
+	ClassDB::bind_method(D_METHOD("_get_data"), &Image::_get_data);
+
+	ClassDB::bind_method(D_METHOD("lock"), &Image::lock);
+	ClassDB::bind_method(D_METHOD("unlock"), &Image::unlock);
+	ClassDB::bind_method(D_METHOD("set_pixel", "x", "y", "color"), &Image::set_pixel);
+	ClassDB::bind_method(D_METHOD("get_pixel", "x", "y"), &Image::get_pixel);
+
+	ClassDB::bind_method(D_METHOD("load_png_from_buffer", "buffer"), &Image::load_png_from_buffer);
+	ClassDB::bind_method(D_METHOD("load_jpg_from_buffer", "buffer"), &Image::load_jpg_from_buffer);
+
+	ADD_PROPERTY(PropertyInfo(Variant::DICTIONARY, "data", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_STORAGE), "_set_data", "_get_data");
+
+	BIND_ENUM_CONSTANT(FORMAT_L8);
+	BIND_ENUM_CONSTANT(FORMAT_LA8);
+	BIND_ENUM_CONSTANT(FORMAT_R8);
+	BIND_ENUM_CONSTANT(FORMAT_RG8);
+	BIND_ENUM_CONSTANT(FORMAT_RGB8);
+	BIND_ENUM_CONSTANT(FORMAT_RGBA8);
+	BIND_ENUM_CONSTANT(FORMAT_RGBA4444);
+	BIND_ENUM_CONSTANT(FORMAT_RGBA5551);
+	BIND_ENUM_CONSTANT(FORMAT_RF);
+	BIND_ENUM_CONSTANT(FORMAT_RGF);
+	BIND_ENUM_CONSTANT(FORMAT_RGBF);
+	BIND_ENUM_CONSTANT(FORMAT_RGBAF);
+	BIND_ENUM_CONSTANT(FORMAT_RH);
+	BIND_ENUM_CONSTANT(FORMAT_RGH);
+	BIND_ENUM_CONSTANT(FORMAT_RGBH);
+	BIND_ENUM_CONSTANT(FORMAT_RGBAH);
+	BIND_ENUM_CONSTANT(FORMAT_RGBE9995);
+	BIND_ENUM_CONSTANT(FORMAT_DXT1);
+	BIND_ENUM_CONSTANT(FORMAT_DXT3);
+	BIND_ENUM_CONSTANT(FORMAT_DXT5);
+	BIND_ENUM_CONSTANT(FORMAT_RGTC_R);
+	BIND_ENUM_CONSTANT(FORMAT_RGTC_RG);
+	BIND_ENUM_CONSTANT(FORMAT_BPTC_RGBA);
+	BIND_ENUM_CONSTANT(FORMAT_BPTC_RGBF);
+	BIND_ENUM_CONSTANT(FORMAT_BPTC_RGBFU);
+	BIND_ENUM_CONSTANT(FORMAT_PVRTC2);
+	BIND_ENUM_CONSTANT(FORMAT_PVRTC2A);
+	BIND_ENUM_CONSTANT(FORMAT_PVRTC4);
+	BIND_ENUM_CONSTANT(FORMAT_PVRTC4A);
+	BIND_ENUM_CONSTANT(FORMAT_ETC);
+	BIND_ENUM_CONSTANT(FORMAT_ETC2_R11);
+	BIND_ENUM_CONSTANT(FORMAT_ETC2_R11S);
+	BIND_ENUM_CONSTANT(FORMAT_ETC2_RG11);
+	BIND_ENUM_CONSTANT(FORMAT_ETC2_RG11S);
+	BIND_ENUM_CONSTANT(FORMAT_ETC2_RGB8);
+	BIND_ENUM_CONSTANT(FORMAT_ETC2_RGBA8);
+	BIND_ENUM_CONSTANT(FORMAT_ETC2_RGB8A1);
+	BIND_ENUM_CONSTANT(FORMAT_MAX);
+
+	BIND_ENUM_CONSTANT(INTERPOLATE_NEAREST);
+	BIND_ENUM_CONSTANT(INTERPOLATE_BILINEAR);
+	BIND_ENUM_CONSTANT(INTERPOLATE_CUBIC);
+
+	BIND_ENUM_CONSTANT(ALPHA_NONE);
+	BIND_ENUM_CONSTANT(ALPHA_BIT);
+	BIND_ENUM_CONSTANT(ALPHA_BLEND);
+
+	BIND_ENUM_CONSTANT(COMPRESS_S3TC);
+	BIND_ENUM_CONSTANT(COMPRESS_PVRTC2);
+	BIND_ENUM_CONSTANT(COMPRESS_PVRTC4);
+	BIND_ENUM_CONSTANT(COMPRESS_ETC);
+	BIND_ENUM_CONSTANT(COMPRESS_ETC2);
+
+	BIND_ENUM_CONSTANT(COMPRESS_SOURCE_GENERIC);
+	BIND_ENUM_CONSTANT(COMPRESS_SOURCE_SRGB);
+	BIND_ENUM_CONSTANT(COMPRESS_SOURCE_NORMAL);
 }

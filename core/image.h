@@ -12,10 +12,15 @@
 #include "core/dvector.h"
 #include "core/math/math_2d.h"
 #include "core/resource.h"
+#include "core/type_info.h"
 
 class Image;
 
+// A whole encoded file in memory to a new image; null (PNG) or empty (JPEG)
+// when the bytes don't decode. A length of -1 is for embedded pictures
+// only: trusted bytes that end with the stream's own end.
 typedef Ref<Image> (*ImageMemLoadFunc)(const uint8_t *p_png, int p_size);
+typedef Error (*SavePNGFunc)(const String &p_path, const Ref<Image> &p_img);
 
 class Image : public Resource {
 	ZVCLASS(Image, Resource);
@@ -113,6 +118,22 @@ public:
 	// "WEBP" tagged); null when no codec installed one.
 	static Ref<Image> (*lossless_unpacker)(const PoolVector<uint8_t> &p_buffer);
 	static Ref<Image> (*lossy_unpacker)(const PoolVector<uint8_t> &p_buffer);
+	// The tagged encoded bytes of an image; empty when it can't be packed.
+	static PoolVector<uint8_t> (*lossless_packer)(const Ref<Image> &p_image);
+	static PoolVector<uint8_t> (*lossy_packer)(const Ref<Image> &p_image, float p_quality);
+	static SavePNGFunc save_png_func;
+
+	// Block codecs: each replaces the image's format and data in place. They
+	// are plain pointers written once at start-up and never cleared.
+	static void (*_image_compress_bc_func)(Image *, CompressSource p_source);
+	static void (*_image_compress_pvrtc2_func)(Image *);
+	static void (*_image_compress_pvrtc4_func)(Image *);
+	static void (*_image_compress_etc1_func)(Image *, float p_lossy_quality);
+	static void (*_image_compress_etc2_func)(Image *, float p_lossy_quality, CompressSource p_source);
+	static void (*_image_decompress_bc)(Image *);
+	static void (*_image_decompress_pvrtc)(Image *);
+	static void (*_image_decompress_etc1)(Image *);
+	static void (*_image_decompress_etc2)(Image *);
 
 private:
 	PoolVector<uint8_t>::Write write_lock;
@@ -133,6 +154,13 @@ private:
 	Error _fill_mipmaps(int p_levels);
 	// The blits and blends once their checks passed.
 	void _copy_rect(const Ref<Image> &p_src, const Ref<Image> &p_mask, const Rect2 &p_src_rect, const Point2 &p_dest, bool p_blend);
+
+	// The script forms of the two create calls.
+	void _create_empty(int p_width, int p_height, bool p_use_mipmaps, Format p_format) { create(p_width, p_height, p_use_mipmaps, p_format); }
+	void _create_from_data(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data) { create(p_width, p_height, p_use_mipmaps, p_format, p_data); }
+
+protected:
+	static void _bind_methods();
 
 public:
 	static int get_format_pixel_size(Format p_format);
@@ -164,6 +192,9 @@ public:
 	// Adopts p_data (shared, not copied) when its size is exactly what the
 	// format, size and mipmaps take; otherwise reports, image unchanged.
 	void create(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data);
+	// Builds an RGB8 image (RGBA8 when a colour is magenta, which stands for
+	// transparent) from XPM lines: header, colour table, pixel rows.
+	void create(const char **p_xpm);
 	// Takes over the other image's format, size, mipmaps and buffer.
 	void copy_internals_from(const Ref<Image> &p_image) {
 		ERR_FAIL_COND(p_image.is_null());
@@ -253,13 +284,44 @@ public:
 	// Twice the size through hq2x, in the same format.
 	void expand_x2_hq2x();
 
+	// --- Codecs and stored forms ---
+
+	// Runs the mode's compressor; ERR_UNAVAILABLE (reported) when it is
+	// missing. An unknown mode does nothing.
+	Error compress(CompressMode p_mode, CompressSource p_source, float p_lossy_quality);
+	// Runs the decompressor of the format's family; ERR_UNAVAILABLE, silent,
+	// when there is none or the image isn't compressed.
+	Error decompress();
+	static void set_compress_bc_func(void (*p_compress_func)(Image *, CompressSource));
+
+	// Decodes the file through the image loaders. The image must be held by
+	// a Ref (made with memnew or instance()).
+	Error load(const String &p_path);
+	// ERR_UNAVAILABLE, silent, without a PNG saver.
+	Error save_png(const String &p_path) const;
+	// Decode a whole file held in the buffer; on failure the image stays.
+	Error load_png_from_buffer(const PoolVector<uint8_t> &p_array);
+	Error load_jpg_from_buffer(const PoolVector<uint8_t> &p_array);
+
+	// The form resources store: width, height, format name, mipmaps and the
+	// (shared) data.
+	Dictionary _get_data() const;
+	void _set_data(const Dictionary &p_data);
+
 	Image() {}
 	Image(int p_width, int p_height, bool p_use_mipmaps, Format p_format);
 	Image(int p_width, int p_height, bool p_use_mipmaps, Format p_format, const PoolVector<uint8_t> &p_data);
 	// Decodes PNG or JPEG bytes through the memory loaders; stays empty
 	// when neither can.
 	Image(const uint8_t *p_mem_png_jpg, int p_len = -1);
+	Image(const char **p_xpm);
 	~Image();
 };
+
+VARIANT_ENUM_CAST(Image::Format)
+VARIANT_ENUM_CAST(Image::Interpolation)
+VARIANT_ENUM_CAST(Image::CompressMode)
+VARIANT_ENUM_CAST(Image::CompressSource)
+VARIANT_ENUM_CAST(Image::AlphaMode)
 
 #endif // IMAGE_H
