@@ -1,0 +1,1 @@
+#include "modules/zvscript/test_parser_support.h"
