@@ -41,7 +41,7 @@ bool ZVScriptParser::_check_height(const Node *p_node) {
 		if (!item.node) {
 			continue;
 		}
-		if (item.height > MAX_DEPTH) {
+		if (item.height > MAX_HEIGHT) {
 			_set_error("Nesting too deep.", item.node->line);
 			return false;
 		}

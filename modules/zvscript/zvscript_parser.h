@@ -34,11 +34,13 @@
 
 class ZVScriptParser {
 public:
-	// Bounds how deep the parser recurses and how tall an expression or a
-	// lowered match condition may grow, so that parsing, folding and the
-	// compiler's walk fit a loader thread's stack even under sanitizers.
+	// Bounds how deep the grammar recurses (nested brackets, calls, blocks,
+	// classes, patterns, elif chains) and how tall an expression or a lowered
+	// match condition may grow, so that parsing, folding and the compiler's
+	// walk fit a loader thread's 256 KiB stack even under sanitizers.
 	enum {
-		MAX_DEPTH = 128
+		MAX_DEPTH = 64,
+		MAX_HEIGHT = 128
 	};
 
 	struct ClassNode;
@@ -445,6 +447,9 @@ private:
 	Node *_build_expression_tree(Vector<Expression> &r_list, int p_line);
 	Node *_reduce_expression(Node *p_node, bool p_to_const);
 	Node *_reduce_call(OperatorNode *p_op);
+	// The non-recursive steps of _reduce_expression, kept out of its frame.
+	Node *_fold_literal(Node *p_node);
+	Node *_fold_operator(OperatorNode *p_op, bool p_all_constants);
 
 	// Statements, blocks and match.
 	void _parse_block(BlockNode *p_block, bool p_static);

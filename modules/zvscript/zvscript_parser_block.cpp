@@ -484,7 +484,7 @@ void ZVScriptParser::_parse_pattern_block(BlockNode *p_block, Vector<PatternBran
 		}
 		branch->patterns.push_back(pattern);
 		while (tokenizer->get_token() == TK::TK_COMMA) {
-			if (branch->patterns.size() >= MAX_DEPTH) {
+			if (branch->patterns.size() >= MAX_HEIGHT) {
 				_set_error("Nesting too deep.");
 				return;
 			}
@@ -577,7 +577,7 @@ ZVScriptParser::PatternNode *ZVScriptParser::_parse_pattern(bool p_static) {
 bool ZVScriptParser::_parse_array_pattern(PatternNode *p_pattern, bool p_static) {
 	while (tokenizer->get_token() != TK::TK_BRACKET_CLOSE) {
 		// Every element adds one level to the lowered condition.
-		if (p_pattern->array.size() >= MAX_DEPTH) {
+		if (p_pattern->array.size() >= MAX_HEIGHT) {
 			_set_error("Nesting too deep.");
 			return false;
 		}
@@ -615,7 +615,7 @@ bool ZVScriptParser::_parse_array_pattern(PatternNode *p_pattern, bool p_static)
 
 bool ZVScriptParser::_parse_dictionary_pattern(PatternNode *p_pattern, bool p_static) {
 	while (tokenizer->get_token() != TK::TK_BRACE_CLOSE) {
-		if (p_pattern->dictionary.size() >= MAX_DEPTH) {
+		if (p_pattern->dictionary.size() >= MAX_HEIGHT) {
 			_set_error("Nesting too deep.");
 			return false;
 		}

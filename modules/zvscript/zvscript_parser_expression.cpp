@@ -136,7 +136,7 @@ ZVScriptParser::Node *ZVScriptParser::_parse_expression(Node *p_parent, bool p_s
 			continue;
 		}
 		if (tk == TK::TK_MINUS || tk == TK::TK_PLUS || tk == TK::TK_NOT || tk == TK::TK_TILDE) {
-			if (list.size() > MAX_DEPTH) {
+			if (list.size() > 2 * MAX_HEIGHT) {
 				_set_error("Nesting too deep.");
 				return nullptr;
 			}
@@ -175,7 +175,7 @@ ZVScriptParser::Node *ZVScriptParser::_parse_expression(Node *p_parent, bool p_s
 		}
 		// A chain as long as this builds a tree as deep; stop before the
 		// folding and the compiler have to walk it.
-		if (list.size() > MAX_DEPTH) {
+		if (list.size() > 2 * MAX_HEIGHT) {
 			_set_error("Nesting too deep.");
 			return nullptr;
 		}
@@ -745,7 +745,7 @@ ZVScriptParser::Node *ZVScriptParser::_parse_postfix(Node *p_expr, bool p_static
 	// Each form adds a level to the tree the folding walks.
 	int chain = 0;
 	while (tokenizer->get_token() == TK::TK_PERIOD || tokenizer->get_token() == TK::TK_BRACKET_OPEN) {
-		if (++chain > MAX_DEPTH) {
+		if (++chain > MAX_HEIGHT) {
 			_set_error("Nesting too deep.");
 			return nullptr;
 		}
@@ -941,6 +941,7 @@ ZVScriptParser::Node *ZVScriptParser::_build_expression_tree(Vector<Expression> 
 
 // --- Constant folding ---
 
+// Recurses once per tree level: keep its frame small.
 ZVScriptParser::Node *ZVScriptParser::_reduce_expression(Node *p_node, bool p_to_const) {
 	switch (p_node->type) {
 		case Node::TYPE_DICTIONARY: {
@@ -951,16 +952,7 @@ ZVScriptParser::Node *ZVScriptParser::_reduce_expression(Node *p_node, bool p_to
 				dn->elements[i].value = _reduce_expression(dn->elements[i].value, p_to_const);
 				all_constants = all_constants && is_constant(dn->elements[i].key) && is_constant(dn->elements[i].value);
 			}
-			if (!p_to_const || !all_constants) {
-				return p_node;
-			}
-			Dictionary dict;
-			for (int i = 0; i < dn->elements.size(); i++) {
-				dict[constant_value(dn->elements[i].key)] = constant_value(dn->elements[i].value);
-			}
-			ConstantNode *cn = alloc_node<ConstantNode>();
-			cn->value = dict;
-			return cn;
+			return p_to_const && all_constants ? _fold_literal(p_node) : p_node;
 		}
 		case Node::TYPE_ARRAY: {
 			ArrayNode *an = static_cast<ArrayNode *>(p_node);
@@ -969,29 +961,43 @@ ZVScriptParser::Node *ZVScriptParser::_reduce_expression(Node *p_node, bool p_to
 				an->elements[i] = _reduce_expression(an->elements[i], p_to_const);
 				all_constants = all_constants && is_constant(an->elements[i]);
 			}
-			if (!p_to_const || !all_constants) {
-				return p_node;
-			}
-			Array arr;
-			for (int i = 0; i < an->elements.size(); i++) {
-				arr.push_back(constant_value(an->elements[i]));
-			}
-			ConstantNode *cn = alloc_node<ConstantNode>();
-			cn->value = arr;
-			return cn;
+			return p_to_const && all_constants ? _fold_literal(p_node) : p_node;
 		}
-		case Node::TYPE_OPERATOR:
-			break;
+		case Node::TYPE_OPERATOR: {
+			OperatorNode *op = static_cast<OperatorNode *>(p_node);
+			bool all_constants = true;
+			for (int i = 0; i < op->arguments.size(); i++) {
+				op->arguments[i] = _reduce_expression(op->arguments[i], p_to_const);
+				all_constants = all_constants && is_constant(op->arguments[i]);
+			}
+			return _fold_operator(op, all_constants);
+		}
 		default:
 			return p_node;
 	}
+}
 
-	OperatorNode *op = static_cast<OperatorNode *>(p_node);
-	bool all_constants = true;
-	for (int i = 0; i < op->arguments.size(); i++) {
-		op->arguments[i] = _reduce_expression(op->arguments[i], p_to_const);
-		all_constants = all_constants && is_constant(op->arguments[i]);
+ZVScriptParser::Node *ZVScriptParser::_fold_literal(Node *p_node) {
+	ConstantNode *cn = alloc_node<ConstantNode>();
+	if (p_node->type == Node::TYPE_DICTIONARY) {
+		const DictionaryNode *dn = static_cast<const DictionaryNode *>(p_node);
+		Dictionary dict;
+		for (int i = 0; i < dn->elements.size(); i++) {
+			dict[constant_value(dn->elements[i].key)] = constant_value(dn->elements[i].value);
+		}
+		cn->value = dict;
+	} else {
+		const ArrayNode *an = static_cast<const ArrayNode *>(p_node);
+		Array arr;
+		for (int i = 0; i < an->elements.size(); i++) {
+			arr.push_back(constant_value(an->elements[i]));
+		}
+		cn->value = arr;
 	}
+	return cn;
+}
+
+ZVScriptParser::Node *ZVScriptParser::_fold_operator(OperatorNode *op, bool all_constants) {
 	int error_column = tokenizer->get_token_column();
 
 	switch (op->op) {
