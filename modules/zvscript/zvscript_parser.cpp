@@ -102,14 +102,9 @@ Error ZVScriptParser::parse(const String &p_code, const String &p_base_path, boo
 	ZVScriptTokenizerText text;
 	text.set_code(p_code);
 	tokenizer = &text;
-	// _parse clears, so the flags are set again after it has.
-	Error err = [&]() {
-		base_path = p_base_path;
-		clear();
-		validate_only = p_just_validate;
-		for_completion = p_for_completion;
-		return _parse(p_base_path);
-	}();
+	validate_only = p_just_validate;
+	for_completion = p_for_completion;
+	Error err = _parse(p_base_path);
 	tokenizer = nullptr;
 	return err;
 }
@@ -131,6 +126,8 @@ Error ZVScriptParser::parse_bytecode(const Vector<uint8_t> &p_bytecode, const St
 	tokenizer = &buffer;
 	base_path = p_base_path;
 	clear();
+	validate_only = false;
+	for_completion = false;
 	Error err;
 	if (load != OK) {
 		// A damaged or too new file must never load as an empty script.
@@ -145,7 +142,12 @@ Error ZVScriptParser::parse_bytecode(const Vector<uint8_t> &p_bytecode, const St
 
 Error ZVScriptParser::_parse(const String &p_base_path) {
 	base_path = p_base_path;
+	// The reset must not forget how this parse was asked for.
+	bool just_validate = validate_only;
+	bool completing = for_completion;
 	clear();
+	validate_only = just_validate;
+	for_completion = completing;
 
 	ClassNode *main_class = alloc_node<ClassNode>();
 	main_class->initializer = alloc_node<BlockNode>();

@@ -1,5 +1,6 @@
 #include "modules/zvscript/test_parser_support.h"
 
+#include "core/os/mem_file_system.h"
 #include "support/error_capture.h"
 
 namespace {
@@ -143,4 +144,15 @@ TEST(ZVScriptParserExpression, PreloadResolvesAgainstTheBasePath) {
 	EXPECT_EQ(str(parser.get_error()), "Can't preload itself (use 'get_script()').");
 	EXPECT_EQ(parser.parse(S("const A = preload(\"../x/./none.png\")\n"), "res://dir", true, "res://dir/me.zv"), ERR_PARSE_ERROR);
 	EXPECT_EQ(str(parser.get_error()), "Can't preload resource at path: res://x/none.png");
+}
+
+TEST(ZVScriptParserExpression, ValidationOnlyChecksThatAPreloadedFileExists) {
+	MemFileSystemScope fs;
+	MemFS::files["/tmp/zvscript_parser_preload.txt"] = "not a resource";
+	P parser;
+	EXPECT_EQ(parser.parse(S("const A = preload(\"zvscript_parser_preload.txt\")\n"), "/tmp", true), OK) << str(parser.get_error());
+	EXPECT_EQ(dump(parser.get_parse_tree()->constant_expressions[0].expression), "[Object:null]");
+	ErrorCapture capture;
+	EXPECT_EQ(parser.parse(S("const A = preload(\"zvscript_parser_preload.txt\")\n"), "/tmp", false), ERR_PARSE_ERROR);
+	EXPECT_EQ(str(parser.get_error()), "Can't preload resource at path: /tmp/zvscript_parser_preload.txt");
 }
