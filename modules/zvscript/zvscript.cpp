@@ -33,6 +33,11 @@ void ZVScriptNativeClass::_bind_methods() {
 }
 
 Object *ZVScriptNativeClass::instance() {
+	// Asked first so that an unknown or abstract class answers null quietly;
+	// "new" makes the one report.
+	if (!ClassDB::class_exists(name) || !ClassDB::can_instance(name)) {
+		return nullptr;
+	}
 	return ClassDB::instance(name);
 }
 
