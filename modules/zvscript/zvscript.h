@@ -42,13 +42,14 @@ public:
 
 class ZVScriptLanguage : public ScriptLanguage {
 public:
-	// One debugger call-stack record; it owns nothing.
+	// One debugger call-stack record; it owns nothing. Plain data, so the
+	// array is neither constructed nor touched before a level is pushed.
 	struct CallLevel {
-		Variant *stack = nullptr;
-		ZVScriptFunction *function = nullptr;
-		ZVScriptInstance *instance = nullptr;
-		int *ip = nullptr;
-		int *line = nullptr;
+		Variant *stack;
+		ZVScriptFunction *function;
+		ZVScriptInstance *instance;
+		int *ip;
+		int *line;
 	};
 
 	// The names by which scripts reach their special methods and source.

@@ -107,6 +107,21 @@ TEST_F(ZVScriptLanguageTest, CapacityFollowsTheSettingWithADebugger) {
 	}
 }
 
+TEST_F(ZVScriptLanguageTest, AnArrayThatCantBeHadLeavesNoStack) {
+	settings->set_setting(STACK_SETTING, INT32_MAX);
+	RecordingDebugger debugger;
+	ErrorCapture capture;
+	ZVScriptLanguage lang;
+	ASSERT_EQ(capture.errors.size(), 1u);
+	EXPECT_EQ(capture.errors[0].text, "Condition ' !mem ' is true. returned: failptr");
+	EXPECT_EQ(lang.get_call_stack_capacity(), 0);
+	EXPECT_EQ(lang.get_call_depth_limit(), INT32_MAX);
+	EXPECT_FALSE(lang.push_call_level(nullptr, nullptr, nullptr, nullptr, nullptr));
+	EXPECT_EQ(lang._debug_call_stack_pos, 0);
+	ASSERT_EQ(debugger.entries.size(), 1u);
+	EXPECT_EQ(debugger.entries[0].error, "Stack Overflow (Stack Size: 0)");
+}
+
 TEST_F(ZVScriptLanguageTest, NoDebuggerNoStackButTheSameLimit) {
 	ASSERT_EQ(ScriptDebugger::get_singleton(), nullptr);
 	ZVScriptLanguage lang;
@@ -245,8 +260,11 @@ TEST_F(ZVScriptLanguageTest, InitFillsConstantsClassesAndSingletons) {
 	Object *object = global_value(lang, "Object");
 	ASSERT_NE(Object::cast_to<ZVScriptNativeClass>(object), nullptr);
 
-	// The singleton replaced the class under the class's index.
+	// The singleton replaced the class under the class's index: the only
+	// engine singleton added nothing after the classes.
 	EXPECT_EQ((Object *)global_value(lang, "zvtest_Single"), single);
+	Object *last = lang.get_global_array()[lang.get_global_array_size() - 1];
+	EXPECT_NE(Object::cast_to<ZVScriptNativeClass>(last), nullptr);
 	EXPECT_EQ(lang.get_global_array_size(), lang.get_global_map().size());
 
 	lang._add_global("zvtest_Single", Variant());
