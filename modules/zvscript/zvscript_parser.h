@@ -437,6 +437,7 @@ private:
 	Node *_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const = false, bool p_allow_assign = false);
 	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete = false);
 	Node *_parse_operand(Node *p_parent, Vector<Expression> &r_list, bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_resolve_constant(const StringName &p_name);
 	Node *_parse_node_path();
 	Node *_parse_preload(Node *p_parent, bool p_static);
 	Node *_parse_yield(Node *p_parent, bool p_static);

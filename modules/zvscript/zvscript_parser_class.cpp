@@ -6,6 +6,7 @@
 
 #include "core/class_db.h"
 #include "core/resource.h"
+#include "modules/zvscript/zvscript.h"
 
 typedef ZVScriptTokenizer TK;
 typedef ZVScriptParser::OperatorNode OpNode;
@@ -695,12 +696,18 @@ bool ZVScriptParser::_parse_export_constant_hint(ClassNode *p_class) {
 	const Variant &constant = static_cast<ConstantNode *>(subexpr)->value;
 
 	if (constant.get_type() == Variant::OBJECT) {
-		// Engine classes reach scripts as native-class handles from the
-		// language's globals; none is resolved here yet, so any object
-		// that arrives is not a resource type.
-		pending_export = PropertyInfo();
-		_set_error("Export hint not a resource type.");
-		return false;
+		Object *obj = constant;
+		ZVScriptNativeClass *native = Object::cast_to<ZVScriptNativeClass>(obj);
+		if (!native || !ClassDB::is_parent_class(native->get_name(), "Resource")) {
+			pending_export = PropertyInfo();
+			_set_error("Export hint not a resource type.");
+			return false;
+		}
+		pending_export.type = Variant::OBJECT;
+		pending_export.hint = PROPERTY_HINT_RESOURCE_TYPE;
+		pending_export.usage |= PROPERTY_USAGE_SCRIPT_VARIABLE;
+		pending_export.hint_string = native->get_name();
+		return true;
 	}
 	if (constant.get_type() != Variant::DICTIONARY) {
 		pending_export = PropertyInfo();

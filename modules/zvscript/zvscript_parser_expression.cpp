@@ -4,6 +4,7 @@
 #include "modules/zvscript/zvscript_parser.h"
 
 #include "core/io/resource_loader.h"
+#include "modules/zvscript/zvscript.h"
 #include "core/os/file_access.h"
 #include "core/set.h"
 
@@ -344,12 +345,8 @@ ZVScriptParser::Node *ZVScriptParser::_parse_operand(Node *p_parent, Vector<Expr
 	if (tokenizer->is_token_literal(0, true)) {
 		StringName identifier;
 		_get_completable_identifier(COMPLETION_IDENTIFIER, identifier);
-		if (p_parsing_constant && current_class) {
-			for (int i = 0; i < current_class->constant_expressions.size(); i++) {
-				if (current_class->constant_expressions[i].identifier == identifier) {
-					return current_class->constant_expressions[i].expression;
-				}
-			}
+		if (p_parsing_constant) {
+			return _resolve_constant(identifier);
 		}
 		IdentifierNode *id = alloc_node<IdentifierNode>();
 		id->name = identifier;
@@ -382,6 +379,35 @@ ZVScriptParser::Node *ZVScriptParser::_parse_operand(Node *p_parent, Vector<Expr
 	}
 	_set_error("Error parsing expression, misplaced: " + String(TK::get_token_name(tk)));
 	return nullptr;
+}
+
+// A global constant of the language wins over a class constant of the
+// same name; a name neither knows stays an identifier.
+ZVScriptParser::Node *ZVScriptParser::_resolve_constant(const StringName &p_name) {
+	Node *found = nullptr;
+	if (current_class) {
+		for (int i = 0; i < current_class->constant_expressions.size(); i++) {
+			if (current_class->constant_expressions[i].identifier == p_name) {
+				found = current_class->constant_expressions[i].expression;
+				break;
+			}
+		}
+	}
+	ZVScriptLanguage *language = ZVScriptLanguage::get_singleton();
+	if (language) {
+		const Map<StringName, int>::Element *global = language->get_global_map().find(p_name);
+		if (global && global->value() >= 0 && global->value() < language->get_global_array_size()) {
+			ConstantNode *constant = alloc_node<ConstantNode>();
+			constant->value = language->get_global_array()[global->value()];
+			return constant;
+		}
+	}
+	if (found) {
+		return found;
+	}
+	IdentifierNode *id = alloc_node<IdentifierNode>();
+	id->name = p_name;
+	return id;
 }
 
 ZVScriptParser::Node *ZVScriptParser::_parse_node_path() {
@@ -1106,9 +1132,12 @@ ZVScriptParser::Node *ZVScriptParser::_fold_operator(OperatorNode *op, bool all_
 }
 
 ZVScriptParser::Node *ZVScriptParser::_reduce_call(OperatorNode *p_op) {
-	if (p_op->arguments.empty() || p_op->arguments[0]->type != Node::TYPE_TYPE) {
-		// Built-in functions fold through ZVScriptFunctions::call, which the
-		// language supplies; until it does, their calls stay calls.
+	if (p_op->arguments.empty()) {
+		return p_op;
+	}
+	const Node *callee = p_op->arguments[0];
+	bool is_type = callee->type == Node::TYPE_TYPE;
+	if (!is_type && (callee->type != Node::TYPE_BUILT_IN_FUNCTION || !ZVScriptFunctions::is_deterministic(static_cast<const BuiltInFunctionNode *>(callee)->function))) {
 		return p_op;
 	}
 	Vector<const Variant *> args;
@@ -1118,15 +1147,24 @@ ZVScriptParser::Node *ZVScriptParser::_reduce_call(OperatorNode *p_op) {
 		}
 		args.push_back(&constant_value(p_op->arguments[i]));
 	}
-	Variant::Type vtype = static_cast<TypeNode *>(p_op->arguments[0])->vtype;
+	const Variant **argptrs = args.empty() ? nullptr : args.ptrw();
 	Variant::CallError ce;
-	Variant result = Variant::construct(vtype, args.empty() ? nullptr : args.ptrw(), args.size(), ce, true);
+	Variant result;
+	String what;
+	if (is_type) {
+		Variant::Type vtype = static_cast<const TypeNode *>(callee)->vtype;
+		result = Variant::construct(vtype, argptrs, args.size(), ce, true);
+		what = "'" + Variant::get_type_name(vtype) + "'' constructor";
+	} else {
+		ZVScriptFunctions::Function func = static_cast<const BuiltInFunctionNode *>(callee)->function;
+		ZVScriptFunctions::call(func, argptrs, args.size(), result, ce);
+		what = "'" + String(ZVScriptFunctions::get_func_name(func)) + "'' intrinsic function";
+	}
 	if (ce.error == Variant::CallError::CALL_OK) {
 		ConstantNode *cn = alloc_node<ConstantNode>();
 		cn->value = result;
 		return cn;
 	}
-	String what = "'" + Variant::get_type_name(vtype) + "'' constructor";
 	String message;
 	switch (ce.error) {
 		case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:

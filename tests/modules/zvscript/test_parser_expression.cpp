@@ -156,3 +156,27 @@ TEST(ZVScriptParserExpression, ValidationOnlyChecksThatAPreloadedFileExists) {
 	EXPECT_EQ(parser.parse(S("const A = preload(\"zvscript_parser_preload.txt\")\n"), "/tmp", false), ERR_PARSE_ERROR);
 	EXPECT_EQ(str(parser.get_error()), "Can't preload resource at path: /tmp/zvscript_parser_preload.txt");
 }
+
+TEST(ZVScriptParserExpression, BuiltInCallsAndGlobalsFoldWithTheLanguage) {
+	LanguageScope language;
+	const ShapeCase constants[] = {
+		{ "max(2, 3)", "3" },
+		{ "sqrt(4) + 1", "3" },
+		{ "TYPE_ARRAY", "19" },
+		{ "randi()", "error: Expected constant expression" },
+		{ "sin()", "error: Too few arguments for 'sin'' intrinsic function." },
+		{ "sin(1, 2)", "error: Too many arguments for 'sin'' intrinsic function." },
+		{ "sin(\"x\")", "error: Invalid argument (#1) for 'sin'' intrinsic function." },
+	};
+	for (const ShapeCase &c : constants) {
+		SCOPED_TRACE(c.source);
+		EXPECT_EQ(const_of(c.source), c.shape);
+	}
+	EXPECT_EQ(expr_of("x + max(1, 2)"), "(+ x 2)");
+	EXPECT_EQ(expr_of("randf()"), "(call F:randf)");
+
+	// A global constant wins over a class constant of the same name.
+	P parser;
+	ASSERT_EQ(parser.parse(S("const TYPE_INT = 5\nconst C = TYPE_INT\n"), "", true), OK);
+	EXPECT_EQ(dump(parser.get_parse_tree()->constant_expressions[1].expression), "2");
+}

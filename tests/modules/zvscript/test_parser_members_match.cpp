@@ -1,5 +1,6 @@
 #include "modules/zvscript/test_parser_support.h"
 
+
 namespace {
 
 // The last member's export description as "type hint "hint string" usage".
@@ -185,4 +186,12 @@ TEST(ZVScriptParserMatch, PatternErrors) {
 		SCOPED_TRACE(c.branches);
 		EXPECT_EQ(match_of(c.branches), c.error);
 	}
+}
+
+// --- With the language's globals ---
+
+TEST(ZVScriptParserMembers, ExportHintsNameResourceClasses) {
+	LanguageScope language;
+	EXPECT_EQ(export_of("export(Resource) var r"), "Object 17 \"Resource\" 8199");
+	EXPECT_EQ(parse_error("export(Reference) var r"), "Export hint not a resource type. @1");
 }

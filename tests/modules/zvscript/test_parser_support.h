@@ -6,6 +6,10 @@
 
 #include "modules/zvscript/zvscript_parser.h"
 
+#include "core/engine.h"
+#include "core/project_settings.h"
+#include "modules/zvscript/zvscript.h"
+
 #include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
@@ -150,5 +154,26 @@ inline std::string const_of(const char *p_expr) {
 	}
 	return dump(parser.get_parse_tree()->constant_expressions[0].expression);
 }
+
+// The language with its globals for one scope, over the settings and engine
+// singletons it reads.
+class LanguageScope {
+	ProjectSettings *settings = memnew(ProjectSettings);
+	Engine *engine = memnew(Engine);
+	ZVScriptLanguage *language = nullptr;
+
+public:
+	LanguageScope() {
+		language = memnew(ZVScriptLanguage);
+		language->init();
+	}
+	~LanguageScope() {
+		memdelete(language);
+		memdelete(engine);
+		memdelete(settings);
+	}
+	LanguageScope(const LanguageScope &) = delete;
+	LanguageScope &operator=(const LanguageScope &) = delete;
+};
 
 #endif // TESTS_ZVSCRIPT_PARSER_SUPPORT_H
