@@ -436,7 +436,7 @@ private:
 	Node *_parse_expression(Node *p_parent, bool p_static, bool p_allow_assign = false, bool p_parsing_constant = false);
 	Node *_parse_and_reduce_expression(Node *p_parent, bool p_static, bool p_reduce_const = false, bool p_allow_assign = false);
 	bool _parse_arguments(Node *p_parent, Vector<Node *> &p_args, bool p_static, bool p_can_codecomplete = false);
-	Node *_parse_operand(Node *p_parent, Vector<Expression> &r_list, bool p_static, bool p_allow_assign, bool p_parsing_constant);
+	Node *_parse_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant);
 	Node *_resolve_constant(const StringName &p_name);
 	Node *_parse_node_path();
 	Node *_parse_preload(Node *p_parent, bool p_static);
@@ -474,7 +474,7 @@ private:
 	void _parse_export();
 	void _parse_member(ClassNode *p_class);
 	bool _parse_member_value(ClassNode *p_class, ClassNode::Member &r_member, bool p_onready, bool p_typeless_export);
-	void _parse_export_hint(ClassNode *p_class);
+	bool _parse_export_hint(ClassNode *p_class);
 	bool _parse_export_type_hints(ClassNode *p_class, Variant::Type p_type);
 	bool _parse_export_numeric_hint(Variant::Type p_type);
 	bool _parse_export_range();

@@ -227,8 +227,7 @@ void ZVScriptParser::_parse_extends(ClassNode *p_class) {
 void ZVScriptParser::_parse_export() {
 	tokenizer->advance();
 	if (tokenizer->get_token() == TK::TK_PARENTHESIS_OPEN) {
-		_parse_export_hint(current_class);
-		if (error_set) {
+		if (!_parse_export_hint(current_class)) {
 			return;
 		}
 	} else {
@@ -275,9 +274,6 @@ void ZVScriptParser::_parse_member(ClassNode *p_class) {
 
 	if (tokenizer->get_token() == TK::TK_ASSIGN) {
 		if (!_parse_member_value(p_class, member, onready, typeless_export)) {
-			if (!error_set) {
-				return; // recovered from a completion request
-			}
 			return;
 		}
 	} else if (typeless_export) {
@@ -372,17 +368,18 @@ bool ZVScriptParser::_parse_member_value(ClassNode *p_class, ClassNode::Member &
 
 // --- Export hints ---
 
-void ZVScriptParser::_parse_export_hint(ClassNode *p_class) {
+// False when the clause failed, or was abandoned for a completion request.
+bool ZVScriptParser::_parse_export_hint(ClassNode *p_class) {
 	tokenizer->advance();
 	if (tokenizer->get_token() == TK::TK_BUILT_IN_TYPE) {
 		Variant::Type type = tokenizer->get_token_type();
 		if (type == Variant::NIL) {
 			_set_error("Can't export null type.");
-			return;
+			return false;
 		}
 		if (type == Variant::OBJECT) {
 			_set_error("Can't export raw object type.");
-			return;
+			return false;
 		}
 		pending_export.type = type;
 		pending_export.usage |= PROPERTY_USAGE_SCRIPT_VARIABLE;
@@ -410,7 +407,7 @@ void ZVScriptParser::_parse_export_hint(ClassNode *p_class) {
 		if (tokenizer->get_token() == TK::TK_COMMA) {
 			tokenizer->advance();
 			if (!_parse_export_type_hints(p_class, hinted)) {
-				return;
+				return false;
 			}
 		}
 		if (type == Variant::ARRAY && !element_prefix.empty()) {
@@ -421,15 +418,16 @@ void ZVScriptParser::_parse_export_hint(ClassNode *p_class) {
 			pending_export.hint = PROPERTY_HINT_NONE;
 		}
 	} else if (!_parse_export_constant_hint(p_class)) {
-		return;
+		return false;
 	}
 
 	if (tokenizer->get_token() != TK::TK_PARENTHESIS_CLOSE) {
 		pending_export = PropertyInfo();
 		_set_error("Expected ')' or ',' after export hint.");
-		return;
+		return false;
 	}
 	tokenizer->advance();
+	return true;
 }
 
 bool ZVScriptParser::_parse_export_type_hints(ClassNode *p_class, Variant::Type p_type) {

@@ -153,7 +153,7 @@ ZVScriptParser::Node *ZVScriptParser::_parse_expression(Node *p_parent, bool p_s
 			continue;
 		}
 
-		Node *expr = _parse_operand(p_parent, list, p_static, p_allow_assign, p_parsing_constant);
+		Node *expr = _parse_operand(p_parent, p_static, p_allow_assign, p_parsing_constant);
 		if (!expr) {
 			return nullptr;
 		}
@@ -261,8 +261,7 @@ bool ZVScriptParser::_parse_arguments(Node *p_parent, Vector<Node *> &p_args, bo
 
 // --- Operands ---
 
-ZVScriptParser::Node *ZVScriptParser::_parse_operand(Node *p_parent, Vector<Expression> &r_list, bool p_static, bool p_allow_assign, bool p_parsing_constant) {
-	(void)r_list;
+ZVScriptParser::Node *ZVScriptParser::_parse_operand(Node *p_parent, bool p_static, bool p_allow_assign, bool p_parsing_constant) {
 	TK::Token tk = tokenizer->get_token();
 	switch (tk) {
 		case TK::TK_PARENTHESIS_OPEN: {

@@ -169,3 +169,15 @@ TEST(ZVScriptParserClass, SignalsConstantsAndEnumerations) {
 	EXPECT_EQ(names(root->signals[1].arguments), "a,b");
 	EXPECT_EQ(constants(root), "A=6 X=0 B=5 D=6 P=0 Q=1 E=(P:0), (Q:1) tool=0 signal=1");
 }
+
+// A completion request inside a broken declaration abandons only that
+// declaration.
+TEST(ZVScriptParserClass, CompletionRecoversAtClassLevel) {
+	P parser;
+	String source = S("const A = fo") + String::chr(0xFFFF) + S(" +\nvar b = 1\n");
+	EXPECT_EQ(parser.parse(source, "", true, "", true), OK) << str(parser.get_error());
+	const P::ClassNode *root = parser.get_parse_tree();
+	EXPECT_TRUE(root->constant_expressions.empty());
+	ASSERT_EQ(root->variables.size(), 1);
+	EXPECT_EQ(String(root->variables[0].identifier), "b");
+}
