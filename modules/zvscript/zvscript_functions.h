@@ -1,13 +1,17 @@
 #ifndef ZVSCRIPT_FUNCTIONS_H
 #define ZVSCRIPT_FUNCTIONS_H
 
+#include "core/variant.h"
+
 // The built-in functions a script calls by bare name (sin(x), print(a),
 // range(10)). The ids are stored as numbers in compiled token files and in
 // bytecode, so their order never changes.
 
 class ZVScriptFunctions {
 public:
-	enum Function {
+	// A fixed underlying type, so an id read from a file or an instruction
+	// is a valid value of the enumeration whatever its number.
+	enum Function : int {
 		MATH_SIN,
 		MATH_COS,
 		MATH_TAN,
@@ -95,6 +99,14 @@ public:
 	// constant arguments may be folded at compile time. False, silently,
 	// outside the table.
 	static bool is_deterministic(Function p_func);
+	// The table holds no argument descriptions: an empty MethodInfo for
+	// every id.
+	static MethodInfo get_info(Function p_func);
+	// Runs one built-in. r_error is set to ok first; its argument and
+	// expected fields are written only by a failure, which also sets r_ret
+	// (to nil or an explaining String). FUNC_MAX reports a failure and ids
+	// above it return silently, both leaving r_ret untouched.
+	static void call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error);
 };
 
 #endif // ZVSCRIPT_FUNCTIONS_H

@@ -1,0 +1,404 @@
+#include "modules/zvscript/zvscript.h"
+
+#include "core/class_db.h"
+#include "core/engine.h"
+#include "core/global_constants.h"
+#include "core/math/math_defs.h"
+#include "core/os/mutex.h"
+#include "core/os/thread.h"
+#include "core/project_settings.h"
+#include "core/script_debugger.h"
+#include "modules/zvscript/zvscript_parser.h"
+
+#include <limits>
+
+// --- Native class references ---
+
+ZVScriptNativeClass::ZVScriptNativeClass(const StringName &p_name) :
+		name(p_name) {
+}
+
+bool ZVScriptNativeClass::_get(const StringName &p_name, Variant &r_ret) const {
+	bool ok = false;
+	int value = ClassDB::get_integer_constant(name, p_name, &ok);
+	if (!ok) {
+		return false;
+	}
+	r_ret = value;
+	return true;
+}
+
+void ZVScriptNativeClass::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("new"), &ZVScriptNativeClass::_new);
+}
+
+Object *ZVScriptNativeClass::instance() {
+	// Asked first so that an unknown or abstract class answers null quietly;
+	// "new" makes the one report.
+	if (!ClassDB::class_exists(name) || !ClassDB::can_instance(name)) {
+		return nullptr;
+	}
+	return ClassDB::instance(name);
+}
+
+Variant ZVScriptNativeClass::_new() {
+	Object *o = instance();
+	if (!o) {
+		ERR_EXPLAIN("Class type: '" + String(name) + "' is not instantiable.");
+		ERR_FAIL_COND_V(!o, Variant());
+	}
+	Reference *ref = Object::cast_to<Reference>(o);
+	if (ref) {
+		// The first reference is taken here, so dropping the value frees it.
+		return Ref<Reference>(ref);
+	}
+	return Variant(o);
+}
+
+// --- Language object ---
+
+ZVScriptLanguage *ZVScriptLanguage::singleton = nullptr;
+
+ZVScriptLanguage::ZVScriptLanguage() {
+	// A refused second object keeps no mutex and no array; its destructor
+	// leaves the first object's singleton alone.
+	ERR_FAIL_COND(singleton);
+	singleton = this;
+
+	builtin_names.init = "_init";
+	builtin_names.notification = "_notification";
+	builtin_names.set = "_set";
+	builtin_names.get = "_get";
+	builtin_names.get_property_list = "_get_property_list";
+	builtin_names.script_source = "script/source";
+
+	mutex = Mutex::create(true);
+
+	int setting = _GLOBAL_DEF("debug/settings/zvscript/max_call_stack", MIN_CALL_STACK);
+	_call_depth_limit = setting < MIN_CALL_STACK ? int(MIN_CALL_STACK) : setting;
+	if (!ScriptDebugger::get_singleton()) {
+		return;
+	}
+	// One spare record; sized in 64 bits so the largest setting can't wrap.
+	_debug_call_stack = memnew_arr(CallLevel, uint64_t(_call_depth_limit) + 1);
+	_debug_call_stack_max = _debug_call_stack ? _call_depth_limit : 0;
+}
+
+ZVScriptLanguage::~ZVScriptLanguage() {
+	if (mutex) {
+		memdelete(mutex);
+		mutex = nullptr;
+	}
+	if (_debug_call_stack) {
+		memdelete_arr(_debug_call_stack);
+		_debug_call_stack = nullptr;
+	}
+	if (singleton == this) {
+		singleton = nullptr;
+	}
+	// The members go in reverse order of declaration: the names, then the
+	// function and script lists (each reports when not empty), the debugger
+	// strings and last the globals.
+}
+
+void ZVScriptLanguage::_add_global(const StringName &p_name, const Variant &p_value) {
+	const Map<StringName, int>::Element *E = global_map.find(p_name);
+	if (E) {
+		global_array.set(E->get(), p_value);
+	} else {
+		global_map[p_name] = global_array.size();
+		global_array.push_back(p_value);
+	}
+	global_array_ptr = global_array.ptrw();
+}
+
+void ZVScriptLanguage::init() {
+	for (int i = 0; i < GlobalConstants::get_global_constant_count(); i++) {
+		_add_global(StaticCString::create(GlobalConstants::get_global_constant_name(i)), GlobalConstants::get_global_constant_value(i));
+	}
+
+	_add_global("PI", Math_PI);
+	_add_global("TAU", Math_TAU);
+	_add_global("INF", double(std::numeric_limits<float>::infinity()));
+	_add_global("NAN", double(std::numeric_limits<float>::quiet_NaN()));
+
+	List<StringName> classes;
+	ClassDB::get_class_list(&classes);
+	for (const List<StringName>::Element *E = classes.front(); E; E = E->next()) {
+		StringName class_name = E->get();
+		String global = class_name;
+		if (global.begins_with("_")) {
+			global = global.substr(1, global.length() - 1);
+		}
+		if (global_map.has(global)) {
+			continue;
+		}
+		Ref<ZVScriptNativeClass> native = memnew(ZVScriptNativeClass(class_name));
+		_add_global(global, native);
+	}
+
+	// Singletons overwrite: a wrapper class "_Foo" yields to the singleton "Foo".
+	List<Engine::Singleton> singletons;
+	Engine::get_singleton()->get_singletons(&singletons);
+	for (const List<Engine::Singleton>::Element *E = singletons.front(); E; E = E->next()) {
+		_add_global(E->get().name, E->get().object);
+	}
+}
+
+void ZVScriptLanguage::add_global_constant(const StringName &p_variable, const Variant &p_value) {
+	_add_global(p_variable, p_value);
+}
+
+// --- Call stack and debugger entry ---
+
+bool ZVScriptLanguage::push_call_level(ZVScriptInstance *p_instance, ZVScriptFunction *p_function, Variant *p_stack, int *p_ip, int *p_line) {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (_debug_call_stack_pos >= _debug_call_stack_max) {
+		// Nothing is pushed and the caller won't pop, so the stepping depth
+		// is left alone as well.
+		_debug_error_text = "Stack Overflow (Stack Size: " + itos(_debug_call_stack_max) + ")";
+		if (debugger) {
+			debugger->debug(this);
+		}
+		return false;
+	}
+	if (debugger) {
+		debugger->function_entered();
+	}
+	CallLevel &level = _debug_call_stack[_debug_call_stack_pos];
+	level.stack = p_stack;
+	level.function = p_function;
+	level.instance = p_instance;
+	level.ip = p_ip;
+	level.line = p_line;
+	_debug_call_stack_pos++;
+	return true;
+}
+
+void ZVScriptLanguage::pop_call_level() {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (debugger) {
+		debugger->function_left();
+	}
+	if (_debug_call_stack_pos == 0) {
+		_debug_error_text = "Stack Underflow (Engine Bug)";
+		if (debugger) {
+			debugger->debug(this);
+		}
+		return;
+	}
+	_debug_call_stack_pos--;
+}
+
+const ZVScriptLanguage::CallLevel *ZVScriptLanguage::get_call_level(int p_level) const {
+	if (p_level < 0 || p_level >= _debug_call_stack_pos) {
+		return nullptr;
+	}
+	return &_debug_call_stack[_debug_call_stack_pos - p_level - 1];
+}
+
+bool ZVScriptLanguage::debug_break(const String &p_error, bool p_allow_continue) {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (!debugger || Thread::get_caller_id() != Thread::_main_thread_id) {
+		return false;
+	}
+	_debug_parse_err_line = -1;
+	_debug_parse_err_source = "";
+	_debug_error_text = p_error;
+	debugger->debug(this, p_allow_continue);
+	return true;
+}
+
+bool ZVScriptLanguage::debug_break_parse(const String &p_file, int p_line, const String &p_error) {
+	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
+	if (!debugger || Thread::get_caller_id() != Thread::_main_thread_id) {
+		return false;
+	}
+	_debug_parse_err_line = p_line;
+	_debug_parse_err_source = p_file;
+	_debug_error_text = p_error;
+	debugger->debug(this, false);
+	return true;
+}
+
+String ZVScriptLanguage::debug_get_error() const {
+	return _debug_error_text;
+}
+
+// --- Frame ---
+
+void ZVScriptLanguage::frame() {
+	if (!profiling_enabled.load(std::memory_order_relaxed)) {
+		return;
+	}
+	MutexLock lock(mutex);
+	// Each function's frame counters roll over here once the function
+	// records exist; until then the list is always empty.
+}
+
+// --- Validation ---
+
+bool ZVScriptLanguage::validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, List<String> *r_functions) const {
+	ZVScriptParser parser;
+	Error err = parser.parse(p_script, p_path.get_base_dir(), true, p_path, false);
+	if (err) {
+		r_line_error = parser.get_error_line();
+		r_col_error = parser.get_error_column();
+		r_test_error = parser.get_error();
+		return false;
+	}
+	const ZVScriptParser::ClassNode *root = parser.get_parse_tree();
+	ERR_FAIL_COND_V(!root, false);
+
+	// Keyed by line: a later function on the same line replaces the earlier.
+	Map<int, String> by_line;
+	for (int i = 0; i < root->functions.size(); i++) {
+		by_line[root->functions[i]->line] = root->functions[i]->name;
+	}
+	for (int i = 0; i < root->static_functions.size(); i++) {
+		by_line[root->static_functions[i]->line] = root->static_functions[i]->name;
+	}
+	if (!r_functions) {
+		return true;
+	}
+	for (const Map<int, String>::Element *E = by_line.front(); E; E = E->next()) {
+		r_functions->push_back(E->get() + ":" + itos(E->key()));
+	}
+	return true;
+}
+
+// --- Fixed answers ---
+
+String ZVScriptLanguage::get_name() const {
+	return "ZVScript";
+}
+
+String ZVScriptLanguage::get_type() const {
+	return "ZVScript";
+}
+
+String ZVScriptLanguage::get_extension() const {
+	return "zv";
+}
+
+Error ZVScriptLanguage::execute_file(const String &p_path) {
+	return OK;
+}
+
+void ZVScriptLanguage::finish() {
+}
+
+bool ZVScriptLanguage::is_using_templates() {
+	return true;
+}
+
+bool ZVScriptLanguage::has_named_classes() const {
+	return false;
+}
+
+bool ZVScriptLanguage::supports_builtin_mode() const {
+	return true;
+}
+
+bool ZVScriptLanguage::can_inherit_from_file() {
+	return true;
+}
+
+Error ZVScriptLanguage::complete_code(const String &p_code, const String &p_base_path, Object *p_owner, List<String> *r_options, bool &r_force, String &r_call_hint) {
+	return OK;
+}
+
+void ZVScriptLanguage::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("zv");
+}
+
+String ZVScriptLanguage::_get_indentation() const {
+	return "\t";
+}
+
+String ZVScriptLanguage::debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems, int p_max_depth) {
+	return "";
+}
+
+// --- Still to come: the script resource, editor services, reloading and
+// the debugger and profiler read-outs. Until they land these answer
+// neutrally: nothing found, nothing listed, nothing done. ---
+
+void ZVScriptLanguage::get_reserved_words(List<String> *p_words) const {
+}
+
+void ZVScriptLanguage::get_comment_delimiters(List<String> *p_delimiters) const {
+}
+
+void ZVScriptLanguage::get_string_delimiters(List<String> *p_delimiters) const {
+}
+
+Ref<Script> ZVScriptLanguage::get_template(const String &p_class_name, const String &p_base_class_name) const {
+	return Ref<Script>();
+}
+
+Script *ZVScriptLanguage::create_script() const {
+	return nullptr;
+}
+
+int ZVScriptLanguage::find_function(const String &p_function, const String &p_code) const {
+	return -1;
+}
+
+String ZVScriptLanguage::make_function(const String &p_class, const String &p_name, const PoolStringArray &p_args) const {
+	return "";
+}
+
+void ZVScriptLanguage::auto_indent_code(String &p_code, int p_from_line, int p_to_line) const {
+}
+
+int ZVScriptLanguage::debug_get_stack_level_count() const {
+	return 0;
+}
+
+int ZVScriptLanguage::debug_get_stack_level_line(int p_level) const {
+	return 0;
+}
+
+String ZVScriptLanguage::debug_get_stack_level_function(int p_level) const {
+	return "";
+}
+
+String ZVScriptLanguage::debug_get_stack_level_source(int p_level) const {
+	return "";
+}
+
+void ZVScriptLanguage::debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
+}
+
+void ZVScriptLanguage::debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
+}
+
+void ZVScriptLanguage::debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
+}
+
+void ZVScriptLanguage::reload_all_scripts() {
+}
+
+void ZVScriptLanguage::reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) {
+}
+
+void ZVScriptLanguage::get_public_functions(List<MethodInfo> *p_functions) const {
+}
+
+void ZVScriptLanguage::get_public_constants(List<Pair<String, Variant>> *p_constants) const {
+}
+
+void ZVScriptLanguage::profiling_start() {
+}
+
+void ZVScriptLanguage::profiling_stop() {
+}
+
+int ZVScriptLanguage::profiling_get_accumulated_data(ProfilingInfo *p_info_arr, int p_info_max) {
+	return 0;
+}
+
+int ZVScriptLanguage::profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) {
+	return 0;
+}

@@ -1,0 +1,193 @@
+#ifndef ZVSCRIPT_H
+#define ZVSCRIPT_H
+
+// The ZVScript language object and the value by which scripts name an
+// engine class.
+
+#include "core/map.h"
+#include "core/reference.h"
+#include "core/script_language.h"
+#include "core/self_list.h"
+
+#include <atomic>
+
+class Mutex;
+class ZVScript;
+class ZVScriptFunction;
+class ZVScriptInstance;
+
+// What an engine class's name evaluates to in a script: its integer
+// constants read as properties, and "new" makes a bare engine object.
+class ZVScriptNativeClass : public Reference {
+	ZVCLASS(ZVScriptNativeClass, Reference);
+
+	StringName name;
+
+protected:
+	// Only the class's integer constants (parents' included) answer.
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	static void _bind_methods();
+
+public:
+	const StringName &get_name() const { return name; }
+	// The script method "new": a Reference comes back counted, any other
+	// object as a plain value its caller owns; Nil with a report when the
+	// class can't be instanced.
+	Variant _new();
+	// A new object of the class, or null without a report; the caller owns it.
+	Object *instance();
+
+	explicit ZVScriptNativeClass(const StringName &p_name);
+};
+
+class ZVScriptLanguage : public ScriptLanguage {
+public:
+	// One debugger call-stack record; it owns nothing. Plain data, so the
+	// array is neither constructed nor touched before a level is pushed.
+	struct CallLevel {
+		Variant *stack;
+		ZVScriptFunction *function;
+		ZVScriptInstance *instance;
+		int *ip;
+		int *line;
+	};
+
+	// The names by which scripts reach their special methods and source.
+	struct BuiltinNames {
+		StringName init;
+		StringName notification;
+		StringName set;
+		StringName get;
+		StringName get_property_list;
+		StringName script_source;
+	};
+
+	// The smallest call-depth limit; a lower setting is raised to it.
+	enum {
+		MIN_CALL_STACK = 1024
+	};
+
+private:
+	static ZVScriptLanguage *singleton;
+
+	// Readers index this directly; refreshed after every write, since a
+	// copy-on-write of global_array may move its buffer.
+	Variant *global_array_ptr = nullptr;
+	Vector<Variant> global_array;
+	Map<StringName, int> global_map;
+
+	int _debug_parse_err_line = -1;
+	String _debug_parse_err_source;
+	String _debug_error_text;
+
+public:
+	// Number of call levels pushed.
+	int _debug_call_stack_pos = 0;
+
+private:
+	// 0 when no debugger existed at construction (or the array could not
+	// be had); the array then is null.
+	int _debug_call_stack_max = 0;
+	CallLevel *_debug_call_stack = nullptr;
+	// The setting, raised to MIN_CALL_STACK: the depth at which a runaway
+	// recursion stops, with or without a debugger.
+	int _call_depth_limit = MIN_CALL_STACK;
+
+public:
+	// Recursive; guards scripts, functions and the functions' profile
+	// counters. Null only on a language refused as a second one.
+	Mutex *mutex = nullptr;
+	SelfList<ZVScript>::List scripts;
+	SelfList<ZVScriptFunction>::List functions;
+	// Read without the lock by the VM on any thread.
+	std::atomic<bool> profiling_enabled{ false };
+	BuiltinNames builtin_names;
+
+	static ZVScriptLanguage *get_singleton() { return singleton; }
+
+	// --- Globals ---
+
+	const Variant *get_global_array() const { return global_array_ptr; }
+	int get_global_array_size() const { return global_array.size(); }
+	const Map<StringName, int> &get_global_map() const { return global_map; }
+	// Overwrites an existing name in place (its index is kept); a new name
+	// takes the next index.
+	void _add_global(const StringName &p_name, const Variant &p_value);
+
+	// --- Debugger call stack (main thread, while a debugger exists) ---
+
+	// False when the stack is full: the overflow went to the debugger and
+	// nothing was pushed, so the caller must not pop for this call.
+	bool push_call_level(ZVScriptInstance *p_instance, ZVScriptFunction *p_function, Variant *p_stack, int *p_ip, int *p_line);
+	void pop_call_level();
+	int get_call_stack_capacity() const { return _debug_call_stack_max; }
+	int get_call_depth_limit() const { return _call_depth_limit; }
+	// The record of level p_level counted from the innermost call; null
+	// outside 0 .. _debug_call_stack_pos - 1.
+	const CallLevel *get_call_level(int p_level) const;
+
+	// Both enter the debugger only on the main thread while one exists,
+	// and answer whether they did.
+	bool debug_break(const String &p_error, bool p_allow_continue = true);
+	bool debug_break_parse(const String &p_file, int p_line, const String &p_error);
+	int get_debug_parse_error_line() const { return _debug_parse_err_line; }
+	const String &get_debug_parse_error_source() const { return _debug_parse_err_source; }
+
+	// --- ScriptLanguage ---
+
+	String get_name() const override;
+	void init() override;
+	String get_type() const override;
+	String get_extension() const override;
+	Error execute_file(const String &p_path) override;
+	void finish() override;
+
+	void get_reserved_words(List<String> *p_words) const override;
+	void get_comment_delimiters(List<String> *p_delimiters) const override;
+	void get_string_delimiters(List<String> *p_delimiters) const override;
+	Ref<Script> get_template(const String &p_class_name, const String &p_base_class_name) const override;
+	bool is_using_templates() override;
+	bool validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path = "", List<String> *r_functions = nullptr) const override;
+	Script *create_script() const override;
+	bool has_named_classes() const override;
+	bool supports_builtin_mode() const override;
+	bool can_inherit_from_file() override;
+	int find_function(const String &p_function, const String &p_code) const override;
+	String make_function(const String &p_class, const String &p_name, const PoolStringArray &p_args) const override;
+	Error complete_code(const String &p_code, const String &p_base_path, Object *p_owner, List<String> *r_options, bool &r_force, String &r_call_hint) override;
+	void auto_indent_code(String &p_code, int p_from_line, int p_to_line) const override;
+	void add_global_constant(const StringName &p_variable, const Variant &p_value) override;
+
+	String debug_get_error() const override;
+	int debug_get_stack_level_count() const override;
+	int debug_get_stack_level_line(int p_level) const override;
+	String debug_get_stack_level_function(int p_level) const override;
+	String debug_get_stack_level_source(int p_level) const override;
+	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
+	void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
+	void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
+	String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems = -1, int p_max_depth = -1) override;
+
+	void reload_all_scripts() override;
+	void reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	void get_public_functions(List<MethodInfo> *p_functions) const override;
+	void get_public_constants(List<Pair<String, Variant>> *p_constants) const override;
+
+	void profiling_start() override;
+	void profiling_stop() override;
+	int profiling_get_accumulated_data(ProfilingInfo *p_info_arr, int p_info_max) override;
+	int profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) override;
+
+	void frame() override;
+
+	// The indentation unit of generated and re-indented code.
+	virtual String _get_indentation() const;
+
+	ZVScriptLanguage();
+	~ZVScriptLanguage() override;
+	ZVScriptLanguage(const ZVScriptLanguage &) = delete;
+	ZVScriptLanguage &operator=(const ZVScriptLanguage &) = delete;
+};
+
+#endif // ZVSCRIPT_H
