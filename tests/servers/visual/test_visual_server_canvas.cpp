@@ -509,12 +509,13 @@ TEST_F(RasterServer, ShadowBufferFollowsSizeAndSwitch) {
 	vs->canvas_light_set_shadow_enabled(cl, true);
 	EXPECT_EQ(fake->calls().count("canvas_light_shadow_buffer_create"), 1);
 	EXPECT_EQ(fake->calls().named("canvas_light_shadow_buffer_create")[0].args[0], Variant(64));
-	RID first = light(cl)->shadow_buffer;
+	// By id: the freed buffer's record may be reused at the same address.
+	uint32_t first = light(cl)->shadow_buffer.get_id();
 
 	fake->calls().clear();
 	vs->canvas_light_set_shadow_buffer_size(cl, 16384);
 	EXPECT_EQ(names(), (std::vector<std::string>{ "free", "canvas_light_shadow_buffer_create" }));
-	EXPECT_NE(light(cl)->shadow_buffer, first);
+	EXPECT_NE(light(cl)->shadow_buffer.get_id(), first);
 	EXPECT_EQ(light(cl)->shadow_buffer_size, 16384);
 
 	fake->calls().clear();
