@@ -734,6 +734,15 @@ void VisualServerCanvas::canvas_light_set_shadow_smooth(RID p_light, float p_smo
 
 // --- Light occluders ---
 
+void VisualServerCanvas::_leave_polygon(RasterizerCanvas::LightOccluderInstance *p_occluder) {
+	if (p_occluder->polygon.is_valid()) {
+		LightOccluderPolygon *occluder_poly = occluder_polygon_owner.get(p_occluder->polygon);
+		if (occluder_poly) {
+			occluder_poly->owners.erase(p_occluder);
+		}
+	}
+}
+
 RID VisualServerCanvas::canvas_light_occluder_create() {
 	RasterizerCanvas::LightOccluderInstance *occluder = memnew(RasterizerCanvas::LightOccluderInstance);
 	return occluder_owner.create_rid(occluder);
@@ -754,12 +763,7 @@ void VisualServerCanvas::canvas_light_occluder_set_enabled(RID p_occluder, bool 
 void VisualServerCanvas::canvas_light_occluder_set_polygon(RID p_occluder, RID p_polygon) {
 	RasterizerCanvas::LightOccluderInstance *occluder = occluder_owner.get(p_occluder);
 	ERR_FAIL_COND(!occluder);
-	if (occluder->polygon.is_valid()) {
-		LightOccluderPolygon *occluder_poly = occluder_polygon_owner.get(occluder->polygon);
-		if (occluder_poly) {
-			occluder_poly->owners.erase(occluder);
-		}
-	}
+	_leave_polygon(occluder);
 	occluder->polygon = p_polygon;
 	occluder->polygon_buffer = RID();
 	if (!p_polygon.is_valid()) {
@@ -907,12 +911,7 @@ bool VisualServerCanvas::free(RID p_rid) {
 	} else if (occluder_owner.owns_rid(p_rid)) {
 		RasterizerCanvas::LightOccluderInstance *occluder = occluder_owner.get(p_rid);
 		ERR_FAIL_COND_V(!occluder, true);
-		if (occluder->polygon.is_valid()) {
-			LightOccluderPolygon *occluder_poly = occluder_polygon_owner.get(occluder->polygon);
-			if (occluder_poly) {
-				occluder_poly->owners.erase(occluder);
-			}
-		}
+		_leave_polygon(occluder);
 		if (canvas_owner.owns_rid(occluder->canvas)) {
 			canvas_owner.getornull(occluder->canvas)->occluders.erase(occluder);
 		}

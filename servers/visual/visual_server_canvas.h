@@ -210,6 +210,8 @@ private:
 	// An unknown p_canvas leaves p_what on none.
 	template <class T>
 	void _move_to_canvas(T *p_what, Set<T *> Canvas::*p_set, RID p_canvas);
+	// Takes p_occluder off its polygon's list of owners.
+	void _leave_polygon(RasterizerCanvas::LightOccluderInstance *p_occluder);
 
 	void _clear_lists();
 	void _render_lists(const Color &p_modulate, RasterizerCanvas::Light *p_lights, RasterizerCanvas::Light *p_masked_lights);
