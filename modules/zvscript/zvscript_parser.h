@@ -478,6 +478,8 @@ private:
 	bool _parse_export_type_hints(ClassNode *p_class, Variant::Type p_type);
 	bool _parse_export_numeric_hint(Variant::Type p_type);
 	bool _parse_export_range();
+	// Reads ", number" onto the hint; r_closed instead when ')' ends it.
+	bool _parse_export_range_bound(const char *p_error, bool &r_closed);
 	bool _parse_export_name_list(const char *p_expected_string, const char *p_expected_separator);
 	bool _parse_export_string_hint(ClassNode *p_class);
 	bool _parse_export_constant_hint(ClassNode *p_class);
