@@ -461,6 +461,8 @@ private:
 	BlockNode *_new_nested_block(BlockNode *p_parent);
 	void _parse_pattern_block(BlockNode *p_block, Vector<PatternBranchNode *> &p_branches, bool p_static);
 	PatternNode *_parse_pattern(bool p_static);
+	// Both kinds keep the rest marker in the pattern's array.
+	bool _parse_rest_pattern(PatternNode *p_pattern, ZVScriptTokenizer::Token p_close, const char *p_error);
 	bool _parse_array_pattern(PatternNode *p_pattern, bool p_static);
 	bool _parse_dictionary_pattern(PatternNode *p_pattern, bool p_static);
 	void _generate_pattern(PatternNode *p_pattern, Node *p_node_to_match, Node *&p_resulting_node, Map<StringName, Node *> &p_bindings);
@@ -478,6 +480,8 @@ private:
 	bool _parse_export_type_hints(ClassNode *p_class, Variant::Type p_type);
 	bool _parse_export_numeric_hint(Variant::Type p_type);
 	bool _parse_export_range();
+	// Reads ", number" onto the hint; r_closed instead when ')' ends it.
+	bool _parse_export_range_bound(const char *p_error, bool &r_closed);
 	bool _parse_export_name_list(const char *p_expected_string, const char *p_expected_separator);
 	bool _parse_export_string_hint(ClassNode *p_class);
 	bool _parse_export_constant_hint(ClassNode *p_class);

@@ -574,6 +574,26 @@ ZVScriptParser::PatternNode *ZVScriptParser::_parse_pattern(bool p_static) {
 	return pattern;
 }
 
+// The rest marker ".." may only stand last; on success the closing token is
+// consumed, as the end of the pattern's loop would.
+bool ZVScriptParser::_parse_rest_pattern(PatternNode *p_pattern, ZVScriptTokenizer::Token p_close, const char *p_error) {
+	tokenizer->advance(2);
+	PatternNode *rest = new PatternNode;
+	_link_node(rest);
+	rest->pt_type = PatternNode::PT_IGNORE_REST;
+	p_pattern->array.push_back(rest);
+	if (tokenizer->get_token() == TK::TK_COMMA && tokenizer->get_token(1) == p_close) {
+		tokenizer->advance(2);
+		return true;
+	}
+	if (tokenizer->get_token() == p_close) {
+		tokenizer->advance();
+		return true;
+	}
+	_set_error(p_error);
+	return false;
+}
+
 bool ZVScriptParser::_parse_array_pattern(PatternNode *p_pattern, bool p_static) {
 	while (tokenizer->get_token() != TK::TK_BRACKET_CLOSE) {
 		// Every element adds one level to the lowered condition.
@@ -582,20 +602,7 @@ bool ZVScriptParser::_parse_array_pattern(PatternNode *p_pattern, bool p_static)
 			return false;
 		}
 		if (tokenizer->get_token() == TK::TK_PERIOD && tokenizer->get_token(1) == TK::TK_PERIOD) {
-			tokenizer->advance(2);
-			PatternNode *rest = new PatternNode;
-			_link_node(rest);
-			rest->pt_type = PatternNode::PT_IGNORE_REST;
-			p_pattern->array.push_back(rest);
-			if (tokenizer->get_token() == TK::TK_COMMA && tokenizer->get_token(1) == TK::TK_BRACKET_CLOSE) {
-				tokenizer->advance(2);
-				return true;
-			}
-			if (tokenizer->get_token() == TK::TK_BRACKET_CLOSE) {
-				break;
-			}
-			_set_error("'..' pattern only allowed at the end of an array pattern");
-			return false;
+			return _parse_rest_pattern(p_pattern, TK::TK_BRACKET_CLOSE, "'..' pattern only allowed at the end of an array pattern");
 		}
 		PatternNode *element = _parse_pattern(p_static);
 		if (!element) {
@@ -620,20 +627,7 @@ bool ZVScriptParser::_parse_dictionary_pattern(PatternNode *p_pattern, bool p_st
 			return false;
 		}
 		if (tokenizer->get_token() == TK::TK_PERIOD && tokenizer->get_token(1) == TK::TK_PERIOD) {
-			tokenizer->advance(2);
-			PatternNode *rest = new PatternNode;
-			_link_node(rest);
-			rest->pt_type = PatternNode::PT_IGNORE_REST;
-			p_pattern->array.push_back(rest);
-			if (tokenizer->get_token() == TK::TK_COMMA && tokenizer->get_token(1) == TK::TK_BRACE_CLOSE) {
-				tokenizer->advance(2);
-				return true;
-			}
-			if (tokenizer->get_token() == TK::TK_BRACE_CLOSE) {
-				break;
-			}
-			_set_error("'..' pattern only allowed at the end of a dictionary pattern");
-			return false;
+			return _parse_rest_pattern(p_pattern, TK::TK_BRACE_CLOSE, "'..' pattern only allowed at the end of a dictionary pattern");
 		}
 		Node *key = _parse_and_reduce_expression(p_pattern, p_static);
 		if (!key) {

@@ -563,21 +563,20 @@ bool ZVScriptParser::_parse_export_range() {
 		return false;
 	}
 	pending_export.hint_string = number;
-	if (tokenizer->get_token() == TK::TK_PARENTHESIS_CLOSE) {
+	bool closed = false;
+	if (!_parse_export_range_bound("Expected a number as upper bound in numeric range hint.", closed)) {
+		return false;
+	}
+	if (closed) {
 		pending_export.hint_string = "0," + pending_export.hint_string;
 		return true;
 	}
-	if (tokenizer->get_token() != TK::TK_COMMA) {
-		_set_error("Expected ',' or ')' in numeric range hint.");
-		return false;
-	}
-	tokenizer->advance();
-	if (!read_range_number(tokenizer, number)) {
-		_set_error("Expected a number as upper bound in numeric range hint.");
-		return false;
-	}
-	pending_export.hint_string += "," + number;
-	if (tokenizer->get_token() == TK::TK_PARENTHESIS_CLOSE) {
+	return _parse_export_range_bound("Expected a number as step in numeric range hint.", closed);
+}
+
+bool ZVScriptParser::_parse_export_range_bound(const char *p_error, bool &r_closed) {
+	r_closed = tokenizer->get_token() == TK::TK_PARENTHESIS_CLOSE;
+	if (r_closed) {
 		return true;
 	}
 	if (tokenizer->get_token() != TK::TK_COMMA) {
@@ -585,8 +584,9 @@ bool ZVScriptParser::_parse_export_range() {
 		return false;
 	}
 	tokenizer->advance();
+	String number;
 	if (!read_range_number(tokenizer, number)) {
-		_set_error("Expected a number as step in numeric range hint.");
+		_set_error(p_error);
 		return false;
 	}
 	pending_export.hint_string += "," + number;

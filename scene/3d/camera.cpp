@@ -1,41 +1,30 @@
 #include "scene/3d/camera.h"
 
-#include "scene/main/viewport.h"
+#include "scene/3d/viewport_slot.h"
 #include "servers/visual_server.h"
 
+static const ViewportSlot<Camera> slot = {
+	&Viewport::_camera_add,
+	&Viewport::_camera_remove,
+	&Viewport::_camera_set,
+	&Viewport::_camera_make_next_current,
+	&Viewport::get_camera,
+};
+
 void Camera::_notification(int p_what) {
-	switch (p_what) {
-		case NOTIFICATION_ENTER_WORLD: {
-			bool first = get_viewport()->_camera_add(this);
-			if (current || first) {
-				make_current();
-			}
-		} break;
-		case NOTIFICATION_EXIT_WORLD: {
-			if (is_current()) {
-				clear_current();
-				current = true; // reclaims the viewport when it comes back
-			} else {
-				current = false;
-			}
-			get_viewport()->_camera_remove(this);
-		} break;
-	}
+	slot.notification(this, current, p_what);
 }
 
 void Camera::make_current() {
-	current = true;
-	if (is_inside_tree()) {
-		get_viewport()->_camera_set(this);
-	}
+	slot.make_current(this, current);
 }
 
 void Camera::clear_current() {
-	current = false;
-	if (is_inside_tree() && get_viewport()->get_camera() == this) {
-		get_viewport()->_camera_set(nullptr);
-		get_viewport()->_camera_make_next_current(this);
-	}
+	slot.clear_current(this, current);
+}
+
+bool Camera::is_current() const {
+	return slot.is_current(this, current);
 }
 
 void Camera::set_current(bool p_current) {
@@ -44,13 +33,6 @@ void Camera::set_current(bool p_current) {
 	} else {
 		clear_current();
 	}
-}
-
-bool Camera::is_current() const {
-	if (is_inside_tree()) {
-		return get_viewport()->get_camera() == this;
-	}
-	return current;
 }
 
 // The projection model is not built yet: say so instead of answering a

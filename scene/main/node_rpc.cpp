@@ -29,6 +29,24 @@ int _receipt_mode(const Map<StringName, Node::RPCMode> &p_table, const StringNam
 	return _from_script_mode(p_set ? p_script->get_rset_mode(p_name) : p_script->get_rpc_mode(p_name));
 }
 
+// Whether p_mode lets a call or set from p_from in. r_known turns false
+// for a mode outside the names, which the caller reports.
+bool _receipt_allowed(const Node *p_node, int p_mode, int p_from, bool &r_known) {
+	switch (p_mode) {
+		case Node::RPC_MODE_DISABLED:
+			return false;
+		case Node::RPC_MODE_REMOTE:
+		case Node::RPC_MODE_SYNC:
+			return true;
+		case Node::RPC_MODE_MASTER:
+			return p_node->is_network_master();
+		case Node::RPC_MODE_SLAVE:
+			return !p_node->is_network_master() && p_from == p_node->get_network_master();
+	}
+	r_known = false;
+	return false;
+}
+
 // How a send is carried out here: by the node, by its script only, or not.
 enum LocalAction {
 	LOCAL_NONE,
@@ -109,35 +127,21 @@ void Node::rset_config(const StringName &p_property, RPCMode p_mode) {
 }
 
 bool Node::can_call_rpc(const StringName &p_method, int p_from) const {
-	switch (_receipt_mode(data.rpc_methods, p_method, get_script_instance(), false)) {
-		case RPC_MODE_DISABLED:
-			return false;
-		case RPC_MODE_REMOTE:
-		case RPC_MODE_SYNC:
-			return true;
-		case RPC_MODE_MASTER:
-			return is_network_master();
-		case RPC_MODE_SLAVE:
-			return !is_network_master() && p_from == data.network_master;
+	bool known = true;
+	const bool allowed = _receipt_allowed(this, _receipt_mode(data.rpc_methods, p_method, get_script_instance(), false), p_from, known);
+	if (!known) {
+		ERR_PRINT("RPC from " + itos(p_from) + " on unauthorized method attempted: " + String(p_method) + " on base: " + String(Variant(this)));
 	}
-	ERR_PRINT("RPC from " + itos(p_from) + " on unauthorized method attempted: " + String(p_method) + " on base: " + String(Variant(this)));
-	return false;
+	return allowed;
 }
 
 bool Node::can_call_rset(const StringName &p_property, int p_from) const {
-	switch (_receipt_mode(data.rpc_properties, p_property, get_script_instance(), true)) {
-		case RPC_MODE_DISABLED:
-			return false;
-		case RPC_MODE_REMOTE:
-		case RPC_MODE_SYNC:
-			return true;
-		case RPC_MODE_MASTER:
-			return is_network_master();
-		case RPC_MODE_SLAVE:
-			return !is_network_master() && p_from == data.network_master;
+	bool known = true;
+	const bool allowed = _receipt_allowed(this, _receipt_mode(data.rpc_properties, p_property, get_script_instance(), true), p_from, known);
+	if (!known) {
+		ERR_PRINT("RSET from " + itos(p_from) + " on unauthorized property attempted: " + String(p_property) + " on base: " + String(Variant(this)));
 	}
-	ERR_PRINT("RSET from " + itos(p_from) + " on unauthorized property attempted: " + String(p_property) + " on base: " + String(Variant(this)));
-	return false;
+	return allowed;
 }
 
 // --- Sending ---

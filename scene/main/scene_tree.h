@@ -149,6 +149,9 @@ private:
 	bool _begin_pass(const StringName &p_group, Vector<Node *> &r_nodes);
 	void _end_pass();
 	bool _skip_in_pass(Node *p_node) const;
+	// One pass over the group in the order p_call_flags asks for.
+	template <class F>
+	void _pass_group(uint32_t p_call_flags, const StringName &p_group, F p_each);
 
 	// Hooks called by Node as nodes enter and leave.
 	void tree_changed();

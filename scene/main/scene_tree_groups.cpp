@@ -95,6 +95,25 @@ bool SceneTree::_skip_in_pass(Node *p_node) const {
 	return call_depth > 0 && call_skip.has(p_node);
 }
 
+template <class F>
+void SceneTree::_pass_group(uint32_t p_call_flags, const StringName &p_group, F p_each) {
+	Vector<Node *> nodes;
+	if (!_begin_pass(p_group, nodes)) {
+		return;
+	}
+	const bool reverse = p_call_flags & GROUP_CALL_REVERSE;
+	const int count = nodes.size();
+	Node *const *members = nodes.ptr();
+	for (int n = 0; n < count; n++) {
+		Node *node = members[reverse ? count - 1 - n : n];
+		if (_skip_in_pass(node)) {
+			continue;
+		}
+		p_each(node);
+	}
+	_end_pass();
+}
+
 void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_group, const StringName &p_function, VARIANT_ARG_LIST) {
 	Map<StringName, Group>::Element *E = group_map.find(p_group);
 	if (!E || E->get().nodes.empty()) {
@@ -118,18 +137,7 @@ void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_grou
 		return;
 	}
 
-	Vector<Node *> nodes;
-	if (!_begin_pass(p_group, nodes)) {
-		return;
-	}
-	const bool reverse = p_call_flags & GROUP_CALL_REVERSE;
-	const int count = nodes.size();
-	Node *const *members = nodes.ptr();
-	for (int n = 0; n < count; n++) {
-		Node *node = members[reverse ? count - 1 - n : n];
-		if (_skip_in_pass(node)) {
-			continue;
-		}
+	_pass_group(p_call_flags, p_group, [&](Node *node) {
 		if (!(p_call_flags & GROUP_CALL_REALTIME)) {
 			MessageQueue::get_singleton()->push_call(node, p_function, VARIANT_ARG_PASS);
 		} else if (p_call_flags & GROUP_CALL_MULTILEVEL) {
@@ -137,8 +145,7 @@ void SceneTree::call_group_flags(uint32_t p_call_flags, const StringName &p_grou
 		} else {
 			node->call(p_function, VARIANT_ARG_PASS);
 		}
-	}
-	_end_pass();
+	});
 }
 
 void SceneTree::call_group(const StringName &p_group, const StringName &p_function, VARIANT_ARG_LIST) {
@@ -146,25 +153,13 @@ void SceneTree::call_group(const StringName &p_group, const StringName &p_functi
 }
 
 void SceneTree::notify_group_flags(uint32_t p_call_flags, const StringName &p_group, int p_notification) {
-	Vector<Node *> nodes;
-	if (!_begin_pass(p_group, nodes)) {
-		return;
-	}
-	const bool reverse = p_call_flags & GROUP_CALL_REVERSE;
-	const int count = nodes.size();
-	Node *const *members = nodes.ptr();
-	for (int n = 0; n < count; n++) {
-		Node *node = members[reverse ? count - 1 - n : n];
-		if (_skip_in_pass(node)) {
-			continue;
-		}
+	_pass_group(p_call_flags, p_group, [&](Node *node) {
 		if (p_call_flags & GROUP_CALL_REALTIME) {
 			node->notification(p_notification);
 		} else {
 			MessageQueue::get_singleton()->push_notification(node, p_notification);
 		}
-	}
-	_end_pass();
+	});
 }
 
 void SceneTree::notify_group(const StringName &p_group, int p_notification) {
@@ -172,26 +167,14 @@ void SceneTree::notify_group(const StringName &p_group, int p_notification) {
 }
 
 void SceneTree::set_group_flags(uint32_t p_call_flags, const StringName &p_group, const String &p_name, const Variant &p_value) {
-	Vector<Node *> nodes;
-	if (!_begin_pass(p_group, nodes)) {
-		return;
-	}
 	const StringName name = p_name;
-	const bool reverse = p_call_flags & GROUP_CALL_REVERSE;
-	const int count = nodes.size();
-	Node *const *members = nodes.ptr();
-	for (int n = 0; n < count; n++) {
-		Node *node = members[reverse ? count - 1 - n : n];
-		if (_skip_in_pass(node)) {
-			continue;
-		}
+	_pass_group(p_call_flags, p_group, [&](Node *node) {
 		if (p_call_flags & GROUP_CALL_REALTIME) {
 			node->set(name, p_value);
 		} else {
 			MessageQueue::get_singleton()->push_set(node, name, p_value);
 		}
-	}
-	_end_pass();
+	});
 }
 
 void SceneTree::set_group(const StringName &p_group, const String &p_name, const Variant &p_value) {

@@ -570,6 +570,20 @@ void VisualServerCanvas::canvas_item_add_clip_ignore(RID p_item, bool p_ignore) 
 	_add_command(canvas_item, ci, false);
 }
 
+// Lights and occluders belong to at most one canvas, listed in its set.
+template <class T>
+void VisualServerCanvas::_move_to_canvas(T *p_what, Set<T *> Canvas::*p_set, RID p_canvas) {
+	if (canvas_owner.owns_rid(p_what->canvas)) {
+		(canvas_owner.getornull(p_what->canvas)->*p_set).erase(p_what);
+	}
+	if (!canvas_owner.owns_rid(p_canvas)) {
+		p_what->canvas = RID();
+		return;
+	}
+	p_what->canvas = p_canvas;
+	(canvas_owner.getornull(p_canvas)->*p_set).insert(p_what);
+}
+
 // --- Canvas lights ---
 
 RID VisualServerCanvas::canvas_light_create() {
@@ -581,15 +595,7 @@ RID VisualServerCanvas::canvas_light_create() {
 void VisualServerCanvas::canvas_light_attach_to_canvas(RID p_light, RID p_canvas) {
 	RasterizerCanvas::Light *clight = canvas_light_owner.get(p_light);
 	ERR_FAIL_COND(!clight);
-	if (canvas_owner.owns_rid(clight->canvas)) {
-		canvas_owner.getornull(clight->canvas)->lights.erase(clight);
-	}
-	if (!canvas_owner.owns_rid(p_canvas)) {
-		clight->canvas = RID();
-		return;
-	}
-	clight->canvas = p_canvas;
-	canvas_owner.getornull(p_canvas)->lights.insert(clight);
+	_move_to_canvas(clight, &Canvas::lights, p_canvas);
 }
 
 void VisualServerCanvas::canvas_light_set_enabled(RID p_light, bool p_enabled) {
@@ -728,6 +734,15 @@ void VisualServerCanvas::canvas_light_set_shadow_smooth(RID p_light, float p_smo
 
 // --- Light occluders ---
 
+void VisualServerCanvas::_leave_polygon(RasterizerCanvas::LightOccluderInstance *p_occluder) {
+	if (p_occluder->polygon.is_valid()) {
+		LightOccluderPolygon *occluder_poly = occluder_polygon_owner.get(p_occluder->polygon);
+		if (occluder_poly) {
+			occluder_poly->owners.erase(p_occluder);
+		}
+	}
+}
+
 RID VisualServerCanvas::canvas_light_occluder_create() {
 	RasterizerCanvas::LightOccluderInstance *occluder = memnew(RasterizerCanvas::LightOccluderInstance);
 	return occluder_owner.create_rid(occluder);
@@ -736,15 +751,7 @@ RID VisualServerCanvas::canvas_light_occluder_create() {
 void VisualServerCanvas::canvas_light_occluder_attach_to_canvas(RID p_occluder, RID p_canvas) {
 	RasterizerCanvas::LightOccluderInstance *occluder = occluder_owner.get(p_occluder);
 	ERR_FAIL_COND(!occluder);
-	if (canvas_owner.owns_rid(occluder->canvas)) {
-		canvas_owner.getornull(occluder->canvas)->occluders.erase(occluder);
-	}
-	if (!canvas_owner.owns_rid(p_canvas)) {
-		occluder->canvas = RID();
-		return;
-	}
-	occluder->canvas = p_canvas;
-	canvas_owner.getornull(p_canvas)->occluders.insert(occluder);
+	_move_to_canvas(occluder, &Canvas::occluders, p_canvas);
 }
 
 void VisualServerCanvas::canvas_light_occluder_set_enabled(RID p_occluder, bool p_enabled) {
@@ -756,12 +763,7 @@ void VisualServerCanvas::canvas_light_occluder_set_enabled(RID p_occluder, bool 
 void VisualServerCanvas::canvas_light_occluder_set_polygon(RID p_occluder, RID p_polygon) {
 	RasterizerCanvas::LightOccluderInstance *occluder = occluder_owner.get(p_occluder);
 	ERR_FAIL_COND(!occluder);
-	if (occluder->polygon.is_valid()) {
-		LightOccluderPolygon *occluder_poly = occluder_polygon_owner.get(occluder->polygon);
-		if (occluder_poly) {
-			occluder_poly->owners.erase(occluder);
-		}
-	}
+	_leave_polygon(occluder);
 	occluder->polygon = p_polygon;
 	occluder->polygon_buffer = RID();
 	if (!p_polygon.is_valid()) {
@@ -909,12 +911,7 @@ bool VisualServerCanvas::free(RID p_rid) {
 	} else if (occluder_owner.owns_rid(p_rid)) {
 		RasterizerCanvas::LightOccluderInstance *occluder = occluder_owner.get(p_rid);
 		ERR_FAIL_COND_V(!occluder, true);
-		if (occluder->polygon.is_valid()) {
-			LightOccluderPolygon *occluder_poly = occluder_polygon_owner.get(occluder->polygon);
-			if (occluder_poly) {
-				occluder_poly->owners.erase(occluder);
-			}
-		}
+		_leave_polygon(occluder);
 		if (canvas_owner.owns_rid(occluder->canvas)) {
 			canvas_owner.getornull(occluder->canvas)->occluders.erase(occluder);
 		}

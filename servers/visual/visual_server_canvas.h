@@ -207,6 +207,11 @@ private:
 	void _detach_from_parent(Item *p_item);
 	bool _is_ancestor_or_self(Item *p_item, Item *p_of);
 	void _push_children(Item *p_item);
+	// An unknown p_canvas leaves p_what on none.
+	template <class T>
+	void _move_to_canvas(T *p_what, Set<T *> Canvas::*p_set, RID p_canvas);
+	// Takes p_occluder off its polygon's list of owners.
+	void _leave_polygon(RasterizerCanvas::LightOccluderInstance *p_occluder);
 
 	void _clear_lists();
 	void _render_lists(const Color &p_modulate, RasterizerCanvas::Light *p_lights, RasterizerCanvas::Light *p_masked_lights);

@@ -35,56 +35,74 @@ void free_spaces(RID_Owner<S> &p_owner) {
 
 } // namespace
 
-// --- 3D ---
+// --- Spaces ---
 
-RID FakePhysicsServer::space_create() {
+template <class Server, class V, class State>
+RID FakePhysicsSpaces<Server, V, State>::space_create() {
 	calls.push_back("space_create");
 	return spaces.create_rid(memnew(Space));
 }
 
-void FakePhysicsServer::space_set_active(RID p_space, bool p_active) {
+template <class Server, class V, class State>
+void FakePhysicsSpaces<Server, V, State>::space_set_active(RID p_space, bool p_active) {
 	calls.push_back("space_set_active");
 	Space *space = get_space(p_space);
 	ERR_FAIL_COND(!space);
 	space->active = p_active;
 }
 
-PhysicsDirectSpaceState *FakePhysicsServer::space_get_direct_state(RID p_space) {
+template <class Server, class V, class State>
+State *FakePhysicsSpaces<Server, V, State>::space_get_direct_state(RID p_space) {
 	return get_space(p_space) ? &direct_state : nullptr;
 }
 
-void FakePhysicsServer::space_set_debug_contacts(RID p_space, int p_max_contacts) {
+template <class Server, class V, class State>
+void FakePhysicsSpaces<Server, V, State>::space_set_debug_contacts(RID p_space, int p_max_contacts) {
 	calls.push_back("space_set_debug_contacts");
 	Space *space = get_space(p_space);
 	ERR_FAIL_COND(!space);
 	space->debug_contacts = p_max_contacts;
 }
 
-Vector<Vector3> FakePhysicsServer::space_get_contacts(RID p_space) const {
+template <class Server, class V, class State>
+Vector<V> FakePhysicsSpaces<Server, V, State>::space_get_contacts(RID p_space) const {
 	Space *space = space_of(spaces, p_space);
-	ERR_FAIL_COND_V(!space, Vector<Vector3>());
+	ERR_FAIL_COND_V(!space, Vector<V>());
 	return space->contacts;
 }
 
-int FakePhysicsServer::space_get_contact_count(RID p_space) const {
+template <class Server, class V, class State>
+int FakePhysicsSpaces<Server, V, State>::space_get_contact_count(RID p_space) const {
 	Space *space = space_of(spaces, p_space);
 	ERR_FAIL_COND_V(!space, 0);
 	return space->contact_count;
 }
 
-void FakePhysicsServer::area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) {
+template <class Server, class V, class State>
+void FakePhysicsSpaces<Server, V, State>::area_set_param(RID p_area, typename Server::AreaParameter p_param, const Variant &p_value) {
 	Space *space = get_space(p_area);
 	ERR_FAIL_COND(!space);
 	space->area_params[p_param] = p_value;
 }
 
-void FakePhysicsServer::free(RID p_rid) {
+template <class Server, class V, class State>
+void FakePhysicsSpaces<Server, V, State>::free(RID p_rid) {
 	calls.push_back("free");
 	Space *space = get_space(p_rid);
 	ERR_FAIL_COND(!space);
 	spaces.release_rid(p_rid);
 	memdelete(space);
 }
+
+template <class Server, class V, class State>
+FakePhysicsSpaces<Server, V, State>::~FakePhysicsSpaces() {
+	free_spaces(spaces);
+}
+
+template class FakePhysicsSpaces<PhysicsServer, Vector3, FakeDirectSpaceState3D>;
+template class FakePhysicsSpaces<Physics2DServer, Vector2, FakeDirectSpaceState2D>;
+
+// --- 3D ---
 
 void FakePhysicsServer::init() {
 	log_to(logger, "3d init");
@@ -106,60 +124,7 @@ void FakePhysicsServer::finish() {
 	log_to(logger, "3d finish");
 }
 
-FakePhysicsServer::~FakePhysicsServer() {
-	free_spaces(spaces);
-}
-
 // --- 2D ---
-
-RID FakePhysics2DServer::space_create() {
-	calls.push_back("space_create");
-	return spaces.create_rid(memnew(Space));
-}
-
-void FakePhysics2DServer::space_set_active(RID p_space, bool p_active) {
-	calls.push_back("space_set_active");
-	Space *space = get_space(p_space);
-	ERR_FAIL_COND(!space);
-	space->active = p_active;
-}
-
-Physics2DDirectSpaceState *FakePhysics2DServer::space_get_direct_state(RID p_space) {
-	return get_space(p_space) ? &direct_state : nullptr;
-}
-
-void FakePhysics2DServer::space_set_debug_contacts(RID p_space, int p_max_contacts) {
-	calls.push_back("space_set_debug_contacts");
-	Space *space = get_space(p_space);
-	ERR_FAIL_COND(!space);
-	space->debug_contacts = p_max_contacts;
-}
-
-Vector<Vector2> FakePhysics2DServer::space_get_contacts(RID p_space) const {
-	Space *space = space_of(spaces, p_space);
-	ERR_FAIL_COND_V(!space, Vector<Vector2>());
-	return space->contacts;
-}
-
-int FakePhysics2DServer::space_get_contact_count(RID p_space) const {
-	Space *space = space_of(spaces, p_space);
-	ERR_FAIL_COND_V(!space, 0);
-	return space->contact_count;
-}
-
-void FakePhysics2DServer::area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) {
-	Space *space = get_space(p_area);
-	ERR_FAIL_COND(!space);
-	space->area_params[p_param] = p_value;
-}
-
-void FakePhysics2DServer::free(RID p_rid) {
-	calls.push_back("free");
-	Space *space = get_space(p_rid);
-	ERR_FAIL_COND(!space);
-	spaces.release_rid(p_rid);
-	memdelete(space);
-}
 
 void FakePhysics2DServer::init() {
 	log_to(logger, "2d init");
@@ -185,6 +150,3 @@ void FakePhysics2DServer::finish() {
 	log_to(logger, "2d finish");
 }
 
-FakePhysics2DServer::~FakePhysics2DServer() {
-	free_spaces(spaces);
-}

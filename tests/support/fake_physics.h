@@ -38,12 +38,14 @@ public:
 	bool intersect_ray(const Vector3 &p_from, const Vector3 &p_to, RayResult &r_result, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_pick_ray) override { return false; }
 };
 
-class FakePhysicsServer : public PhysicsServer {
-	FakeDirectSpaceState3D direct_state;
+// The spaces, calls and process info both fakes keep; `Server` is the
+// interface, `V` the contact point type, `State` the direct space state.
+template <class Server, class V, class State>
+class FakePhysicsSpaces : public Server {
+	State direct_state;
 
 public:
-	static FakePhysicsLogger logger;
-	typedef FakeSpace<Vector3> Space;
+	typedef FakeSpace<V> Space;
 
 	int info[3] = { 0 };
 	RID_Owner<Space> spaces;
@@ -53,56 +55,40 @@ public:
 
 	RID space_create() override;
 	void space_set_active(RID p_space, bool p_active) override;
-	PhysicsDirectSpaceState *space_get_direct_state(RID p_space) override;
+	State *space_get_direct_state(RID p_space) override;
 	void space_set_debug_contacts(RID p_space, int p_max_contacts) override;
-	Vector<Vector3> space_get_contacts(RID p_space) const override;
+	Vector<V> space_get_contacts(RID p_space) const override;
 	int space_get_contact_count(RID p_space) const override;
-	void area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) override;
+	void area_set_param(RID p_area, typename Server::AreaParameter p_param, const Variant &p_value) override;
 	void free(RID p_rid) override;
 
 	void set_active(bool p_active) override { calls.push_back(p_active ? "set_active true" : "set_active false"); }
+	int get_process_info(typename Server::ProcessInfo p_info) override { return info[p_info]; }
+
+	~FakePhysicsSpaces();
+};
+
+class FakePhysicsServer : public FakePhysicsSpaces<PhysicsServer, Vector3, FakeDirectSpaceState3D> {
+public:
+	static FakePhysicsLogger logger;
+
 	void init() override;
 	void step(float p_step) override;
 	void sync() override;
 	void flush_queries() override;
 	void finish() override;
-	int get_process_info(ProcessInfo p_info) override { return info[p_info]; }
-
-	~FakePhysicsServer();
 };
 
-class FakePhysics2DServer : public Physics2DServer {
-	FakeDirectSpaceState2D direct_state;
-
+class FakePhysics2DServer : public FakePhysicsSpaces<Physics2DServer, Vector2, FakeDirectSpaceState2D> {
 public:
 	static FakePhysicsLogger logger;
-	typedef FakeSpace<Vector2> Space;
 
-	int info[3] = { 0 };
-	RID_Owner<Space> spaces;
-	std::vector<std::string> calls;
-
-	Space *get_space(RID p_space) { return spaces.owns_rid(p_space) ? spaces.getornull(p_space) : nullptr; }
-
-	RID space_create() override;
-	void space_set_active(RID p_space, bool p_active) override;
-	Physics2DDirectSpaceState *space_get_direct_state(RID p_space) override;
-	void space_set_debug_contacts(RID p_space, int p_max_contacts) override;
-	Vector<Vector2> space_get_contacts(RID p_space) const override;
-	int space_get_contact_count(RID p_space) const override;
-	void area_set_param(RID p_area, AreaParameter p_param, const Variant &p_value) override;
-	void free(RID p_rid) override;
-
-	void set_active(bool p_active) override { calls.push_back(p_active ? "set_active true" : "set_active false"); }
 	void init() override;
 	void step(float p_step) override;
 	void sync() override;
 	void flush_queries() override;
 	void end_sync() override;
 	void finish() override;
-	int get_process_info(ProcessInfo p_info) override { return info[p_info]; }
-
-	~FakePhysics2DServer();
 };
 
 #endif // TESTS_SUPPORT_FAKE_PHYSICS_H
