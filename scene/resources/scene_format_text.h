@@ -1,0 +1,116 @@
+#ifndef SCENE_FORMAT_TEXT_H
+#define SCENE_FORMAT_TEXT_H
+
+// The engine's text format for scenes (".tscn") and other resources
+// (".tres"): a header tag, the external resources, the sub-resources, then
+// the main resource or the scene's nodes, connections and editable paths.
+
+#include "core/io/resource_loader.h"
+#include "core/object.h"
+#include "core/variant_parser.h"
+
+class FileAccess;
+class PackedScene;
+class SceneState;
+
+// Reads one text file, one external resource, sub-resource or main part per
+// poll. The tools and the converter use its header reading too.
+class ResourceInteractiveLoaderText : public ResourceInteractiveLoader {
+	ZVCLASS(ResourceInteractiveLoaderText, ResourceInteractiveLoader);
+
+public:
+	struct ExtResource {
+		String path; // resolved
+		String type; // the type hint
+	};
+
+private:
+	String file_path;
+	String resource_path;
+	String error_message;
+	FileAccess *file = nullptr;
+	VariantParser::StreamFile text_stream;
+	bool scene_file = false;
+	String main_type;
+	bool skip_resource_loading = false;
+	Map<int, ExtResource> external_by_id;
+	int steps_total = 0;
+	int steps_done = 0;
+	VariantParser::Tag current_tag;
+	int line_number = 1;
+	VariantParser::ResourceParser reference_parser;
+	List<Ref<Resource>> held_resources;
+	Error last_error = OK;
+	Ref<Resource> main_resource;
+	bool mark_translation_remapped = false;
+
+	friend class ResourceFormatLoaderText;
+
+	static Error _parse_ext_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	static Error _parse_sub_resources(void *p_self, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+
+	// Prints "<resource_path>:<line> - Parse Error: <error_message>".
+	void _report(const char *p_function) const;
+	// Sets last_error and the message, reports, and returns the error.
+	Error _fail(Error p_error, const String &p_message, const char *p_function);
+	// A relative path (no "://") joined to p_base's folder and localized.
+	static String _resolve(const String &p_path, const String &p_base);
+	// A new resource of a class the file names; null after a report.
+	Ref<Resource> _create_resource(const String &p_type);
+
+	Error _poll_ext_resource();
+	Error _poll_sub_resource();
+	Error _poll_main_resource();
+	Error _poll_nodes();
+	// Reads property lines into p_target (may be null) up to the next tag.
+	Error _read_properties(Resource *p_target);
+
+	bool _add_node(SceneState *p_state);
+	bool _add_connection(SceneState *p_state);
+	// Reads the tag after a connection or editable tag; false ends the
+	// scene (at its end with p_done set).
+	bool _next_scene_tag(bool &r_done);
+
+public:
+	void set_local_path(const String &p_local_path) override;
+	Ref<Resource> get_resource() override;
+	Error poll() override;
+	int get_stage() const override;
+	int get_stage_count() const override;
+	void set_translation_remapped(bool p_remapped) override;
+
+	// Reads the header (and the first section unless p_skip_first_tag);
+	// takes p_file over. The outcome is in last_error.
+	void open(FileAccess *p_file, bool p_skip_first_tag = false);
+	// The scene of the node section; null on failure with last_error set.
+	Ref<PackedScene> _parse_node_tag(VariantParser::ResourceParser &p_parser);
+	Error _parse_ext_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	Error _parse_sub_resource(VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+
+	// The class of the main resource from the header alone; empty when the
+	// header is not readable. Takes p_file over.
+	String recognize(FileAccess *p_file);
+
+	ResourceInteractiveLoaderText();
+	~ResourceInteractiveLoaderText();
+};
+
+// The loader plug-in for "tscn" and "tres" files.
+class ResourceFormatLoaderText : public ResourceFormatLoader {
+	// A reader named after p_path (localized), with no file yet.
+	static Ref<ResourceInteractiveLoaderText> _prepare_reader(const String &p_path);
+
+public:
+	static ResourceFormatLoaderText *singleton;
+
+	// Null when the file can't be opened; otherwise a reader whose header
+	// outcome shows in its first poll, and *r_error is OK.
+	Ref<ResourceInteractiveLoader> load_interactive(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	void get_recognized_extensions_for_type(const String &p_type, List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override;
+	// "PackedScene" for "tscn" without opening; the header's class for "tres".
+	String get_resource_type(const String &p_path) const override;
+};
+
+#endif // SCENE_FORMAT_TEXT_H
