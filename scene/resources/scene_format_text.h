@@ -90,6 +90,13 @@ public:
 	// The class of the main resource from the header alone; empty when the
 	// header is not readable. Takes p_file over.
 	String recognize(FileAccess *p_file);
+	// Appends the leading external resources' paths (with "::<type>" when
+	// p_add_types). Takes p_file over; the outcome is in last_error.
+	void get_dependencies(FileAccess *p_file, List<String> *p_dependencies, bool p_add_types);
+	// Rewrites the leading external resources through p_map into
+	// "<p_path>.depren", which then replaces p_path in one rename; on any
+	// failure p_path stays as it was and no temporary file is left.
+	Error rename_dependencies(FileAccess *p_file, const String &p_path, const Map<String, String> &p_map);
 
 	ResourceInteractiveLoaderText();
 	~ResourceInteractiveLoaderText();
@@ -111,6 +118,8 @@ public:
 	bool handles_type(const String &p_type) const override;
 	// "PackedScene" for "tscn" without opening; the header's class for "tres".
 	String get_resource_type(const String &p_path) const override;
+	void get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types = false) override;
+	Error rename_dependencies(const String &p_path, const Map<String, String> &p_map) override;
 };
 
 #endif // SCENE_FORMAT_TEXT_H
