@@ -6,7 +6,9 @@
 // the main resource or the scene's nodes, connections and editable paths.
 
 #include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/object.h"
+#include "core/set.h"
 #include "core/variant_parser.h"
 
 class FileAccess;
@@ -121,5 +123,58 @@ public:
 	void get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types = false) override;
 	Error rename_dependencies(const String &p_path, const Map<String, String> &p_map) override;
 };
+
+// The state of one text save: discovery, identifiers, writing.
+class ResourceFormatSaverTextInstance {
+	String file_local_path;
+	Ref<PackedScene> scene_to_save;
+	bool assign_sub_paths = false;
+	bool use_relative_paths = false;
+	bool bundle_all = false;
+	bool omit_editor_props = false;
+	FileAccess *out_file = nullptr;
+	Set<Ref<Resource>> resource_set;
+	List<Ref<Resource>> save_order;
+	Map<Ref<Resource>, int> external_ids;
+	Map<Ref<Resource>, int> internal_ids;
+
+	static String _write_resources(void *p_self, const Ref<Resource> &p_resource);
+	String _write_value(const Variant &p_value);
+
+	void _write_header(const Ref<Resource> &p_resource);
+	void _write_externals();
+	void _assign_subindices();
+	void _write_sections(const String &p_path);
+	void _write_properties(const Ref<Resource> &p_resource);
+	void _write_nodes();
+	void _write_connections_and_editables();
+
+public:
+	// Every resource p_value reaches, split into external and inline ones;
+	// inline ones come after what they refer to.
+	void _find_resources(const Variant &p_value, bool p_main = false);
+	// The text that stands for a reference to p_resource inside a value.
+	String _write_resource(const Ref<Resource> &p_resource);
+
+	// Writes "<p_path>.tmp" and puts it in place of p_path only when all
+	// of it was written: a failed save keeps the previous file.
+	Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0);
+};
+
+// The saver plug-in: "tscn" for packed scenes, "tres" for the rest.
+class ResourceFormatSaverText : public ResourceFormatSaver {
+public:
+	static ResourceFormatSaverText *singleton;
+
+	Error save(const String &p_path, const Ref<Resource> &p_resource, uint32_t p_flags = 0) override;
+	bool recognize(const Ref<Resource> &p_resource) const override;
+	void get_recognized_extensions(const Ref<Resource> &p_resource, List<String> *p_extensions) const override;
+
+	ResourceFormatSaverText();
+};
+
+// A property name as written left of " = ": bare when it is printable
+// ASCII without "=" or a double quote, else quoted and escaped.
+String _valprop(const String &p_name);
 
 #endif // SCENE_FORMAT_TEXT_H
