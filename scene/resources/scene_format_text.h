@@ -26,6 +26,22 @@ public:
 		String type; // the type hint
 	};
 
+	// Stands for a referenced resource while a file is converted: an
+	// external one carries "res://dummy<N>" as its path (outside the
+	// cache), an internal one its id as sub-index.
+	class DummyResource : public Resource {
+	public:
+		void set_dummy_path(const String &p_path) { _set_path_uncached(p_path); }
+	};
+
+	// The tables of one conversion.
+	struct DummyReadData {
+		Map<Ref<Resource>, int> external_indexes;
+		Map<int, Ref<Resource>> rev_external_resources;
+		Set<Ref<Resource>> resource_set;
+		Map<int, Ref<Resource>> dummies_by_id;
+	};
+
 private:
 	String file_path;
 	String resource_path;
@@ -60,6 +76,10 @@ private:
 	// A new resource of a class the file names; null after a report.
 	Ref<Resource> _create_resource(const String &p_type);
 
+	Error _binary_externals(FileAccess *p_out, VariantParser::ResourceParser &p_parser, DummyReadData &p_data);
+	Error _binary_section(FileAccess *p_out, FileAccess *p_bodies, VariantParser::ResourceParser &p_parser, DummyReadData &p_data, Vector<uint64_t> &r_offsets, Vector<uint64_t> &r_pointers);
+	Error _binary_scene(FileAccess *p_out, FileAccess *p_bodies, VariantParser::ResourceParser &p_parser, DummyReadData &p_data, Vector<uint64_t> &r_offsets, Vector<uint64_t> &r_pointers);
+
 	Error _poll_ext_resource();
 	Error _poll_sub_resource();
 	Error _poll_main_resource();
@@ -92,6 +112,15 @@ public:
 	// The class of the main resource from the header alone; empty when the
 	// header is not readable. Takes p_file over.
 	String recognize(FileAccess *p_file);
+
+	static Error _parse_ext_resource_dummys(void *p_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	static Error _parse_sub_resource_dummys(void *p_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	static Error _parse_ext_resource_dummy(DummyReadData *p_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	static Error _parse_sub_resource_dummy(DummyReadData *p_data, VariantParser::Stream *p_stream, Ref<Resource> &r_res, int &r_line, String &r_err_str);
+	// Writes the file read so far (open must have run) as a binary
+	// resource file at p_path, through temporary files: on failure p_path
+	// is left as it was.
+	Error save_as_binary(FileAccess *p_file, const String &p_path);
 	// Appends the leading external resources' paths (with "::<type>" when
 	// p_add_types). Takes p_file over; the outcome is in last_error.
 	void get_dependencies(FileAccess *p_file, List<String> *p_dependencies, bool p_add_types);
@@ -122,6 +151,10 @@ public:
 	String get_resource_type(const String &p_path) const override;
 	void get_dependencies(const String &p_path, List<String> *p_dependencies, bool p_add_types = false) override;
 	Error rename_dependencies(const String &p_path, const Map<String, String> &p_map) override;
+
+	// A text file as a binary resource file, without loading what it
+	// refers to.
+	static Error convert_file_to_binary(const String &p_src_path, const String &p_dst_path);
 };
 
 // The state of one text save: discovery, identifiers, writing.
