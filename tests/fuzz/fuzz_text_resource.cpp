@@ -2,7 +2,9 @@
 // ".tres": their type and dependencies, then loaded step by step. Their
 // classes are the core's own and the scene's; a scene that loads is
 // instanced. External paths reach only the in-memory file system, where
-// the input itself is the one file.
+// the input itself is the one file. Last the bytes are converted to a
+// binary file in a private temporary folder on disk (the conversion loads
+// nothing the text refers to).
 
 #include "fuzz_common.h"
 #include "fuzz_scene.h"
@@ -13,6 +15,12 @@
 #include "scene/main/node.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/scene_format_text.h"
+#include "support/unix_file_classes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <string>
 
 namespace {
 
@@ -33,6 +41,44 @@ void fuzz_load(ResourceFormatLoaderText &p_loader, const String &p_path, size_t 
 	}
 }
 
+std::string folder;
+
+void remove_private_folder() {
+	remove((folder + "/in.tscn").c_str());
+	rmdir(folder.c_str());
+}
+
+// A folder of this process's own, made once and removed at exit.
+const std::string &private_folder() {
+	static bool made = false;
+	if (!made) {
+		made = true;
+		char name[] = "/tmp/zelvo-fuzz-text-XXXXXX";
+		if (mkdtemp(name)) {
+			folder = name;
+			atexit(remove_private_folder);
+		}
+	}
+	return folder;
+}
+
+void fuzz_convert(const uint8_t *p_data, size_t p_size) {
+	if (private_folder().empty()) {
+		return;
+	}
+	std::string src = private_folder() + "/in.tscn";
+	std::string dst = private_folder() + "/out.res";
+	FILE *f = fopen(src.c_str(), "wb");
+	if (!f) {
+		return;
+	}
+	fwrite(p_data, 1, p_size, f);
+	fclose(f);
+	ScopedUnixFileClasses disk;
+	ResourceFormatLoaderText::convert_file_to_binary(String::utf8(src.c_str()), String::utf8(dst.c_str()));
+	remove(dst.c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
@@ -48,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
 	fuzz_load(loader, fuzz_register_file("/fuzz/file.tscn", p_data, p_size), p_size);
 	fuzz_load(loader, fuzz_register_file("/fuzz/file.tres", p_data, p_size), p_size);
+	fuzz_convert(p_data, p_size);
 	if (settings) {
 		memdelete(settings);
 	}
