@@ -124,3 +124,48 @@ TEST_F(TextSave, AFailedSaveKeepsThePreviousFile) {
 	EXPECT_EQ(saver.save("res://x.sct", res), ERR_FILE_UNRECOGNIZED);
 	EXPECT_FALSE(exists("x.sct"));
 }
+
+// Repeated sub-indices are replaced on the later resource, missing ones get
+// the largest taken plus 1; the bundle flag writes a resource with its own
+// file inline.
+TEST_F(TextSave, SubResourceIdsStayUniqueAndFlagsChangeTheForms) {
+	Ref<Resource> a, b, c;
+	a.instance();
+	b.instance();
+	c.instance();
+	a->set_subindex(4);
+	b->set_subindex(4); // repeated: the second one gets a new id
+	PropsNode *root = props(nullptr, "Root");
+	Array arr;
+	arr.push_back(a);
+	arr.push_back(b);
+	arr.push_back(c);
+	root->set_arr(arr);
+	Ref<PackedScene> scene = pack(root);
+	memdelete(root);
+
+	std::string out = save("ids.tscn", scene, ResourceSaver::FLAG_TAKE_OVER_SUBRESOURCE_PATHS);
+	EXPECT_NE(out.find("arr = [ SubResource( 4 ), SubResource( 5 ), SubResource( 6 ) ]"), std::string::npos) << out;
+	EXPECT_EQ(a->get_subindex(), 4);
+	EXPECT_EQ(b->get_subindex(), 5);
+	EXPECT_EQ(str(c->get_path()), "res://ids.tscn::6");
+
+	// A resource with a file of its own: external by default, inline when
+	// bundled.
+	Ref<Resource> own;
+	own.instance();
+	own->set_path("res://sub/own.tres");
+	Ref<Resource> holder;
+	holder.instance();
+	holder->set_meta("m", own);
+	EXPECT_NE(save("h.tres", holder).find("[ext_resource path=\"res://sub/own.tres\" type=\"Resource\" id=1]"), std::string::npos);
+	std::string bundled = save("h.tres", holder, ResourceSaver::FLAG_BUNDLE_RESOURCES);
+	EXPECT_EQ(bundled.find("ext_resource"), std::string::npos);
+	EXPECT_NE(bundled.find("[sub_resource type=\"Resource\""), std::string::npos);
+
+	ResourceFormatSaverTextInstance instance;
+	EXPECT_EQ(str(instance._write_resource(own)), "Resource( \"res://sub/own.tres\" )");
+	ErrorCapture capture;
+	EXPECT_EQ(str(instance._write_resource(Ref<Resource>(memnew(Resource)))), "null");
+	EXPECT_EQ(capture.last().text, "Resource was not pre cached for the resource section, bug?");
+}
