@@ -341,8 +341,8 @@ bool ResourceInteractiveLoaderText::_add_connection(SceneState *p_state) {
 	return true;
 }
 
-bool ResourceInteractiveLoaderText::_next_scene_tag(bool &r_done) {
-	last_error = VariantParser::parse_tag(&text_stream, line_number, error_message, current_tag, &reference_parser);
+bool ResourceInteractiveLoaderText::_next_scene_tag(VariantParser::ResourceParser &p_parser, bool &r_done) {
+	last_error = VariantParser::parse_tag(&text_stream, line_number, error_message, current_tag, &p_parser);
 	if (last_error == ERR_FILE_EOF) {
 		r_done = true;
 		return false;
@@ -399,7 +399,7 @@ Ref<PackedScene> ResourceInteractiveLoaderText::_parse_node_tag(VariantParser::R
 			_report("_parse_node_tag");
 			return Ref<PackedScene>();
 		}
-		if (!_next_scene_tag(done)) {
+		if (!_next_scene_tag(p_parser, done)) {
 			return done ? packed_scene : Ref<PackedScene>();
 		}
 	}

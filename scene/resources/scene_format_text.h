@@ -89,9 +89,9 @@ private:
 
 	bool _add_node(SceneState *p_state);
 	bool _add_connection(SceneState *p_state);
-	// Reads the tag after a connection or editable tag; false ends the
-	// scene (at its end with p_done set).
-	bool _next_scene_tag(bool &r_done);
+	// Reads the tag after a connection or editable tag with p_parser's
+	// references; false ends the scene (at its end with r_done set).
+	bool _next_scene_tag(VariantParser::ResourceParser &p_parser, bool &r_done);
 
 public:
 	void set_local_path(const String &p_local_path) override;

@@ -81,7 +81,10 @@ TEST_F(TextConvert, AScenesReferencesSurviveTheConversion) {
 			"[ext_resource path=\"a.tres\" type=\"Resource\" id=3]\n\n"
 			"[sub_resource type=\"Resource\" id=5]\nresource_name = \"five\"\n\n"
 			"[node name=\"Root\" type=\"PropsNode\"]\nres = SubResource( 5 )\n\n"
-			"[node name=\"A\" type=\"PropsNode\" parent=\".\"]\nres = ExtResource( 3 )\n");
+			"[node name=\"A\" type=\"PropsNode\" parent=\".\"]\nres = ExtResource( 3 )\n\n"
+			// a tag after a connection still refers through stand-ins
+			"[connection signal=\"fired\" from=\"A\" to=\".\" method=\"on_signal\"]\n"
+			"[node name=\"B\" type=\"PropsNode\" parent=\".\" unused=ExtResource( 7 )]\n");
 	// A resource already cached where a stand-in's path would be.
 	Ref<Resource> squatter;
 	squatter.instance();
