@@ -45,6 +45,9 @@ protected:
 
 	void _set_path(const String &p_path);
 	void _take_over_path(const String &p_path);
+	// The path alone, never entered in the cache: for stand-ins that only
+	// carry an identity and must not be found by others.
+	void _set_path_uncached(const String &p_path) { path = p_path; }
 
 public:
 	// Records "res" as the extension of Resource files.

@@ -179,9 +179,9 @@ String String::path_to(const String &p_path) const {
 		dst = dst.substr(dst_begin.length(), dst.length());
 	}
 
-	// Both now begin and end with "/".
-	Vector<String> src_dirs = src.substr(1, src.length() - 2).split("/");
-	Vector<String> dst_dirs = dst.substr(1, dst.length() - 2).split("/");
+	// Both now begin and end with "/"; a root has no directories at all.
+	Vector<String> src_dirs = src.substr(1, src.length() - 2).split("/", false);
+	Vector<String> dst_dirs = dst.substr(1, dst.length() - 2).split("/", false);
 
 	int common = 0;
 	while (common < src_dirs.size() && common < dst_dirs.size() && src_dirs[common] == dst_dirs[common]) {

@@ -119,6 +119,8 @@ TEST(StringPaths, RelativePaths) {
 		{ "C:\\a\\b", "C:/a/c", "../c/" },
 		{ "a/b", "c/d", "c/d" },
 		{ "a/b", "a/c", "../c/" },
+		{ "res://a/b", "res://", "../../" },
+		{ "res://", "res://a", "a/" },
 	};
 	for (const Case &c : dir_cases) {
 		SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
@@ -131,6 +133,7 @@ TEST(StringPaths, RelativePaths) {
 		{ "res://a/x.tscn", "res://a/b/y.png", "b/y.png" },
 		{ "C:/a/x.txt", "D:/b/y.txt", "D:/b/y.txt" },
 		{ "res://a\\x.tscn", "res://c\\y.png", "../c/y.png" },
+		{ "res://a/b/deep.tres", "res://y.tres", "../../y.tres" },
 	};
 	for (const Case &c : file_cases) {
 		SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
