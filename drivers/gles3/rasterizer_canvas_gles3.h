@@ -115,8 +115,8 @@ private:
 	Vector2 _screen_pixel_size() const;
 	void _set_scissor(const Item *p_clip_owner);
 	void _upload_cached_uniforms();
-	// Makes sure the stream buffers hold p_bytes / p_index_bytes; a larger
-	// draw gets a larger buffer rather than reading past the end.
+	// Make the vertex or index stream hold p_bytes: a draw larger than the
+	// setting gets a larger buffer rather than reading past the end.
 	void _reserve_stream(uint32_t p_bytes);
 	void _reserve_index_stream(uint32_t p_bytes);
 	void _bind_light_texture(const RID &p_texture);
