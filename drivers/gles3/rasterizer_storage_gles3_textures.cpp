@@ -74,19 +74,13 @@ struct LevelLayout {
 };
 
 Vector<LevelLayout> _level_layout(int p_width, int p_height, Image::Format p_format, int p_levels) {
+	// Image's own sizes: the data through level i ends where level i + 1 starts.
 	Vector<LevelLayout> layout;
-	int min_w = 1, min_h = 1;
-	Image::get_format_min_pixel_size(p_format, min_w, min_h);
-	int block = MAX(1, Image::get_format_block_size(p_format));
-	int w = p_width, h = p_height, offset = 0;
+	int offset = 0;
 	for (int i = 0; i < p_levels; i++) {
-		int bw = (w + block - 1) / block * block;
-		int bh = (h + block - 1) / block * block;
-		int size = (bw * bh * Image::get_format_pixel_size(p_format)) >> Image::get_format_pixel_rshift(p_format);
-		layout.push_back({ offset, size });
-		offset += size;
-		w = MAX(w / 2, min_w);
-		h = MAX(h / 2, min_h);
+		int end = int(Image::get_image_data_size(p_width, p_height, p_format, i));
+		layout.push_back({ offset, end - offset });
+		offset = end;
 	}
 	return layout;
 }

@@ -8,7 +8,6 @@
 #include "platform/x11/joypad_linux.h"
 #include "platform/x11/power_x11.h"
 #include "servers/audio_server.h"
-#include "servers/visual/rasterizer.h"
 #include "servers/visual/visual_server_raster.h"
 #include "servers/visual/visual_server_wrap_mt.h"
 
@@ -511,36 +510,34 @@ Error OS_X11::initialize(const VideoMode &p_desired, int p_video_driver, int p_a
 
 	RasterizerGLES3::register_config();
 	RasterizerGLES3::make_current();
+	if (!RasterizerGLES3::check_gl_version()) {
+		// The renderer can't run on this context: stop as with no context.
+		_undo_display_setup();
+		return ERR_UNAVAILABLE;
+	}
 	context_gl->set_use_vsync(current_videomode.use_vsync);
 
-	// No back end has installed itself yet: run without a visual server
-	// (nothing is drawn) and say so, rather than build one that cannot draw.
-	if (Rasterizer::_create_func) {
-		visual_server = memnew(VisualServerRaster);
-		if (get_render_thread_mode() != RENDER_THREAD_UNSAFE) {
-			visual_server = memnew(VisualServerWrapMT(visual_server, get_render_thread_mode() == RENDER_SEPARATE_THREAD));
-		}
-	} else {
-		ERR_PRINT("No rendering back end is available: the window will stay empty.");
+	visual_server = memnew(VisualServerRaster);
+	if (get_render_thread_mode() != RENDER_THREAD_UNSAFE) {
+		visual_server = memnew(VisualServerWrapMT(visual_server, get_render_thread_mode() == RENDER_SEPARATE_THREAD));
 	}
 
 	_apply_initial_window_state();
 
 	AudioDriverManager::initialize(p_audio_driver);
 
-	if (x11_window == 0) {
+	if (!visual_server || x11_window == 0) {
 		// The mixing thread runs by now: stop it before giving up.
 		if (AudioDriver::get_singleton()) {
 			AudioDriver::get_singleton()->finish();
 		}
+		ERR_FAIL_COND_V(!visual_server, ERR_UNAVAILABLE);
 		ERR_FAIL_COND_V(x11_window == 0, ERR_UNAVAILABLE);
 	}
 
 	_setup_window();
 
-	if (visual_server) {
-		visual_server->init();
-	}
+	visual_server->init();
 
 	input = memnew(InputDefault);
 	window_has_focus = true;

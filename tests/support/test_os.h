@@ -25,6 +25,11 @@ class TestOS : public OS {
 	Date date;
 	Time time;
 
+	Size2 window_size = Size2(1024, 600);
+	VideoMode video_mode;
+	bool ticks_set = false;
+	uint64_t ticks = 0;
+
 public:
 	static TestOS *get() { return static_cast<TestOS *>(OS::get_singleton()); }
 
@@ -53,6 +58,17 @@ public:
 	}
 
 	void set_verbose(bool p_verbose) { stdout_verbose = p_verbose; }
+
+	// What get_window_size and get_video_mode answer; the defaults are
+	// 1024x600 for both.
+	void set_window_size(const Size2 &p_size) { window_size = p_size; }
+	void set_test_video_mode(const VideoMode &p_mode) { video_mode = p_mode; }
+	// A fixed tick count instead of the steady clock, until cleared.
+	void set_ticks_usec(uint64_t p_ticks) {
+		ticks_set = true;
+		ticks = p_ticks;
+	}
+	void clear_ticks_usec() { ticks_set = false; }
 
 	// Lines that get_stdin_string hands out in order (give each its line
 	// end); once they run out it reports the end of input with "".
@@ -102,9 +118,7 @@ public:
 	void set_video_mode(const VideoMode &p_video_mode, int p_screen) override {}
 	VideoMode get_video_mode(int p_screen) const override { return video_mode; }
 	void get_fullscreen_mode_list(List<VideoMode> *p_list, int p_screen) const override {}
-	Size2 get_window_size() const override { return Size2(video_mode.width, video_mode.height); }
-	// The window size tests resize the window with.
-	VideoMode video_mode;
+	Size2 get_window_size() const override { return window_size; }
 
 	Error execute(const String &p_path, const List<String> &p_arguments, bool p_blocking, int64_t *r_child_id, String *r_pipe, int *r_exitcode, bool read_stderr) override { return ERR_UNAVAILABLE; }
 	Error kill(const int64_t &p_pid) override { return ERR_UNAVAILABLE; }
@@ -121,6 +135,9 @@ public:
 
 	void delay_usec(uint32_t p_usec) const override { std::this_thread::sleep_for(std::chrono::microseconds(p_usec)); }
 	uint64_t get_ticks_usec() const override {
+		if (ticks_set) {
+			return ticks;
+		}
 		return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 	}
 

@@ -5,6 +5,8 @@
 #include "platform/x11/os_x11.h"
 
 #include "core/engine.h"
+#include "core/project_settings.h"
+#include "drivers/gles3/rasterizer_gles3.h"
 #include "servers/audio_server.h"
 #include "servers/visual_server.h"
 
@@ -31,6 +33,10 @@ public:
 
 	StartOSX11(OS *p_previous) :
 			previous(p_previous) {}
+	// The real one waits for someone to press a button.
+	void alert(const String &p_alert, const String &p_title) override {
+		fprintf(stderr, "alert: %s\n", p_title.utf8().get_data());
+	}
 	~StartOSX11() { singleton = previous; }
 };
 
@@ -40,13 +46,17 @@ class OSX11Start : public XvfbFixture {
 protected:
 	static StartOSX11 *os;
 	static Engine *engine;
+	static ProjectSettings *settings;
 
 	static void SetUpTestSuite() {
 		engine = memnew(Engine);
+		// The renderer registers and reads its settings during start-up.
+		settings = memnew(ProjectSettings);
 		os = new StartOSX11(OS::get_singleton());
 	}
 	static void TearDownTestSuite() {
 		delete os;
+		memdelete(settings);
 		memdelete(engine);
 	}
 
@@ -68,16 +78,14 @@ protected:
 
 StartOSX11 *OSX11Start::os = nullptr;
 Engine *OSX11Start::engine = nullptr;
+ProjectSettings *OSX11Start::settings = nullptr;
 
 TEST_F(OSX11Start, InitializeUnderXvfbNamesTheWindow) {
 	{
 		ErrorCapture capture;
 		ASSERT_EQ(os->initialize(OS::VideoMode(), 0, -1), OK);
-		// No rendering back end has installed itself yet: no visual server,
-		// and the start-up says so.
-		EXPECT_EQ(VisualServer::get_singleton(), nullptr);
-		std::vector<std::string> texts = capture.texts();
-		EXPECT_NE(std::find(texts.begin(), texts.end(), "No rendering back end is available: the window will stay empty."), texts.end());
+		// The GLES3 back end installed itself: the visual server draws with it.
+		EXPECT_NE(VisualServer::get_singleton(), nullptr);
 	}
 	EXPECT_EQ(xprop("WM_CLASS"), "WM_CLASS(STRING) = \"Zelvo_Engine\", \"Zelvo\"\n");
 	EXPECT_EQ(xprop("WM_NAME"), "WM_NAME(STRING) = \"Zelvo\"\n");
@@ -149,6 +157,27 @@ static void start_without_core_context(StartOSX11 *p_os) {
 TEST_F(OSX11Start, ContextFailureStopsEarlyAndLeavesNoWindow) {
 	EXPECT_EXIT(start_without_core_context(os), testing::ExitedWithCode(0),
 			"initialize: 2, windows: 0, display closed: 1, audio started: 0");
+}
+
+static bool version_three_two(int *r_major, int *r_minor) {
+	*r_major = 3;
+	*r_minor = 2;
+	return true;
+}
+
+// A context the renderer can't use stops start-up like a missing one.
+static void start_with_old_gl(StartOSX11 *p_os) {
+	RasterizerGLES3::gl_version_query = version_three_two;
+	Error err = p_os->initialize(OS::VideoMode(), 0, -1);
+	fprintf(stderr, "initialize: %d, display closed: %d, audio started: %d, visual server: %d\n", (int)err,
+			p_os->x11_display == nullptr, AudioDriver::get_singleton() != nullptr, VisualServer::get_singleton() != nullptr);
+	fflush(stderr);
+	_exit(0);
+}
+
+TEST_F(OSX11Start, TooOldGLStopsEarlyWithTheDriverMessage) {
+	EXPECT_EXIT(start_with_old_gl(os), testing::ExitedWithCode(0),
+			"seem not to support OpenGL 3.3 / OpenGL ES 3.0(.|\n)*alert: Fatal error: Insufficient OpenGL / GLES driver support\ninitialize: 2, display closed: 1, audio started: 0, visual server: 0");
 }
 
 TEST_F(OSX11Start, MaximizedWinsOverFullscreenAndFixedSizeIsPinned) {

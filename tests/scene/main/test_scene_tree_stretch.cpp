@@ -16,7 +16,8 @@ protected:
 		SceneTest::SetUp();
 	}
 	void window(int p_width, int p_height) {
-		static_cast<TestOS *>(OS::get_singleton())->video_mode = OS::VideoMode(p_width, p_height);
+		TestOS::get()->set_test_video_mode(OS::VideoMode(p_width, p_height));
+		TestOS::get()->set_window_size(Size2(p_width, p_height));
 	}
 	// The bar widths the next drawn frame hands the back end.
 	std::vector<int> drawn_bars() {

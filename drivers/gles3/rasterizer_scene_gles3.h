@@ -1,0 +1,89 @@
+#ifndef RASTERIZER_SCENE_GLES3_H
+#define RASTERIZER_SCENE_GLES3_H
+
+// The OpenGL 3.3 3D renderer. So far what the shell and the canvas
+// renderer use: its storage, its per-frame step, the full-screen quad and
+// the blur program of the screen copies. The 3D operations answer with
+// nothing until environments, atlases and the render passes exist.
+
+#include "drivers/gles3/shaders/effect_blur.glsl.gen.h"
+#include "servers/visual/rasterizer.h"
+
+class RasterizerStorageGLES3;
+
+class RasterizerSceneGLES3 : public RasterizerScene {
+	RID _report_missing_family(const char *p_family) const;
+
+public:
+	RasterizerStorageGLES3 *storage = nullptr;
+
+	struct State {
+		EffectBlurShaderGLES3 effect_blur_shader;
+	} state;
+
+	uint64_t scene_pass = 0;
+
+	RID shadow_atlas_create() override;
+	void shadow_atlas_set_size(RID p_atlas, int p_size) override;
+	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override;
+	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override;
+	int get_directional_light_shadow_size(RID p_light_instance) override;
+	void set_directional_shadow_count(int p_count) override;
+	RID environment_create() override;
+	void environment_set_background(RID p_env, VisualServer::EnvironmentBG p_bg) override;
+	void environment_set_sky(RID p_env, RID p_sky) override;
+	void environment_set_sky_custom_fov(RID p_env, float p_scale) override;
+	void environment_set_bg_color(RID p_env, const Color &p_color) override;
+	void environment_set_bg_energy(RID p_env, float p_energy) override;
+	void environment_set_canvas_max_layer(RID p_env, int p_max_layer) override;
+	void environment_set_ambient_light(RID p_env, const Color &p_color, float p_energy, float p_sky_contribution) override;
+	void environment_set_dof_blur_near(RID p_env, bool p_enable, float p_distance, float p_transition, float p_far_amount, VisualServer::EnvironmentDOFBlurQuality p_quality) override;
+	void environment_set_dof_blur_far(RID p_env, bool p_enable, float p_distance, float p_transition, float p_far_amount, VisualServer::EnvironmentDOFBlurQuality p_quality) override;
+	void environment_set_glow(RID p_env, bool p_enable, int p_level_flags, float p_intensity, float p_strength, float p_bloom_threshold, VisualServer::EnvironmentGlowBlendMode p_blend_mode, float p_hdr_bleed_threshold, float p_hdr_bleed_scale, bool p_bicubic_upscale) override;
+	void environment_set_fog(RID p_env, bool p_enable, float p_begin, float p_end, RID p_gradient_texture) override;
+	void environment_set_ssr(RID p_env, bool p_enable, int p_max_steps, float p_fade_in, float p_fade_out, float p_depth_tolerance, bool p_roughness) override;
+	void environment_set_ssao(RID p_env, bool p_enable, float p_radius, float p_intensity, float p_radius2, float p_intensity2, float p_bias, float p_light_affect, const Color &p_color, VisualServer::EnvironmentSSAOQuality p_quality, VisualServer::EnvironmentSSAOBlur p_blur, float p_bilateral_sharpness) override;
+	void environment_set_tonemap(RID p_env, VisualServer::EnvironmentToneMapper p_tone_mapper, float p_exposure, float p_white, bool p_auto_exposure, float p_min_luminance, float p_max_luminance, float p_auto_exp_speed, float p_auto_exp_grey) override;
+	void environment_set_adjustment(RID p_env, bool p_enable, float p_brightness, float p_contrast, float p_saturation, RID p_ramp) override;
+	void environment_set_fog(RID p_env, bool p_enable, const Color &p_color, const Color &p_sun_color, float p_sun_amount) override;
+	void environment_set_fog_depth(RID p_env, bool p_enable, float p_depth_begin, float p_depth_curve, bool p_transmit, float p_transmit_curve) override;
+	void environment_set_fog_height(RID p_env, bool p_enable, float p_min_height, float p_max_height, float p_height_curve) override;
+	bool is_environment(RID p_env) override;
+	VisualServer::EnvironmentBG environment_get_background(RID p_env) override;
+	int environment_get_canvas_max_layer(RID p_env) override;
+	RID light_instance_create(RID p_light) override;
+	void light_instance_set_transform(RID p_light_instance, const Transform &p_transform) override;
+	void light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) override;
+	void light_instance_mark_visible(RID p_light_instance) override;
+	RID reflection_atlas_create() override;
+	void reflection_atlas_set_size(RID p_ref_atlas, int p_size) override;
+	void reflection_atlas_set_subdivision(RID p_ref_atlas, int p_subdiv) override;
+	RID reflection_probe_instance_create(RID p_probe) override;
+	void reflection_probe_instance_set_transform(RID p_instance, const Transform &p_transform) override;
+	void reflection_probe_release_atlas_index(RID p_instance) override;
+	bool reflection_probe_instance_needs_redraw(RID p_instance) override;
+	bool reflection_probe_instance_has_reflection(RID p_instance) override;
+	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override;
+	bool reflection_probe_instance_postprocess_step(RID p_instance) override;
+	RID gi_probe_instance_create() override;
+	void gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) override;
+	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override;
+	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override;
+	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
+	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
+	void set_scene_pass(uint64_t p_pass) override;
+	void set_debug_draw_mode(VisualServer::ViewportDebugDraw p_debug_draw) override;
+	bool free(RID p_rid) override;
+
+	// Needs a current context and an initialised storage.
+	void initialize();
+	void iteration();
+	// Draws the storage's full-screen quad; the caller has bound the
+	// framebuffer, program, textures and viewport. Both flags are unused.
+	void _copy_screen(bool p_invalidate_color = false, bool p_invalidate_depth = false);
+
+	RasterizerSceneGLES3() {}
+	~RasterizerSceneGLES3() override;
+};
+
+#endif // RASTERIZER_SCENE_GLES3_H

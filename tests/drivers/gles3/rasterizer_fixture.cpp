@@ -1,0 +1,121 @@
+#include "tests/drivers/gles3/rasterizer_fixture.h"
+
+#include "core/engine.h"
+#include "core/project_settings.h"
+#include "tests/support/test_os.h"
+
+#include <epoxy/gl.h>
+
+void RasterizerTest::SetUp() {
+	GLTestFixture::SetUp();
+	if (IsSkipped() || HasFatalFailure()) {
+		return;
+	}
+	settings = memnew(ProjectSettings);
+	engine = memnew(Engine);
+	RasterizerGLES3::register_config();
+	GLOBAL_DEF("rendering/quality/reflections/texture_array_reflections", true);
+	GLOBAL_DEF("rendering/quality/reflections/high_quality_ggx", true);
+	GLOBAL_DEF("rendering/quality/reflections/high_quality_ggx.mobile", false);
+	GLOBAL_DEF("rendering/quality/shading/force_vertex_shading", false);
+	GLOBAL_DEF("rendering/quality/depth_prepass/enable", true);
+	GLOBAL_DEF("rendering/quality/depth_prepass/disable_for_vendors", "PowerVR,Mali,Adreno");
+
+	TestOS::get()->set_window_size(Size2(WINDOW_WIDTH, WINDOW_HEIGHT));
+	TestOS::get()->set_test_video_mode(OS::VideoMode(WINDOW_WIDTH, WINDOW_HEIGHT));
+
+	rasterizer = memnew(RasterizerGLES3);
+	storage = rasterizer->get_storage();
+	canvas = rasterizer->get_canvas();
+}
+
+void RasterizerTest::initialize() {
+	rasterizer->initialize();
+}
+
+void RasterizerTest::TearDown() {
+	if (rasterizer) {
+		ShaderGLES3 *active = ShaderGLES3::get_active();
+		if (active) {
+			active->unbind();
+		}
+		if (storage->resources.white_tex) {
+			rasterizer->finalize();
+		}
+		memdelete(rasterizer);
+		rasterizer = nullptr;
+	}
+	if (engine) {
+		memdelete(engine);
+		engine = nullptr;
+	}
+	if (settings) {
+		memdelete(settings);
+		settings = nullptr;
+	}
+	TestOS::get()->set_window_size(Size2(1024, 600));
+	TestOS::get()->set_test_video_mode(OS::VideoMode());
+	TestOS::get()->clear_ticks_usec();
+	RasterizerStorageGLES3::system_fbo = 0;
+	GLTestFixture::TearDown();
+}
+
+RID RasterizerTest::make_target(int p_width, int p_height, bool p_transparent) {
+	RID rt = storage->render_target_create();
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_3D, true);
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_3D_EFFECTS, true);
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_TRANSPARENT, p_transparent);
+	storage->render_target_set_size(rt, p_width, p_height);
+	return rt;
+}
+
+RID RasterizerTest::make_texture(int p_width, int p_height, uint32_t p_flags, const std::function<Color(int, int)> &p_pixels) {
+	Ref<Image> image;
+	image.instance();
+	image->create(p_width, p_height, false, Image::FORMAT_RGBA8);
+	image->lock();
+	for (int y = 0; y < p_height; y++) {
+		for (int x = 0; x < p_width; x++) {
+			image->set_pixel(x, y, p_pixels(x, y));
+		}
+	}
+	image->unlock();
+	RID texture = storage->texture_create();
+	// Linear storage, so texels read back as given.
+	storage->texture_allocate(texture, p_width, p_height, Image::FORMAT_RGBA8, p_flags | VisualServer::TEXTURE_FLAG_CONVERT_TO_LINEAR);
+	storage->texture_set_data(texture, image, VisualServer::CUBEMAP_LEFT);
+	return texture;
+}
+
+void RasterizerTest::draw(RID p_target, const Color &p_clear, Item *p_items, const Color &p_modulate, RasterizerCanvas::Light *p_lights, int p_z) {
+	rasterizer->set_current_render_target(p_target);
+	rasterizer->clear_render_target(p_clear);
+	canvas->canvas_begin();
+	canvas->canvas_render_items(p_items, p_z, p_modulate, p_lights);
+	canvas->canvas_end();
+}
+
+GLPixel RasterizerTest::pixel(RID p_target, int p_x, int p_y) {
+	RasterizerStorageGLES3::RenderTarget *rt = storage->render_target_owner.getornull(p_target);
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, rt->fbo);
+	GLPixel p = read_pixel(p_x, rt->height - 1 - p_y);
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+	return p;
+}
+
+RasterizerTest::Item *RasterizerTest::make_item(std::initializer_list<Item::Command *> p_commands) {
+	Item *item = memnew(Item);
+	for (Item::Command *c : p_commands) {
+		item->commands.push_back(c);
+	}
+	return item;
+}
+
+RasterizerTest::Item::CommandRect *RasterizerTest::rect(const Rect2 &p_rect, const Color &p_color, RID p_texture, uint8_t p_flags) {
+	Item::CommandRect *r = memnew(Item::CommandRect);
+	r->rect = p_rect;
+	r->modulate = p_color;
+	r->texture = p_texture;
+	r->flags = p_flags;
+	return r;
+}
