@@ -552,12 +552,13 @@ TEST_F(ZelvoExecutableOnDisplay, WindowSizeSettingsOutsideX11AreClamped) {
 }
 
 // The default main loop is a scene tree, whose root viewport lives on the
-// visual server: without a rendering back end it ends with a clear error.
-TEST_F(ZelvoExecutableOnDisplay, SceneTreeProjectWithoutARendererEndsCleanly) {
+// visual server over the GLES3 back end: it runs with the project's stretch
+// settings and quits cleanly.
+TEST_F(ZelvoExecutableOnDisplay, SceneTreeProjectRunsAndEndsCleanly) {
 	TempProject project("[application]\nrun/main_scene=\"res://main.tscn\"\n[display]\nwindow/size/width=320\nwindow/size/height=200\nwindow/stretch/mode=\"2d\"\nwindow/stretch/aspect=\"keep\"\n");
 	ExecResult r = run_zelvo({ "--path", project.get_path(), "-q" });
 	EXPECT_EQ(r.status, 0) << r.out << r.err;
-	EXPECT_TRUE(contains(r.err, "Can't run the main loop 'SceneTree': a scene tree needs a rendering back end, and none is available.")) << r.err;
+	EXPECT_FALSE(contains(r.err, "Can't run the main loop")) << r.err;
 	EXPECT_FALSE(contains(r.err, "runtime error")) << r.err;
 }
 
