@@ -3,6 +3,7 @@
 
 #include "scene/resources/text_format_fixture.h"
 
+#include "core/class_db.h"
 #include "core/dictionary.h"
 #include "support/error_capture.h"
 #include "support/utf8_string.h"
@@ -11,9 +12,36 @@
 
 namespace {
 
+// A resource with a stored property whose name marks it as editor-only.
+class EditorStateHolder : public Resource {
+	ZVCLASS(EditorStateHolder, Resource);
+
+protected:
+	bool _get(const StringName &p_name, Variant &r_ret) const {
+		if (p_name == StringName("__editor_state")) {
+			r_ret = 1;
+			return true;
+		}
+		if (p_name == StringName("kept")) {
+			r_ret = 2;
+			return true;
+		}
+		return false;
+	}
+	void _get_property_list(List<PropertyInfo> *p_list) const {
+		p_list->push_back(PropertyInfo(Variant::INT, "__editor_state"));
+		p_list->push_back(PropertyInfo(Variant::INT, "kept"));
+	}
+};
+
 class TextSave : public TextFormatTest {
 protected:
 	ResourceFormatSaverText saver;
+
+	static void SetUpTestSuite() {
+		TextFormatTest::SetUpTestSuite();
+		ClassDB::register_class<EditorStateHolder>();
+	}
 
 	std::string save(const char *p_name, const Ref<Resource> &p_resource, uint32_t p_flags = 0) {
 		EXPECT_EQ(saver.save(String("res://") + p_name, p_resource, p_flags), OK);
@@ -168,4 +196,50 @@ TEST_F(TextSave, SubResourceIdsStayUniqueAndFlagsChangeTheForms) {
 	ErrorCapture capture;
 	EXPECT_EQ(str(instance._write_resource(Ref<Resource>(memnew(Resource)))), "null");
 	EXPECT_EQ(capture.last().text, "Resource was not pre cached for the resource section, bug?");
+}
+
+// Only the by-path form turns relative; ext_resource lines keep the
+// resource's own path.
+TEST_F(TextSave, RelativePathsChangeOnlyTheByPathForm) {
+	Ref<Resource> own;
+	own.instance();
+	own->set_path("res://sub/own.tres");
+	Ref<Resource> holder;
+	holder.instance();
+	holder->set_meta("m", own);
+	write("levels/.keep", "");
+	const std::string expected =
+			"[zv_resource type=\"Resource\" load_steps=2 format=2]\n\n"
+			"[ext_resource path=\"res://sub/own.tres\" type=\"Resource\" id=1]\n\n"
+			"[resource]\n\n"
+			"__meta__ = {\n\"m\": ExtResource( 1 )\n}\n\n";
+	EXPECT_EQ(save("levels/h.tres", holder, ResourceSaver::FLAG_RELATIVE_PATHS), expected);
+
+	struct Case {
+		const char *path, *written;
+	};
+	const Case cases[] = {
+		{ "res://levels/x.tres", "Resource( \"./x.tres\" )" },
+		{ "res://levels/deep/y.tres", "Resource( \"deep/y.tres\" )" },
+		{ "res://sub/z.tres", "Resource( \"../sub/z.tres\" )" },
+		{ "res://top.tres", "Resource( \"../top.tres\" )" },
+	};
+	for (const Case &c : cases) {
+		Ref<Resource> other;
+		other.instance();
+		other->set_path(c.path);
+		ResourceFormatSaverTextInstance relative, plain;
+		ASSERT_EQ(relative.save("res://levels/h.tres", holder, ResourceSaver::FLAG_RELATIVE_PATHS), OK);
+		ASSERT_EQ(plain.save("res://levels/h.tres", holder), OK);
+		EXPECT_EQ(str(relative._write_resource(other)), c.written) << c.path;
+		EXPECT_EQ(str(plain._write_resource(other)), std::string("Resource( \"") + c.path + "\" )");
+	}
+}
+
+TEST_F(TextSave, OmittingEditorPropertiesDropsOnlyThoseNames) {
+	Ref<EditorStateHolder> res;
+	res.instance();
+	const std::string head = "[zv_resource type=\"EditorStateHolder\" format=2]\n\n[resource]\n\n";
+	EXPECT_EQ(save("e.tres", res), head + "__editor_state = 1\nkept = 2\n\n");
+	EXPECT_EQ(save("e.tres", res, ResourceSaver::FLAG_OMIT_EDITOR_PROPERTIES), head + "kept = 2\n\n");
 }
