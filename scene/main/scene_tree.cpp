@@ -17,6 +17,7 @@
 #include "scene/resources/environment.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
+#include "scene/resources/packed_scene.h"
 #include "scene/resources/world.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -247,11 +248,29 @@ void SceneTree::_change_scene(Node *p_to) {
 	}
 }
 
+Error SceneTree::change_scene(const String &p_path) {
+	Ref<PackedScene> new_scene = ResourceLoader::load(p_path);
+	if (new_scene.is_null()) {
+		return ERR_CANT_OPEN;
+	}
+	return change_scene_to(new_scene);
+}
+
+Error SceneTree::change_scene_to(const Ref<PackedScene> &p_scene) {
+	Node *new_scene = nullptr;
+	if (p_scene.is_valid()) {
+		new_scene = p_scene->instance();
+		ERR_FAIL_COND_V(!new_scene, ERR_CANT_CREATE);
+	}
+	// The switch waits for the flush: the caller is often inside the scene
+	// about to be deleted.
+	call_deferred("_change_scene", new_scene);
+	return OK;
+}
+
 Error SceneTree::reload_current_scene() {
 	ERR_FAIL_COND_V(!current_scene, ERR_UNCONFIGURED);
-	// Loading the file again needs packed scenes, which are not built yet.
-	ERR_EXPLAIN("Can't reload '" + current_scene->get_filename() + "': packed scenes are not available.");
-	ERR_FAIL_V(ERR_UNAVAILABLE);
+	return change_scene(current_scene->get_filename());
 }
 
 void SceneTree::set_current_scene(Node *p_scene) {

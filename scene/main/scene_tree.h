@@ -27,6 +27,7 @@ class Viewport;
 class InputEvent;
 class ArrayMesh;
 class Material;
+class PackedScene;
 
 // A one-shot timer that needs no node: the tree holds it until it fires.
 class SceneTreeTimer : public Reference {
@@ -219,6 +220,11 @@ public:
 	// The deferred half of a scene change: the current scene is deleted at
 	// once and p_to, when given, takes its place under the root.
 	void _change_scene(Node *p_to);
+	// ERR_CANT_OPEN, silently, when the path gives no packed scene.
+	Error change_scene(const String &p_path);
+	// Instances now, switches at the next message-queue flush; a null scene
+	// only deletes the current one.
+	Error change_scene_to(const Ref<PackedScene> &p_scene);
 	Error reload_current_scene();
 	void set_current_scene(Node *p_scene);
 	void add_current_scene(Node *p_current);
