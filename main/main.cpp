@@ -39,6 +39,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/register_scene_types.h"
+#include "scene/resources/packed_scene.h"
 #include "scene/resources/texture.h"
 #include "servers/arvr_server.h"
 #include "servers/audio_server.h"
@@ -1171,11 +1172,13 @@ static void add_autoloads(SceneTree *p_tree) {
 		ERR_EXPLAIN("Can't autoload: " + path);
 		ERR_CONTINUE(res.is_null());
 
-		// Scene autoloads are instanced once packed scenes exist; until then
-		// no scene file loads.
 		Node *n = nullptr;
+		Ref<PackedScene> scn = res;
+		if (scn.is_valid()) {
+			n = scn->instance();
+		}
 		Ref<Script> script_res = res;
-		if (script_res.is_valid()) {
+		if (!n && script_res.is_valid()) {
 			StringName ibt = script_res->get_instance_base_type();
 			bool valid_type = ClassDB::is_parent_class(ibt, "Node");
 			ERR_EXPLAIN("Script does not inherit a Node: " + path);
@@ -1207,6 +1210,42 @@ static void add_autoloads(SceneTree *p_tree) {
 	}
 }
 
+// The game path as the project names it: a relative path outside a pack is
+// taken from the working folder first.
+static String localize_game_path(const String &p_path) {
+	String local = p_path.replace("\\", "/");
+	bool absolute = local.begins_with("/") || (local.length() > 1 && local[1] == ':');
+	if (local.begins_with("res://") || absolute) {
+		return ProjectSettings::get_singleton()->localize_path(local);
+	}
+	if (ProjectSettings::get_singleton()->is_using_datapack()) {
+		return ProjectSettings::get_singleton()->localize_path("res://" + local);
+	}
+	int sep = local.find_last("/");
+	if (sep == -1) {
+		DirAccess *da = DirAccess::create(DirAccess::ACCESS_FILESYSTEM);
+		local = da->get_current_dir() + "/" + local;
+		memdelete(da);
+	} else {
+		DirAccess *da = DirAccess::open(local.substr(0, sep));
+		if (da) {
+			local = da->get_current_dir() + "/" + local.substr(sep + 1, local.length());
+			memdelete(da);
+		}
+	}
+	return ProjectSettings::get_singleton()->localize_path(local);
+}
+
+// False, with the report, when the scene does not load or instance.
+static bool add_main_scene(SceneTree *p_tree, const String &p_path) {
+	Ref<PackedScene> scene = ResourceLoader::load(p_path);
+	Node *n = scene.is_valid() ? scene->instance() : nullptr;
+	ERR_EXPLAIN("Failed loading scene: " + p_path);
+	ERR_FAIL_COND_V(!n, false);
+	p_tree->add_current_scene(n);
+	return true;
+}
+
 bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
 
@@ -1236,10 +1275,12 @@ bool Main::start() {
 		if (choice.game_path != "" || choice.script != "") {
 			add_autoloads(tree);
 		}
+		if (choice.game_path != "" && !add_main_scene(tree, localize_game_path(choice.game_path))) {
+			memdelete(main_loop);
+			return false;
+		}
 	}
 
-	// The autoloads, the main scene and its custom icon need packed scenes;
-	// until they exist every main loop gets the default icon.
 	Ref<Image> icon = memnew(Image(app_icon_png, int(sizeof(app_icon_png))));
 	OS::get_singleton()->set_icon(icon);
 

@@ -1,19 +1,35 @@
 #include "scene/register_scene_types.h"
 
 #include "core/class_db.h"
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
+#include "scene/resources/packed_scene.h"
+#include "scene/resources/scene_format_text.h"
 #include "scene/scene_string_names.h"
 
 // The scene classes register here as the scene subsystem lands.
+
+static ResourceFormatLoaderText *resource_loader_text = nullptr;
+static ResourceFormatSaverText *resource_saver_text = nullptr;
 
 void register_scene_types() {
 	// Before any class: several bind methods read the names.
 	SceneStringNames::create();
 	Node::init_node_hrcr();
+
+	resource_loader_text = memnew(ResourceFormatLoaderText);
+	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
+	resource_saver_text = memnew(ResourceFormatSaverText);
+	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
+
+	ClassDB::register_class<Node>();
+	ClassDB::register_class<SceneState>();
+	ClassDB::register_class<PackedScene>();
 
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();
@@ -28,5 +44,12 @@ void register_scene_types() {
 }
 
 void unregister_scene_types() {
+	ResourceLoader::remove_resource_format_loader(resource_loader_text);
+	memdelete(resource_loader_text);
+	resource_loader_text = nullptr;
+	ResourceSaver::remove_resource_format_saver(resource_saver_text);
+	memdelete(resource_saver_text);
+	resource_saver_text = nullptr;
+
 	SceneStringNames::free();
 }

@@ -273,6 +273,10 @@ TempProject::TempProject(const std::string &p_settings) {
 	if (p_settings != "-") {
 		std::ofstream(path + "/project.zelvo") << "config_version=3\n" << p_settings;
 	}
+	// The main scene most projects here name: one plain node.
+	if (p_settings.find("\"res://main.tscn\"") != std::string::npos) {
+		std::ofstream(path + "/main.tscn") << "[zv_scene format=2]\n\n[node name=\"Main\" type=\"Node\"]\n";
+	}
 }
 
 TempProject::~TempProject() {

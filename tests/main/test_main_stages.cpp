@@ -188,8 +188,28 @@ TEST(MainStages, StartConfiguresASceneTree) {
 	EXPECT_TRUE(contains(log, "title Skater\n")) << log;
 	EXPECT_TRUE(contains(log, "collisions 1 navigation 0\n")) << log;
 	EXPECT_TRUE(contains(log, "quit 0\n")) << log;
-	EXPECT_TRUE(contains(log, "nodes 1 of 1\n")) << log;
+	// The root and the main scene.
+	EXPECT_TRUE(contains(log, "nodes 2 of 2\n")) << log;
 	EXPECT_TRUE(contains(log, "cleaned up\n")) << log;
+}
+
+TEST(MainStages, StartMakesTheMainSceneCurrentOrFailsWithItsPath) {
+	TempProject project(runnable_project);
+	std::string log = run_in_child([&]() {
+		if (run_setup({ "zelvo", "--path", project.get_path() }, true) != 0) {
+			return;
+		}
+		Main::start();
+		SceneTree *tree = Object::cast_to<SceneTree>(FakeOS::get()->get_main_loop());
+		Node *scene = tree ? tree->get_current_scene() : nullptr;
+		fake_log_line(scene ? "scene " + std::string(String(scene->get_name()).utf8().get_data()) : "no scene");
+		Main::cleanup();
+	});
+	EXPECT_TRUE(contains(log, "scene Main\n")) << log;
+
+	log = start_log("[application]\nrun/main_scene=\"res://missing.tscn\"\n", {});
+	EXPECT_TRUE(contains(log, "Failed loading scene: res://missing.tscn")) << log;
+	EXPECT_TRUE(contains(log, "start false\n")) << log;
 }
 
 TEST(MainStages, AutoloadsThatDoNotLoadAreSkippedInSettingsOrder) {
