@@ -1246,6 +1246,21 @@ static bool add_main_scene(SceneTree *p_tree, const String &p_path) {
 	return true;
 }
 
+// True when the project's own icon loaded and was set.
+static bool set_project_icon() {
+	String path = GLOBAL_GET("application/config/icon");
+	if (path == "") {
+		return false;
+	}
+	Ref<Image> icon;
+	icon.instance();
+	if (icon->load(path) != OK) {
+		return false;
+	}
+	OS::get_singleton()->set_icon(icon);
+	return true;
+}
+
 bool Main::start() {
 	ERR_FAIL_COND_V(!_start_success, false);
 
@@ -1268,6 +1283,7 @@ bool Main::start() {
 		return false;
 	}
 
+	bool has_icon = false;
 	// A script main loop deriving from the tree is configured too.
 	if (main_loop->is_class("SceneTree")) {
 		SceneTree *tree = static_cast<SceneTree *>(main_loop);
@@ -1275,14 +1291,19 @@ bool Main::start() {
 		if (choice.game_path != "" || choice.script != "") {
 			add_autoloads(tree);
 		}
-		if (choice.game_path != "" && !add_main_scene(tree, localize_game_path(choice.game_path))) {
-			memdelete(main_loop);
-			return false;
+		if (choice.game_path != "") {
+			if (!add_main_scene(tree, localize_game_path(choice.game_path))) {
+				memdelete(main_loop);
+				return false;
+			}
+			has_icon = set_project_icon();
 		}
 	}
 
-	Ref<Image> icon = memnew(Image(app_icon_png, int(sizeof(app_icon_png))));
-	OS::get_singleton()->set_icon(icon);
+	if (!has_icon) {
+		Ref<Image> icon = memnew(Image(app_icon_png, int(sizeof(app_icon_png))));
+		OS::get_singleton()->set_icon(icon);
+	}
 
 	OS::get_singleton()->set_main_loop(main_loop);
 	return true;

@@ -1,5 +1,6 @@
 #include "main/main_fixture.h"
 
+#include "core/image.h"
 #include "core/os/mutex.h"
 #include "drivers/unix/dir_access_unix.h"
 #include "drivers/unix/file_access_unix.h"
@@ -265,6 +266,10 @@ int run_setup(const std::vector<std::string> &p_args, bool p_second_phase) {
 		}
 	}
 	return int(err);
+}
+
+void FakeOS::set_icon(const Ref<Image> &p_icon) {
+	fake_log_line("icon " + std::to_string(p_icon->get_width()) + "x" + std::to_string(p_icon->get_height()));
 }
 
 TempProject::TempProject(const std::string &p_settings) {

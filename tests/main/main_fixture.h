@@ -82,7 +82,8 @@ public:
 	void set_window_fullscreen(bool p_enabled) override { fake_log_line("fullscreen"); }
 	void set_window_maximized(bool p_enabled) override { fake_log_line("maximized"); }
 	void set_window_always_on_top(bool p_enabled) override { fake_log_line("always on top"); }
-	void set_icon(const Ref<Image> &p_icon) override { fake_log_line("icon"); }
+	// The size tells the built-in icon from a project's own.
+	void set_icon(const Ref<Image> &p_icon) override;
 	void set_window_title(const String &p_title) override { fake_log_line("title " + std::string(p_title.utf8().get_data())); }
 
 	void set_main_loop(MainLoop *p_main_loop) override;

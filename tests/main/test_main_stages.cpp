@@ -3,6 +3,7 @@
 #include "main/main_fixture.h"
 
 #include "core/engine.h"
+#include "core/image.h"
 #include "core/os/input.h"
 #include "main/main.h"
 #include "main/performance.h"
@@ -99,9 +100,36 @@ TEST(MainStages, StartChoosesTheMainLoopType) {
 	}
 }
 
+// The built-in icon's size.
+const char *const default_icon_line = "icon 64x64\n";
+
 TEST(MainStages, EveryMainLoopGetsTheDefaultIcon) {
 	std::string log = start_log(std::string(runnable_project) + "run/main_loop_type=\"MainLoop\"\n", {});
-	EXPECT_TRUE(contains(log, "icon\nmain loop MainLoop\n")) << log;
+	EXPECT_TRUE(contains(log, std::string(default_icon_line) + "main loop MainLoop\n")) << log;
+}
+
+TEST(MainStages, AProjectIconThatLoadsReplacesTheDefaultOne) {
+	TempProject project(std::string(runnable_project) + "config/icon=\"res://icon.png\"\n");
+	std::string log = run_in_child([&]() {
+		if (run_setup({ "zelvo", "--path", project.get_path() }, true) != 0) {
+			return;
+		}
+		{
+			Ref<Image> own;
+			own.instance();
+			own->create(3, 2, false, Image::FORMAT_RGBA8);
+			own->save_png(String::utf8(project.get_path().c_str()) + "/icon.png");
+		}
+		fake_log_line(Main::start() ? "start true" : "start false");
+		Main::cleanup();
+	});
+	EXPECT_TRUE(contains(log, "icon 3x2\n")) << log;
+	EXPECT_FALSE(contains(log, default_icon_line)) << log;
+	EXPECT_TRUE(contains(log, "start true\n")) << log;
+
+	// One that does not load leaves the default in place.
+	log = start_log(std::string(runnable_project) + "config/icon=\"res://nothing.png\"\n", {});
+	EXPECT_TRUE(contains(log, default_icon_line)) << log;
 }
 
 TEST(MainStages, StartSkipsScriptAndTestOptionsGivenLast) {
