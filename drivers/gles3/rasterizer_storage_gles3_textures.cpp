@@ -159,8 +159,7 @@ Ref<Image> RasterizerStorageGLES3::_get_gl_image_and_format(const Ref<Image> &p_
 		return p_image;
 	}
 	Ref<Image> image = p_image->duplicate();
-	// No decoder for the compressed formats is built into Image yet, so the
-	// copy stays compressed and the upload is refused by the caller.
+	image->decompress();
 	ERR_FAIL_COND_V(image->is_compressed(), image);
 	image->convert(Image::FORMAT_RGBA8);
 	return image;
@@ -287,6 +286,20 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 		texture->images[p_cube_side] = p_image;
 	}
 	const bool streaming = texture->flags & VisualServer::TEXTURE_FLAG_USED_FOR_STREAMING;
+	if (config.shrink_textures_x2 && !streaming && (p_image->has_mipmaps() || !p_image->is_compressed())) {
+		// Half of the reported size at every upload: halving the stored size
+		// again would shrink each re-upload further and give cube sides
+		// different sizes.
+		const int half_w = MAX(1, texture->width / 2), half_h = MAX(1, texture->height / 2);
+		if (img == p_image) {
+			img = img->duplicate();
+		}
+		if (img->get_width() / 2 == half_w && img->get_height() / 2 == half_h) {
+			img->shrink_x2();
+		} else if (img->get_format() <= Image::FORMAT_RGBA8) {
+			img->resize(half_w, half_h, Image::INTERPOLATE_BILINEAR);
+		}
+	}
 	const GLenum upload_target = texture->target == GL_TEXTURE_CUBE_MAP ? cube_side_enum[p_cube_side] : GL_TEXTURE_2D;
 	texture->data_size = img->get_data().size();
 

@@ -171,6 +171,69 @@ TEST_F(TextureStorageTest, UnsampleableCompressedFormatIsRefused) {
 	storage->free(t);
 }
 
+// A decoder in the format's hook: the upload takes an RGBA8 decoding of a
+// copy, the record keeps the compressed format and the caller's image stays.
+TEST_F(TextureStorageTest, UnsampleableFormatUploadsItsDecodingWhenADecoderExists) {
+	void (*saved)(Image *) = Image::_image_decompress_etc2;
+	Image::_image_decompress_etc2 = [](Image *p_image) {
+		Ref<Image> decoded = filled_image(p_image->get_width(), p_image->get_height(), Image::FORMAT_RGB8, { 10, 200, 30 });
+		p_image->create(p_image->get_width(), p_image->get_height(), false, Image::FORMAT_RGB8, decoded->get_data());
+	};
+	RID t = texture(4, 4, Image::FORMAT_ETC2_RGB8, 0);
+	Ref<Image> image = filled_image(4, 4, Image::FORMAT_ETC2_RGB8, { 0x55 });
+	{
+		ErrorCapture capture;
+		storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
+		EXPECT_TRUE(capture.texts().empty());
+	}
+	Image::_image_decompress_etc2 = saved;
+	EXPECT_EQ(image->get_format(), Image::FORMAT_ETC2_RGB8);
+	EXPECT_EQ(storage->texture_get_format(t), Image::FORMAT_ETC2_RGB8);
+	Ref<Image> back = storage->texture_get_data(t, VisualServer::CUBEMAP_LEFT);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_format(), Image::FORMAT_RGBA8);
+	std::vector<uint8_t> px = bytes_of(back);
+	ASSERT_EQ(px.size(), 64u);
+	EXPECT_EQ(std::vector<uint8_t>(px.begin(), px.begin() + 4), (std::vector<uint8_t>{ 10, 200, 30, 255 }));
+	EXPECT_EQ(storage->texture_owner.get(t)->total_data_size, 64);
+	storage->free(t);
+}
+
+// Shrink mode stores half the reported size at every upload, so re-uploads
+// and the six sides of a cube all end at the same size.
+TEST_F(TextureStorageTest, ShrinkModeHalvesTheReportedSizeAtEveryUpload) {
+	storage->texture_set_shrink_all_x2_on_set_data(true);
+	RID t = texture(8, 6, Image::FORMAT_RGBA8, 0);
+	for (int i = 0; i < 2; i++) {
+		storage->texture_set_data(t, filled_image(8, 6, Image::FORMAT_RGBA8, { 1, 2, 3, 4 }), VisualServer::CUBEMAP_LEFT);
+		const RasterizerStorageGLES3::Texture *record = storage->texture_owner.get(t);
+		EXPECT_EQ(record->alloc_width, 4);
+		EXPECT_EQ(record->alloc_height, 3);
+		EXPECT_EQ(storage->texture_get_width(t), 8);
+	}
+	// Not twice the half size: resized, bilinear, to the half size.
+	storage->texture_set_data(t, filled_image(10, 6, Image::FORMAT_RGBA8, { 9, 9, 9, 9 }), VisualServer::CUBEMAP_LEFT);
+	Ref<Image> back = storage->texture_get_data(t, VisualServer::CUBEMAP_LEFT);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_width(), 4);
+	EXPECT_EQ(bytes_of(back)[0], 9);
+
+	RID cube = texture(4, 4, Image::FORMAT_RGBA8, VisualServer::TEXTURE_FLAG_CUBEMAP);
+	for (int side = 0; side < 6; side++) {
+		storage->texture_set_data(cube, filled_image(4, 4, Image::FORMAT_RGBA8, { 7, 7, 7, 255 }), VisualServer::CubeMapSide(side));
+	}
+	glBindTexture(GL_TEXTURE_CUBE_MAP, storage->texture_owner.get(cube)->tex_id);
+	for (int face = 0; face < 6; face++) {
+		GLint w = 0;
+		glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_TEXTURE_WIDTH, &w);
+		EXPECT_EQ(w, 2) << "face " << face;
+	}
+	glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+	storage->texture_set_shrink_all_x2_on_set_data(false);
+	storage->free(t);
+	storage->free(cube);
+}
+
 TEST_F(TextureStorageTest, ProxiesResolveOneLevelAndForgetFreedTargets) {
 	RID a = storage->texture_create();
 	RID b = storage->texture_create();
