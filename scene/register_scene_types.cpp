@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/resources/environment.h"
@@ -28,6 +29,7 @@ void register_scene_types() {
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
 
 	ClassDB::register_class<Node>();
+	ClassDB::register_class<CanvasLayer>();
 	ClassDB::register_class<SceneState>();
 	ClassDB::register_class<PackedScene>();
 
