@@ -15,7 +15,6 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
-#include "scene/resources/dynamic_font.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
@@ -99,8 +98,10 @@ static void _register_3d_groups() {
 
 // Groups 8 and 9: the dialog setting, shaders and 2D nodes.
 static void _register_2d_groups() {
-	// Group 8. Dialogs read the swap when they add their buttons, so it is
-	// set before any dialog exists.
+	// Group 8: MeshLibrary, then the dialog swap, then shaders, canvas items
+	// and their material (its idle callback and shaders right after it),
+	// then the 2D nodes. Dialogs read the swap when they add their buttons,
+	// so it reaches AcceptDialog before any dialog exists.
 	GLOBAL_DEF("gui/common/swap_ok_cancel", bool(OS::get_singleton()->get_swap_ok_cancel()));
 	OS::get_singleton()->yield();
 
@@ -125,7 +126,6 @@ static void _register_resource_groups() {
 	ClassDB::register_class<Environment>();
 	ClassDB::register_class<World2D>();
 	ClassDB::register_virtual_class<Texture>();
-	ClassDB::register_class<DynamicFont>();
 	OS::get_singleton()->yield();
 
 	// Group 13: audio players and streams.
