@@ -1,6 +1,8 @@
 #include "texture_fixture.h"
 
 #include "core/class_db.h"
+#include "scene/resources/color_ramp.h"
+#include "scene/resources/curve.h"
 #include "scene/resources/texture.h"
 #include "servers/visual/visual_server_canvas.h"
 #include "servers/visual/visual_server_globals.h"
@@ -12,6 +14,8 @@ void TextureTest::SetUpTestSuite() {
 	ClassDB::register_class<AtlasTexture>();
 	ClassDB::register_class<LargeTexture>();
 	ClassDB::register_class<ProxyTexture>();
+	ClassDB::register_class<Curve>();
+	ClassDB::register_class<Gradient>();
 }
 
 void TextureTest::SetUp() {
