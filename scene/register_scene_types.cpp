@@ -5,6 +5,7 @@
 #include "core/io/resource_saver.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
+#include "scene/resources/bit_mask.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
@@ -17,6 +18,7 @@
 
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
+static ResourceFormatLoaderStreamTexture *resource_loader_stream_texture = nullptr;
 
 void register_scene_types() {
 	// Before any class: several bind methods read the names.
@@ -27,6 +29,9 @@ void register_scene_types() {
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_saver_text = memnew(ResourceFormatSaverText);
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
+
+	resource_loader_stream_texture = memnew(ResourceFormatLoaderStreamTexture);
+	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
 
 	ClassDB::register_class<Node>();
 	ClassDB::register_class<SceneState>();
@@ -39,10 +44,17 @@ void register_scene_types() {
 
 	ClassDB::register_class<Environment>();
 	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<StreamTexture>();
 	ClassDB::register_class<ImageTexture>();
 	ClassDB::register_class<AtlasTexture>();
 	ClassDB::register_class<LargeTexture>();
+	ClassDB::register_class<CurveTexture>();
+	ClassDB::register_class<GradientTexture>();
 	ClassDB::register_class<ProxyTexture>();
+	ClassDB::register_class<CubeMap>();
+	ClassDB::register_class<Curve>();
+	ClassDB::register_class<BitMap>();
+	ClassDB::register_class<Gradient>();
 
 	// Start-up creates the default main loop by this name.
 	ClassDB::register_class<SceneTree>();
@@ -50,6 +62,10 @@ void register_scene_types() {
 }
 
 void unregister_scene_types() {
+	ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);
+	memdelete(resource_loader_stream_texture);
+	resource_loader_stream_texture = nullptr;
+
 	ResourceLoader::remove_resource_format_loader(resource_loader_text);
 	memdelete(resource_loader_text);
 	resource_loader_text = nullptr;
