@@ -80,12 +80,7 @@ private:
 	Storage storage = STORAGE_RAW;
 	float lossy_storage_quality = 0.7f;
 
-	// Loads the image at p_path; reports and answers null on failure.
-	static Ref<Image> _load_image(const String &p_path);
-
 protected:
-	void reload_from_file() override;
-
 	bool _set(const StringName &p_name, const Variant &p_value);
 	bool _get(const StringName &p_name, Variant &r_ret) const;
 	void _get_property_list(List<PropertyInfo> *p_list) const;
@@ -131,6 +126,8 @@ public:
 
 	void set_path(const String &p_path, bool p_take_over = false) override;
 	String get_base_extension() const override { return "tex"; }
+	// Loads the image again from the file the resource path names.
+	void reload_from_file() override;
 
 	// Refills the pixels from the file at the resource path.
 	void _reload_hook(const RID &p_hook);
