@@ -102,6 +102,9 @@ TEST_F(TextureTest, CurveBakesASampleTable) {
 	EXPECT_EQ(c->interpolate_baked(0.75f), 1);
 	EXPECT_EQ(c->interpolate_baked(5), 1);
 	EXPECT_EQ(c->interpolate_baked(-5), 0);
+	// Offsets no int can hold stay at the ends.
+	EXPECT_EQ(c->interpolate_baked(1e30f), 1);
+	EXPECT_EQ(c->interpolate_baked(NAN), 0);
 
 	c->set_bake_resolution(1);
 	EXPECT_EQ(c->interpolate_baked(0), 1);
