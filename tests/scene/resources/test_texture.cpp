@@ -1,5 +1,6 @@
 #include "texture_fixture.h"
 
+#include "core/class_db.h"
 #include "scene/resources/texture.h"
 #include "support/error_capture.h"
 #include "support/utf8_string.h"
@@ -490,4 +491,17 @@ TEST_F(TextureTest, ProxyTextureForwardsToItsBase) {
 	proxy->set_base(Ref<Texture>());
 	EXPECT_FALSE(RID(args_of("texture_set_proxy").back()[1]).is_valid());
 	visual_server->free(ci);
+}
+
+TEST_F(TextureTest, FlagConstantsStartWithTheDefault) {
+	List<String> constants;
+	ClassDB::get_integer_constant_list("Texture", &constants, true);
+	std::vector<std::string> names;
+	for (List<String>::Element *E = constants.front(); E; E = E->next()) {
+		names.push_back(str(E->get()));
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{ "FLAGS_DEFAULT", "FLAG_MIPMAPS", "FLAG_REPEAT", "FLAG_FILTER", "FLAG_ANISOTROPIC_FILTER", "FLAG_CONVERT_TO_LINEAR", "FLAG_MIRRORED_REPEAT", "FLAG_VIDEO_SURFACE" }));
+	EXPECT_EQ(str(ClassDB::get_integer_constant_enum("Texture", "FLAG_VIDEO_SURFACE", true)), "Flags");
+	EXPECT_EQ(ClassDB::get_integer_constant("Texture", "FLAG_VIDEO_SURFACE"), 4096);
+	EXPECT_EQ(ClassDB::get_integer_constant("Texture", "FLAGS_DEFAULT"), 7);
 }
