@@ -15,6 +15,9 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/bit_mask.h"
+#include "scene/resources/color_ramp.h"
+#include "scene/resources/curve.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
@@ -34,6 +37,7 @@
 // The format plug-ins this registration owns; the tables only refer to them.
 static ResourceFormatSaverText *resource_saver_text = nullptr;
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
+static ResourceFormatLoaderStreamTexture *resource_loader_stream_texture = nullptr;
 
 // Recorded by the first concrete material class registered; later ones
 // change nothing.
@@ -44,6 +48,9 @@ void Material::register_custom_data_to_otdb() {
 static void _register_format_plugins() {
 	// The table positions follow from appending versus adding at front: the
 	// loader table ends up as bitmap font, shader, text, then those before.
+	resource_loader_stream_texture = memnew(ResourceFormatLoaderStreamTexture);
+	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
+
 	resource_saver_text = memnew(ResourceFormatSaverText);
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
 
@@ -126,6 +133,17 @@ static void _register_resource_groups() {
 	ClassDB::register_class<Environment>();
 	ClassDB::register_class<World2D>();
 	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<StreamTexture>();
+	ClassDB::register_class<ImageTexture>();
+	ClassDB::register_class<AtlasTexture>();
+	ClassDB::register_class<LargeTexture>();
+	ClassDB::register_class<CurveTexture>();
+	ClassDB::register_class<GradientTexture>();
+	ClassDB::register_class<ProxyTexture>();
+	ClassDB::register_class<CubeMap>();
+	ClassDB::register_class<Curve>();
+	ClassDB::register_class<BitMap>();
+	ClassDB::register_class<Gradient>();
 	OS::get_singleton()->yield();
 
 	// Group 13: audio players and streams.
@@ -188,6 +206,11 @@ void register_scene_types() {
 // Each plug-in leaves its table before it is freed, so that a late load or
 // save cannot reach it.
 void unregister_scene_types() {
+	if (resource_loader_stream_texture) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);
+		memdelete(resource_loader_stream_texture);
+		resource_loader_stream_texture = nullptr;
+	}
 	if (resource_saver_text) {
 		ResourceSaver::remove_resource_format_saver(resource_saver_text);
 		memdelete(resource_saver_text);

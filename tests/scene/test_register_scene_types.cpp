@@ -121,7 +121,10 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 						{ "Camera", true }, { "Listener", true }, { "ArrayMesh", true }, { "SpatialMaterial", true },
 						{ "Material", false }, { "World", true }, { "Environment", true }, { "World2D", true },
 						{ "Texture", false }, { "SceneState", false }, { "PackedScene", true }, { "SceneTree", true },
-						{ "SceneTreeTimer", false },
+						{ "SceneTreeTimer", false }, { "StreamTexture", true }, { "ImageTexture", true },
+						{ "AtlasTexture", true }, { "LargeTexture", true }, { "CurveTexture", true },
+						{ "GradientTexture", true }, { "ProxyTexture", true }, { "CubeMap", true }, { "Curve", true },
+						{ "BitMap", true }, { "Gradient", true },
 					};
 					for (const Kind &k : kinds) {
 						SCOPED_TRACE(k.name);
@@ -164,6 +167,7 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 					EXPECT_EQ(savers[0], "tscn");
 					EXPECT_NE(ResourceFormatLoaderText::singleton, nullptr);
 					EXPECT_NE(ResourceFormatSaverText::singleton, nullptr);
+					EXPECT_EQ(loader_extensions("StreamTexture"), std::vector<std::string>{ "stex" });
 
 					// Resource's node-typed method, bound from this side, last.
 					List<MethodInfo> methods;
@@ -174,6 +178,7 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 				});
 				// Taken out of their tables before they were freed.
 				EXPECT_FALSE(contains(loader_extensions("PackedScene"), "tscn"));
+				EXPECT_FALSE(contains(loader_extensions("StreamTexture"), "stex"));
 				Ref<PackedScene> scene;
 				scene.instance();
 				EXPECT_FALSE(contains(saver_extensions(scene), "tscn"));
