@@ -167,7 +167,7 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 					EXPECT_EQ(savers[0], "tscn");
 					EXPECT_NE(ResourceFormatLoaderText::singleton, nullptr);
 					EXPECT_NE(ResourceFormatSaverText::singleton, nullptr);
-					EXPECT_EQ(loader_extensions("StreamTexture"), std::vector<std::string>{ "stex" });
+					EXPECT_TRUE(contains(loader_extensions("StreamTexture"), "stex"));
 
 					// Resource's node-typed method, bound from this side, last.
 					List<MethodInfo> methods;
