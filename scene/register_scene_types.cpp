@@ -5,6 +5,7 @@
 #include "core/io/resource_saver.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
+#include "scene/resources/dynamic_font.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/font.h"
 #include "scene/resources/material.h"
@@ -16,6 +17,7 @@
 
 // The scene classes register here as the scene subsystem lands.
 
+static ResourceFormatLoaderDynamicFont *resource_loader_dynamic_font = nullptr;
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
 static ResourceFormatLoaderBMFont *resource_loader_bmfont = nullptr;
@@ -25,6 +27,8 @@ void register_scene_types() {
 	SceneStringNames::create();
 	Node::init_node_hrcr();
 
+	resource_loader_dynamic_font = memnew(ResourceFormatLoaderDynamicFont);
+	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
 	resource_loader_text = memnew(ResourceFormatLoaderText);
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_saver_text = memnew(ResourceFormatSaverText);
@@ -49,6 +53,9 @@ void register_scene_types() {
 	ClassDB::register_class<ProxyTexture>();
 	ClassDB::register_virtual_class<Font>();
 	ClassDB::register_class<BitmapFont>();
+	ClassDB::register_class<DynamicFontData>();
+	ClassDB::register_class<DynamicFont>();
+	DynamicFont::initialize_dynamic_fonts();
 
 	// Start-up creates the default main loop by this name.
 	ClassDB::register_class<SceneTree>();
@@ -56,6 +63,11 @@ void register_scene_types() {
 }
 
 void unregister_scene_types() {
+	ResourceLoader::remove_resource_format_loader(resource_loader_dynamic_font);
+	memdelete(resource_loader_dynamic_font);
+	resource_loader_dynamic_font = nullptr;
+	DynamicFont::finish_dynamic_fonts();
+
 	ResourceLoader::remove_resource_format_loader(resource_loader_text);
 	memdelete(resource_loader_text);
 	resource_loader_text = nullptr;

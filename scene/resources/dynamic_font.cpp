@@ -1,6 +1,7 @@
 #include "scene/resources/dynamic_font.h"
 
 #include "core/class_db.h"
+#include "core/set.h"
 
 // --- DynamicFontData ---
 
@@ -97,13 +98,22 @@ void DynamicFont::update_oversampling() {
 	List<Ref<DynamicFont>> changed;
 	{
 		MutexLock lock(dynamic_font_mutex);
+		// A face shared by several fonts is rebuilt by the first of them;
+		// the others changed all the same.
+		Set<const DynamicFontAtSize *> rebuilt;
 		for (SelfList<DynamicFont> *E = dynamic_fonts.first(); E; E = E->next()) {
 			DynamicFont *font = E->self();
-			if (font->main_face.is_valid() && font->main_face->update_oversampling()) {
-				Ref<DynamicFont> held(font);
-				if (held.is_valid()) {
-					changed.push_back(held);
-				}
+			if (font->main_face.is_null()) {
+				continue;
+			}
+			if (font->main_face->update_oversampling()) {
+				rebuilt.insert(font->main_face.ptr());
+			} else if (!rebuilt.has(font->main_face.ptr())) {
+				continue;
+			}
+			Ref<DynamicFont> held(font);
+			if (held.is_valid()) {
+				changed.push_back(held);
 			}
 		}
 	}

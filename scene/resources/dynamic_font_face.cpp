@@ -203,8 +203,14 @@ bool DynamicFontAtSize::_render_into_page(CharType p_char) {
 	int margin = int(glyph_margin);
 	int mw = w + margin * 2;
 	int mh = h + margin * 2;
-	ERR_FAIL_COND_V(mw > MAX_PAGE_SIZE, false);
-	ERR_FAIL_COND_V(mh > MAX_PAGE_SIZE, false);
+	if (mw > MAX_PAGE_SIZE) {
+		ERR_PRINT("Condition ' mw > 4096 ' is true.");
+		return false;
+	}
+	if (mh > MAX_PAGE_SIZE) {
+		ERR_PRINT("Condition ' mh > 4096 ' is true.");
+		return false;
+	}
 	if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_BGRA) {
 		ERR_EXPLAIN("Font uses unsupported pixel format: " + itos(bitmap.pixel_mode));
 		ERR_PRINT("Method/Function Failed.");
@@ -232,7 +238,10 @@ bool DynamicFontAtSize::_render_into_page(CharType p_char) {
 			const uint8_t *row = origin + i * bitmap.pitch;
 			for (int j = 0; j < w; j++) {
 				int ofs = ((tex_y + margin + i) * tex.page_size + tex_x + margin + j) * 2;
-				ERR_FAIL_COND_V(ofs >= size, false);
+				if (ofs >= size) {
+					ERR_PRINT("Condition ' ofs >= tex.imgdata.size() ' is true.");
+					return false;
+				}
 				wr[ofs] = 255;
 				wr[ofs + 1] = _coverage(bitmap, row, j);
 			}
@@ -309,7 +318,10 @@ int DynamicFontAtSize::_add_page(int p_mw, int p_mh) {
 	CharTexture tex;
 	tex.page_size = texsize;
 	tex.imgdata.resize(texsize * texsize * 2);
-	ERR_FAIL_COND_V(texsize * texsize * 2 > tex.imgdata.size(), -1);
+	if (texsize * texsize * 2 > tex.imgdata.size()) {
+		ERR_PRINT("Condition ' texsize * texsize * 2 > tex.imgdata.size() ' is true.");
+		return -1;
+	}
 	{
 		PoolVector<uint8_t>::Write wr = tex.imgdata.write();
 		memset(wr.ptr(), 0, bytes);
