@@ -458,6 +458,9 @@ void DynamicFontAtSize::_draw_record(RID p_canvas_item, const Point2 &p_pos, con
 	if (p_char.texture_idx == -1 || !p_page.is_valid()) {
 		return;
 	}
+	// Under this face's lock like its page uploads, so the threads that
+	// share a face reach the visual server one at a time.
+	MutexLock lock(mutex);
 	// Always this face's ascent, also for a glyph from a fallback.
 	Point2 cpos = p_pos;
 	cpos.x += p_char.align_x;
