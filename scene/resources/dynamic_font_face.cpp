@@ -7,6 +7,8 @@
 #include "scene/resources/texture.h"
 #include "servers/visual_server.h"
 
+#include <vector>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -276,6 +278,7 @@ bool DynamicFontAtSize::_render_into_page(CharType p_char) {
 
 // The lowest skyline spot of mw columns in the first page that has room.
 void DynamicFontAtSize::_find_place(int p_mw, int p_mh, int &r_index, int &r_x, int &r_y) const {
+	std::vector<int> window;
 	for (int i = 0; i < textures.size(); i++) {
 		const CharTexture &ct = textures[i];
 		if (ct.page_size < p_mh || ct.page_size <= p_mw) {
@@ -283,11 +286,26 @@ void DynamicFontAtSize::_find_place(int p_mw, int p_mh, int &r_index, int &r_x, 
 		}
 		int best_y = INT32_MAX;
 		int best_x = 0;
-		for (int x = 0; x < ct.page_size - p_mw; x++) {
-			int y = 0;
-			for (int k = x; k < x + p_mw; k++) {
-				y = MAX(y, ct.skyline[k]);
+		// The highest skyline under each window of mw columns, kept by a
+		// queue of falling heights: linear in the page width.
+		const int *sky = ct.skyline.ptr();
+		int last = ct.page_size - p_mw; // windows start at 0 .. last - 1
+		window.resize(ct.page_size);
+		int head = 0;
+		int tail = 0;
+		for (int k = 0; k < last - 1 + p_mw; k++) {
+			while (tail > head && sky[window[tail - 1]] <= sky[k]) {
+				tail--;
 			}
+			window[tail++] = k;
+			int x = k - p_mw + 1;
+			if (x < 0) {
+				continue;
+			}
+			if (window[head] < x) {
+				head++;
+			}
+			int y = sky[window[head]];
 			if (y < best_y) {
 				best_y = y;
 				best_x = x;
