@@ -171,8 +171,8 @@ public:
 	// Re-opens the face at the current factor when it differs; true then.
 	bool update_oversampling();
 
-	// Read-only views for tools and tests; take the face's lock yourself
-	// (lock/unlock) when another thread may render.
+	// Read-only views for tools and tests. The page views are not locked:
+	// read them only while no other thread renders with this face.
 	bool is_loaded() const { return loaded; }
 	float get_oversampling() const { return oversampling; }
 	DynamicFontData::CacheID get_key() const { return key; }
@@ -180,9 +180,8 @@ public:
 	const CharTexture &get_page(int p_idx) const { return textures[p_idx]; }
 	size_t get_page_bytes() const { return page_bytes; }
 	int get_glyph_count() const { return glyphs.size(); }
+	// A copy of the record, taken under the lock; false when there is none.
 	bool get_glyph(CharType p_char, Character &r_char) const;
-	void lock() const;
-	void unlock() const;
 
 	DynamicFontAtSize();
 	~DynamicFontAtSize();

@@ -558,18 +558,6 @@ bool DynamicFontAtSize::get_glyph(CharType p_char, Character &r_char) const {
 	return true;
 }
 
-void DynamicFontAtSize::lock() const {
-	if (mutex) {
-		mutex->lock();
-	}
-}
-
-void DynamicFontAtSize::unlock() const {
-	if (mutex) {
-		mutex->unlock();
-	}
-}
-
 DynamicFontAtSize::DynamicFontAtSize() :
 		oversampling(font_oversampling) {
 	ft_stream = memnew(FT_StreamRec);
