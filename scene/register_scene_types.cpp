@@ -18,6 +18,8 @@
 #include "scene/resources/bit_mask.h"
 #include "scene/resources/color_ramp.h"
 #include "scene/resources/curve.h"
+#include "scene/resources/dynamic_font.h"
+#include "scene/resources/font.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
@@ -37,7 +39,9 @@
 // The format plug-ins this registration owns; the tables only refer to them.
 static ResourceFormatSaverText *resource_saver_text = nullptr;
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
+static ResourceFormatLoaderDynamicFont *resource_loader_dynamic_font = nullptr;
 static ResourceFormatLoaderStreamTexture *resource_loader_stream_texture = nullptr;
+static ResourceFormatLoaderBMFont *resource_loader_bmfont = nullptr;
 
 // Recorded by the first concrete material class registered; later ones
 // change nothing.
@@ -48,6 +52,9 @@ void Material::register_custom_data_to_otdb() {
 static void _register_format_plugins() {
 	// The table positions follow from appending versus adding at front: the
 	// loader table ends up as bitmap font, shader, text, then those before.
+	resource_loader_dynamic_font = memnew(ResourceFormatLoaderDynamicFont);
+	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
+
 	resource_loader_stream_texture = memnew(ResourceFormatLoaderStreamTexture);
 	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
 
@@ -57,6 +64,9 @@ static void _register_format_plugins() {
 	resource_loader_text = memnew(ResourceFormatLoaderText);
 	ResourceFormatLoaderText::singleton = resource_loader_text;
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
+
+	resource_loader_bmfont = memnew(ResourceFormatLoaderBMFont);
+	ResourceLoader::add_resource_format_loader(resource_loader_bmfont, true);
 }
 
 // Groups 1 to 4: nodes, then the GUI controls.
@@ -141,7 +151,12 @@ static void _register_resource_groups() {
 	ClassDB::register_class<GradientTexture>();
 	ClassDB::register_class<ProxyTexture>();
 	ClassDB::register_class<CubeMap>();
+	ClassDB::register_virtual_class<Font>();
+	ClassDB::register_class<BitmapFont>();
 	ClassDB::register_class<Curve>();
+	ClassDB::register_class<DynamicFontData>();
+	ClassDB::register_class<DynamicFont>();
+	DynamicFont::initialize_dynamic_fonts();
 	ClassDB::register_class<BitMap>();
 	ClassDB::register_class<Gradient>();
 	OS::get_singleton()->yield();
@@ -206,11 +221,17 @@ void register_scene_types() {
 // Each plug-in leaves its table before it is freed, so that a late load or
 // save cannot reach it.
 void unregister_scene_types() {
+	if (resource_loader_dynamic_font) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_dynamic_font);
+		memdelete(resource_loader_dynamic_font);
+		resource_loader_dynamic_font = nullptr;
+	}
 	if (resource_loader_stream_texture) {
 		ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);
 		memdelete(resource_loader_stream_texture);
 		resource_loader_stream_texture = nullptr;
 	}
+	DynamicFont::finish_dynamic_fonts();
 	if (resource_saver_text) {
 		ResourceSaver::remove_resource_format_saver(resource_saver_text);
 		memdelete(resource_saver_text);
@@ -222,6 +243,11 @@ void unregister_scene_types() {
 		memdelete(resource_loader_text);
 		resource_loader_text = nullptr;
 		ResourceFormatLoaderText::singleton = nullptr;
+	}
+	if (resource_loader_bmfont) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_bmfont);
+		memdelete(resource_loader_bmfont);
+		resource_loader_bmfont = nullptr;
 	}
 
 	SceneStringNames::free();

@@ -124,7 +124,8 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 						{ "SceneTreeTimer", false }, { "StreamTexture", true }, { "ImageTexture", true },
 						{ "AtlasTexture", true }, { "LargeTexture", true }, { "CurveTexture", true },
 						{ "GradientTexture", true }, { "ProxyTexture", true }, { "CubeMap", true }, { "Curve", true },
-						{ "BitMap", true }, { "Gradient", true },
+						{ "BitMap", true }, { "Gradient", true }, { "Font", false }, { "BitmapFont", true },
+						{ "DynamicFontData", true }, { "DynamicFont", true },
 					};
 					for (const Kind &k : kinds) {
 						SCOPED_TRACE(k.name);
