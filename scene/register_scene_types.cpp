@@ -11,6 +11,7 @@
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/scene_format_text.h"
+#include "scene/resources/texture.h"
 #include "scene/scene_string_names.h"
 
 // The scene classes register here as the scene subsystem lands.
@@ -41,6 +42,11 @@ void register_scene_types() {
 	ClassDB::register_class<SpatialMaterial>();
 
 	ClassDB::register_class<Environment>();
+	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<ImageTexture>();
+	ClassDB::register_class<AtlasTexture>();
+	ClassDB::register_class<LargeTexture>();
+	ClassDB::register_class<ProxyTexture>();
 	ClassDB::register_virtual_class<Font>();
 	ClassDB::register_class<BitmapFont>();
 
