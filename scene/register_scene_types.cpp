@@ -11,7 +11,10 @@
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/scene_format_text.h"
+#include "scene/resources/shader.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
+#include "scene/resources/theme.h"
 #include "scene/scene_string_names.h"
 
 // The scene classes register here as the scene subsystem lands.
@@ -36,6 +39,8 @@ void register_scene_types() {
 	ClassDB::register_class<SceneState>();
 	ClassDB::register_class<PackedScene>();
 
+	ClassDB::register_class<Shader>();
+
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();
 	ClassDB::register_virtual_class<Material>();
@@ -49,6 +54,12 @@ void register_scene_types() {
 	ClassDB::register_class<ProxyTexture>();
 	ClassDB::register_virtual_class<Font>();
 	ClassDB::register_class<BitmapFont>();
+	ClassDB::register_virtual_class<StyleBox>();
+	ClassDB::register_class<StyleBoxEmpty>();
+	ClassDB::register_class<StyleBoxTexture>();
+	ClassDB::register_class<StyleBoxFlat>();
+	ClassDB::register_class<StyleBoxLine>();
+	ClassDB::register_class<Theme>();
 
 	// Start-up creates the default main loop by this name.
 	ClassDB::register_class<SceneTree>();
