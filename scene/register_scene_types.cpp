@@ -19,6 +19,7 @@
 
 // The scene classes register here as the scene subsystem lands.
 
+static ResourceFormatLoaderTheme *resource_loader_theme = nullptr;
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
 static ResourceFormatLoaderBMFont *resource_loader_bmfont = nullptr;
@@ -28,6 +29,8 @@ void register_scene_types() {
 	SceneStringNames::create();
 	Node::init_node_hrcr();
 
+	resource_loader_theme = memnew(ResourceFormatLoaderTheme);
+	ResourceLoader::add_resource_format_loader(resource_loader_theme);
 	resource_loader_text = memnew(ResourceFormatLoaderText);
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_saver_text = memnew(ResourceFormatSaverText);
@@ -67,6 +70,9 @@ void register_scene_types() {
 }
 
 void unregister_scene_types() {
+	ResourceLoader::remove_resource_format_loader(resource_loader_theme);
+	memdelete(resource_loader_theme);
+	resource_loader_theme = nullptr;
 	ResourceLoader::remove_resource_format_loader(resource_loader_text);
 	memdelete(resource_loader_text);
 	resource_loader_text = nullptr;
