@@ -3,8 +3,10 @@
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/project_settings.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/font.h"
 #include "scene/resources/material.h"
@@ -16,6 +18,7 @@
 #include "scene/resources/texture.h"
 #include "scene/resources/theme.h"
 #include "scene/scene_string_names.h"
+#include "servers/visual_server.h"
 
 // The scene classes register here as the scene subsystem lands.
 
@@ -23,6 +26,44 @@ static ResourceFormatLoaderTheme *resource_loader_theme = nullptr;
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
 static ResourceFormatLoaderBMFont *resource_loader_bmfont = nullptr;
+
+// The theme settings, then the default theme, replaced by the project's
+// own theme when it names one that loads.
+static void _setup_default_theme() {
+	const bool hidpi = GLOBAL_DEF("gui/theme/use_hidpi", false);
+	ProjectSettings::get_singleton()->set_custom_property_info("gui/theme/use_hidpi", PropertyInfo(Variant::BOOL, "gui/theme/use_hidpi", PROPERTY_HINT_NONE, "", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED));
+	const String theme_path = GLOBAL_DEF("gui/theme/custom", "");
+	ProjectSettings::get_singleton()->set_custom_property_info("gui/theme/custom", PropertyInfo(Variant::STRING, "gui/theme/custom", PROPERTY_HINT_FILE, "*.tres,*.res,*.theme", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED));
+	const String font_path = GLOBAL_DEF("gui/theme/custom_font", "");
+	ProjectSettings::get_singleton()->set_custom_property_info("gui/theme/custom_font", PropertyInfo(Variant::STRING, "gui/theme/custom_font", PROPERTY_HINT_FILE, "*.tres,*.res,*.font", PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED));
+
+	Ref<Font> font;
+	if (font_path != String()) {
+		font = ResourceLoader::load(font_path);
+		if (font.is_null()) {
+			ERR_PRINT("Error loading custom font '" + font_path + "'");
+		}
+	}
+
+	// Theme pictures are server textures: without a renderer there is
+	// nothing to draw them with, and no way to make them.
+	if (!VisualServer::get_singleton()) {
+		return;
+	}
+	make_default_theme(hidpi, font);
+
+	if (theme_path != String()) {
+		Ref<Theme> theme = ResourceLoader::load(theme_path);
+		if (theme.is_valid()) {
+			Theme::set_default(theme);
+			if (font.is_valid()) {
+				Theme::set_default_font(font);
+			}
+		} else {
+			ERR_PRINT("Error loading custom theme '" + theme_path + "'");
+		}
+	}
+}
 
 void register_scene_types() {
 	// Before any class: several bind methods read the names.
@@ -67,9 +108,12 @@ void register_scene_types() {
 	// Start-up creates the default main loop by this name.
 	ClassDB::register_class<SceneTree>();
 	ClassDB::register_virtual_class<SceneTreeTimer>();
+
+	_setup_default_theme();
 }
 
 void unregister_scene_types() {
+	clear_default_theme();
 	ResourceLoader::remove_resource_format_loader(resource_loader_theme);
 	memdelete(resource_loader_theme);
 	resource_loader_theme = nullptr;
