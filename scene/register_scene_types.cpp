@@ -7,6 +7,7 @@
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/resources/default_theme/default_theme.h"
+#include "scene/resources/dynamic_font.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/font.h"
 #include "scene/resources/material.h"
@@ -22,6 +23,7 @@
 
 // The scene classes register here as the scene subsystem lands.
 
+static ResourceFormatLoaderDynamicFont *resource_loader_dynamic_font = nullptr;
 static ResourceFormatLoaderTheme *resource_loader_theme = nullptr;
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
@@ -70,6 +72,8 @@ void register_scene_types() {
 	SceneStringNames::create();
 	Node::init_node_hrcr();
 
+	resource_loader_dynamic_font = memnew(ResourceFormatLoaderDynamicFont);
+	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
 	resource_loader_theme = memnew(ResourceFormatLoaderTheme);
 	ResourceLoader::add_resource_format_loader(resource_loader_theme);
 	resource_loader_text = memnew(ResourceFormatLoaderText);
@@ -98,6 +102,9 @@ void register_scene_types() {
 	ClassDB::register_class<ProxyTexture>();
 	ClassDB::register_virtual_class<Font>();
 	ClassDB::register_class<BitmapFont>();
+	ClassDB::register_class<DynamicFontData>();
+	ClassDB::register_class<DynamicFont>();
+	DynamicFont::initialize_dynamic_fonts();
 	ClassDB::register_virtual_class<StyleBox>();
 	ClassDB::register_class<StyleBoxEmpty>();
 	ClassDB::register_class<StyleBoxTexture>();
@@ -114,9 +121,14 @@ void register_scene_types() {
 
 void unregister_scene_types() {
 	clear_default_theme();
+	ResourceLoader::remove_resource_format_loader(resource_loader_dynamic_font);
+	memdelete(resource_loader_dynamic_font);
+	resource_loader_dynamic_font = nullptr;
 	ResourceLoader::remove_resource_format_loader(resource_loader_theme);
 	memdelete(resource_loader_theme);
 	resource_loader_theme = nullptr;
+	DynamicFont::finish_dynamic_fonts();
+
 	ResourceLoader::remove_resource_format_loader(resource_loader_text);
 	memdelete(resource_loader_text);
 	resource_loader_text = nullptr;

@@ -124,23 +124,23 @@ void BitmapFont::add_char(CharType p_char, int p_texture_idx, const Rect2 &p_rec
 	c.align_x = p_align.x;
 	c.align_y = p_align.y;
 	c.advance = p_advance;
-	char_map[p_char] = c;
+	glyphs[p_char] = c;
 }
 
 int BitmapFont::get_character_count() const {
-	return char_map.size();
+	return glyphs.size();
 }
 
 Vector<CharType> BitmapFont::get_char_keys() const {
 	Vector<CharType> keys;
-	for (const CharType *k = char_map.next(nullptr); k; k = char_map.next(k)) {
+	for (const CharType *k = glyphs.next(nullptr); k; k = glyphs.next(k)) {
 		keys.push_back(*k);
 	}
 	return keys;
 }
 
 BitmapFont::Character BitmapFont::get_character(CharType p_char) const {
-	const Character *c = char_map.getptr(p_char);
+	const Character *c = glyphs.getptr(p_char);
 	if (!c) {
 		ERR_FAIL_V(Character());
 	}
@@ -152,9 +152,9 @@ void BitmapFont::add_kerning_pair(CharType p_A, CharType p_B, int p_kerning) {
 	kpk.char_a = uint32_t(p_A);
 	kpk.char_b = uint32_t(p_B);
 	if (p_kerning == 0) {
-		kerning_map.erase(kpk);
+		kerning_pairs.erase(kpk);
 	} else {
-		kerning_map[kpk] = p_kerning;
+		kerning_pairs[kpk] = p_kerning;
 	}
 }
 
@@ -162,25 +162,25 @@ int BitmapFont::get_kerning_pair(CharType p_A, CharType p_B) const {
 	KerningPairKey kpk;
 	kpk.char_a = uint32_t(p_A);
 	kpk.char_b = uint32_t(p_B);
-	const Map<KerningPairKey, int>::Element *E = kerning_map.find(kpk);
+	const Map<KerningPairKey, int>::Element *E = kerning_pairs.find(kpk);
 	return E ? E->get() : 0;
 }
 
 Vector<BitmapFont::KerningPairKey> BitmapFont::get_kerning_pair_keys() const {
 	Vector<KerningPairKey> keys;
-	for (const Map<KerningPairKey, int>::Element *E = kerning_map.front(); E; E = E->next()) {
+	for (const Map<KerningPairKey, int>::Element *E = kerning_pairs.front(); E; E = E->next()) {
 		keys.push_back(E->key());
 	}
 	return keys;
 }
 
 void BitmapFont::set_distance_field_hint(bool p_distance_field) {
-	distance_field_hint = p_distance_field;
+	distance_field = p_distance_field;
 	emit_changed();
 }
 
 bool BitmapFont::is_distance_field_hint() const {
-	return distance_field_hint;
+	return distance_field;
 }
 
 bool BitmapFont::_chain_has(const BitmapFont *p_font) const {
@@ -212,16 +212,16 @@ Ref<BitmapFont> BitmapFont::get_fallback() const {
 void BitmapFont::clear() {
 	height = 1;
 	ascent = 0;
-	char_map.clear();
+	glyphs.clear();
 	textures.clear();
-	kerning_map.clear();
-	distance_field_hint = false;
+	kerning_pairs.clear();
+	distance_field = false;
 }
 
 // --- BitmapFont: measuring and drawing ---
 
 Size2 BitmapFont::get_char_size(CharType p_char, CharType p_next) const {
-	const Character *c = char_map.getptr(p_char);
+	const Character *c = glyphs.getptr(p_char);
 	if (!c) {
 		if (fallback.is_valid()) {
 			return fallback->get_char_size(p_char, p_next);
@@ -234,7 +234,7 @@ Size2 BitmapFont::get_char_size(CharType p_char, CharType p_next) const {
 		KerningPairKey kpk;
 		kpk.char_a = uint32_t(p_char);
 		kpk.char_b = uint32_t(p_next);
-		const Map<KerningPairKey, int>::Element *E = kerning_map.find(kpk);
+		const Map<KerningPairKey, int>::Element *E = kerning_pairs.find(kpk);
 		if (E) {
 			ret.x -= E->get();
 		}
@@ -243,7 +243,7 @@ Size2 BitmapFont::get_char_size(CharType p_char, CharType p_next) const {
 }
 
 float BitmapFont::draw_char(RID p_canvas_item, const Point2 &p_pos, CharType p_char, CharType p_next, const Color &p_modulate) const {
-	const Character *c = char_map.getptr(p_char);
+	const Character *c = glyphs.getptr(p_char);
 	if (!c) {
 		if (fallback.is_valid()) {
 			return fallback->draw_char(p_canvas_item, p_pos, p_char, p_next, p_modulate);
@@ -279,8 +279,8 @@ void BitmapFont::_set_chars(const PoolVector<int> &p_chars) {
 
 PoolVector<int> BitmapFont::_get_chars() const {
 	PoolVector<int> chars;
-	for (const CharType *k = char_map.next(nullptr); k; k = char_map.next(k)) {
-		const Character *c = char_map.getptr(*k);
+	for (const CharType *k = glyphs.next(nullptr); k; k = glyphs.next(k)) {
+		const Character *c = glyphs.getptr(*k);
 		// Truncated toward zero, as int() does.
 		const int fields[9] = { int(*k), c->texture_idx, int(c->rect.position.x), int(c->rect.position.y), int(c->rect.size.x), int(c->rect.size.y), int(c->align_x), int(c->align_y), int(c->advance) };
 		for (int f : fields) {
@@ -304,7 +304,7 @@ void BitmapFont::_set_kernings(const PoolVector<int> &p_kernings) {
 
 PoolVector<int> BitmapFont::_get_kernings() const {
 	PoolVector<int> kernings;
-	for (const Map<KerningPairKey, int>::Element *E = kerning_map.front(); E; E = E->next()) {
+	for (const Map<KerningPairKey, int>::Element *E = kerning_pairs.front(); E; E = E->next()) {
 		kernings.push_back(int(E->key().char_a));
 		kernings.push_back(int(E->key().char_b));
 		kernings.push_back(E->get());

@@ -65,11 +65,11 @@ public:
 
 private:
 	Vector<Ref<Texture>> textures;
-	HashMap<CharType, Character> char_map;
-	Map<KerningPairKey, int> kerning_map;
+	HashMap<CharType, Character> glyphs;
+	Map<KerningPairKey, int> kerning_pairs;
 	float height = 1;
 	float ascent = 0;
-	bool distance_field_hint = false;
+	bool distance_field = false;
 	Ref<BitmapFont> fallback;
 
 	void _set_chars(const PoolVector<int> &p_chars);

@@ -5,13 +5,11 @@
 #include "servers/visual/visual_server_globals.h"
 #include "support/fake_rasterizer.h"
 
-PageTexture::PageTexture(int p_width, int p_height) :
-		width(p_width), height(p_height) {
-	texture = VisualServer::get_singleton()->texture_create();
-}
-
-PageTexture::~PageTexture() {
-	VisualServer::get_singleton()->free(texture);
+Ref<ImageTexture> make_page(int p_width, int p_height) {
+	Ref<ImageTexture> page;
+	page.instance();
+	page->create(p_width, p_height, Image::FORMAT_LA8, Texture::FLAG_VIDEO_SURFACE);
+	return page;
 }
 
 void ChangeCounter::_bind_methods() {

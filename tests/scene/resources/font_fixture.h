@@ -16,25 +16,8 @@
 #include <string>
 #include <vector>
 
-// A page with its own visual-server texture and a fixed size.
-class PageTexture : public Texture {
-	ZVCLASS(PageTexture, Texture);
-
-	RID texture;
-	int width;
-	int height;
-
-public:
-	int get_width() const override { return width; }
-	int get_height() const override { return height; }
-	RID get_rid() const override { return texture; }
-	bool has_alpha() const override { return true; }
-	void set_flags(uint32_t p_flags) override {}
-	uint32_t get_flags() const override { return 0; }
-
-	PageTexture(int p_width = 64, int p_height = 64);
-	~PageTexture();
-};
+// An empty LA8 page texture on the visual server.
+Ref<ImageTexture> make_page(int p_width = 64, int p_height = 64);
 
 // Counts the "changed" signals of the resources it watches.
 class ChangeCounter : public Object {

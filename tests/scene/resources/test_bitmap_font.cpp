@@ -14,7 +14,7 @@ namespace {
 Ref<BitmapFont> letters_font(Ref<Texture> *r_page = nullptr) {
 	Ref<BitmapFont> font;
 	font.instance();
-	Ref<PageTexture> page = memnew(PageTexture);
+	Ref<ImageTexture> page = make_page();
 	font->add_texture(page);
 	font->set_height(10);
 	font->set_ascent(8);
@@ -38,11 +38,13 @@ public:
 		if (r_error) {
 			*r_error = fail ? ERR_FILE_NOT_FOUND : OK;
 		}
-		return fail ? RES() : RES(memnew(PageTexture));
+		// The page the descriptor names is a real file.
+		EXPECT_TRUE(fail || FileAccess::exists(p_path)) << str(p_path);
+		return fail ? RES() : RES(make_page(8, 8));
 	}
 	void get_recognized_extensions(List<String> *p_extensions) const override { p_extensions->push_back("png"); }
 	bool handles_type(const String &p_type) const override { return p_type == "Texture"; }
-	String get_resource_type(const String &p_path) const override { return "PageTexture"; }
+	String get_resource_type(const String &p_path) const override { return "ImageTexture"; }
 };
 
 class BitmapFontFiles : public FontTest {
@@ -177,8 +179,8 @@ TEST_F(FontTest, StoredArraysOfTheWrongLengthAddNothing) {
 }
 
 TEST_F(FontTest, StoredTexturesSkipWhatIsNoTexture) {
-	Ref<PageTexture> a = memnew(PageTexture);
-	Ref<PageTexture> b = memnew(PageTexture);
+	Ref<ImageTexture> a = make_page();
+	Ref<ImageTexture> b = make_page();
 	Array stored;
 	stored.push_back(a);
 	stored.push_back(Variant());
@@ -343,7 +345,7 @@ TEST_F(FontTest, OnlyTheHintAndUpdateChangesEmitChanged) {
 	font->set_ascent(2);
 	font->add_char('a', -1, Rect2(), Size2(), 1);
 	font->add_kerning_pair('a', 'b', 1);
-	font->add_texture(Ref<PageTexture>(memnew(PageTexture)));
+	font->add_texture(make_page());
 	font->set_fallback(letters_font());
 	font->clear();
 	EXPECT_EQ(changes->count, 0);

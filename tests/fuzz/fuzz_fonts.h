@@ -1,0 +1,17 @@
+#ifndef TESTS_FUZZ_FONTS_H
+#define TESTS_FUZZ_FONTS_H
+
+// For the font targets: the core of fuzz_init with project settings, the
+// font and texture classes, the dynamic-font list and the raster server
+// over the recording back end (font pages are visual-server textures), once
+// per process, and one canvas item to draw into.
+
+#include "core/rid.h"
+
+void fuzz_init_fonts();
+
+// The canvas item to draw into, emptied (with the back end's log) so that
+// nothing piles up from one input to the next.
+RID fuzz_fonts_clear();
+
+#endif // TESTS_FUZZ_FONTS_H
