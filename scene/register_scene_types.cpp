@@ -6,6 +6,7 @@
 #include "core/project_settings.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
+#include "scene/resources/bit_mask.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/dynamic_font.h"
 #include "scene/resources/environment.h"
@@ -24,6 +25,7 @@
 // The scene classes register here as the scene subsystem lands.
 
 static ResourceFormatLoaderDynamicFont *resource_loader_dynamic_font = nullptr;
+static ResourceFormatLoaderStreamTexture *resource_loader_stream_texture = nullptr;
 static ResourceFormatLoaderTheme *resource_loader_theme = nullptr;
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
@@ -74,6 +76,8 @@ void register_scene_types() {
 
 	resource_loader_dynamic_font = memnew(ResourceFormatLoaderDynamicFont);
 	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
+	resource_loader_stream_texture = memnew(ResourceFormatLoaderStreamTexture);
+	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
 	resource_loader_theme = memnew(ResourceFormatLoaderTheme);
 	ResourceLoader::add_resource_format_loader(resource_loader_theme);
 	resource_loader_text = memnew(ResourceFormatLoaderText);
@@ -96,12 +100,17 @@ void register_scene_types() {
 
 	ClassDB::register_class<Environment>();
 	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<StreamTexture>();
 	ClassDB::register_class<ImageTexture>();
 	ClassDB::register_class<AtlasTexture>();
 	ClassDB::register_class<LargeTexture>();
+	ClassDB::register_class<CurveTexture>();
+	ClassDB::register_class<GradientTexture>();
 	ClassDB::register_class<ProxyTexture>();
+	ClassDB::register_class<CubeMap>();
 	ClassDB::register_virtual_class<Font>();
 	ClassDB::register_class<BitmapFont>();
+	ClassDB::register_class<Curve>();
 	ClassDB::register_class<DynamicFontData>();
 	ClassDB::register_class<DynamicFont>();
 	DynamicFont::initialize_dynamic_fonts();
@@ -111,6 +120,8 @@ void register_scene_types() {
 	ClassDB::register_class<StyleBoxFlat>();
 	ClassDB::register_class<StyleBoxLine>();
 	ClassDB::register_class<Theme>();
+	ClassDB::register_class<BitMap>();
+	ClassDB::register_class<Gradient>();
 
 	// Start-up creates the default main loop by this name.
 	ClassDB::register_class<SceneTree>();
@@ -124,6 +135,9 @@ void unregister_scene_types() {
 	ResourceLoader::remove_resource_format_loader(resource_loader_dynamic_font);
 	memdelete(resource_loader_dynamic_font);
 	resource_loader_dynamic_font = nullptr;
+	ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);
+	memdelete(resource_loader_stream_texture);
+	resource_loader_stream_texture = nullptr;
 	ResourceLoader::remove_resource_format_loader(resource_loader_theme);
 	memdelete(resource_loader_theme);
 	resource_loader_theme = nullptr;

@@ -114,14 +114,6 @@ void ImageTexture::set_flags(uint32_t p_flags) {
 	VisualServer::get_singleton()->texture_set_flags(texture, flags);
 }
 
-Ref<Image> ImageTexture::_load_image(const String &p_path) {
-	Ref<Image> img;
-	img.instance();
-	Error err = ImageLoader::load_image(p_path, img);
-	ERR_FAIL_COND_V(err != OK, Ref<Image>());
-	return img;
-}
-
 void ImageTexture::load(const String &p_path) {
 	Ref<Image> img;
 	img.instance();
@@ -166,10 +158,11 @@ void ImageTexture::reload_from_file() {
 		return;
 	}
 	uint32_t current_flags = get_flags();
-	Ref<Image> img = _load_image(path);
-	if (img.is_valid()) {
-		create_from_image(img, current_flags);
-	}
+	Ref<Image> img;
+	img.instance();
+	Error err = ImageLoader::load_image(path, img);
+	ERR_FAIL_COND(err != OK);
+	create_from_image(img, current_flags);
 }
 
 void ImageTexture::_reload_hook(const RID &p_hook) {
@@ -177,10 +170,11 @@ void ImageTexture::_reload_hook(const RID &p_hook) {
 	if (!path.is_resource_file()) {
 		return;
 	}
-	Ref<Image> img = _load_image(path);
-	if (img.is_valid()) {
-		VisualServer::get_singleton()->texture_set_data(texture, img);
-	}
+	Ref<Image> img;
+	img.instance();
+	Error err = ImageLoader::load_image(path, img);
+	ERR_FAIL_COND(err != OK);
+	VisualServer::get_singleton()->texture_set_data(texture, img);
 }
 
 void ImageTexture::_resource_path_changed() {

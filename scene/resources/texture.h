@@ -10,6 +10,8 @@
 #include "core/io/resource_loader.h"
 #include "core/math/math_2d.h"
 #include "core/resource.h"
+#include "scene/resources/color_ramp.h"
+#include "scene/resources/curve.h"
 #include "servers/visual_server.h"
 
 class Texture : public Resource {
@@ -78,12 +80,7 @@ private:
 	Storage storage = STORAGE_RAW;
 	float lossy_storage_quality = 0.7f;
 
-	// Loads the image at p_path; reports and answers null on failure.
-	static Ref<Image> _load_image(const String &p_path);
-
 protected:
-	void reload_from_file() override;
-
 	bool _set(const StringName &p_name, const Variant &p_value);
 	bool _get(const StringName &p_name, Variant &r_ret) const;
 	void _get_property_list(List<PropertyInfo> *p_list) const;
@@ -129,6 +126,8 @@ public:
 
 	void set_path(const String &p_path, bool p_take_over = false) override;
 	String get_base_extension() const override { return "tex"; }
+	// Loads the image again from the file the resource path names.
+	void reload_from_file() override;
 
 	// Refills the pixels from the file at the resource path.
 	void _reload_hook(const RID &p_hook);
@@ -253,6 +252,232 @@ public:
 
 	ProxyTexture();
 	~ProxyTexture();
+};
+
+// The texture of an imported picture, read from a ".stex" file.
+class StreamTexture : public Texture {
+	ZVCLASS(StreamTexture, Texture);
+
+public:
+	// Bits of the file's data format word.
+	enum DataFormat {
+		DATA_FORMAT_MASK = 0xFFFFF,
+		DATA_BIT_PNG = 1 << 20,
+		DATA_BIT_WEBP = 1 << 21,
+		DATA_BIT_STREAM = 1 << 22,
+		DATA_BIT_MIPMAPS = 1 << 23,
+	};
+
+	typedef void (*TextureFormatRequestCallback)(const Ref<StreamTexture> &);
+
+	// Set by import tooling, if at all.
+	static TextureFormatRequestCallback request_3d_callback;
+	static TextureFormatRequestCallback request_srgb_callback;
+	static TextureFormatRequestCallback request_normal_callback;
+
+private:
+	String load_path;
+	RID texture;
+	Image::Format format = Image::FORMAT_MAX;
+	uint32_t flags = 0;
+	int width = 0;
+	int height = 0;
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Reads a stream-texture file into p_image (which must exist). With
+	// the file's stream bit, levels larger than p_size_limit are dropped
+	// (0 keeps all). Damaged files give ERR_FILE_CORRUPT.
+	static Error _load_data(const String &p_path, int &r_width, int &r_height, int &r_flags, Ref<Image> &p_image, int p_size_limit = 0);
+
+	// Loads and uploads the file; on failure nothing changes.
+	Error load(const String &p_path);
+	String get_load_path() const { return load_path; }
+	void reload_from_file() override;
+
+	int get_width() const override { return width; }
+	int get_height() const override { return height; }
+	RID get_rid() const override { return texture; }
+	Image::Format get_format() const { return format; }
+	bool has_alpha() const override { return false; }
+	void set_flags(uint32_t p_flags) override;
+	uint32_t get_flags() const override { return flags; }
+	Ref<Image> get_data() const override;
+
+	void draw(RID p_canvas_item, const Point2 &p_pos, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
+	void draw_rect(RID p_canvas_item, const Rect2 &p_rect, bool p_tile = false, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>()) const override;
+	void draw_rect_region(RID p_canvas_item, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true) const override;
+
+	// The visual server's texture detect callbacks: p_ud is the texture.
+	static void _requested_3d(void *p_ud);
+	static void _requested_srgb(void *p_ud);
+	static void _requested_normal(void *p_ud);
+
+	StreamTexture();
+	~StreamTexture();
+};
+
+class ResourceFormatLoaderStreamTexture : public ResourceFormatLoader {
+public:
+	RES load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override;
+	String get_resource_type(const String &p_path) const override;
+};
+
+// Six images in one server cube texture; not drawable on a canvas.
+class CubeMap : public Resource {
+	ZVCLASS(CubeMap, Resource);
+
+public:
+	enum Storage {
+		STORAGE_RAW,
+		STORAGE_COMPRESS_LOSSY,
+		STORAGE_COMPRESS_LOSSLESS,
+	};
+
+	enum Side {
+		SIDE_LEFT,
+		SIDE_RIGHT,
+		SIDE_BOTTOM,
+		SIDE_TOP,
+		SIDE_FRONT,
+		SIDE_BACK,
+	};
+
+	enum Flags {
+		FLAG_MIPMAPS = VisualServer::TEXTURE_FLAG_MIPMAPS,
+		FLAG_REPEAT = VisualServer::TEXTURE_FLAG_REPEAT,
+		FLAG_FILTER = VisualServer::TEXTURE_FLAG_FILTER,
+		FLAGS_DEFAULT = FLAG_MIPMAPS | FLAG_REPEAT | FLAG_FILTER,
+	};
+
+private:
+	bool side_set[6] = {};
+	RID texture;
+	// Taken from the first side; every later side must match it.
+	Image::Format format = Image::FORMAT_L8;
+	// Never holds the cube-map bit: that is added on the way to the server.
+	uint32_t flags = FLAGS_DEFAULT;
+	int width = 0;
+	int height = 0;
+	Storage storage = STORAGE_RAW;
+	float lossy_storage_quality = 0.7f;
+
+	bool _is_valid() const;
+
+protected:
+	bool _set(const StringName &p_name, const Variant &p_value);
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	void _get_property_list(List<PropertyInfo> *p_list) const;
+
+	static void _bind_methods();
+
+public:
+	void set_flags(uint32_t p_flags);
+	uint32_t get_flags() const { return flags; }
+
+	// The first side allocates the cube; later sides must have its size and
+	// format.
+	void set_side(Side p_side, const Ref<Image> &p_image);
+	Ref<Image> get_side(Side p_side) const;
+
+	Image::Format get_format() const { return format; }
+	int get_width() const { return width; }
+	int get_height() const { return height; }
+	RID get_rid() const override { return texture; }
+
+	void set_storage(Storage p_storage) { storage = p_storage; }
+	Storage get_storage() const { return storage; }
+	void set_lossy_storage_quality(float p_quality) { lossy_storage_quality = p_quality; }
+	float get_lossy_storage_quality() const { return lossy_storage_quality; }
+
+	void set_path(const String &p_path, bool p_take_over = false) override;
+	String get_base_extension() const override { return "cubemap"; }
+
+	CubeMap();
+	~CubeMap();
+};
+
+VARIANT_ENUM_CAST(CubeMap::Flags)
+VARIANT_ENUM_CAST(CubeMap::Side)
+VARIANT_ENUM_CAST(CubeMap::Storage)
+
+// A Curve baked into one row of float texels, rebuilt on every change.
+class CurveTexture : public Texture {
+	ZVCLASS(CurveTexture, Texture);
+
+	RID texture;
+	Ref<Curve> curve;
+	int width = 2048;
+
+protected:
+	static void _bind_methods();
+
+public:
+	void set_width(int p_width);
+	int get_width() const override { return width; }
+	int get_height() const override { return 1; }
+
+	// Gives a texture without a curve a flat one at 1 over that range.
+	void ensure_default_setup(float p_min = 0, float p_max = 1);
+
+	void set_curve(const Ref<Curve> &p_curve);
+	Ref<Curve> get_curve() const { return curve; }
+
+	RID get_rid() const override { return texture; }
+	bool has_alpha() const override { return false; }
+	void set_flags(uint32_t p_flags) override {}
+	uint32_t get_flags() const override { return FLAG_FILTER; }
+
+	String get_base_extension() const override { return "curvetex"; }
+
+	void _update();
+
+	CurveTexture();
+	~CurveTexture();
+};
+
+// A Gradient baked into one row of RGBA8 texels. Width changes rebuild
+// once, at the next message-queue flush.
+class GradientTexture : public Texture {
+	ZVCLASS(GradientTexture, Texture);
+
+	Ref<Gradient> gradient;
+	bool update_queued = false;
+	RID texture;
+	int width = 2048;
+
+	void _queue_update();
+
+protected:
+	static void _bind_methods();
+
+public:
+	enum {
+		MAX_WIDTH = Image::MAX_WIDTH,
+	};
+
+	void set_gradient(const Ref<Gradient> &p_gradient);
+	Ref<Gradient> get_gradient() const { return gradient; }
+
+	// Widths outside 1 .. MAX_WIDTH are refused.
+	void set_width(int p_width);
+	int get_width() const override { return width; }
+	int get_height() const override { return 1; }
+
+	RID get_rid() const override { return texture; }
+	bool has_alpha() const override { return true; }
+	void set_flags(uint32_t p_flags) override {}
+	uint32_t get_flags() const override { return FLAG_FILTER; }
+	Ref<Image> get_data() const override;
+
+	void _update();
+
+	GradientTexture();
+	~GradientTexture();
 };
 
 #endif // TEXTURE_H

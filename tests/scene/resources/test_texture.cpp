@@ -205,6 +205,18 @@ TEST_F(TextureTest, FailedLoadKeepsTheTexture) {
 	EXPECT_EQ(tex->get_size(), Size2(4, 4));
 	EXPECT_EQ(tex->get_flags(), 1u);
 	EXPECT_TRUE(texture_calls().empty());
+
+	// Reloading from a path that no longer loads keeps it too.
+	tex->set_path("res://gone.png");
+	EXPECT_EQ(texture_calls(), std::vector<std::string>{ "texture_set_path" });
+	calls().clear();
+	capture.clear();
+	tex->reload_from_file();
+	tex->_reload_hook(RID());
+	EXPECT_EQ(capture.errors.back().text, "Condition ' err != OK ' is true.");
+	EXPECT_EQ(tex->get_size(), Size2(4, 4));
+	EXPECT_TRUE(texture_calls().empty());
+	tex->set_path("");
 }
 
 // --- AtlasTexture ---

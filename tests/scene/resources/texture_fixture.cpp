@@ -1,6 +1,9 @@
 #include "texture_fixture.h"
 
 #include "core/class_db.h"
+#include "scene/resources/bit_mask.h"
+#include "scene/resources/color_ramp.h"
+#include "scene/resources/curve.h"
 #include "scene/resources/texture.h"
 #include "servers/visual/visual_server_canvas.h"
 #include "servers/visual/visual_server_globals.h"
@@ -8,10 +11,17 @@
 void TextureTest::SetUpTestSuite() {
 	SceneTest::SetUpTestSuite();
 	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<StreamTexture>();
 	ClassDB::register_class<ImageTexture>();
 	ClassDB::register_class<AtlasTexture>();
 	ClassDB::register_class<LargeTexture>();
+	ClassDB::register_class<CurveTexture>();
+	ClassDB::register_class<GradientTexture>();
 	ClassDB::register_class<ProxyTexture>();
+	ClassDB::register_class<CubeMap>();
+	ClassDB::register_class<Curve>();
+	ClassDB::register_class<BitMap>();
+	ClassDB::register_class<Gradient>();
 }
 
 void TextureTest::SetUp() {
