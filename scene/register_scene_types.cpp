@@ -18,6 +18,7 @@
 #include "scene/resources/bit_mask.h"
 #include "scene/resources/color_ramp.h"
 #include "scene/resources/curve.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/dynamic_font.h"
 #include "scene/resources/font.h"
 #include "scene/resources/environment.h"
@@ -25,10 +26,14 @@
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/scene_format_text.h"
+#include "scene/resources/shader.h"
+#include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
+#include "scene/resources/theme.h"
 #include "scene/resources/world.h"
 #include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
+#include "servers/visual_server.h"
 
 // Start-up registration of the scene layer, in a fixed order: names, format
 // plug-ins, the classes in fifteen groups (a yield between groups), retired
@@ -41,6 +46,7 @@ static ResourceFormatSaverText *resource_saver_text = nullptr;
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatLoaderDynamicFont *resource_loader_dynamic_font = nullptr;
 static ResourceFormatLoaderStreamTexture *resource_loader_stream_texture = nullptr;
+static ResourceFormatLoaderTheme *resource_loader_theme = nullptr;
 static ResourceFormatLoaderBMFont *resource_loader_bmfont = nullptr;
 
 // Recorded by the first concrete material class registered; later ones
@@ -57,6 +63,9 @@ static void _register_format_plugins() {
 
 	resource_loader_stream_texture = memnew(ResourceFormatLoaderStreamTexture);
 	ResourceLoader::add_resource_format_loader(resource_loader_stream_texture);
+
+	resource_loader_theme = memnew(ResourceFormatLoaderTheme);
+	ResourceLoader::add_resource_format_loader(resource_loader_theme);
 
 	resource_saver_text = memnew(ResourceFormatSaverText);
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
@@ -120,6 +129,7 @@ static void _register_2d_groups() {
 	// then the 2D nodes. Dialogs read the swap when they add their buttons,
 	// so it reaches AcceptDialog before any dialog exists.
 	GLOBAL_DEF("gui/common/swap_ok_cancel", bool(OS::get_singleton()->get_swap_ok_cancel()));
+	ClassDB::register_class<Shader>();
 	OS::get_singleton()->yield();
 
 	// Group 9: Camera2D, 2D joints, tile maps, parallax and touch buttons.
@@ -157,6 +167,12 @@ static void _register_resource_groups() {
 	ClassDB::register_class<DynamicFontData>();
 	ClassDB::register_class<DynamicFont>();
 	DynamicFont::initialize_dynamic_fonts();
+	ClassDB::register_virtual_class<StyleBox>();
+	ClassDB::register_class<StyleBoxEmpty>();
+	ClassDB::register_class<StyleBoxTexture>();
+	ClassDB::register_class<StyleBoxFlat>();
+	ClassDB::register_class<StyleBoxLine>();
+	ClassDB::register_class<Theme>();
 	ClassDB::register_class<BitMap>();
 	ClassDB::register_class<Gradient>();
 	OS::get_singleton()->yield();
@@ -194,6 +210,41 @@ static void _define_settings() {
 	settings->set_custom_property_info("gui/theme/custom_font", PropertyInfo(Variant::STRING, "gui/theme/custom_font", PROPERTY_HINT_FILE, "*.tres,*.res,*.font", restart));
 }
 
+// The default theme, replaced by the project's own theme and font when it
+// names ones that load.
+static void _setup_default_theme() {
+	const bool hidpi = GLOBAL_GET("gui/theme/use_hidpi");
+	const String theme_path = GLOBAL_GET("gui/theme/custom");
+	const String font_path = GLOBAL_GET("gui/theme/custom_font");
+
+	Ref<Font> font;
+	if (font_path != String()) {
+		font = ResourceLoader::load(font_path);
+		if (font.is_null()) {
+			ERR_PRINT("Error loading custom font '" + font_path + "'");
+		}
+	}
+
+	// Theme pictures are server textures: without a renderer there is
+	// nothing to draw them with, and no way to make them.
+	if (!VisualServer::get_singleton()) {
+		return;
+	}
+	make_default_theme(hidpi, font);
+
+	if (theme_path != String()) {
+		Ref<Theme> theme = ResourceLoader::load(theme_path);
+		if (theme.is_valid()) {
+			Theme::set_default(theme);
+			if (font.is_valid()) {
+				Theme::set_default_font(font);
+			}
+		} else {
+			ERR_PRINT("Error loading custom theme '" + theme_path + "'");
+		}
+	}
+}
+
 void register_scene_types() {
 	// Before any class: several bind methods read the names.
 	SceneStringNames::create();
@@ -214,13 +265,13 @@ void register_scene_types() {
 	OS::get_singleton()->yield();
 
 	_define_settings();
-	// The custom font, the default theme and the custom theme follow the
-	// theme settings here, once themes and fonts exist.
+	_setup_default_theme();
 }
 
 // Each plug-in leaves its table before it is freed, so that a late load or
 // save cannot reach it.
 void unregister_scene_types() {
+	clear_default_theme();
 	if (resource_loader_dynamic_font) {
 		ResourceLoader::remove_resource_format_loader(resource_loader_dynamic_font);
 		memdelete(resource_loader_dynamic_font);
@@ -230,6 +281,11 @@ void unregister_scene_types() {
 		ResourceLoader::remove_resource_format_loader(resource_loader_stream_texture);
 		memdelete(resource_loader_stream_texture);
 		resource_loader_stream_texture = nullptr;
+	}
+	if (resource_loader_theme) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_theme);
+		memdelete(resource_loader_theme);
+		resource_loader_theme = nullptr;
 	}
 	DynamicFont::finish_dynamic_fonts();
 	if (resource_saver_text) {

@@ -125,7 +125,9 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 						{ "AtlasTexture", true }, { "LargeTexture", true }, { "CurveTexture", true },
 						{ "GradientTexture", true }, { "ProxyTexture", true }, { "CubeMap", true }, { "Curve", true },
 						{ "BitMap", true }, { "Gradient", true }, { "Font", false }, { "BitmapFont", true },
-						{ "DynamicFontData", true }, { "DynamicFont", true },
+						{ "DynamicFontData", true }, { "DynamicFont", true }, { "Shader", true }, { "StyleBox", false },
+						{ "StyleBoxEmpty", true }, { "StyleBoxTexture", true }, { "StyleBoxFlat", true },
+						{ "StyleBoxLine", true }, { "Theme", true },
 					};
 					for (const Kind &k : kinds) {
 						SCOPED_TRACE(k.name);
