@@ -4,6 +4,7 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/2d/canvas_item.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/resources/environment.h"
@@ -32,6 +33,8 @@ void register_scene_types() {
 	ClassDB::register_class<CanvasLayer>();
 	ClassDB::register_class<SceneState>();
 	ClassDB::register_class<PackedScene>();
+
+	ClassDB::register_virtual_class<CanvasItem>();
 
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();
