@@ -5,6 +5,7 @@
 #include "core/io/resource_saver.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/2d/node_2d.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/resources/environment.h"
@@ -35,6 +36,7 @@ void register_scene_types() {
 	ClassDB::register_class<PackedScene>();
 
 	ClassDB::register_virtual_class<CanvasItem>();
+	ClassDB::register_class<Node2D>();
 
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();
