@@ -36,6 +36,9 @@ void register_scene_types() {
 	ClassDB::register_class<PackedScene>();
 
 	ClassDB::register_virtual_class<CanvasItem>();
+	ClassDB::register_class<CanvasItemMaterial>();
+	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
+	CanvasItemMaterial::init_shaders();
 	ClassDB::register_class<Node2D>();
 
 	ClassDB::register_virtual_class<Mesh>();
@@ -57,6 +60,8 @@ void unregister_scene_types() {
 	ResourceSaver::remove_resource_format_saver(resource_saver_text);
 	memdelete(resource_saver_text);
 	resource_saver_text = nullptr;
+
+	CanvasItemMaterial::finish_shaders();
 
 	SceneStringNames::free();
 }

@@ -12,6 +12,7 @@
 // from a blend and a light mode. Equal materials share one server shader.
 
 #include "core/list.h"
+#include "core/map.h"
 #include "core/math/math_2d.h"
 #include "core/self_list.h"
 #include "scene/main/node.h"
@@ -19,10 +20,86 @@
 #include "scene/resources/texture.h"
 
 class CanvasLayer;
+class Mutex;
 class Font;
 class InputEvent;
 class StyleBox;
 class World2D;
+
+class CanvasItemMaterial : public Material {
+	ZVCLASS(CanvasItemMaterial, Material);
+
+public:
+	enum BlendMode {
+		BLEND_MODE_MIX,
+		BLEND_MODE_ADD,
+		BLEND_MODE_SUB,
+		BLEND_MODE_MUL,
+		BLEND_MODE_PREMULT_ALPHA,
+		BLEND_MODE_MAX,
+	};
+
+	enum LightMode {
+		LIGHT_MODE_NORMAL,
+		LIGHT_MODE_UNSHADED,
+		LIGHT_MODE_LIGHT_ONLY,
+		LIGHT_MODE_MAX,
+	};
+
+private:
+	// Blend mode in bits 0-3, light mode in bits 4-7; 256 names no shader.
+	typedef uint32_t MaterialKey;
+	enum {
+		INVALID_KEY = 256,
+	};
+
+	struct ShaderData {
+		RID shader;
+		int users = 0;
+	};
+
+	static Map<MaterialKey, ShaderData> shader_map; // entries with users > 0
+	static SelfList<CanvasItemMaterial>::List dirty_materials;
+	static Mutex *material_mutex; // null outside init_shaders/finish_shaders
+
+	MaterialKey current_key = INVALID_KEY;
+	SelfList<CanvasItemMaterial> element;
+	BlendMode blend_mode = BLEND_MODE_MIX;
+	LightMode light_mode = LIGHT_MODE_NORMAL;
+
+	MaterialKey _compute_key() const { return (uint32_t(blend_mode) & 0xF) | ((uint32_t(light_mode) & 0xF) << 4); }
+	// Moves the material to the shared shader of its current settings.
+	void _update_shader();
+	void _queue_shader_change();
+	// Drops one use of p_key's shader, freeing it with the last.
+	static void _release_key(MaterialKey p_key);
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Refuses values outside the enumeration and keeps the old one.
+	void set_blend_mode(BlendMode p_blend_mode);
+	BlendMode get_blend_mode() const { return blend_mode; }
+	void set_light_mode(LightMode p_light_mode);
+	LightMode get_light_mode() const { return light_mode; }
+
+	// The shared shader of the current settings; empty before the first flush.
+	RID get_shader_rid() const;
+	int get_shader_mode() const override { return 1; }
+
+	// Class-wide: the lock exists between these two.
+	static void init_shaders();
+	static void finish_shaders();
+	// Chooses the shader of every changed material; once per idle step.
+	static void flush_changes();
+
+	CanvasItemMaterial();
+	~CanvasItemMaterial();
+};
+
+VARIANT_ENUM_CAST(CanvasItemMaterial::BlendMode)
+VARIANT_ENUM_CAST(CanvasItemMaterial::LightMode)
 
 class CanvasItem : public Node {
 	ZVCLASS(CanvasItem, Node);

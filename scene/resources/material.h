@@ -31,6 +31,11 @@ public:
 	RID get_rid() const override { return material; }
 	String get_base_extension() const override { return "material"; }
 
+	// Whether a further pass makes sense after this material.
+	virtual bool _can_do_next_pass() const { return false; }
+	// The shader mode it renders with: 0 spatial, 1 canvas item, 2 particles.
+	virtual int get_shader_mode() const = 0;
+
 	Material();
 	~Material();
 };
@@ -87,6 +92,8 @@ public:
 
 	void set_albedo(const Color &p_albedo);
 	Color get_albedo() const { return albedo; }
+
+	int get_shader_mode() const override { return 0; }
 };
 
 VARIANT_ENUM_CAST(SpatialMaterial::Feature)
