@@ -42,14 +42,16 @@ protected:
 		}
 		return "<none>";
 	}
-	// Shaders given code and not freed since.
+	// Shaders given code and not freed since, in call order: a freed
+	// record's address can come back, so RIDs are compared, never read.
 	int live_shaders() {
-		std::set<uint32_t> live;
-		for (const FakeCall &c : calls().named("shader_set_code")) {
-			live.insert(RID(c.args[0]).get_id());
-		}
-		for (const FakeCall &c : calls().named("free")) {
-			live.erase(RID(c.args[0]).get_id());
+		std::set<RID> live;
+		for (const FakeCall &c : calls().get()) {
+			if (c.name == "shader_set_code") {
+				live.insert(RID(c.args[0]));
+			} else if (c.name == "free") {
+				live.erase(RID(c.args[0]));
+			}
 		}
 		return int(live.size());
 	}
