@@ -4,11 +4,16 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/2d/canvas_modulate.h"
 #include "scene/2d/node_2d.h"
 #include "scene/2d/parallax_background.h"
 #include "scene/2d/parallax_layer.h"
+#include "scene/2d/position_2d.h"
+#include "scene/2d/remote_transform_2d.h"
+#include "scene/2d/y_sort.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/resources/environment.h"
@@ -35,6 +40,7 @@ void register_scene_types() {
 
 	ClassDB::register_class<Node>();
 	ClassDB::register_class<CanvasLayer>();
+	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<SceneState>();
 	ClassDB::register_class<PackedScene>();
 
@@ -43,10 +49,14 @@ void register_scene_types() {
 	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
 	CanvasItemMaterial::init_shaders();
 	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<Position2D>();
+	ClassDB::register_class<YSort>();
+	ClassDB::register_class<BackBufferCopy>();
 
 	ClassDB::register_class<Camera2D>();
 	ClassDB::register_class<ParallaxBackground>();
 	ClassDB::register_class<ParallaxLayer>();
+	ClassDB::register_class<RemoteTransform2D>();
 
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();
