@@ -16,6 +16,7 @@
 #include "scene/2d/y_sort.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
+#include "scene/main/timer.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
@@ -39,6 +40,7 @@ void register_scene_types() {
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
 
 	ClassDB::register_class<Node>();
+	ClassDB::register_class<Timer>();
 	ClassDB::register_class<CanvasLayer>();
 	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<SceneState>();
