@@ -13,6 +13,7 @@
 #include "scene/2d/parallax_layer.h"
 #include "scene/2d/position_2d.h"
 #include "scene/2d/remote_transform_2d.h"
+#include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
@@ -52,6 +53,8 @@ void register_scene_types() {
 	CanvasItemMaterial::init_shaders();
 	ClassDB::register_class<Node2D>();
 	ClassDB::register_class<Position2D>();
+	ClassDB::register_class<VisibilityNotifier2D>();
+	ClassDB::register_class<VisibilityEnabler2D>();
 	ClassDB::register_class<YSort>();
 	ClassDB::register_class<BackBufferCopy>();
 
