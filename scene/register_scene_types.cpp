@@ -19,26 +19,37 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/timer.h"
 #include "scene/resources/environment.h"
+#include "scene/resources/font.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/scene_format_text.h"
+#include "scene/resources/shader.h"
+#include "scene/resources/style_box.h"
+#include "scene/resources/texture.h"
+#include "scene/resources/theme.h"
 #include "scene/scene_string_names.h"
 
 // The scene classes register here as the scene subsystem lands.
 
+static ResourceFormatLoaderTheme *resource_loader_theme = nullptr;
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
+static ResourceFormatLoaderBMFont *resource_loader_bmfont = nullptr;
 
 void register_scene_types() {
 	// Before any class: several bind methods read the names.
 	SceneStringNames::create();
 	Node::init_node_hrcr();
 
+	resource_loader_theme = memnew(ResourceFormatLoaderTheme);
+	ResourceLoader::add_resource_format_loader(resource_loader_theme);
 	resource_loader_text = memnew(ResourceFormatLoaderText);
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_saver_text = memnew(ResourceFormatSaverText);
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
+	resource_loader_bmfont = memnew(ResourceFormatLoaderBMFont);
+	ResourceLoader::add_resource_format_loader(resource_loader_bmfont, true);
 
 	ClassDB::register_class<Node>();
 	ClassDB::register_class<Timer>();
@@ -47,6 +58,7 @@ void register_scene_types() {
 	ClassDB::register_class<SceneState>();
 	ClassDB::register_class<PackedScene>();
 
+	ClassDB::register_class<Shader>();
 	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<CanvasItemMaterial>();
 	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
@@ -69,6 +81,19 @@ void register_scene_types() {
 	ClassDB::register_class<SpatialMaterial>();
 
 	ClassDB::register_class<Environment>();
+	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<ImageTexture>();
+	ClassDB::register_class<AtlasTexture>();
+	ClassDB::register_class<LargeTexture>();
+	ClassDB::register_class<ProxyTexture>();
+	ClassDB::register_virtual_class<Font>();
+	ClassDB::register_class<BitmapFont>();
+	ClassDB::register_virtual_class<StyleBox>();
+	ClassDB::register_class<StyleBoxEmpty>();
+	ClassDB::register_class<StyleBoxTexture>();
+	ClassDB::register_class<StyleBoxFlat>();
+	ClassDB::register_class<StyleBoxLine>();
+	ClassDB::register_class<Theme>();
 
 	// Start-up creates the default main loop by this name.
 	ClassDB::register_class<SceneTree>();
@@ -76,12 +101,18 @@ void register_scene_types() {
 }
 
 void unregister_scene_types() {
+	ResourceLoader::remove_resource_format_loader(resource_loader_theme);
+	memdelete(resource_loader_theme);
+	resource_loader_theme = nullptr;
 	ResourceLoader::remove_resource_format_loader(resource_loader_text);
 	memdelete(resource_loader_text);
 	resource_loader_text = nullptr;
 	ResourceSaver::remove_resource_format_saver(resource_saver_text);
 	memdelete(resource_saver_text);
 	resource_saver_text = nullptr;
+	ResourceLoader::remove_resource_format_loader(resource_loader_bmfont);
+	memdelete(resource_loader_bmfont);
+	resource_loader_bmfont = nullptr;
 
 	CanvasItemMaterial::finish_shaders();
 
