@@ -8,6 +8,7 @@
 #include "core/color.h"
 #include "core/resource.h"
 #include "core/type_info.h"
+#include "scene/resources/shader.h"
 
 class Material : public Resource {
 	ZVCLASS(Material, Resource);
@@ -33,8 +34,8 @@ public:
 
 	// Whether a further pass makes sense after this material.
 	virtual bool _can_do_next_pass() const { return false; }
-	// The shader mode it renders with: 0 spatial, 1 canvas item, 2 particles.
-	virtual int get_shader_mode() const = 0;
+	// The shader mode it renders with.
+	virtual Shader::Mode get_shader_mode() const = 0;
 
 	Material();
 	~Material();
@@ -93,7 +94,7 @@ public:
 	void set_albedo(const Color &p_albedo);
 	Color get_albedo() const { return albedo; }
 
-	int get_shader_mode() const override { return 0; }
+	Shader::Mode get_shader_mode() const override { return Shader::MODE_SPATIAL; }
 };
 
 VARIANT_ENUM_CAST(SpatialMaterial::Feature)
