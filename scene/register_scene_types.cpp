@@ -8,6 +8,17 @@
 #include "scene/3d/camera.h"
 #include "scene/3d/listener.h"
 #include "scene/3d/spatial.h"
+#include "scene/2d/back_buffer_copy.h"
+#include "scene/2d/camera_2d.h"
+#include "scene/2d/canvas_item.h"
+#include "scene/2d/canvas_modulate.h"
+#include "scene/2d/node_2d.h"
+#include "scene/2d/parallax_background.h"
+#include "scene/2d/parallax_layer.h"
+#include "scene/2d/position_2d.h"
+#include "scene/2d/remote_transform_2d.h"
+#include "scene/2d/visibility_notifier_2d.h"
+#include "scene/2d/y_sort.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -90,6 +101,7 @@ static void _register_node_groups() {
 	ClassDB::register_class<ViewportTexture>();
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<CanvasLayer>();
+	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<ResourcePreloader>();
 	OS::get_singleton()->yield();
 
@@ -130,9 +142,23 @@ static void _register_2d_groups() {
 	// so it reaches AcceptDialog before any dialog exists.
 	GLOBAL_DEF("gui/common/swap_ok_cancel", bool(OS::get_singleton()->get_swap_ok_cancel()));
 	ClassDB::register_class<Shader>();
+	ClassDB::register_virtual_class<CanvasItem>();
+	ClassDB::register_class<CanvasItemMaterial>();
+	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
+	CanvasItemMaterial::init_shaders();
+	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<Position2D>();
+	ClassDB::register_class<VisibilityNotifier2D>();
+	ClassDB::register_class<VisibilityEnabler2D>();
+	ClassDB::register_class<YSort>();
+	ClassDB::register_class<BackBufferCopy>();
 	OS::get_singleton()->yield();
 
 	// Group 9: Camera2D, 2D joints, tile maps, parallax and touch buttons.
+	ClassDB::register_class<Camera2D>();
+	ClassDB::register_class<ParallaxBackground>();
+	ClassDB::register_class<ParallaxLayer>();
+	ClassDB::register_class<RemoteTransform2D>();
 	OS::get_singleton()->yield();
 }
 
@@ -305,6 +331,8 @@ void unregister_scene_types() {
 		memdelete(resource_loader_bmfont);
 		resource_loader_bmfont = nullptr;
 	}
+
+	CanvasItemMaterial::finish_shaders();
 
 	SceneStringNames::free();
 }

@@ -8,6 +8,7 @@
 #include "core/color.h"
 #include "core/resource.h"
 #include "core/type_info.h"
+#include "scene/resources/shader.h"
 
 class Material : public Resource {
 	ZVCLASS(Material, Resource);
@@ -15,6 +16,11 @@ class Material : public Resource {
 	RID material; // never replaced while the resource lives
 	Ref<Material> next_pass;
 	int render_priority = 0;
+
+protected:
+	static void _bind_methods();
+	// Hides "next_pass" where a further pass makes no sense.
+	void _validate_property(PropertyInfo &r_property) const override;
 
 public:
 	enum {
@@ -32,6 +38,11 @@ public:
 	String get_base_extension() const override { return "material"; }
 	// Records "material" for the whole family (register_scene_types.cpp).
 	static void register_custom_data_to_otdb();
+
+	// Whether a further pass makes sense after this material.
+	virtual bool _can_do_next_pass() const { return false; }
+	// The shader mode it renders with.
+	virtual Shader::Mode get_shader_mode() const = 0;
 
 	Material();
 	~Material();
@@ -89,6 +100,9 @@ public:
 
 	void set_albedo(const Color &p_albedo);
 	Color get_albedo() const { return albedo; }
+
+	Shader::Mode get_shader_mode() const override { return Shader::MODE_SPATIAL; }
+	bool _can_do_next_pass() const override { return true; }
 };
 
 VARIANT_ENUM_CAST(SpatialMaterial::Feature)
