@@ -407,8 +407,8 @@ public:
 	struct TextureInfo {
 		RID texture;
 		Vector2 size; // as allocated
-		Image::Format format;
-		int bytes;
+		Image::Format format = Image::FORMAT_L8;
+		int bytes = 0;
 		String path;
 	};
 

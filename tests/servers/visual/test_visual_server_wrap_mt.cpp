@@ -402,14 +402,17 @@ TEST_F(WrapMT, RenderThreadDrawBeforeSyncIsCoalescedAndFinishDrainsTheQueue) {
 	// Everything queued before finish runs before the server finishes,
 	// the handles left in the pools included.
 	log().clear();
-	RID texture = wrapper->texture_create();
+	RID texture = wrapper->get_white_texture();
 	wrapper->texture_set_path(texture, "res://last.png");
 	wrapper->finish();
 	std::vector<std::string> names = log().names();
 	ASSERT_FALSE(names.empty());
 	EXPECT_EQ(names.back(), "finalize");
 	EXPECT_EQ(std::count(names.begin(), names.end(), "texture_set_path"), 1);
-	EXPECT_EQ(log().count("free"), 59);
+	// The 59 handles left in the texture pool and the white texture.
+	std::vector<FakeCall> frees = log().named("free");
+	EXPECT_EQ(frees.size(), 60u);
+	EXPECT_EQ(std::count_if(frees.begin(), frees.end(), [&](const FakeCall &c) { return RID(c.args[0]) == texture; }), 1);
 	EXPECT_EQ(wrapper->get_pooled_count(), 0);
 	memdelete(probe);
 }
