@@ -20,8 +20,13 @@ static ShaderTypes *shader_types = nullptr;
 
 // One record per texture for the remote debugger's video-memory report.
 static void _debugger_get_resource_usage(List<ScriptDebuggerRemote::ResourceUsage> *r_usage) {
+	// A program run without a visual server has no textures to report.
+	VisualServer *vs = VisualServer::get_singleton();
+	if (!vs) {
+		return;
+	}
 	List<VisualServer::TextureInfo> tinfo;
-	VisualServer::get_singleton()->texture_debug_usage(&tinfo);
+	vs->texture_debug_usage(&tinfo);
 
 	for (List<VisualServer::TextureInfo>::Element *E = tinfo.front(); E; E = E->next()) {
 		ScriptDebuggerRemote::ResourceUsage usage;

@@ -56,9 +56,11 @@ TEST(RegisterServerTypes, ClassesSettingsHookAndSingletons) {
 
 	// The debugger's report of texture memory.
 	ASSERT_NE(ScriptDebuggerRemote::resource_usage_func, nullptr);
+	List<ScriptDebuggerRemote::ResourceUsage> usage;
+	ScriptDebuggerRemote::resource_usage_func(&usage); // no visual server
+	EXPECT_EQ(usage.size(), 0);
 	FakeRasterizer::install();
 	VisualServerRaster *vs = memnew(VisualServerRaster);
-	List<ScriptDebuggerRemote::ResourceUsage> usage;
 	ScriptDebuggerRemote::resource_usage_func(&usage);
 	EXPECT_EQ(usage.size(), 0);
 	VisualServer::TextureInfo big;
