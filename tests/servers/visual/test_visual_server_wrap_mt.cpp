@@ -345,6 +345,14 @@ TEST_F(WrapMT, RenderThreadRunsTheServer) {
 	EXPECT_EQ(wrapper->texture_get_width(texture), 16u);
 	EXPECT_EQ(threads_of("texture_allocate"), std::vector<Thread::ID>{ render_id });
 
+	// The vsync switch is queued for the thread that holds the context.
+	TestOS *os = static_cast<TestOS *>(OS::get_singleton());
+	const int vsync_calls = os->vsync_hook_calls;
+	OS::get_singleton()->set_use_vsync(false);
+	wrapper->sync();
+	EXPECT_EQ(os->vsync_hook_calls, vsync_calls + 1);
+	EXPECT_FALSE(os->vsync_hook_value);
+
 	// Inside a frame callback, on the render thread, calls run at once and
 	// sync returns instead of waiting for itself.
 	FrameProbe *probe = memnew(FrameProbe);
