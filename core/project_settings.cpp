@@ -97,19 +97,22 @@ bool ProjectSettings::_set(const StringName &p_name, const Variant &p_value) {
 }
 
 bool ProjectSettings::_get(const StringName &p_name, Variant &r_ret) const {
-	_THREAD_SAFE_METHOD_
-
 	StringName name = p_name;
-	if (!disable_feature_overrides && feature_overrides.has(name)) {
-		name = feature_overrides[name];
+	{
+		_THREAD_SAFE_METHOD_
+		if (!disable_feature_overrides && feature_overrides.has(name)) {
+			name = feature_overrides[name];
+		}
+		const Map<StringName, VariantContainer>::Element *E = props.find(name);
+		if (E) {
+			r_ret = E->get().value;
+			return true;
+		}
 	}
-	const Map<StringName, VariantContainer>::Element *E = props.find(name);
-	if (!E) {
-		print_line("WARNING: not found: " + String(name));
-		return false;
-	}
-	r_ret = E->get().value;
-	return true;
+	// Printed after the lock is released: the print handlers take locks of
+	// their own, and may read settings.
+	print_line("WARNING: not found: " + String(name));
+	return false;
 }
 
 // --- Orders and defaults ---

@@ -10,6 +10,7 @@
 #include "core/image.h"
 #include "core/list.h"
 #include "core/math/aabb.h"
+#include "core/math/geometry.h"
 #include "core/math/math_2d.h"
 #include "core/math/plane.h"
 #include "core/math/transform.h"
@@ -23,8 +24,25 @@ class VisualServer : public Object {
 
 	static VisualServer *singleton;
 
+	// Built on first request, kept until _free_internal_rids.
+	RID test_texture;
+	RID white_texture;
+
+	// Script forms of operations that take or fill engine containers.
+	Array _texture_debug_usage_bind();
+	Array _shader_get_param_list_bind(RID p_shader) const;
+	Array _mesh_surface_get_skeleton_aabb_bind(RID p_mesh, int p_surface) const;
+	Array _instances_cull_aabb_bind(const AABB &p_aabb, RID p_scenario = RID()) const;
+	Array _instances_cull_ray_bind(const Vector3 &p_from, const Vector3 &p_to, RID p_scenario = RID()) const;
+	Array _instances_cull_convex_bind(const Array &p_convex, RID p_scenario = RID()) const;
+
 protected:
 	static void _bind_methods();
+
+	// Frees the white and test textures this server handed out, if any.
+	void _free_internal_rids();
+	// A new mesh holding a two-unit cube with normals, tangents and UVs.
+	RID _make_test_cube();
 
 public:
 	// Never set by the engine: the platform builds its server itself.
@@ -389,8 +407,8 @@ public:
 	struct TextureInfo {
 		RID texture;
 		Vector2 size; // as allocated
-		Image::Format format;
-		int bytes;
+		Image::Format format = Image::FORMAT_L8;
+		int bytes = 0;
 		String path;
 	};
 
@@ -405,6 +423,24 @@ public:
 	static VisualServer *create();
 
 #include "servers/visual_server_ops.gen.h"
+
+	// --- Packed surfaces ---
+	// The stored form of a surface: interleaved vertex records laid out by
+	// the format word, then 16-bit indices below 65536 vertices, else 32-bit.
+	// Mesh files keep this form, so it must never change.
+
+	// Writes the present kinds of p_arrays into buffers sized by the caller
+	// for p_format; grows r_aabb and the per-bone boxes r_bone_aabb.
+	static Error _surface_set_data(const Array &p_arrays, uint32_t p_format, const uint32_t *p_offsets, uint32_t p_stride, PoolVector<uint8_t> &r_vertex_array, int p_vertex_array_len, PoolVector<uint8_t> &r_index_array, int p_index_array_len, AABB &r_aabb, Vector<AABB> &r_bone_aabb);
+	// The surface arrays of packed buffers. Buffers that do not match the
+	// format word and the counts are reported and give an empty Array.
+	static Array _get_array_from_surface(uint32_t p_format, const PoolVector<uint8_t> &p_vertex_data, int p_vertex_len, const PoolVector<uint8_t> &p_index_data, int p_index_len);
+	// Offsets of each kind in a record of p_format and the record's size; the
+	// index slot holds the index size.
+	static void _surface_layout(uint32_t p_format, int p_vertex_len, uint32_t *r_offsets, uint32_t &r_stride);
+
+	// A texture holding p_image, or an empty RID for a null image.
+	RID texture_create_from_image(const Ref<Image> &p_image, uint32_t p_flags = TEXTURE_FLAGS_DEFAULT);
 
 	VisualServer();
 	virtual ~VisualServer();

@@ -51,6 +51,7 @@
 	// --- Mesh ---
 	// Surfaces of packed vertex data, each with its material.
 	virtual RID mesh_create() = 0;
+	virtual void mesh_add_surface_from_arrays(RID p_mesh, PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes = Array(), uint32_t p_compress_format = ARRAY_COMPRESS_DEFAULT);
 	virtual void mesh_add_surface(RID p_mesh, uint32_t p_format, PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) = 0;
 	virtual void mesh_set_blend_shape_count(RID p_mesh, int p_amount) = 0;
 	virtual int mesh_get_blend_shape_count(RID p_mesh) const = 0;
@@ -63,6 +64,8 @@
 	virtual int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const = 0;
 	virtual PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const = 0;
 	virtual PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const = 0;
+	virtual Array mesh_surface_get_arrays(RID p_mesh, int p_surface) const;
+	virtual Array mesh_surface_get_blend_shape_arrays(RID p_mesh, int p_surface) const;
 	virtual uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const = 0;
 	virtual PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const = 0;
 	virtual AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const = 0;
@@ -96,6 +99,7 @@
 	virtual RID immediate_create() = 0;
 	virtual void immediate_begin(RID p_immediate, PrimitiveType p_primitive, RID p_texture = RID()) = 0;
 	virtual void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) = 0;
+	virtual void immediate_vertex_2d(RID p_immediate, const Vector2 &p_vertex);
 	virtual void immediate_normal(RID p_immediate, const Vector3 &p_normal) = 0;
 	virtual void immediate_tangent(RID p_immediate, const Plane &p_tangent) = 0;
 	virtual void immediate_color(RID p_immediate, const Color &p_color) = 0;
@@ -397,6 +401,12 @@
 	virtual void init() = 0;
 	virtual void finish() = 0;
 	virtual int get_render_info(RenderInfo p_info) = 0;
+	virtual RID get_test_cube() = 0;
+	virtual RID get_test_texture();
+	virtual RID get_white_texture();
+	virtual RID make_sphere_mesh(int p_lats, int p_lons, float p_radius);
+	virtual void mesh_add_surface_from_mesh_data(RID p_mesh, const Geometry::MeshData &p_mesh_data);
+	virtual void mesh_add_surface_from_planes(RID p_mesh, const PoolVector<Plane> &p_planes);
 	virtual void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) = 0;
 	virtual void set_default_clear_color(const Color &p_color) = 0;
 	virtual bool has_feature(Features p_feature) const = 0;

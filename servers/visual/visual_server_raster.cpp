@@ -78,6 +78,8 @@ void VisualServerRaster::finish() {
 		free(test_cube);
 		test_cube = RID();
 	}
+	// The built-in textures belong to the back end about to go away.
+	_free_internal_rids();
 	VisualServerGlobals::rasterizer->finalize();
 }
 
@@ -110,6 +112,13 @@ void VisualServerRaster::black_bars_set_images(RID p_left, RID p_top, RID p_righ
 	black_image[MARGIN_TOP] = p_top;
 	black_image[MARGIN_RIGHT] = p_right;
 	black_image[MARGIN_BOTTOM] = p_bottom;
+}
+
+RID VisualServerRaster::get_test_cube() {
+	if (!test_cube.is_valid()) {
+		test_cube = _make_test_cube();
+	}
+	return test_cube;
 }
 
 int VisualServerRaster::get_render_info(RenderInfo p_info) {

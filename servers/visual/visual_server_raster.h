@@ -38,6 +38,8 @@ public:
 	void init() override;
 	void finish() override;
 	int get_render_info(RenderInfo p_info) override;
+	// Made on first use and kept until finish.
+	RID get_test_cube() override;
 	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) override;
 	void set_default_clear_color(const Color &p_color) override;
 	bool has_feature(Features p_feature) const override;

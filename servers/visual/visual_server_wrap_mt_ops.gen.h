@@ -369,13 +369,71 @@
 	void black_bars_set_margins(int p_left, int p_top, int p_right, int p_bottom) override;
 	void black_bars_set_images(RID p_left, RID p_top, RID p_right, RID p_bottom) override;
 	void free(RID p_rid) override;
-	void request_frame_drawn_callback(Object *p_where, const StringName &p_method, const Variant &p_userdata) override;
-	void sync() override;
 	bool has_changed() const override;
 	int get_render_info(RenderInfo p_info) override;
+	RID get_test_cube() override;
 	void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale) override;
 	void set_default_clear_color(const Color &p_color) override;
 	bool has_feature(Features p_feature) const override;
 	bool has_os_feature(const String &p_feature) const override;
 	void set_debug_generate_wireframes(bool p_generate) override;
 	void call_set_use_vsync(bool p_enable) override;
+
+private:
+	// Handles made ahead by the server thread, handed out first in, first out.
+	List<RID> texture_pool;
+	List<RID> sky_pool;
+	List<RID> shader_pool;
+	List<RID> material_pool;
+	List<RID> mesh_pool;
+	List<RID> multimesh_pool;
+	List<RID> immediate_pool;
+	List<RID> skeleton_pool;
+	List<RID> directional_light_pool;
+	List<RID> omni_light_pool;
+	List<RID> spot_light_pool;
+	List<RID> reflection_probe_pool;
+	List<RID> gi_probe_pool;
+	List<RID> lightmap_capture_pool;
+	List<RID> particles_pool;
+	List<RID> camera_pool;
+	List<RID> viewport_pool;
+	List<RID> environment_pool;
+	List<RID> scenario_pool;
+	List<RID> instance_pool;
+	List<RID> canvas_pool;
+	List<RID> canvas_item_pool;
+	List<RID> canvas_light_occluder_pool;
+	List<RID> canvas_occluder_polygon_pool;
+
+	// Refills, run on the server thread only.
+	int textureallocn();
+	int skyallocn();
+	int shaderallocn();
+	int materialallocn();
+	int meshallocn();
+	int multimeshallocn();
+	int immediateallocn();
+	int skeletonallocn();
+	int directional_lightallocn();
+	int omni_lightallocn();
+	int spot_lightallocn();
+	int reflection_probeallocn();
+	int gi_probeallocn();
+	int lightmap_captureallocn();
+	int particlesallocn();
+	int cameraallocn();
+	int viewportallocn();
+	int environmentallocn();
+	int scenarioallocn();
+	int instanceallocn();
+	int canvasallocn();
+	int canvas_itemallocn();
+	int canvas_light_occluderallocn();
+	int canvas_occluder_polygonallocn();
+
+	static constexpr int POOL_COUNT = 24;
+	// Every pool, in declaration order.
+	List<RID> *_pools[POOL_COUNT] = { &texture_pool, &sky_pool, &shader_pool, &material_pool, &mesh_pool, &multimesh_pool, &immediate_pool, &skeleton_pool, &directional_light_pool, &omni_light_pool, &spot_light_pool, &reflection_probe_pool, &gi_probe_pool, &lightmap_capture_pool, &particles_pool, &camera_pool, &viewport_pool, &environment_pool, &scenario_pool, &instance_pool, &canvas_pool, &canvas_item_pool, &canvas_light_occluder_pool, &canvas_occluder_polygon_pool };
+
+public:

@@ -94,6 +94,7 @@ material | void material_set_render_priority(RID p_material, int p_priority)
 material | void material_set_line_width(RID p_material, float p_width)
 material | void material_set_next_pass(RID p_material, RID p_next_material)
 mesh | RID mesh_create()
+mesh | void mesh_add_surface_from_arrays(RID p_mesh, PrimitiveType p_primitive, const Array &p_arrays, const Array &p_blend_shapes = Array(), uint32_t p_compress_format = ARRAY_COMPRESS_DEFAULT) -> base
 mesh | void mesh_add_surface(RID p_mesh, uint32_t p_format, PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs)
 mesh | void mesh_set_blend_shape_count(RID p_mesh, int p_amount)
 mesh | int mesh_get_blend_shape_count(RID p_mesh) const
@@ -106,6 +107,8 @@ mesh | int mesh_surface_get_array_len(RID p_mesh, int p_surface) const
 mesh | int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const
 mesh | PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const
 mesh | PoolVector<uint8_t> mesh_surface_get_index_array(RID p_mesh, int p_surface) const
+mesh | Array mesh_surface_get_arrays(RID p_mesh, int p_surface) const -> base
+mesh | Array mesh_surface_get_blend_shape_arrays(RID p_mesh, int p_surface) const -> base
 mesh | uint32_t mesh_surface_get_format(RID p_mesh, int p_surface) const
 mesh | PrimitiveType mesh_surface_get_primitive_type(RID p_mesh, int p_surface) const
 mesh | AABB mesh_surface_get_aabb(RID p_mesh, int p_surface) const
@@ -133,6 +136,7 @@ multimesh | int multimesh_get_visible_instances(RID p_multimesh) const
 immediate | RID immediate_create()
 immediate | void immediate_begin(RID p_immediate, PrimitiveType p_primitive, RID p_texture = RID())
 immediate | void immediate_vertex(RID p_immediate, const Vector3 &p_vertex)
+immediate | void immediate_vertex_2d(RID p_immediate, const Vector2 &p_vertex) -> base
 immediate | void immediate_normal(RID p_immediate, const Vector3 &p_normal)
 immediate | void immediate_tangent(RID p_immediate, const Plane &p_tangent)
 immediate | void immediate_color(RID p_immediate, const Color &p_color)
@@ -395,6 +399,12 @@ global | bool has_changed() const
 global | void init()
 global | void finish()
 global | int get_render_info(RenderInfo p_info)
+global | RID get_test_cube()
+global | RID get_test_texture() -> base
+global | RID get_white_texture() -> base
+global | RID make_sphere_mesh(int p_lats, int p_lons, float p_radius) -> base
+global | void mesh_add_surface_from_mesh_data(RID p_mesh, const Geometry::MeshData &p_mesh_data) -> base
+global | void mesh_add_surface_from_planes(RID p_mesh, const PoolVector<Plane> &p_planes) -> base
 global | void set_boot_image(const Ref<Image> &p_image, const Color &p_color, bool p_scale)
 global | void set_default_clear_color(const Color &p_color)
 global | bool has_feature(Features p_feature) const
@@ -886,21 +896,82 @@ def raster_forwarders(ops):
 	return "".join(out)
 
 
-WRAP_BY_HAND = {"init", "finish", "draw"}
+# How the threaded wrapper treats each operation. Written by hand: its own
+# frame and lifecycle operations, and the callback request, whose object
+# travels as an id.
+WRAP_BY_HAND = {"init", "finish", "draw", "sync", "request_frame_drawn_callback"}
+# Called on the wrapped server from any thread: they read counters that the
+# server keeps safe to read.
+WRAP_DIRECT = {"viewport_get_render_info", "get_render_info", "has_feature", "has_os_feature"}
+# Fill a list the caller passes, so the caller waits.
+WRAP_FILLS_LIST = {"shader_get_param_list", "texture_debug_usage"}
+# Creates without a pool: the caller waits for the handle.
+WRAP_UNPOOLED_CREATE = {"canvas_light_create"}
+
+
+def wrap_rule(op):
+	"""One of "base", "own", "direct", "sync", "pooled", "ret" or "push"."""
+	if op.target == "base":
+		return "base"
+	if op.name in WRAP_BY_HAND:
+		return "own"
+	if op.name in WRAP_DIRECT:
+		return "direct"
+	if op.name in WRAP_FILLS_LIST:
+		return "sync"
+	if op.name.endswith("_create") and op.name not in WRAP_UNPOOLED_CREATE:
+		return "pooled"
+	return "push" if op.result == "void" else "ret"
+
+
+def pool_kind(op):
+	return op.name[:-len("_create")]
 
 
 def wrap_declarations(ops):
-	ops = [op for op in ops if op.target != "base" and op.name not in WRAP_BY_HAND]
-	return HEADER + banner_groups(ops, lambda op: "\t%s override;\n" % sig_of(op))
+	fwd = [op for op in ops if wrap_rule(op) not in ("base", "own")]
+	out = HEADER + banner_groups(fwd, lambda op: "\t%s override;\n" % sig_of(op))
+	pooled = [op for op in ops if wrap_rule(op) == "pooled"]
+	out += "\nprivate:\n\t// Handles made ahead by the server thread, handed out first in, first out.\n"
+	out += "".join("\tList<RID> %s_pool;\n" % pool_kind(op) for op in pooled)
+	out += "\n\t// Refills, run on the server thread only.\n"
+	out += "".join("\tint %sallocn();\n" % pool_kind(op) for op in pooled)
+	out += "\n\tstatic constexpr int POOL_COUNT = %d;\n" % len(pooled)
+	out += "\t// Every pool, in declaration order.\n\tList<RID> *_pools[POOL_COUNT] = { %s };\n" % ", ".join("&%s_pool" % pool_kind(op) for op in pooled)
+	out += "\npublic:\n"
+	return out
 
 
 def wrap_forwarders(ops):
 	out = [HEADER]
 	for op in ops:
-		if op.target == "base" or op.name in WRAP_BY_HAND:
+		rule = wrap_rule(op)
+		if rule in ("base", "own"):
 			continue
-		ret = "" if op.result == "void" else "return "
-		out.append("\n%s {\n\t%svisual_server->%s(%s);\n}\n" % (sig_of(op, False, "VisualServerWrapMT", "VisualServerWrapMT::"), ret, op.name, args_of(op)))
+		args = args_of(op)
+		direct = "wrapped_server->%s(%s)" % (op.name, args)
+		queued_args = "wrapped_server, &VisualServer::%s%s" % (op.name, (", " + args) if args else "")
+		if rule == "direct":
+			body = "\treturn %s;\n" % direct
+		elif rule == "pooled":
+			body = "\tif (Thread::get_caller_id() == server_thread_id) {\n\t\treturn %s;\n\t}\n" % direct
+			body += "\treturn _pool_take(%s_pool, &VisualServerWrapMT::%sallocn);\n" % (pool_kind(op), pool_kind(op))
+		elif rule == "push":
+			body = "\tif (Thread::get_caller_id() == server_thread_id) {\n\t\t%s;\n\t\treturn;\n\t}\n" % direct
+			body += "\tqueue.push(%s);\n" % queued_args
+		elif rule == "sync":
+			body = "\tif (Thread::get_caller_id() == server_thread_id) {\n\t\t%s;\n\t\treturn;\n\t}\n" % direct
+			body += "\tif (_can_wait()) {\n\t\tqueue.push_and_sync(%s);\n\t}\n" % queued_args
+		else:
+			body = "\tif (Thread::get_caller_id() == server_thread_id) {\n\t\treturn %s;\n\t}\n" % direct
+			body += "\t%s ret = %s();\n" % (op.result, op.result)
+			body += "\tif (_can_wait()) {\n\t\tqueue.push_and_ret(%s, &ret);\n\t}\n\treturn ret;\n" % queued_args
+		out.append("\n%s {\n%s}\n" % (sig_of(op, False, "VisualServerWrapMT", "VisualServerWrapMT::"), body))
+	for op in ops:
+		if wrap_rule(op) != "pooled":
+			continue
+		k = pool_kind(op)
+		out.append("\nint VisualServerWrapMT::%sallocn() {\n\tfor (int i = 0; i < _refill_count(); i++) {\n\t\t%s_pool.push_back(wrapped_server->%s_create());\n\t}\n\treturn 0;\n}\n" % (k, k, k))
 	return "".join(out)
 
 
