@@ -428,7 +428,8 @@ Variant ZVScriptFunction::call(ZVScriptInstance *p_instance, const Variant **p_a
 	};
 
 	// Only our compiler writes code, and its verifier checks the opcodes;
-	// debug builds check again here.
+	// debug builds check again here. A computed goto runs no destructors,
+	// so it only ever stands outside the handlers' blocks.
 #define DISPATCH_OPCODE                                                           \
 	do {                                                                          \
 		DEV_ASSERT(ip < _code_size && _code_ptr[ip] >= 0 && _code_ptr[ip] < OPCODE_MAX); \
@@ -493,8 +494,8 @@ OPCODE_OPERATOR : {
 		*dst = ret;
 	}
 	ip += 5;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_EXTENDS_TEST : {
 	CHECK_SPACE(4);
@@ -533,8 +534,8 @@ OPCODE_EXTENDS_TEST : {
 	}
 	*dst = extends_ok;
 	ip += 4;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_SET : {
 	CHECK_SPACE(4);
@@ -547,8 +548,8 @@ OPCODE_SET : {
 		VM_FAIL("Invalid set index " + _get_key_text(index) + " (on base: '" + _get_var_type(dst) + "') with value of type '" + _get_var_type(value) + "'");
 	}
 	ip += 4;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_GET : {
 	CHECK_SPACE(4);
@@ -562,8 +563,8 @@ OPCODE_GET : {
 	}
 	*dst = ret;
 	ip += 4;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_SET_NAMED : {
 	CHECK_SPACE(4);
@@ -578,8 +579,8 @@ OPCODE_SET_NAMED : {
 		VM_FAIL("Invalid set index '" + String(index) + "' (on base: '" + _get_var_type(dst) + "') with value of type '" + _get_var_type(value) + "'.");
 	}
 	ip += 4;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_GET_NAMED : {
 	CHECK_SPACE(4);
@@ -598,8 +599,8 @@ OPCODE_GET_NAMED : {
 	}
 	*dst = ret;
 	ip += 4;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_SET_MEMBER : {
 	CHECK_SPACE(3);
@@ -618,8 +619,8 @@ OPCODE_SET_MEMBER : {
 		VM_FAIL("Error setting property '" + String(index) + "' with value of type " + Variant::get_type_name(src->get_type()) + ".");
 	}
 	ip += 3;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_GET_MEMBER : {
 	CHECK_SPACE(3);
@@ -634,8 +635,8 @@ OPCODE_GET_MEMBER : {
 		VM_FAIL("Internal error getting property: " + String(index));
 	}
 	ip += 3;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_ASSIGN : {
 	CHECK_SPACE(3);
@@ -643,24 +644,24 @@ OPCODE_ASSIGN : {
 	GET_VARIANT_PTR(src, 2);
 	*dst = *src;
 	ip += 3;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_ASSIGN_TRUE : {
 	CHECK_SPACE(2);
 	GET_VARIANT_PTR(dst, 1);
 	*dst = true;
 	ip += 2;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_ASSIGN_FALSE : {
 	CHECK_SPACE(2);
 	GET_VARIANT_PTR(dst, 1);
 	*dst = false;
 	ip += 2;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 	// --- Constructors ---
 
@@ -681,8 +682,8 @@ OPCODE_CONSTRUCT : {
 		VM_FAIL(_get_call_error(err, "'" + Variant::get_type_name(t) + "' constructor", call_args));
 	}
 	ip += 4 + argc;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_CONSTRUCT_ARRAY : {
 	CHECK_SPACE(2);
@@ -698,8 +699,8 @@ OPCODE_CONSTRUCT_ARRAY : {
 	GET_VARIANT_PTR(dst, 2 + argc);
 	*dst = array;
 	ip += 3 + argc;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_CONSTRUCT_DICTIONARY : {
 	CHECK_SPACE(2);
@@ -715,8 +716,8 @@ OPCODE_CONSTRUCT_DICTIONARY : {
 	GET_VARIANT_PTR(dst, 2 + argc * 2);
 	*dst = dict;
 	ip += 3 + argc * 2;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 	// --- Calls ---
 
@@ -752,8 +753,8 @@ OPCODE_CALL_RETURN : {
 		goto vm_error;
 	}
 	ip += argc + 5;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_CALL_BUILT_IN : {
 	CHECK_SPACE(3);
@@ -777,8 +778,8 @@ OPCODE_CALL_BUILT_IN : {
 		VM_FAIL(_get_call_error(err, "built-in function '" + methodstr + "'", call_args));
 	}
 	ip += argc + 4;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_CALL_SELF : {
 	goto vm_error;
@@ -805,8 +806,8 @@ OPCODE_CALL_SELF_BASE : {
 		VM_FAIL(_get_call_error(err, "function '" + String(methodname) + "'", call_args));
 	}
 	ip += 4 + argc;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 	// --- Yields ---
 
@@ -840,8 +841,8 @@ OPCODE_YIELD_RESUME : {
 	GET_VARIANT_PTR(result, 1);
 	*result = p_state->result;
 	ip += 2;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 	// --- Flow ---
 
@@ -850,8 +851,8 @@ OPCODE_JUMP : {
 	int to = _code_ptr[ip + 1];
 	VM_CHECK(to < 0 || to > _code_size);
 	ip = to;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_JUMP_IF:
 OPCODE_JUMP_IF_NOT : {
@@ -865,15 +866,15 @@ OPCODE_JUMP_IF_NOT : {
 	} else {
 		ip += 3;
 	}
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_JUMP_TO_DEF_ARGUMENT : {
 	CHECK_SPACE(2);
 	DEV_ASSERT(_defarg_ptr && defarg >= 0 && defarg <= _defarg_count);
 	ip = _defarg_ptr[defarg];
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_RETURN : {
 	CHECK_SPACE(2);
@@ -902,8 +903,8 @@ OPCODE_ITERATE_BEGIN : {
 		}
 		ip += 5;
 	}
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_ITERATE : {
 	CHECK_SPACE(4);
@@ -925,8 +926,8 @@ OPCODE_ITERATE : {
 		}
 		ip += 5;
 	}
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 	// --- Checks and the debugger ---
 
@@ -937,16 +938,16 @@ OPCODE_ASSERT : {
 		VM_FAIL("Assertion failed.");
 	}
 	ip += 2;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_BREAKPOINT : {
 	if (ScriptDebugger::get_singleton()) {
 		language->debug_break("Breakpoint Statement", true);
 	}
 	ip += 1;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_LINE : {
 	CHECK_SPACE(2);
@@ -959,8 +960,8 @@ OPCODE_LINE : {
 		}
 		debugger->line_poll();
 	}
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_END : {
 	goto vm_exit;
