@@ -154,14 +154,18 @@ String _get_key_text(const Variant *p_key) {
 
 } // namespace
 
-String ZVScriptFunction::_get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs) {
+String ZVScriptFunction::_get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount) {
 	switch (p_err.error) {
 		case Variant::CallError::CALL_OK:
 			return String();
 		case Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND:
 			return "Invalid call. Nonexistent " + p_where + ".";
-		case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT:
-			return "Invalid type in " + p_where + ". Cannot convert argument " + itos(p_err.argument + 1) + " from " + Variant::get_type_name(p_argptrs[p_err.argument]->get_type()) + " to " + Variant::get_type_name(p_err.expected) + ".";
+		case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT: {
+			// The index comes from the callee: read only what was passed.
+			bool passed = p_err.argument >= 0 && p_err.argument < p_argcount;
+			Variant::Type given = passed ? p_argptrs[p_err.argument]->get_type() : Variant::NIL;
+			return "Invalid type in " + p_where + ". Cannot convert argument " + itos(p_err.argument + 1) + " from " + Variant::get_type_name(given) + " to " + Variant::get_type_name(p_err.expected) + ".";
+		}
 		case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
 		case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
 			return "Invalid call to " + p_where + ". Expected " + itos(p_err.argument) + " arguments.";
@@ -679,7 +683,7 @@ OPCODE_CONSTRUCT : {
 	Variant::CallError err;
 	*dst = Variant::construct(t, call_args, argc, err);
 	if (err.error != Variant::CallError::CALL_OK) {
-		VM_FAIL(_get_call_error(err, "'" + Variant::get_type_name(t) + "' constructor", call_args));
+		VM_FAIL(_get_call_error(err, "'" + Variant::get_type_name(t) + "' constructor", call_args, argc));
 	}
 	ip += 4 + argc;
 }
@@ -775,7 +779,7 @@ OPCODE_CALL_BUILT_IN : {
 		if (dst->get_type() == Variant::STRING) {
 			VM_FAIL("Error calling built-in function '" + methodstr + "': " + String(*dst));
 		}
-		VM_FAIL(_get_call_error(err, "built-in function '" + methodstr + "'", call_args));
+		VM_FAIL(_get_call_error(err, "built-in function '" + methodstr + "'", call_args, argc));
 	}
 	ip += argc + 4;
 }
@@ -803,7 +807,7 @@ OPCODE_CALL_SELF_BASE : {
 	Variant::CallError err;
 	_call_base(instance, methodname, call_args, argc, *dst, err);
 	if (err.error != Variant::CallError::CALL_OK) {
-		VM_FAIL(_get_call_error(err, "function '" + String(methodname) + "'", call_args));
+		VM_FAIL(_get_call_error(err, "function '" + String(methodname) + "'", call_args, argc));
 	}
 	ip += 4 + argc;
 }
@@ -1005,12 +1009,14 @@ String ZVScriptFunction::_get_method_call_error(const Variant *p_base, const Str
 	String basestr = _get_var_type(p_base);
 	if (methodstr == "call") {
 		if (p_argcount >= 1) {
-			// The first argument named the method: count f's arguments.
 			methodstr = String(*p_argptrs[0]) + " (via call)";
-			if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
-				p_err.argument -= 1;
+			// Once "call" has passed the rest on, a refused argument is
+			// counted among those of the method it named, not from the name:
+			// describe it with that method's arguments.
+			if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT && p_argptrs[0]->get_type() == Variant::STRING) {
+				p_argptrs++;
+				p_argcount--;
 			}
-			p_argptrs++;
 		}
 	} else if (methodstr == "free" && p_err.error == Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND) {
 		if (p_base->is_ref()) {
@@ -1020,7 +1026,7 @@ String ZVScriptFunction::_get_method_call_error(const Variant *p_base, const Str
 			return "Attempted to free a locked object (calling or emitting).";
 		}
 	}
-	return _get_call_error(p_err, "function '" + methodstr + "' in base '" + basestr + "'", p_argptrs);
+	return _get_call_error(p_err, "function '" + methodstr + "' in base '" + basestr + "'", p_argptrs, p_argcount);
 }
 
 void ZVScriptFunction::_call_base(ZVScriptInstance *p_instance, const StringName &p_method, const Variant **p_argptrs, int p_argcount, Variant &r_ret, Variant::CallError &r_err) {
