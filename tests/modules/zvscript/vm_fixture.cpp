@@ -10,6 +10,7 @@ void VmProbe::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("get_value"), &VmProbe::get_value);
 	ClassDB::bind_method(D_METHOD("poke"), &VmProbe::poke);
 	ClassDB::bind_method(D_METHOD("twice", "value"), &VmProbe::twice);
+	ClassDB::bind_method(D_METHOD("record", "first", "second"), &VmProbe::record);
 	ADD_PROPERTY(PropertyInfo(Variant::INT, "value"), "set_value", "get_value");
 	ADD_SIGNAL(MethodInfo("s0"));
 	ADD_SIGNAL(MethodInfo("s1", PropertyInfo(Variant::NIL, "a")));

@@ -20,19 +20,27 @@
 #include <vector>
 
 // An engine object for the code to call: "poke" runs a test's callback,
-// "twice" takes an int, "value" is a property, and it has the signals s0,
-// s1 and s3 of 0, 1 and 3 arguments.
+// "twice" takes an int, "record" logs its two arguments, "value" is a
+// property, and it has the signals s0, s1 and s3 of 0, 1 and 3 arguments.
 class VmProbe : public Object {
 	ZVCLASS(VmProbe, Object);
 
 public:
 	int value = 0;
 	std::function<Variant()> on_poke;
+	// What "record" received: [first, second] per call.
+	Array log;
 
 	void set_value(int p_value) { value = p_value; }
 	int get_value() const { return value; }
 	Variant poke() { return on_poke ? on_poke() : Variant(); }
 	int twice(int p_value) const { return p_value * 2; }
+	void record(const Variant &p_first, const Variant &p_second) {
+		Array entry;
+		entry.push_back(p_first);
+		entry.push_back(p_second);
+		log.push_back(entry);
+	}
 
 protected:
 	static void _bind_methods();
