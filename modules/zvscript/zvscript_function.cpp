@@ -32,7 +32,7 @@ ZVScriptFunction::~ZVScriptFunction() {
 	while (pending_states.first()) {
 		pending_states.first()->self()->_function_destroyed();
 	}
-	if (function_list.in_list()) {
+	if (lang && function_list.in_list()) {
 		lang->functions.remove(&function_list);
 	}
 }
