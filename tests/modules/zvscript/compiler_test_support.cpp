@@ -121,3 +121,19 @@ std::vector<std::string> CompilerTest::listing(const char *p_source, const char 
 	EXPECT_EQ(err, OK) << str(compiler.get_error());
 	return code_of(f);
 }
+
+Variant CompilerTest::run(const char *p_name, const std::vector<Variant> &p_args) {
+	ZVScriptFunction *f = script->member_functions.has(p_name) ? script->member_functions[p_name] : nullptr;
+	EXPECT_TRUE(f) << p_name;
+	if (!f) {
+		return Variant();
+	}
+	std::vector<const Variant *> args;
+	for (const Variant &v : p_args) {
+		args.push_back(&v);
+	}
+	Variant::CallError err;
+	Variant result = f->call(nullptr, args.data(), int(args.size()), err);
+	EXPECT_EQ(err.error, Variant::CallError::CALL_OK);
+	return result;
+}

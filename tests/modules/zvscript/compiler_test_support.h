@@ -69,6 +69,8 @@ protected:
 	ZVScriptFunction *compile(const char *p_source, const char *p_name, Error *r_err = nullptr);
 	// compile() then the listing without line markers.
 	std::vector<std::string> listing(const char *p_source, const char *p_name);
+	// Calls the compiled function p_name of the script without an instance.
+	Variant run(const char *p_name, const std::vector<Variant> &p_args);
 	// The listing of an already compiled function, without line markers.
 	static std::vector<std::string> code_of(const ZVScriptFunction *p_function);
 };

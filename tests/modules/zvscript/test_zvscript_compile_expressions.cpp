@@ -243,3 +243,80 @@ TEST_F(MalformedTreeTest, CallOfANonIdentifierIsACompileError) {
 	EXPECT_EQ(compiler.get_error_line(), 6);
 	EXPECT_EQ(compiler.get_error_column(), 2);
 }
+
+// --- Assignments ---
+
+TEST_F(CompilerTest, AssignmentLayouts) {
+	struct Case {
+		const char *source;
+		Code code;
+	};
+	const Case cases[] = {
+		// A field of a field of a local: read b into a temporary, store c
+		// into it, write it back into a.
+		{ "func f(a, v):\n\ta.b.c = v\n",
+				{ "2: GET_NAMED var(0) 'b' stack(4)", "6: SET_NAMED stack(4) 'c' var(1)", "10: SET_NAMED var(0) 'b' stack(4)", "16: END" } },
+		// A keyed element of a field of a member.
+		{ "var m\nfunc f(k, v):\n\tm.b[k] = v\n",
+				{ "2: GET_NAMED member(0) 'b' stack(3)", "6: SET stack(3) var(0) var(1)", "10: SET_NAMED member(0) 'b' stack(3)", "16: END" } },
+		// A keyed element of a keyed element: the inner key stays below the
+		// temporaries.
+		{ "func f(a, i, j):\n\ta[i][j] = 0\n",
+				{ "2: GET var(0) var(1) stack(6)", "6: SET stack(6) var(2) const(0)", "10: SET var(0) var(1) stack(6)", "16: END" } },
+		// One subscript of a local: stored straight into it, no write-back.
+		{ "func f(a):\n\ta.x = 1\n", { "2: SET_NAMED var(0) 'x' const(0)", "8: END" } },
+		// A field of an engine property ends with the property's store.
+		{ "func f():\n\toffset.x += 2\n",
+				{ "2: GET_MEMBER 'offset' stack(0)", "5: GET_MEMBER 'offset' stack(2)", "8: GET_NAMED stack(2) 'x' stack(2)", "12: OPERATOR + stack(2) const(0) stack(2)", "17: SET_NAMED stack(0) 'x' stack(2)", "21: SET_MEMBER 'offset' stack(0)", "26: END" } },
+		{ "func f():\n\tspeed = 3\n", { "2: SET_MEMBER 'speed' const(0)", "7: END" } },
+		{ "func f(a):\n\ta -= 3\n", { "2: OPERATOR - var(0) const(0) stack(2)", "7: ASSIGN var(0) stack(2)", "12: END" } },
+		{ "var m\nfunc f():\n\tm <<= 1\n", { "2: OPERATOR << member(0) const(0) stack(0)", "7: ASSIGN member(0) stack(0)", "12: END" } },
+		// Through self the store is always by name, so a setter runs.
+		{ "var x setget set_x\nvar y\nfunc set_x(v):\n\tx = v\nfunc f(v):\n\tself.x = v\n\tself.y = v\n",
+				{ "2: SET_NAMED self 'x' var(0)", "8: SET_NAMED self 'y' var(0)", "14: END" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.source);
+		EXPECT_EQ(listing(c.source, "f"), c.code);
+	}
+}
+
+TEST_F(CompilerTest, CompoundAssignmentCompilesItsTargetTwice) {
+	// A call in the target's key runs once for the value and once for the
+	// store.
+	Code code = listing("func f(a):\n\ta[g()] += 1\n", "f");
+	EXPECT_EQ(code, (Code{ "2: CALL_RETURN 0 self 'g' stack(3)", "7: CALL_RETURN 0 self 'g' stack(5)", "12: GET var(0) stack(5) stack(4)",
+							"16: OPERATOR + stack(4) const(0) stack(4)", "21: SET var(0) stack(3) stack(4)", "27: END" }));
+}
+
+TEST_F(CompilerTest, EnginePropertyStoreHasNoValue) {
+	const P::ClassNode *tree = parse("func f():\n\tspeed = 3\n");
+	ASSERT_TRUE(tree);
+	ZVScriptCompiler::CodeGen cg;
+	cg.script = script.ptr();
+	cg.class_node = tree;
+	cg.function_node = function_node("f");
+	const P::Node *assignment = nullptr;
+	for (const List<P::Node *>::Element *E = cg.function_node->body->statements.front(); E; E = E->next()) {
+		if (E->get()->type == P::Node::TYPE_OPERATOR) {
+			assignment = E->get();
+		}
+	}
+	ASSERT_TRUE(assignment);
+	EXPECT_EQ(compiler._parse_expression(cg, assignment, 0, true), ZVScriptFunction::ADDR_TYPE_NIL << ZVScriptFunction::ADDR_BITS);
+}
+
+TEST_F(CompilerTest, MemberInitializersSkipArgumentsOfTheSameName) {
+	// In the declared _init the member m is set, not the argument m; inside
+	// a larger expression the argument is found first.
+	Code code = listing("var m = 1\nvar n = m + 1\nfunc _init(m):\n\tm = 2\n", "_init");
+	EXPECT_EQ(code, (Code{ "2: ASSIGN member(0) const(0)", "7: OPERATOR + var(0) const(0) stack(1)", "12: ASSIGN member(1) stack(1)", "17: ASSIGN var(0) const(1)", "22: END" }));
+}
+
+TEST_F(CompilerTest, SetterMustNotStoreThroughSelf) {
+	Error err = OK;
+	EXPECT_FALSE(compile("var x setget set_x\nfunc set_x(v):\n\tself.x = v\n", "set_x", &err));
+	EXPECT_EQ(err, ERR_PARSE_ERROR);
+	EXPECT_EQ(str(compiler.get_error()), "Must use 'x' instead of 'self.x' in setter.");
+	EXPECT_EQ(compiler.get_error_line(), 3);
+}
