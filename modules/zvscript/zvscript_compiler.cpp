@@ -232,7 +232,11 @@ void ZVScriptCompiler::_fill_function(ZVScriptFunction *p_function, CodeGen &cod
 	f->name = p_name;
 
 	if (codegen.record_stack_debug) {
+		// An inner class has no resource path of its own: its file's stands in.
 		String signature = codegen.script->get_path();
+		if (signature.empty()) {
+			signature = codegen.script->path;
+		}
 		signature += "::" + itos(p_func ? p_func->body->line : 0);
 		signature += "::";
 		if (codegen.class_node->name != StringName()) {
