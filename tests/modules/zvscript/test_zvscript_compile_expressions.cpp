@@ -121,6 +121,14 @@ TEST_F(CompilerTest, EnginePropertiesOnlyInOrdinaryFunctions) {
 	EXPECT_EQ(str(init_compiler.get_error()), "Identifier not found: speed");
 }
 
+TEST_F(CompilerTest, ChainWithoutAnEngineClassReportsAndResolvesOn) {
+	script->native = Ref<ZVScriptNativeClass>();
+	ErrorCapture capture;
+	EXPECT_EQ(listing("func f():\n\treturn G_TWO\n", "f"), (Code{ "2: RETURN global(2)", "6: END" }));
+	ASSERT_FALSE(capture.errors.empty());
+	EXPECT_EQ(capture.errors[0].text, "Condition ' !nc ' is true. returned: false");
+}
+
 TEST_F(CompilerTest, ExpressionErrors) {
 	struct Case {
 		const char *source;
@@ -194,6 +202,9 @@ TEST_F(MalformedTreeTest, UnexpectedOperatorsAndNodesFailWithoutText) {
 		{ P::OperatorNode::OP_INDEX, 1, "Condition ' on->arguments.size() != 2 ' is true. returned: -1" },
 		{ P::OperatorNode::OP_YIELD, 1, "Condition ' on->arguments.size() && on->arguments.size() != 2 ' is true. returned: -1" },
 		{ P::OperatorNode::OP_ASSIGN, 1, "Condition ' on->arguments.size() != 2 ' is true. returned: -1" },
+		// Missing operands of these would be read past the vector's end.
+		{ P::OperatorNode::OP_AND, 1, "Condition ' on->arguments.size() != 2 ' is true. returned: -1" },
+		{ P::OperatorNode::OP_TERNARY_IF, 2, "Condition ' on->arguments.size() != 3 ' is true. returned: -1" },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.op);
