@@ -70,7 +70,10 @@ public:
 			if (!len) {
 				return faults;
 			}
-			if (len != instruction_length(f, ip)) {
+			// The assembler refuses what it can't decode (0); only a length
+			// it did decode must agree.
+			int decoded = instruction_length(f, ip);
+			if (decoded && len != decoded) {
 				_fault(ip, "length " + std::to_string(len) + " disagrees with the assembler's");
 			}
 			last = ip;

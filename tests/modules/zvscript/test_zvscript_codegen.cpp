@@ -4,6 +4,7 @@
 #include "support/utf8_string.h"
 
 #include <algorithm>
+#include <functional>
 
 typedef ZVScriptCompiler::CodeGen CodeGen;
 
@@ -160,4 +161,56 @@ TEST_F(CompilerTest, DebuggerPresenceDecidesScopeRecords) {
 	// Arguments enter before the body's first line and never leave; the
 	// body's names leave at its last line marker, the one after its end.
 	EXPECT_EQ(got, (std::vector<std::string>{ "0 +a@0", "2 +b@1", "4 +c@2", "4 -c@2", "6 -b@1" }));
+}
+
+// The verifier guards every compiled function here and in the class
+// compiler's fuzzing, so it must see each kind of fault.
+TEST_F(CompilerTest, BytecodeVerifierFindsEachFault) {
+	typedef BytecodeAssembler A;
+	typedef ZVScriptFunction F;
+	struct Case {
+		const char *name;
+		std::function<void(A &)> write;
+		std::vector<std::string> faults;
+	};
+	const Case cases[] = {
+		{ "sound", [](A &a) { a.assign(a.stack(0), a.constant(1)); }, {} },
+		{ "opcode past the table", [](A &a) { a.word(33); a.set_open_end(true); }, { "@0: opcode 33 out of range" } },
+		{ "address type 9", [](A &a) { a.ret(9 << F::ADDR_BITS); }, { "@1: address word 150994944 has no valid type" } },
+		{ "negative address", [](A &a) { a.ret(-1); }, { "@1: address word -1 has no valid type" } },
+		{ "stack slot past the size", [](A &a) { a.ret(a.stack(3)); a.set_stack_size(2); }, { "@1: address 5:3 past its bound 2" } },
+		{ "constant past the pool", [](A &a) { a.ret(A::addr(F::ADDR_TYPE_LOCAL_CONSTANT, 0)); }, { "@1: address 4:0 past its bound 0" } },
+		{ "name index", [](A &a) { a.emit(F::OPCODE_GET_MEMBER, { 2, a.stack(0) }); }, { "@1: name index 2 out of range" } },
+		{ "negative count", [](A &a) { a.emit(F::OPCODE_CONSTRUCT_ARRAY, { -1, a.stack(0) }); }, { "@1: negative count" } },
+		{ "call past the call size", [](A &a) { a.call_built_in(ZVScriptFunctions::MATH_SIN, { a.stack(0) }, a.stack(0)); a.set_call_size(0); }, { "@2: argument count 1 past _call_size 0" } },
+		{ "jump into an instruction", [](A &a) { a.emit(F::OPCODE_JUMP, { 1 }); }, { "@1: jump target 1 is not an instruction start" } },
+		{ "jump past the end", [](A &a) { a.emit(F::OPCODE_JUMP, { 9 }); }, { "@1: jump target 9 is not an instruction start" } },
+		{ "no END", [](A &a) { a.ret(a.nil()); a.set_open_end(true); }, { "the code does not end with END" } },
+		{ "cut short", [](A &a) { a.emit(F::OPCODE_ASSIGN, { a.stack(0) }); a.set_open_end(true); }, { "@0: instruction runs past the end" } },
+		{ "empty stack", [](A &a) { a.set_stack_size(0); }, { "stack size 0" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		A a;
+		c.write(a);
+		ZVScriptFunction f;
+		a.finish(&f);
+		if (f._stack_size == 0 && std::string(c.name) != "empty stack") {
+			f._stack_size = 1;
+		}
+		EXPECT_EQ(verify_bytecode(f), c.faults);
+	}
+
+	// A default-argument entry inside an instruction.
+	A a;
+	a.jump_to_def_argument();
+	a.default_argument_entry();
+	a.assign(a.var(0), a.constant(1));
+	a.default_argument_entry();
+	a.set_arguments(1);
+	ZVScriptFunction f;
+	a.finish(&f);
+	f.default_arguments[1] = 2;
+	f._defarg_ptr = f.default_arguments.ptr();
+	EXPECT_EQ(verify_bytecode(f), (std::vector<std::string>{ "default argument 1 at 2 is not an instruction start" }));
 }
