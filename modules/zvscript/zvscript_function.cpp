@@ -154,14 +154,18 @@ String _get_key_text(const Variant *p_key) {
 
 } // namespace
 
-String ZVScriptFunction::_get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs) {
+String ZVScriptFunction::_get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount) {
 	switch (p_err.error) {
 		case Variant::CallError::CALL_OK:
 			return String();
 		case Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND:
 			return "Invalid call. Nonexistent " + p_where + ".";
-		case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT:
-			return "Invalid type in " + p_where + ". Cannot convert argument " + itos(p_err.argument + 1) + " from " + Variant::get_type_name(p_argptrs[p_err.argument]->get_type()) + " to " + Variant::get_type_name(p_err.expected) + ".";
+		case Variant::CallError::CALL_ERROR_INVALID_ARGUMENT: {
+			// The index comes from the callee: read only what was passed.
+			bool passed = p_err.argument >= 0 && p_err.argument < p_argcount;
+			Variant::Type given = passed ? p_argptrs[p_err.argument]->get_type() : Variant::NIL;
+			return "Invalid type in " + p_where + ". Cannot convert argument " + itos(p_err.argument + 1) + " from " + Variant::get_type_name(given) + " to " + Variant::get_type_name(p_err.expected) + ".";
+		}
 		case Variant::CallError::CALL_ERROR_TOO_MANY_ARGUMENTS:
 		case Variant::CallError::CALL_ERROR_TOO_FEW_ARGUMENTS:
 			return "Invalid call to " + p_where + ". Expected " + itos(p_err.argument) + " arguments.";
@@ -428,7 +432,8 @@ Variant ZVScriptFunction::call(ZVScriptInstance *p_instance, const Variant **p_a
 	};
 
 	// Only our compiler writes code, and its verifier checks the opcodes;
-	// debug builds check again here.
+	// debug builds check again here. A computed goto runs no destructors,
+	// so it only ever stands outside the handlers' blocks.
 #define DISPATCH_OPCODE                                                           \
 	do {                                                                          \
 		DEV_ASSERT(ip < _code_size && _code_ptr[ip] >= 0 && _code_ptr[ip] < OPCODE_MAX); \
@@ -493,8 +498,8 @@ OPCODE_OPERATOR : {
 		*dst = ret;
 	}
 	ip += 5;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_EXTENDS_TEST : {
 	CHECK_SPACE(4);
@@ -533,8 +538,8 @@ OPCODE_EXTENDS_TEST : {
 	}
 	*dst = extends_ok;
 	ip += 4;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_SET : {
 	CHECK_SPACE(4);
@@ -547,8 +552,8 @@ OPCODE_SET : {
 		VM_FAIL("Invalid set index " + _get_key_text(index) + " (on base: '" + _get_var_type(dst) + "') with value of type '" + _get_var_type(value) + "'");
 	}
 	ip += 4;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_GET : {
 	CHECK_SPACE(4);
@@ -562,8 +567,8 @@ OPCODE_GET : {
 	}
 	*dst = ret;
 	ip += 4;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_SET_NAMED : {
 	CHECK_SPACE(4);
@@ -578,8 +583,8 @@ OPCODE_SET_NAMED : {
 		VM_FAIL("Invalid set index '" + String(index) + "' (on base: '" + _get_var_type(dst) + "') with value of type '" + _get_var_type(value) + "'.");
 	}
 	ip += 4;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_GET_NAMED : {
 	CHECK_SPACE(4);
@@ -598,8 +603,8 @@ OPCODE_GET_NAMED : {
 	}
 	*dst = ret;
 	ip += 4;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_SET_MEMBER : {
 	CHECK_SPACE(3);
@@ -618,8 +623,8 @@ OPCODE_SET_MEMBER : {
 		VM_FAIL("Error setting property '" + String(index) + "' with value of type " + Variant::get_type_name(src->get_type()) + ".");
 	}
 	ip += 3;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_GET_MEMBER : {
 	CHECK_SPACE(3);
@@ -634,8 +639,8 @@ OPCODE_GET_MEMBER : {
 		VM_FAIL("Internal error getting property: " + String(index));
 	}
 	ip += 3;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_ASSIGN : {
 	CHECK_SPACE(3);
@@ -643,24 +648,24 @@ OPCODE_ASSIGN : {
 	GET_VARIANT_PTR(src, 2);
 	*dst = *src;
 	ip += 3;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_ASSIGN_TRUE : {
 	CHECK_SPACE(2);
 	GET_VARIANT_PTR(dst, 1);
 	*dst = true;
 	ip += 2;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_ASSIGN_FALSE : {
 	CHECK_SPACE(2);
 	GET_VARIANT_PTR(dst, 1);
 	*dst = false;
 	ip += 2;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 	// --- Constructors ---
 
@@ -678,11 +683,11 @@ OPCODE_CONSTRUCT : {
 	Variant::CallError err;
 	*dst = Variant::construct(t, call_args, argc, err);
 	if (err.error != Variant::CallError::CALL_OK) {
-		VM_FAIL(_get_call_error(err, "'" + Variant::get_type_name(t) + "' constructor", call_args));
+		VM_FAIL(_get_call_error(err, "'" + Variant::get_type_name(t) + "' constructor", call_args, argc));
 	}
 	ip += 4 + argc;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_CONSTRUCT_ARRAY : {
 	CHECK_SPACE(2);
@@ -698,8 +703,8 @@ OPCODE_CONSTRUCT_ARRAY : {
 	GET_VARIANT_PTR(dst, 2 + argc);
 	*dst = array;
 	ip += 3 + argc;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_CONSTRUCT_DICTIONARY : {
 	CHECK_SPACE(2);
@@ -715,8 +720,8 @@ OPCODE_CONSTRUCT_DICTIONARY : {
 	GET_VARIANT_PTR(dst, 2 + argc * 2);
 	*dst = dict;
 	ip += 3 + argc * 2;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 	// --- Calls ---
 
@@ -752,8 +757,8 @@ OPCODE_CALL_RETURN : {
 		goto vm_error;
 	}
 	ip += argc + 5;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_CALL_BUILT_IN : {
 	CHECK_SPACE(3);
@@ -774,11 +779,11 @@ OPCODE_CALL_BUILT_IN : {
 		if (dst->get_type() == Variant::STRING) {
 			VM_FAIL("Error calling built-in function '" + methodstr + "': " + String(*dst));
 		}
-		VM_FAIL(_get_call_error(err, "built-in function '" + methodstr + "'", call_args));
+		VM_FAIL(_get_call_error(err, "built-in function '" + methodstr + "'", call_args, argc));
 	}
 	ip += argc + 4;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_CALL_SELF : {
 	goto vm_error;
@@ -802,11 +807,11 @@ OPCODE_CALL_SELF_BASE : {
 	Variant::CallError err;
 	_call_base(instance, methodname, call_args, argc, *dst, err);
 	if (err.error != Variant::CallError::CALL_OK) {
-		VM_FAIL(_get_call_error(err, "function '" + String(methodname) + "'", call_args));
+		VM_FAIL(_get_call_error(err, "function '" + String(methodname) + "'", call_args, argc));
 	}
 	ip += 4 + argc;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 	// --- Yields ---
 
@@ -840,8 +845,8 @@ OPCODE_YIELD_RESUME : {
 	GET_VARIANT_PTR(result, 1);
 	*result = p_state->result;
 	ip += 2;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 	// --- Flow ---
 
@@ -850,8 +855,8 @@ OPCODE_JUMP : {
 	int to = _code_ptr[ip + 1];
 	VM_CHECK(to < 0 || to > _code_size);
 	ip = to;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_JUMP_IF:
 OPCODE_JUMP_IF_NOT : {
@@ -865,15 +870,15 @@ OPCODE_JUMP_IF_NOT : {
 	} else {
 		ip += 3;
 	}
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_JUMP_TO_DEF_ARGUMENT : {
 	CHECK_SPACE(2);
 	DEV_ASSERT(_defarg_ptr && defarg >= 0 && defarg <= _defarg_count);
 	ip = _defarg_ptr[defarg];
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_RETURN : {
 	CHECK_SPACE(2);
@@ -902,8 +907,8 @@ OPCODE_ITERATE_BEGIN : {
 		}
 		ip += 5;
 	}
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_ITERATE : {
 	CHECK_SPACE(4);
@@ -925,8 +930,8 @@ OPCODE_ITERATE : {
 		}
 		ip += 5;
 	}
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 	// --- Checks and the debugger ---
 
@@ -937,16 +942,16 @@ OPCODE_ASSERT : {
 		VM_FAIL("Assertion failed.");
 	}
 	ip += 2;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_BREAKPOINT : {
 	if (ScriptDebugger::get_singleton()) {
 		language->debug_break("Breakpoint Statement", true);
 	}
 	ip += 1;
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_LINE : {
 	CHECK_SPACE(2);
@@ -959,8 +964,8 @@ OPCODE_LINE : {
 		}
 		debugger->line_poll();
 	}
-	DISPATCH_OPCODE;
 }
+	DISPATCH_OPCODE;
 
 OPCODE_END : {
 	goto vm_exit;
@@ -1004,12 +1009,14 @@ String ZVScriptFunction::_get_method_call_error(const Variant *p_base, const Str
 	String basestr = _get_var_type(p_base);
 	if (methodstr == "call") {
 		if (p_argcount >= 1) {
-			// The first argument named the method: count f's arguments.
 			methodstr = String(*p_argptrs[0]) + " (via call)";
-			if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT) {
-				p_err.argument -= 1;
+			// Once "call" has passed the rest on, a refused argument is
+			// counted among those of the method it named, not from the name:
+			// describe it with that method's arguments.
+			if (p_err.error == Variant::CallError::CALL_ERROR_INVALID_ARGUMENT && p_argptrs[0]->get_type() == Variant::STRING) {
+				p_argptrs++;
+				p_argcount--;
 			}
-			p_argptrs++;
 		}
 	} else if (methodstr == "free" && p_err.error == Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND) {
 		if (p_base->is_ref()) {
@@ -1019,7 +1026,7 @@ String ZVScriptFunction::_get_method_call_error(const Variant *p_base, const Str
 			return "Attempted to free a locked object (calling or emitting).";
 		}
 	}
-	return _get_call_error(p_err, "function '" + methodstr + "' in base '" + basestr + "'", p_argptrs);
+	return _get_call_error(p_err, "function '" + methodstr + "' in base '" + basestr + "'", p_argptrs, p_argcount);
 }
 
 void ZVScriptFunction::_call_base(ZVScriptInstance *p_instance, const StringName &p_method, const Variant **p_argptrs, int p_argcount, Variant &r_ret, Variant::CallError &r_err) {

@@ -196,7 +196,7 @@ private:
 	// naming the function, file and line.
 	void _report_error(ZVScriptInstance *p_instance, ZVScript *p_script, int p_line, const String &p_text) const;
 	// The text of a failed call of p_where.
-	static String _get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs);
+	static String _get_call_error(const Variant::CallError &p_err, const String &p_where, const Variant **p_argptrs, int p_argcount);
 	// The text of a failed OPCODE_CALL, with its special cases.
 	static String _get_method_call_error(const Variant *p_base, const StringName &p_method, const Variant **p_argptrs, int p_argcount, Variant::CallError p_err);
 	// OPCODE_CALL_SELF_BASE: the function of the bases of _script, else the
