@@ -112,63 +112,32 @@ Error ZVScriptCompiler::_parse_function(ZVScript *p_script, const ZVScriptParser
 	}
 	codegen.alloc_stack(stack_level);
 
-	StringName name;
-	if (p_func) {
-		name = p_func->name;
-	} else {
-		name = p_for_ready ? "_ready" : "_init";
-	}
+	StringName name = p_func ? p_func->name : StringName(p_for_ready ? "_ready" : "_init");
+	bool is_initializer = (!p_func && !p_for_ready) || (p_func && name == StringName("_init"));
+	bool is_ready = (!p_func && p_for_ready) || (p_func && name == StringName("_ready"));
 
-	bool is_initializer = false;
-	if ((!p_func && !p_for_ready) || (p_func && String(p_func->name) == "_init")) {
-		if (!p_func && p_class->extends_used && p_script->native.is_null()) {
-			// The base script's initializer runs first, without arguments.
-			codegen.opcodes.push_back(ZVScriptFunction::OPCODE_CALL_SELF_BASE);
-			codegen.opcodes.push_back(codegen.get_name_map_pos("_init"));
-			codegen.opcodes.push_back(0);
-			codegen.opcodes.push_back(_addr(ZVScriptFunction::ADDR_TYPE_STACK, 0));
-		}
-		Error err = _parse_block(codegen, p_class->initializer, stack_level);
-		if (err) {
-			return err;
-		}
-		is_initializer = true;
+	Error err = _parse_class_code(codegen, is_initializer, is_ready, stack_level);
+	if (err) {
+		return err;
 	}
-
-	if ((!p_func && p_for_ready) || (p_func && String(p_func->name) == "_ready")) {
-		if (p_class->ready && !p_class->ready->statements.empty()) {
-			Error err = _parse_block(codegen, p_class->ready, stack_level);
-			if (err) {
-				return err;
-			}
-		}
-	}
-
 	Vector<int> defarg_addr;
 	if (p_func && !p_func->default_values.empty()) {
-		codegen.opcodes.push_back(ZVScriptFunction::OPCODE_JUMP_TO_DEF_ARGUMENT);
-		defarg_addr.push_back(codegen.opcodes.size());
-		for (int i = 0; i < p_func->default_values.size(); i++) {
-			if (_parse_expression(codegen, p_func->default_values[i], stack_level, true) < 0) {
-				return ERR_PARSE_ERROR;
-			}
-			defarg_addr.push_back(codegen.opcodes.size());
-		}
-		defarg_addr.invert();
-	}
-
-	if (p_func) {
-		Error err = _parse_block(codegen, p_func->body, stack_level);
+		err = _parse_default_arguments(codegen, p_func, stack_level, defarg_addr);
 		if (err) {
 			return err;
 		}
 	}
-
+	if (p_func) {
+		err = _parse_block(codegen, p_func->body, stack_level);
+		if (err) {
+			return err;
+		}
+	}
 	codegen.opcodes.push_back(ZVScriptFunction::OPCODE_END);
 
+	// Only a whole function is stored.
 	ZVScriptFunction *function = memnew(ZVScriptFunction);
 	_fill_function(function, codegen, p_func, name, defarg_addr);
-
 	Map<StringName, ZVScriptFunction *>::Element *old = p_script->member_functions.find(name);
 	if (old) {
 		if (p_script->initializer == old->get()) {
@@ -180,6 +149,41 @@ Error ZVScriptCompiler::_parse_function(ZVScript *p_script, const ZVScriptParser
 	if (is_initializer) {
 		p_script->initializer = function;
 	}
+	return OK;
+}
+
+Error ZVScriptCompiler::_parse_class_code(CodeGen &codegen, bool p_initializer, bool p_ready, int p_stack_level) {
+	const ZVScriptParser::ClassNode *cls = codegen.class_node;
+	if (p_initializer) {
+		if (!codegen.function_node && cls->extends_used && codegen.script->native.is_null()) {
+			// The base script's initializer runs first, without arguments.
+			codegen.opcodes.push_back(ZVScriptFunction::OPCODE_CALL_SELF_BASE);
+			codegen.opcodes.push_back(codegen.get_name_map_pos("_init"));
+			codegen.opcodes.push_back(0);
+			codegen.opcodes.push_back(_addr(ZVScriptFunction::ADDR_TYPE_STACK, 0));
+		}
+		Error err = _parse_block(codegen, cls->initializer, p_stack_level);
+		if (err) {
+			return err;
+		}
+	}
+	if (p_ready && cls->ready && !cls->ready->statements.empty()) {
+		return _parse_block(codegen, cls->ready, p_stack_level);
+	}
+	return OK;
+}
+
+Error ZVScriptCompiler::_parse_default_arguments(CodeGen &codegen, const ZVScriptParser::FunctionNode *p_func, int p_stack_level, Vector<int> &r_defarg_addr) {
+	codegen.opcodes.push_back(ZVScriptFunction::OPCODE_JUMP_TO_DEF_ARGUMENT);
+	r_defarg_addr.push_back(codegen.opcodes.size());
+	for (int i = 0; i < p_func->default_values.size(); i++) {
+		if (_parse_expression(codegen, p_func->default_values[i], p_stack_level, true) < 0) {
+			return ERR_PARSE_ERROR;
+		}
+		r_defarg_addr.push_back(codegen.opcodes.size());
+	}
+	// Entry i is where the last i defaults start.
+	r_defarg_addr.invert();
 	return OK;
 }
 
@@ -232,19 +236,7 @@ void ZVScriptCompiler::_fill_function(ZVScriptFunction *p_function, CodeGen &cod
 	f->name = p_name;
 
 	if (codegen.record_stack_debug) {
-		// An inner class has no resource path of its own: its file's stands in.
-		String signature = codegen.script->get_path();
-		if (signature.empty()) {
-			signature = codegen.script->path;
-		}
-		signature += "::" + itos(p_func ? p_func->body->line : 0);
-		signature += "::";
-		if (codegen.class_node->name != StringName()) {
-			signature += String(codegen.class_node->name) + "." + String(p_name);
-		} else {
-			signature += String(p_name);
-		}
-		f->profile.signature = signature;
+		f->profile.signature = _make_signature(codegen, p_func, p_name);
 		f->stack_debug = codegen.stack_debug;
 	}
 
@@ -253,4 +245,17 @@ void ZVScriptCompiler::_fill_function(ZVScriptFunction *p_function, CodeGen &cod
 	f->debug_name = (String(source) + " - " + String(p_name)).utf8();
 	f->debug_name_ptr = f->debug_name.get_data();
 	f->_initial_line = p_func ? p_func->line : 0;
+}
+
+String ZVScriptCompiler::_make_signature(const CodeGen &codegen, const ZVScriptParser::FunctionNode *p_func, const StringName &p_name) {
+	// An inner class has no resource path of its own: its file's stands in.
+	String signature = codegen.script->get_path();
+	if (signature.empty()) {
+		signature = codegen.script->path;
+	}
+	signature += "::" + itos(p_func ? p_func->body->line : 0) + "::";
+	if (codegen.class_node->name != StringName()) {
+		return signature + String(codegen.class_node->name) + "." + String(p_name);
+	}
+	return signature + String(p_name);
 }

@@ -140,6 +140,9 @@ private:
 	int _parse_operator(CodeGen &codegen, const ZVScriptParser::OperatorNode *on, int p_stack_level, bool p_root, bool p_initializer);
 	int _parse_assignment(CodeGen &codegen, const ZVScriptParser::OperatorNode *on, int p_stack_level);
 	int _parse_chain_assignment(CodeGen &codegen, const ZVScriptParser::OperatorNode *on, int p_stack_level);
+	// Reads each container of the chain into a temporary and records the
+	// store that writes it back.
+	bool _parse_chain_steps(CodeGen &codegen, const Vector<const ZVScriptParser::OperatorNode *> &p_chain, int &r_prev, int &r_level, Vector<int> &r_setchain);
 
 	Error _parse_control_flow(CodeGen &codegen, const ZVScriptParser::ControlFlowNode *cf, int &r_stack_level, int p_break_addr, int p_continue_addr);
 	Error _parse_if(CodeGen &codegen, const ZVScriptParser::ControlFlowNode *cf, int p_stack_level, int p_break_addr, int p_continue_addr);
@@ -147,6 +150,14 @@ private:
 	Error _parse_for(CodeGen &codegen, const ZVScriptParser::ControlFlowNode *cf, int p_stack_level);
 	Error _parse_match(CodeGen &codegen, const ZVScriptParser::ControlFlowNode *cf, int &r_stack_level, int p_break_addr);
 
+	// The member initial values of an initializer (after the base script's
+	// initializer for the implicit one) and the ready-time values of a
+	// ready function.
+	Error _parse_class_code(CodeGen &codegen, bool p_initializer, bool p_ready, int p_stack_level);
+	// JUMP_TO_DEF_ARGUMENT, the default assignments, and their entry points.
+	Error _parse_default_arguments(CodeGen &codegen, const ZVScriptParser::FunctionNode *p_func, int p_stack_level, Vector<int> &r_defarg_addr);
+	// "path::line::Class.name" for the profiler.
+	static String _make_signature(const CodeGen &codegen, const ZVScriptParser::FunctionNode *p_func, const StringName &p_name);
 	void _fill_function(ZVScriptFunction *p_function, CodeGen &codegen, const ZVScriptParser::FunctionNode *p_func, const StringName &p_name, const Vector<int> &p_defargs);
 };
 

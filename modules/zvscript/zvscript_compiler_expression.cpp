@@ -6,6 +6,43 @@
 typedef ZVScriptParser P;
 typedef ZVScriptFunction F;
 
+namespace {
+
+// The member named by a named subscript of self in an ordinary function;
+// null otherwise.
+const ZVScript::MemberInfo *_self_member(ZVScriptCompiler::CodeGen &codegen, const P::OperatorNode *p_named) {
+	if (p_named->arguments[0]->type != P::Node::TYPE_SELF || !codegen.script || !codegen.function_node || codegen.function_node->is_static) {
+		return nullptr;
+	}
+	const StringName &identifier = static_cast<const P::IdentifierNode *>(p_named->arguments[1])->name;
+	const Map<StringName, ZVScript::MemberInfo>::Element *MI = codegen.script->member_indices.find(identifier);
+	return MI ? &MI->get() : nullptr;
+}
+
+// The subscripts from the target inward, while they are subscripts.
+bool _collect_chain(const P::OperatorNode *p_target, Vector<const P::OperatorNode *> &r_chain) {
+	typedef P::OperatorNode O;
+	const O *n = p_target;
+	while (true) {
+		r_chain.push_back(n);
+		ERR_FAIL_COND_V(n->arguments.size() != 2, false);
+		if (n->op == O::OP_INDEX_NAMED) {
+			ERR_FAIL_COND_V(n->arguments[1]->type != P::Node::TYPE_IDENTIFIER, false);
+		}
+		const P::Node *sub = n->arguments[0];
+		if (sub->type != P::Node::TYPE_OPERATOR) {
+			return true;
+		}
+		const O *sub_op = static_cast<const O *>(sub);
+		if (sub_op->op != O::OP_INDEX && sub_op->op != O::OP_INDEX_NAMED) {
+			return true;
+		}
+		n = sub_op;
+	}
+}
+
+} // namespace
+
 // --- Name resolution ---
 
 bool ZVScriptCompiler::_is_class_member_property(ZVScript *p_script, const StringName &p_name) {
@@ -212,18 +249,16 @@ int ZVScriptCompiler::_parse_index(CodeGen &codegen, const P::OperatorNode *on, 
 		ERR_FAIL_COND_V(key->type != P::Node::TYPE_IDENTIFIER, -1);
 	}
 
-	if (named && base->type == P::Node::TYPE_SELF && codegen.script && codegen.function_node && !codegen.function_node->is_static) {
-		const StringName &identifier = static_cast<const P::IdentifierNode *>(key)->name;
-		const Map<StringName, ZVScript::MemberInfo>::Element *MI = codegen.script->member_indices.find(identifier);
-		if (MI) {
-			if (MI->get().getter == codegen.function_node->name) {
-				String n = identifier;
-				_set_error("Must use '" + n + "' instead of 'self." + n + "' in getter.", on);
-				return -1;
-			}
-			if (MI->get().getter == StringName()) {
-				return _addr(F::ADDR_TYPE_MEMBER, MI->get().index);
-			}
+	const ZVScript::MemberInfo *member = named ? _self_member(codegen, on) : nullptr;
+	if (member) {
+		if (member->getter == codegen.function_node->name) {
+			String n = static_cast<const P::IdentifierNode *>(key)->name;
+			_set_error("Must use '" + n + "' instead of 'self." + n + "' in getter.", on);
+			return -1;
+		}
+		if (member->getter == StringName()) {
+			// Read in place; a getter would run for a read by name.
+			return _addr(F::ADDR_TYPE_MEMBER, member->index);
 		}
 	}
 
@@ -592,50 +627,65 @@ int ZVScriptCompiler::_parse_assignment(CodeGen &codegen, const P::OperatorNode 
 	return dst;
 }
 
+bool ZVScriptCompiler::_parse_chain_steps(CodeGen &codegen, const Vector<const P::OperatorNode *> &p_chain, int &r_prev, int &r_level, Vector<int> &r_setchain) {
+	// From the innermost subscript outward, leaving out the target itself.
+	for (int i = p_chain.size() - 1; i >= 1; i--) {
+		const P::OperatorNode *step = p_chain[i];
+		bool named = step->op == P::OperatorNode::OP_INDEX_NAMED;
+		int key;
+		int key_level = r_level;
+		if (named) {
+			key = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(step->arguments[1])->name);
+		} else {
+			if (_raises_level(r_prev)) {
+				key_level++;
+				codegen.alloc_stack(key_level);
+			}
+			key = _parse_expression(codegen, step->arguments[1], key_level);
+			if (key < 0) {
+				return false;
+			}
+		}
+		r_level = key_level + 1;
+		codegen.alloc_stack(r_level);
+		int temp = _addr(F::ADDR_TYPE_STACK, r_level);
+
+		codegen.opcodes.push_back(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET);
+		codegen.opcodes.push_back(r_prev);
+		codegen.opcodes.push_back(key);
+		codegen.opcodes.push_back(temp);
+
+		r_setchain.push_back(temp);
+		r_setchain.push_back(key);
+		r_setchain.push_back(r_prev);
+		r_setchain.push_back(named ? F::OPCODE_SET_NAMED : F::OPCODE_SET);
+		r_prev = temp;
+	}
+	return true;
+}
+
 // Value-type containers along the chain are read into temporaries, the
 // innermost is written, and each temporary is then stored back into its
 // container, ending with the engine property the chain started at.
 int ZVScriptCompiler::_parse_chain_assignment(CodeGen &codegen, const P::OperatorNode *on, int p_stack_level) {
-	typedef P::OperatorNode O;
-	const O *target = static_cast<const O *>(on->arguments[0]);
-	ERR_FAIL_COND_V(target->arguments.size() != 2, -1);
-	bool target_named = target->op == O::OP_INDEX_NAMED;
-	if (target_named) {
-		ERR_FAIL_COND_V(target->arguments[1]->type != P::Node::TYPE_IDENTIFIER, -1);
+	const P::OperatorNode *target = static_cast<const P::OperatorNode *>(on->arguments[0]);
+	Vector<const P::OperatorNode *> chain;
+	if (!_collect_chain(target, chain)) {
+		return -1;
 	}
+	bool target_named = target->op == P::OperatorNode::OP_INDEX_NAMED;
 
-	if (target_named && target->arguments[0]->type == P::Node::TYPE_SELF && codegen.script && codegen.function_node && !codegen.function_node->is_static) {
-		const StringName &identifier = static_cast<const P::IdentifierNode *>(target->arguments[1])->name;
-		const Map<StringName, ZVScript::MemberInfo>::Element *MI = codegen.script->member_indices.find(identifier);
-		if (MI && MI->get().setter == codegen.function_node->name) {
-			String n = identifier;
-			_set_error("Must use '" + n + "' instead of 'self." + n + "' in setter.", target);
-			return -1;
-		}
-	}
-
-	Vector<const O *> chain;
-	const O *n = target;
-	while (true) {
-		chain.push_back(n);
-		ERR_FAIL_COND_V(n->arguments.size() != 2, -1);
-		const P::Node *sub = n->arguments[0];
-		if (sub->type != P::Node::TYPE_OPERATOR) {
-			break;
-		}
-		const O *sub_op = static_cast<const O *>(sub);
-		if (sub_op->op != O::OP_INDEX && sub_op->op != O::OP_INDEX_NAMED) {
-			break;
-		}
-		n = sub_op;
+	// No shortcut to the member's address here: through self the store is
+	// by name, so a setter runs; inside that setter it would recurse.
+	const ZVScript::MemberInfo *member = target_named ? _self_member(codegen, target) : nullptr;
+	if (member && member->setter == codegen.function_node->name) {
+		String n = static_cast<const P::IdentifierNode *>(target->arguments[1])->name;
+		_set_error("Must use '" + n + "' instead of 'self." + n + "' in setter.", target);
+		return -1;
 	}
 
 	const P::Node *base = chain[chain.size() - 1]->arguments[0];
-	StringName prop;
 	bool has_prop = base->type == P::Node::TYPE_IDENTIFIER && _is_class_member_property(codegen, static_cast<const P::IdentifierNode *>(base)->name);
-	if (has_prop) {
-		prop = static_cast<const P::IdentifierNode *>(base)->name;
-	}
 
 	int base_addr = _parse_expression(codegen, base, p_stack_level);
 	if (base_addr < 0) {
@@ -651,42 +701,11 @@ int ZVScriptCompiler::_parse_chain_assignment(CodeGen &codegen, const P::Operato
 	Vector<int> setchain;
 	if (has_prop) {
 		setchain.push_back(base_addr);
-		setchain.push_back(codegen.get_name_map_pos(prop));
+		setchain.push_back(codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(base)->name));
 		setchain.push_back(F::OPCODE_SET_MEMBER);
 	}
-
-	for (int i = chain.size() - 1; i >= 1; i--) {
-		const O *step = chain[i];
-		bool named = step->op == O::OP_INDEX_NAMED;
-		int key;
-		int key_level = level;
-		if (named) {
-			ERR_FAIL_COND_V(step->arguments[1]->type != P::Node::TYPE_IDENTIFIER, -1);
-			key = codegen.get_name_map_pos(static_cast<const P::IdentifierNode *>(step->arguments[1])->name);
-		} else {
-			if (_raises_level(prev)) {
-				key_level++;
-				codegen.alloc_stack(key_level);
-			}
-			key = _parse_expression(codegen, step->arguments[1], key_level);
-			if (key < 0) {
-				return -1;
-			}
-		}
-		level = key_level + 1;
-		codegen.alloc_stack(level);
-		int temp = _addr(F::ADDR_TYPE_STACK, level);
-
-		codegen.opcodes.push_back(named ? F::OPCODE_GET_NAMED : F::OPCODE_GET);
-		codegen.opcodes.push_back(prev);
-		codegen.opcodes.push_back(key);
-		codegen.opcodes.push_back(temp);
-
-		setchain.push_back(temp);
-		setchain.push_back(key);
-		setchain.push_back(prev);
-		setchain.push_back(named ? F::OPCODE_SET_NAMED : F::OPCODE_SET);
-		prev = temp;
+	if (!_parse_chain_steps(codegen, chain, prev, level, setchain)) {
+		return -1;
 	}
 	// Each group now reads as a store: opcode, container, key, value.
 	setchain.invert();
