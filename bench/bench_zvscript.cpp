@@ -1,8 +1,10 @@
 // ZVScript against Lua 5.4 on the same small programs, written alike in
 // both languages: a counted arithmetic loop, string building, and
 // dictionary and array churn. Each program is one function called from
-// C++ once per iteration. Pairs are named ZVScript/... and Lua/... so the
-// ratios read off the table.
+// C++ once per iteration, as a static function without an instance.
+// Pairs are named ZVScript/... and Lua/... so the ratios read off the
+// table. Numbers become text through the String constructor on our side,
+// since the conversion built-ins are not in yet.
 
 #include "core/class_db.h"
 #include "core/engine.h"
