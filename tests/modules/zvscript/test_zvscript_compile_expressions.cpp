@@ -331,3 +331,23 @@ TEST_F(CompilerTest, SetterMustNotStoreThroughSelf) {
 	EXPECT_EQ(str(compiler.get_error()), "Must use 'x' instead of 'self.x' in setter.");
 	EXPECT_EQ(compiler.get_error_line(), 3);
 }
+
+TEST_F(CompilerTest, ChainAssignmentsWriteBackOnTheMachine) {
+	struct Case {
+		const char *body;
+		const char *result;
+	};
+	// Value types read into temporaries must land back in their containers.
+	const Case cases[] = {
+		{ "\tvar d = {\"p\": Vector2(1, 2)}\n\td.p.x = 5\n\treturn d.p\n", "(5, 2)" },
+		{ "\tvar a = [[1, 2], 3]\n\ta[0][1] += 3\n\treturn a\n", "[[1, 5], 3]" },
+		{ "\tvar d = {\"r\": Rect2(1, 2, 3, 4)}\n\td[\"r\"].position.y = 9\n\treturn d.r\n", "(1, 9, 3, 4)" },
+		{ "\tvar a = [0]\n\ta[0] = a[0] + 1 if a[0] == 0 else -1\n\treturn a\n", "[1]" },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.body);
+		std::string source = std::string("static func f():\n") + c.body;
+		ASSERT_TRUE(compile(source.c_str(), "f"));
+		EXPECT_EQ(str(run("f", {})), c.result);
+	}
+}
