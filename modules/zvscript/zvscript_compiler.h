@@ -132,6 +132,9 @@ private:
 	// Compiles operands one after another at moving levels (the stack bit
 	// test), appending their addresses; p_from is the first operand index.
 	bool _parse_operands(CodeGen &codegen, const Vector<ZVScriptParser::Node *> &p_args, int p_from, int p_stack_level, Vector<int> &r_addrs);
+	// These two leave the destination word to _parse_operator and return 0,
+	// or -1 on failure; a read of a member without a getter through self
+	// returns the member's address and emits nothing.
 	int _parse_call(CodeGen &codegen, const ZVScriptParser::OperatorNode *on, int p_stack_level, bool p_root);
 	int _parse_index(CodeGen &codegen, const ZVScriptParser::OperatorNode *on, int p_stack_level);
 	int _parse_identifier(CodeGen &codegen, const ZVScriptParser::IdentifierNode *p_node, int p_stack_level, bool p_initializer);
