@@ -10,6 +10,7 @@
 
 #include <alloca.h>
 #include <pthread.h>
+#include <utility>
 
 // --- Function record ---
 
@@ -238,36 +239,41 @@ bool _stack_has_room(size_t p_bytes) {
 _FORCE_INLINE_ bool _fast_operator(Variant::Operator p_op, const Variant &p_a, const Variant &p_b, Variant &r_dst) {
 	if (p_a.get_type() == Variant::INT && p_b.get_type() == Variant::INT) {
 		// Wrapping, as the generic path computes them.
-		uint64_t a = uint64_t(int64_t(p_a));
-		uint64_t b = uint64_t(int64_t(p_b));
+		const int64_t a = p_a._get_int_unchecked();
+		const int64_t b = p_b._get_int_unchecked();
 		switch (p_op) {
-			case Variant::OP_ADD: r_dst = int64_t(a + b); return true;
-			case Variant::OP_SUBTRACT: r_dst = int64_t(a - b); return true;
-			case Variant::OP_MULTIPLY: r_dst = int64_t(a * b); return true;
-			case Variant::OP_EQUAL: r_dst = a == b; return true;
-			case Variant::OP_NOT_EQUAL: r_dst = a != b; return true;
-			case Variant::OP_LESS: r_dst = int64_t(a) < int64_t(b); return true;
-			case Variant::OP_LESS_EQUAL: r_dst = int64_t(a) <= int64_t(b); return true;
-			case Variant::OP_GREATER: r_dst = int64_t(a) > int64_t(b); return true;
-			case Variant::OP_GREATER_EQUAL: r_dst = int64_t(a) >= int64_t(b); return true;
+			case Variant::OP_ADD: r_dst._set_int(int64_t(uint64_t(a) + uint64_t(b))); return true;
+			case Variant::OP_SUBTRACT: r_dst._set_int(int64_t(uint64_t(a) - uint64_t(b))); return true;
+			case Variant::OP_MULTIPLY: r_dst._set_int(int64_t(uint64_t(a) * uint64_t(b))); return true;
+			case Variant::OP_EQUAL: r_dst._set_bool(a == b); return true;
+			case Variant::OP_NOT_EQUAL: r_dst._set_bool(a != b); return true;
+			case Variant::OP_LESS: r_dst._set_bool(a < b); return true;
+			case Variant::OP_LESS_EQUAL: r_dst._set_bool(a <= b); return true;
+			case Variant::OP_GREATER: r_dst._set_bool(a > b); return true;
+			case Variant::OP_GREATER_EQUAL: r_dst._set_bool(a >= b); return true;
 			default: return false;
 		}
 	}
 	if (p_a.get_type() == Variant::REAL && p_b.get_type() == Variant::REAL) {
-		double a = p_a;
-		double b = p_b;
+		const double a = p_a._get_real_unchecked();
+		const double b = p_b._get_real_unchecked();
 		switch (p_op) {
-			case Variant::OP_ADD: r_dst = a + b; return true;
-			case Variant::OP_SUBTRACT: r_dst = a - b; return true;
-			case Variant::OP_MULTIPLY: r_dst = a * b; return true;
-			case Variant::OP_LESS: r_dst = a < b; return true;
-			case Variant::OP_LESS_EQUAL: r_dst = a <= b; return true;
-			case Variant::OP_GREATER: r_dst = a > b; return true;
-			case Variant::OP_GREATER_EQUAL: r_dst = a >= b; return true;
+			case Variant::OP_ADD: r_dst._set_real(a + b); return true;
+			case Variant::OP_SUBTRACT: r_dst._set_real(a - b); return true;
+			case Variant::OP_MULTIPLY: r_dst._set_real(a * b); return true;
+			case Variant::OP_LESS: r_dst._set_bool(a < b); return true;
+			case Variant::OP_LESS_EQUAL: r_dst._set_bool(a <= b); return true;
+			case Variant::OP_GREATER: r_dst._set_bool(b < a); return true;
+			case Variant::OP_GREATER_EQUAL: r_dst._set_bool(b <= a); return true;
 			default: return false;
 		}
 	}
 	return false;
+}
+
+// A condition's truth value, bools without a call.
+_FORCE_INLINE_ bool _truth(const Variant &p_value) {
+	return p_value.get_type() == Variant::BOOL ? p_value._get_bool_unchecked() : p_value.booleanize();
 }
 
 // Lowers the thread's call depth on every way out of a call.
@@ -450,15 +456,18 @@ Variant ZVScriptFunction::call(ZVScriptInstance *p_instance, const Variant **p_a
 
 #define CHECK_SPACE(m_space) VM_CHECK((ip + m_space) > _code_size)
 
-	// Stack slots resolve inline; everything else, bad stack indices
-	// included, through _get_variant and its reports.
+	// Stack slots and local constants resolve inline; everything else, bad
+	// indices included, through _get_variant and its reports.
 #define GET_VARIANT_PTR(m_v, m_code_ofs)                                                                      \
 	Variant *m_v;                                                                                             \
 	{                                                                                                         \
 		const int _addr = _code_ptr[ip + (m_code_ofs)];                                                      \
 		const int _type = _addr >> ADDR_BITS;                                                                 \
-		if (likely((_type == ADDR_TYPE_STACK || _type == ADDR_TYPE_STACK_VARIABLE) && (_addr & ADDR_MASK) < _stack_size)) { \
-			m_v = &stack[_addr & ADDR_MASK];                                                                  \
+		const int _index = _addr & ADDR_MASK;                                                                 \
+		if (likely((_type == ADDR_TYPE_STACK || _type == ADDR_TYPE_STACK_VARIABLE) && _index < _stack_size)) { \
+			m_v = &stack[_index];                                                                             \
+		} else if (_type == ADDR_TYPE_LOCAL_CONSTANT && _index < _constant_count) {                           \
+			m_v = &_constant_ptr[_index];                                                                     \
 		} else {                                                                                              \
 			m_v = _get_variant(_addr, instance, script, self, stack, err_text);                               \
 			if (unlikely(!m_v)) {                                                                             \
@@ -495,7 +504,7 @@ OPCODE_OPERATOR : {
 			}
 			VM_FAIL("Invalid operands '" + Variant::get_type_name(a->get_type()) + "' and '" + Variant::get_type_name(b->get_type()) + "' in operator '" + Variant::get_operator_name(op) + "'.");
 		}
-		*dst = ret;
+		*dst = std::move(ret);
 	}
 	ip += 5;
 }
@@ -565,7 +574,7 @@ OPCODE_GET : {
 	if (unlikely(!valid)) {
 		VM_FAIL("Invalid get index " + _get_key_text(index) + " (on base: '" + _get_var_type(src) + "').");
 	}
-	*dst = ret;
+	*dst = std::move(ret);
 	ip += 4;
 }
 	DISPATCH_OPCODE;
@@ -601,7 +610,7 @@ OPCODE_GET_NAMED : {
 		}
 		VM_FAIL("Invalid get index '" + String(index) + "' (on base: '" + _get_var_type(src) + "').");
 	}
-	*dst = ret;
+	*dst = std::move(ret);
 	ip += 4;
 }
 	DISPATCH_OPCODE;
@@ -646,7 +655,9 @@ OPCODE_ASSIGN : {
 	CHECK_SPACE(3);
 	GET_VARIANT_PTR(dst, 1);
 	GET_VARIANT_PTR(src, 2);
-	*dst = *src;
+	if (!dst->_assign_plain(*src)) {
+		*dst = *src;
+	}
 	ip += 3;
 }
 	DISPATCH_OPCODE;
@@ -654,7 +665,7 @@ OPCODE_ASSIGN : {
 OPCODE_ASSIGN_TRUE : {
 	CHECK_SPACE(2);
 	GET_VARIANT_PTR(dst, 1);
-	*dst = true;
+	dst->_set_bool(true);
 	ip += 2;
 }
 	DISPATCH_OPCODE;
@@ -662,7 +673,7 @@ OPCODE_ASSIGN_TRUE : {
 OPCODE_ASSIGN_FALSE : {
 	CHECK_SPACE(2);
 	GET_VARIANT_PTR(dst, 1);
-	*dst = false;
+	dst->_set_bool(false);
 	ip += 2;
 }
 	DISPATCH_OPCODE;
@@ -863,7 +874,7 @@ OPCODE_JUMP_IF_NOT : {
 	CHECK_SPACE(3);
 	GET_VARIANT_PTR(test, 1);
 	const bool jump_when = _code_ptr[ip] == OPCODE_JUMP_IF;
-	if (test->booleanize() == jump_when) {
+	if (_truth(*test) == jump_when) {
 		int to = _code_ptr[ip + 2];
 		VM_CHECK(to < 0 || to > _code_size);
 		ip = to;
@@ -938,7 +949,7 @@ OPCODE_ITERATE : {
 OPCODE_ASSERT : {
 	CHECK_SPACE(2);
 	GET_VARIANT_PTR(test, 1);
-	if (!test->booleanize()) {
+	if (!_truth(*test)) {
 		VM_FAIL("Assertion failed.");
 	}
 	ip += 2;

@@ -462,6 +462,25 @@ TEST_F(ZVScriptVMTest, ARaisedDepthLimitStillEndsBeforeTheNativeStack) {
 	EXPECT_EQ(out.script_errors, std::vector<std::string>{ "Stack Overflow (Stack Size: 10000000)" });
 }
 
+TEST_F(ZVScriptVMTest, ALevelThePushRefusedIsNotPopped) {
+	// A call stack that could not be had refuses every push.
+	settings->set_setting(STACK_SETTING, INT32_MAX);
+	BreakDebugger debugger;
+	{
+		ErrorCapture quiet;
+		restart_language();
+	}
+	ASSERT_EQ(language->get_call_stack_capacity(), 0);
+	A a;
+	a.ret(a.constant(4));
+	CallOutcome out = run_code(a);
+	EXPECT_EQ(out.result, Variant(4));
+	EXPECT_TRUE(out.reports.empty());
+	EXPECT_EQ(language->_debug_call_stack_pos, 0);
+	ASSERT_EQ(debugger.breaks.size(), 1u);
+	EXPECT_EQ(debugger.breaks[0].error, "Stack Overflow (Stack Size: 0)");
+}
+
 // --- Debugger hooks ---
 
 TEST_F(ZVScriptVMTest, LinesStepAndStopAtBreakpoints) {
