@@ -32,7 +32,7 @@ ZVScriptFunction::~ZVScriptFunction() {
 	while (pending_states.first()) {
 		pending_states.first()->self()->_function_destroyed();
 	}
-	if (function_list.in_list()) {
+	if (lang && function_list.in_list()) {
 		lang->functions.remove(&function_list);
 	}
 }
@@ -385,9 +385,12 @@ Variant ZVScriptFunction::call(ZVScriptInstance *p_instance, const Variant **p_a
 		}
 	}
 
+	// The debugger's view of ip is a copy kept current at every dispatch
+	// while a level is pushed, so that ip itself never leaves a register.
+	int debug_ip = ip;
 	bool pushed_level = false;
 	if (ScriptDebugger::get_singleton() && Thread::get_caller_id() == Thread::get_main_id()) {
-		pushed_level = language->push_call_level(instance, this, stack, &ip, &line);
+		pushed_level = language->push_call_level(instance, this, stack, &debug_ip, &line);
 	}
 
 	// Decided once, so a switch flipped during the call can't leave the
@@ -400,6 +403,11 @@ Variant ZVScriptFunction::call(ZVScriptInstance *p_instance, const Variant **p_a
 		profile.call_count.fetch_add(1, std::memory_order_relaxed);
 		profile.frame_call_count.fetch_add(1, std::memory_order_relaxed);
 	}
+
+	// Read-only for the whole call: kept apart from the record so they
+	// can stay in registers.
+	const int *const code = _code_ptr;
+	const int stack_size = _stack_size;
 
 	static const void *const switch_table[OPCODE_MAX] = {
 		&&OPCODE_OPERATOR,
@@ -440,10 +448,13 @@ Variant ZVScriptFunction::call(ZVScriptInstance *p_instance, const Variant **p_a
 	// Only our compiler writes code, and its verifier checks the opcodes;
 	// debug builds check again here. A computed goto runs no destructors,
 	// so it only ever stands outside the handlers' blocks.
-#define DISPATCH_OPCODE                                                           \
-	do {                                                                          \
-		DEV_ASSERT(ip < _code_size && _code_ptr[ip] >= 0 && _code_ptr[ip] < OPCODE_MAX); \
-		goto *switch_table[_code_ptr[ip]];                                        \
+#define DISPATCH_OPCODE                                                                   \
+	do {                                                                                  \
+		DEV_ASSERT(ip < _code_size && code[ip] >= 0 && code[ip] < OPCODE_MAX); \
+		if (unlikely(pushed_level)) {                                                     \
+			debug_ip = ip;                                                                \
+		}                                                                                 \
+		goto *switch_table[code[ip]];                                                \
 	} while (0)
 
 	// A failed check is reported where it happened; the instruction then
@@ -461,10 +472,10 @@ Variant ZVScriptFunction::call(ZVScriptInstance *p_instance, const Variant **p_a
 #define GET_VARIANT_PTR(m_v, m_code_ofs)                                                                      \
 	Variant *m_v;                                                                                             \
 	{                                                                                                         \
-		const int _addr = _code_ptr[ip + (m_code_ofs)];                                                      \
+		const int _addr = code[ip + (m_code_ofs)];                                                      \
 		const int _type = _addr >> ADDR_BITS;                                                                 \
 		const int _index = _addr & ADDR_MASK;                                                                 \
-		if (likely((_type == ADDR_TYPE_STACK || _type == ADDR_TYPE_STACK_VARIABLE) && _index < _stack_size)) { \
+		if (likely((_type == ADDR_TYPE_STACK || _type == ADDR_TYPE_STACK_VARIABLE) && _index < stack_size)) { \
 			m_v = &stack[_index];                                                                             \
 		} else if (_type == ADDR_TYPE_LOCAL_CONSTANT && _index < _constant_count) {                           \
 			m_v = &_constant_ptr[_index];                                                                     \
@@ -488,7 +499,7 @@ Variant ZVScriptFunction::call(ZVScriptInstance *p_instance, const Variant **p_a
 
 OPCODE_OPERATOR : {
 	CHECK_SPACE(5);
-	Variant::Operator op = Variant::Operator(_code_ptr[ip + 1]);
+	Variant::Operator op = Variant::Operator(code[ip + 1]);
 	DEV_ASSERT(int(op) >= 0);
 	VM_CHECK(op >= Variant::OP_MAX);
 	GET_VARIANT_PTR(a, 2);
@@ -582,7 +593,7 @@ OPCODE_GET : {
 OPCODE_SET_NAMED : {
 	CHECK_SPACE(4);
 	GET_VARIANT_PTR(dst, 1);
-	int indexname = _code_ptr[ip + 2];
+	int indexname = code[ip + 2];
 	VM_CHECK(indexname < 0 || indexname >= _global_names_count);
 	const StringName &index = _global_names_ptr[indexname];
 	GET_VARIANT_PTR(value, 3);
@@ -598,7 +609,7 @@ OPCODE_SET_NAMED : {
 OPCODE_GET_NAMED : {
 	CHECK_SPACE(4);
 	GET_VARIANT_PTR(src, 1);
-	int indexname = _code_ptr[ip + 2];
+	int indexname = code[ip + 2];
 	VM_CHECK(indexname < 0 || indexname >= _global_names_count);
 	const StringName &index = _global_names_ptr[indexname];
 	GET_VARIANT_PTR(dst, 3);
@@ -617,7 +628,7 @@ OPCODE_GET_NAMED : {
 
 OPCODE_SET_MEMBER : {
 	CHECK_SPACE(3);
-	int indexname = _code_ptr[ip + 1];
+	int indexname = code[ip + 1];
 	VM_CHECK(indexname < 0 || indexname >= _global_names_count);
 	const StringName &index = _global_names_ptr[indexname];
 	GET_VARIANT_PTR(src, 2);
@@ -637,7 +648,7 @@ OPCODE_SET_MEMBER : {
 
 OPCODE_GET_MEMBER : {
 	CHECK_SPACE(3);
-	int indexname = _code_ptr[ip + 1];
+	int indexname = code[ip + 1];
 	VM_CHECK(indexname < 0 || indexname >= _global_names_count);
 	const StringName &index = _global_names_ptr[indexname];
 	GET_VARIANT_PTR(dst, 2);
@@ -682,8 +693,8 @@ OPCODE_ASSIGN_FALSE : {
 
 OPCODE_CONSTRUCT : {
 	CHECK_SPACE(3);
-	Variant::Type t = Variant::Type(_code_ptr[ip + 1]);
-	int argc = _code_ptr[ip + 2];
+	Variant::Type t = Variant::Type(code[ip + 1]);
+	int argc = code[ip + 2];
 	DEV_ASSERT(argc >= 0 && argc <= _call_size);
 	CHECK_SPACE(argc + 4);
 	for (int i = 0; i < argc; i++) {
@@ -702,7 +713,7 @@ OPCODE_CONSTRUCT : {
 
 OPCODE_CONSTRUCT_ARRAY : {
 	CHECK_SPACE(2);
-	int argc = _code_ptr[ip + 1];
+	int argc = code[ip + 1];
 	DEV_ASSERT(argc >= 0);
 	CHECK_SPACE(argc + 3);
 	Array array;
@@ -719,7 +730,7 @@ OPCODE_CONSTRUCT_ARRAY : {
 
 OPCODE_CONSTRUCT_DICTIONARY : {
 	CHECK_SPACE(2);
-	int argc = _code_ptr[ip + 1];
+	int argc = code[ip + 1];
 	DEV_ASSERT(argc >= 0);
 	CHECK_SPACE(argc * 2 + 3);
 	Dictionary dict;
@@ -739,13 +750,13 @@ OPCODE_CONSTRUCT_DICTIONARY : {
 OPCODE_CALL:
 OPCODE_CALL_RETURN : {
 	CHECK_SPACE(4);
-	const bool call_ret = _code_ptr[ip] == OPCODE_CALL_RETURN;
-	int argc = _code_ptr[ip + 1];
+	const bool call_ret = code[ip] == OPCODE_CALL_RETURN;
+	int argc = code[ip + 1];
 	VM_CHECK(argc < 0);
 	DEV_ASSERT(argc <= _call_size);
 	CHECK_SPACE(argc + 5);
 	GET_VARIANT_PTR(base, 2);
-	int nameg = _code_ptr[ip + 3];
+	int nameg = code[ip + 3];
 	VM_CHECK(nameg < 0 || nameg >= _global_names_count);
 	const StringName &methodname = _global_names_ptr[nameg];
 	for (int i = 0; i < argc; i++) {
@@ -773,8 +784,8 @@ OPCODE_CALL_RETURN : {
 
 OPCODE_CALL_BUILT_IN : {
 	CHECK_SPACE(3);
-	ZVScriptFunctions::Function func = ZVScriptFunctions::Function(_code_ptr[ip + 1]);
-	int argc = _code_ptr[ip + 2];
+	ZVScriptFunctions::Function func = ZVScriptFunctions::Function(code[ip + 1]);
+	int argc = code[ip + 2];
 	VM_CHECK(argc < 0);
 	DEV_ASSERT(argc <= _call_size);
 	CHECK_SPACE(argc + 4);
@@ -802,12 +813,12 @@ OPCODE_CALL_SELF : {
 
 OPCODE_CALL_SELF_BASE : {
 	CHECK_SPACE(3);
-	int self_fun = _code_ptr[ip + 1];
+	int self_fun = code[ip + 1];
 	if (self_fun < 0 || self_fun >= _global_names_count) {
 		VM_FAIL("compiler bug, function name not found");
 	}
 	const StringName &methodname = _global_names_ptr[self_fun];
-	int argc = _code_ptr[ip + 2];
+	int argc = code[ip + 2];
 	DEV_ASSERT(argc >= 0 && argc <= _call_size);
 	CHECK_SPACE(argc + 4);
 	for (int i = 0; i < argc; i++) {
@@ -828,7 +839,7 @@ OPCODE_CALL_SELF_BASE : {
 
 OPCODE_YIELD:
 OPCODE_YIELD_SIGNAL : {
-	const bool on_signal = _code_ptr[ip] == OPCODE_YIELD_SIGNAL;
+	const bool on_signal = code[ip] == OPCODE_YIELD_SIGNAL;
 	if (on_signal) {
 		CHECK_SPACE(4);
 	} else {
@@ -863,7 +874,7 @@ OPCODE_YIELD_RESUME : {
 
 OPCODE_JUMP : {
 	CHECK_SPACE(2);
-	int to = _code_ptr[ip + 1];
+	int to = code[ip + 1];
 	VM_CHECK(to < 0 || to > _code_size);
 	ip = to;
 }
@@ -873,9 +884,9 @@ OPCODE_JUMP_IF:
 OPCODE_JUMP_IF_NOT : {
 	CHECK_SPACE(3);
 	GET_VARIANT_PTR(test, 1);
-	const bool jump_when = _code_ptr[ip] == OPCODE_JUMP_IF;
+	const bool jump_when = code[ip] == OPCODE_JUMP_IF;
 	if (_truth(*test) == jump_when) {
-		int to = _code_ptr[ip + 2];
+		int to = code[ip + 2];
 		VM_CHECK(to < 0 || to > _code_size);
 		ip = to;
 	} else {
@@ -907,7 +918,7 @@ OPCODE_ITERATE_BEGIN : {
 		if (!valid) {
 			VM_FAIL("Unable to iterate on object of type  " + Variant::get_type_name(container->get_type()) + "'.");
 		}
-		int jumpto = _code_ptr[ip + 3];
+		int jumpto = code[ip + 3];
 		VM_CHECK(jumpto < 0 || jumpto > _code_size);
 		ip = jumpto;
 	} else {
@@ -930,7 +941,7 @@ OPCODE_ITERATE : {
 		if (!valid) {
 			VM_FAIL("Unable to iterate on object of type  " + Variant::get_type_name(container->get_type()) + "' (type changed since first iteration?).");
 		}
-		int jumpto = _code_ptr[ip + 3];
+		int jumpto = code[ip + 3];
 		VM_CHECK(jumpto < 0 || jumpto > _code_size);
 		ip = jumpto;
 	} else {
@@ -966,10 +977,11 @@ OPCODE_BREAKPOINT : {
 
 OPCODE_LINE : {
 	CHECK_SPACE(2);
-	line = _code_ptr[ip + 1];
+	line = code[ip + 1];
 	ip += 2;
 	ScriptDebugger *debugger = ScriptDebugger::get_singleton();
 	if (debugger) {
+		debug_ip = ip;
 		if (debugger->line_reached(line, source)) {
 			language->debug_break("Breakpoint", true);
 		}
@@ -992,7 +1004,7 @@ OPCODE_END : {
 
 vm_error:
 	if (err_text == "") {
-		err_text = "Internal Script Error! - opcode #" + itos(_code_ptr[ip]) + " (report please).";
+		err_text = "Internal Script Error! - opcode #" + itos(code[ip]) + " (report please).";
 	}
 	_report_error(instance, script, line, err_text);
 

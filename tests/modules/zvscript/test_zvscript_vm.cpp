@@ -27,6 +27,7 @@ public:
 		std::string error;
 		bool can_continue = false;
 		int line = -1; // the innermost level's current line
+		int ip = -1; // and code position
 		int depth = 0; // levels pushed
 	};
 	std::vector<Break> breaks;
@@ -41,6 +42,7 @@ public:
 		const ZVScriptLanguage::CallLevel *level = lang->get_call_level(0);
 		if (level) {
 			b.line = *level->line;
+			b.ip = *level->ip;
 		}
 		breaks.push_back(b);
 	}
@@ -502,10 +504,12 @@ TEST_F(ZVScriptVMTest, LinesStepAndStopAtBreakpoints) {
 	ASSERT_EQ(debugger.breaks.size(), 3u);
 	EXPECT_EQ(debugger.breaks[0].error, "Breakpoint");
 	EXPECT_EQ(debugger.breaks[0].line, 2);
+	EXPECT_EQ(debugger.breaks[0].ip, 4); // past the line marker
 	EXPECT_TRUE(debugger.breaks[0].can_continue);
 	EXPECT_EQ(debugger.breaks[1].error, "Breakpoint");
 	EXPECT_EQ(debugger.breaks[1].line, 4);
 	EXPECT_EQ(debugger.breaks[2].error, "Breakpoint Statement");
+	EXPECT_EQ(debugger.breaks[2].ip, 8);
 	EXPECT_TRUE(debugger.breaks[2].can_continue);
 	EXPECT_EQ(debugger.polls, 4);
 }
