@@ -3,8 +3,10 @@
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "scene/3d/collision_object.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
+#include "scene/main/viewport.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
@@ -28,8 +30,12 @@ void register_scene_types() {
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
 
 	ClassDB::register_class<Node>();
+	ClassDB::register_class<Viewport>();
+	ClassDB::register_class<ViewportTexture>();
 	ClassDB::register_class<SceneState>();
 	ClassDB::register_class<PackedScene>();
+
+	ClassDB::register_virtual_class<CollisionObject>();
 
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();

@@ -327,14 +327,12 @@ void Viewport::_draw_debug_contacts() {
 	}
 }
 
-// The tooltip controls belong to the GUI half; forgetting them is enough
-// until it exists.
 void Viewport::_gui_cancel_tooltip() {
 	gui.tooltip = nullptr;
 	gui.tooltip_timer = -1;
 	if (gui.tooltip_popup) {
-		gui.tooltip_popup = nullptr;
-		gui.tooltip_label = nullptr;
+		gui.tooltip_popup = 0;
+		gui.tooltip_label = 0;
 	}
 }
 
@@ -361,6 +359,7 @@ void Viewport::_notification(int p_what) {
 		} break;
 		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
 			_draw_debug_contacts();
+			_process_picking();
 		} break;
 		case MainLoop::NOTIFICATION_WM_FOCUS_OUT: {
 			_drop_mouse_focus();
