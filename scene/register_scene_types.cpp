@@ -3,7 +3,9 @@
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "scene/2d/canvas_item.h"
 #include "scene/3d/collision_object.h"
+#include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
@@ -32,10 +34,13 @@ void register_scene_types() {
 	ClassDB::register_class<Node>();
 	ClassDB::register_class<Viewport>();
 	ClassDB::register_class<ViewportTexture>();
+	ClassDB::register_class<CanvasLayer>();
 	ClassDB::register_class<SceneState>();
 	ClassDB::register_class<PackedScene>();
 
 	ClassDB::register_virtual_class<CollisionObject>();
+
+	ClassDB::register_virtual_class<CanvasItem>();
 
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();

@@ -1,5 +1,6 @@
 #include "scene/main/viewport.h"
 
+#include "core/os/input.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "core/ustring.h"
@@ -405,4 +406,25 @@ Viewport::~Viewport() {
 		vs()->texture_set_proxy(t->proxy_rid, RID());
 	}
 	vs()->free(viewport_rid);
+}
+
+// --- Pointer ---
+
+Vector2 Viewport::get_mouse_position() const {
+	// Window coordinates to canvas coordinates: undo the screen placement,
+	// then the final transform. A parent that has a global position (a
+	// viewport shown inside a 2D node) shifts the window origin.
+	Vector2 offset;
+	if (get_parent() && get_parent()->has_method("get_global_position")) {
+		offset = get_parent()->call("get_global_position");
+	}
+	Transform2D pre;
+	if (to_screen_rect != Rect2()) {
+		pre.origin = -to_screen_rect.position;
+		pre.scale(size / to_screen_rect.size);
+	}
+	Transform2D local = get_final_transform().affine_inverse() * pre;
+	Input *input = Input::get_singleton();
+	Vector2 mouse = input ? input->get_mouse_position() : Vector2();
+	return local.xform(mouse - offset);
 }

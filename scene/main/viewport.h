@@ -350,6 +350,8 @@ public:
 	Transform2D get_global_canvas_transform() const { return global_canvas_transform; }
 	Transform2D get_final_transform() const { return stretch_transform * global_canvas_transform; }
 	Vector2 get_camera_coords(const Vector2 &p_viewport_coords) const;
+	// The pointer in canvas coordinates.
+	Vector2 get_mouse_position() const;
 	Rect2 get_visible_rect() const;
 
 	// Always empty: a viewport needs no configuration to work.
@@ -384,6 +386,10 @@ public:
 	void _listener_set(Listener *p_listener);
 	void _listener_make_next_current(Listener *p_exclude);
 	void _listener_transform_changed_notify() {}
+
+	// The draw-order counter of the canvas roots in the world's canvas.
+	void gui_reset_canvas_sort_index() { gui.canvas_sort_index = 0; }
+	int gui_get_canvas_sort_index() { return gui.canvas_sort_index++; }
 
 	// Sends p_what to p_node and every descendant outside nested viewports.
 	void _propagate_viewport_notification(Node *p_node, int p_what);
