@@ -10,6 +10,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/environment.h"
+#include "scene/resources/font.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
@@ -20,6 +21,7 @@
 
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
+static ResourceFormatLoaderBMFont *resource_loader_bmfont = nullptr;
 
 void register_scene_types() {
 	// Before any class: several bind methods read the names.
@@ -30,6 +32,8 @@ void register_scene_types() {
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_saver_text = memnew(ResourceFormatSaverText);
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
+	resource_loader_bmfont = memnew(ResourceFormatLoaderBMFont);
+	ResourceLoader::add_resource_format_loader(resource_loader_bmfont, true);
 
 	ClassDB::register_class<Node>();
 	ClassDB::register_class<Viewport>();
@@ -48,6 +52,8 @@ void register_scene_types() {
 	ClassDB::register_class<SpatialMaterial>();
 
 	ClassDB::register_class<Environment>();
+	ClassDB::register_virtual_class<Font>();
+	ClassDB::register_class<BitmapFont>();
 
 	// Start-up creates the default main loop by this name.
 	ClassDB::register_class<SceneTree>();
@@ -61,6 +67,9 @@ void unregister_scene_types() {
 	ResourceSaver::remove_resource_format_saver(resource_saver_text);
 	memdelete(resource_saver_text);
 	resource_saver_text = nullptr;
+	ResourceLoader::remove_resource_format_loader(resource_loader_bmfont);
+	memdelete(resource_loader_bmfont);
+	resource_loader_bmfont = nullptr;
 
 	SceneStringNames::free();
 }
