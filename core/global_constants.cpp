@@ -1,7 +1,7 @@
 #include "core/global_constants.h"
 
 #include "core/error_macros.h"
-#include "core/layout_enums.h"
+#include "core/layout_enums_info.h"
 #include "core/object.h"
 #include "core/os/input_event.h"
 #include "core/os/keyboard.h"
@@ -14,11 +14,6 @@ VARIANT_ENUM_CAST(KeyList)
 VARIANT_ENUM_CAST(KeyModifierMask)
 VARIANT_ENUM_CAST(ButtonList)
 VARIANT_ENUM_CAST(JoystickList)
-VARIANT_ENUM_CAST(Margin)
-VARIANT_ENUM_CAST(Corner)
-VARIANT_ENUM_CAST(Orientation)
-VARIANT_ENUM_CAST(HAlign)
-VARIANT_ENUM_CAST(VAlign)
 VARIANT_ENUM_CAST(PropertyHint)
 VARIANT_ENUM_CAST(PropertyUsageFlags)
 VARIANT_ENUM_CAST(MethodFlags)

@@ -15,6 +15,10 @@
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/resources/scene_format_text.h"
+#include "scene/resources/shader.h"
+#include "scene/resources/style_box.h"
+#include "scene/resources/texture.h"
+#include "scene/resources/theme.h"
 #include "scene/scene_string_names.h"
 
 // The scene classes register here as the scene subsystem lands.
@@ -44,6 +48,7 @@ void register_scene_types() {
 
 	ClassDB::register_virtual_class<CollisionObject>();
 
+	ClassDB::register_class<Shader>();
 	ClassDB::register_virtual_class<CanvasItem>();
 
 	ClassDB::register_virtual_class<Mesh>();
@@ -52,8 +57,19 @@ void register_scene_types() {
 	ClassDB::register_class<SpatialMaterial>();
 
 	ClassDB::register_class<Environment>();
+	ClassDB::register_virtual_class<Texture>();
+	ClassDB::register_class<ImageTexture>();
+	ClassDB::register_class<AtlasTexture>();
+	ClassDB::register_class<LargeTexture>();
+	ClassDB::register_class<ProxyTexture>();
 	ClassDB::register_virtual_class<Font>();
 	ClassDB::register_class<BitmapFont>();
+	ClassDB::register_virtual_class<StyleBox>();
+	ClassDB::register_class<StyleBoxEmpty>();
+	ClassDB::register_class<StyleBoxTexture>();
+	ClassDB::register_class<StyleBoxFlat>();
+	ClassDB::register_class<StyleBoxLine>();
+	ClassDB::register_class<Theme>();
 
 	// Start-up creates the default main loop by this name.
 	ClassDB::register_class<SceneTree>();

@@ -23,6 +23,10 @@ class AnyTexture : public Texture {
 public:
 	int get_width() const override { return 1; }
 	int get_height() const override { return 1; }
+	RID get_rid() const override { return RID(); }
+	bool has_alpha() const override { return false; }
+	void set_flags(uint32_t p_flags) override {}
+	uint32_t get_flags() const override { return 0; }
 };
 
 std::vector<std::string> saver_extensions() {

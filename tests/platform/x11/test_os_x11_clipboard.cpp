@@ -334,6 +334,10 @@ public:
 	bool has_data = true;
 	int get_width() const override { return size; }
 	int get_height() const override { return size; }
+	RID get_rid() const override { return RID(); }
+	bool has_alpha() const override { return false; }
+	void set_flags(uint32_t p_flags) override {}
+	uint32_t get_flags() const override { return 0; }
 	Ref<Image> get_data() const override {
 		if (!has_data) {
 			return Ref<Image>();

@@ -28,6 +28,9 @@ public:
 	int get_width() const override { return width; }
 	int get_height() const override { return height; }
 	RID get_rid() const override { return texture; }
+	bool has_alpha() const override { return true; }
+	void set_flags(uint32_t p_flags) override {}
+	uint32_t get_flags() const override { return 0; }
 
 	PageTexture(int p_width = 64, int p_height = 64);
 	~PageTexture();
