@@ -5,6 +5,9 @@
 #include "core/io/resource_saver.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/3d/collision_object.h"
+#include "scene/gui/control.h"
+#include "scene/gui/label.h"
+#include "scene/gui/panel.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
@@ -43,6 +46,9 @@ void register_scene_types() {
 	ClassDB::register_class<Viewport>();
 	ClassDB::register_class<ViewportTexture>();
 	ClassDB::register_class<CanvasLayer>();
+	ClassDB::register_class<Control>();
+	ClassDB::register_class<Label>();
+	ClassDB::register_class<Panel>();
 	ClassDB::register_class<SceneState>();
 	ClassDB::register_class<PackedScene>();
 

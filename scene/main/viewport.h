@@ -14,6 +14,8 @@
 #include "core/os/input_event.h"
 #include "core/rid.h"
 #include "core/set.h"
+#include "scene/gui/label.h"
+#include "scene/gui/panel.h"
 #include "scene/main/node.h"
 #include "scene/resources/texture.h"
 #include "servers/physics_server.h"
@@ -64,6 +66,22 @@ public:
 
 	ViewportTexture();
 	~ViewportTexture();
+};
+
+// The panel and label of a tooltip; classes of their own so that a theme
+// can style them apart.
+class TooltipPanel : public Panel {
+	ZVCLASS(TooltipPanel, Panel);
+
+public:
+	TooltipPanel() {}
+};
+
+class TooltipLabel : public Label {
+	ZVCLASS(TooltipLabel, Label);
+
+public:
+	TooltipLabel() {}
 };
 
 class Viewport : public Node {
@@ -350,8 +368,6 @@ public:
 	Transform2D get_global_canvas_transform() const { return global_canvas_transform; }
 	Transform2D get_final_transform() const { return stretch_transform * global_canvas_transform; }
 	Vector2 get_camera_coords(const Vector2 &p_viewport_coords) const;
-	// The pointer in canvas coordinates.
-	Vector2 get_mouse_position() const;
 	Rect2 get_visible_rect() const;
 
 	// Always empty: a viewport needs no configuration to work.
@@ -435,8 +451,6 @@ public:
 
 	void _gui_hid_control(Control *p_control);
 	void _gui_remove_control(Control *p_control);
-	void gui_reset_canvas_sort_index();
-	int gui_get_canvas_sort_index();
 
 	// Delivers up the ancestors of p_control (event local to it).
 	void _gui_call_input(Control *p_control, const Ref<InputEvent> &p_input);
