@@ -1,31 +1,17 @@
 // Input routing through viewports: coordinate mapping, the four audiences
 // and their order, the guards, and physics object picking.
 
-#include "main/input_default.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
-#include "scene/main/input_test_helpers.h"
-#include "scene/scene_fixture.h"
+#include "scene/gui/gui_fixture.h"
 #include "support/error_capture.h"
 #include "support/test_os.h"
 
 namespace {
 
-class ViewportInput : public SceneTest {
+class ViewportInput : public GuiTest {
 protected:
-	InputDefault *input = nullptr;
 	std::vector<Vector2> positions; // of the events the listeners got
-
-	void SetUp() override {
-		SceneTest::SetUp();
-		input = memnew(InputDefault);
-		TestOS::get()->mouse_mode = OS::MOUSE_MODE_VISIBLE;
-	}
-	void TearDown() override {
-		memdelete(input);
-		TestOS::get()->mouse_mode = OS::MOUSE_MODE_VISIBLE;
-		SceneTest::TearDown();
-	}
 
 	// A node that logs the input stages it gets and keeps the positions.
 	LogNode *listener(Node *p_parent, const char *p_name, bool p_handle_input = false) {
