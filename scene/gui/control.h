@@ -203,7 +203,6 @@ private:
 	void _unref_font(Ref<Font> p_sc);
 
 	// Focus.
-	Control *_get_focus_neighbour(Margin p_margin, int p_count = 0);
 	void _window_find_focus_neighbour(const Vector2 &p_dir, Node *p_at, const Point2 *p_points, float p_min, float &r_closest_dist, Control **r_closest);
 	Control *_next_control(Control *p_from) const;
 	Control *_prev_control(Control *p_from) const;
@@ -325,6 +324,9 @@ public:
 
 	Control *find_next_valid_focus() const;
 	Control *find_prev_valid_focus() const;
+	// The neighbour on that side, by path or by position; p_count counts
+	// the paths followed so far.
+	Control *_get_focus_neighbour(Margin p_margin, int p_count = 0);
 
 	void set_focus_neighbour(Margin p_margin, const NodePath &p_neighbour);
 	NodePath get_focus_neighbour(Margin p_margin) const;
