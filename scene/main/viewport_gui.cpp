@@ -239,8 +239,10 @@ void Viewport::_gui_end_drag() {
 }
 
 void Viewport::_gui_force_drag(Control *p_base, const Variant &p_data, Control *p_control) {
-	ERR_EXPLAIN("Drag data must be a value");
-	ERR_FAIL_COND(p_data.get_type() == Variant::NIL);
+	if (p_data.get_type() == Variant::NIL) {
+		ERR_EXPLAIN("Drag data must be a value");
+		ERR_FAIL_COND(p_data.get_type() == Variant::NIL);
+	}
 	gui.drag_data = p_data;
 	gui.mouse_focus = nullptr;
 	if (p_control) {
