@@ -3,7 +3,18 @@
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "scene/2d/back_buffer_copy.h"
+#include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
+#include "scene/2d/canvas_modulate.h"
+#include "scene/2d/collision_object_2d.h"
+#include "scene/2d/node_2d.h"
+#include "scene/2d/parallax_background.h"
+#include "scene/2d/parallax_layer.h"
+#include "scene/2d/position_2d.h"
+#include "scene/2d/remote_transform_2d.h"
+#include "scene/2d/visibility_notifier_2d.h"
+#include "scene/2d/y_sort.h"
 #include "scene/3d/collision_object.h"
 #include "scene/gui/control.h"
 #include "scene/gui/label.h"
@@ -11,6 +22,7 @@
 #include "scene/main/canvas_layer.h"
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
+#include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/environment.h"
 #include "scene/resources/font.h"
@@ -26,6 +38,7 @@
 
 // The scene classes register here as the scene subsystem lands.
 
+static ResourceFormatLoaderTheme *resource_loader_theme = nullptr;
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
 static ResourceFormatLoaderBMFont *resource_loader_bmfont = nullptr;
@@ -35,6 +48,8 @@ void register_scene_types() {
 	SceneStringNames::create();
 	Node::init_node_hrcr();
 
+	resource_loader_theme = memnew(ResourceFormatLoaderTheme);
+	ResourceLoader::add_resource_format_loader(resource_loader_theme);
 	resource_loader_text = memnew(ResourceFormatLoaderText);
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_saver_text = memnew(ResourceFormatSaverText);
@@ -45,7 +60,9 @@ void register_scene_types() {
 	ClassDB::register_class<Node>();
 	ClassDB::register_class<Viewport>();
 	ClassDB::register_class<ViewportTexture>();
+	ClassDB::register_class<Timer>();
 	ClassDB::register_class<CanvasLayer>();
+	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<Control>();
 	ClassDB::register_class<Label>();
 	ClassDB::register_class<Panel>();
@@ -56,6 +73,21 @@ void register_scene_types() {
 
 	ClassDB::register_class<Shader>();
 	ClassDB::register_virtual_class<CanvasItem>();
+	ClassDB::register_class<CanvasItemMaterial>();
+	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
+	CanvasItemMaterial::init_shaders();
+	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<Position2D>();
+	ClassDB::register_virtual_class<CollisionObject2D>();
+	ClassDB::register_class<VisibilityNotifier2D>();
+	ClassDB::register_class<VisibilityEnabler2D>();
+	ClassDB::register_class<YSort>();
+	ClassDB::register_class<BackBufferCopy>();
+
+	ClassDB::register_class<Camera2D>();
+	ClassDB::register_class<ParallaxBackground>();
+	ClassDB::register_class<ParallaxLayer>();
+	ClassDB::register_class<RemoteTransform2D>();
 
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();
@@ -83,6 +115,9 @@ void register_scene_types() {
 }
 
 void unregister_scene_types() {
+	ResourceLoader::remove_resource_format_loader(resource_loader_theme);
+	memdelete(resource_loader_theme);
+	resource_loader_theme = nullptr;
 	ResourceLoader::remove_resource_format_loader(resource_loader_text);
 	memdelete(resource_loader_text);
 	resource_loader_text = nullptr;
@@ -92,6 +127,8 @@ void unregister_scene_types() {
 	ResourceLoader::remove_resource_format_loader(resource_loader_bmfont);
 	memdelete(resource_loader_bmfont);
 	resource_loader_bmfont = nullptr;
+
+	CanvasItemMaterial::finish_shaders();
 
 	SceneStringNames::free();
 }

@@ -12,6 +12,7 @@
 // from a blend and a light mode. Equal materials share one server shader.
 
 #include "core/list.h"
+#include "core/map.h"
 #include "core/math/math_2d.h"
 #include "core/self_list.h"
 #include "scene/main/node.h"
@@ -19,10 +20,86 @@
 #include "scene/resources/texture.h"
 
 class CanvasLayer;
+class Mutex;
 class Font;
-class InputEvent;
 class StyleBox;
+class InputEvent;
 class World2D;
+
+class CanvasItemMaterial : public Material {
+	ZVCLASS(CanvasItemMaterial, Material);
+
+public:
+	enum BlendMode {
+		BLEND_MODE_MIX,
+		BLEND_MODE_ADD,
+		BLEND_MODE_SUB,
+		BLEND_MODE_MUL,
+		BLEND_MODE_PREMULT_ALPHA,
+		BLEND_MODE_MAX,
+	};
+
+	enum LightMode {
+		LIGHT_MODE_NORMAL,
+		LIGHT_MODE_UNSHADED,
+		LIGHT_MODE_LIGHT_ONLY,
+		LIGHT_MODE_MAX,
+	};
+
+private:
+	// Blend mode in bits 0-3, light mode in bits 4-7; 256 names no shader.
+	typedef uint32_t MaterialKey;
+	enum {
+		INVALID_KEY = 256,
+	};
+
+	struct ShaderData {
+		RID shader;
+		int users = 0;
+	};
+
+	static Map<MaterialKey, ShaderData> shader_map; // entries with users > 0
+	static SelfList<CanvasItemMaterial>::List dirty_materials;
+	static Mutex *material_mutex; // null outside init_shaders/finish_shaders
+
+	MaterialKey current_key = INVALID_KEY;
+	SelfList<CanvasItemMaterial> element;
+	BlendMode blend_mode = BLEND_MODE_MIX;
+	LightMode light_mode = LIGHT_MODE_NORMAL;
+
+	MaterialKey _compute_key() const { return (uint32_t(blend_mode) & 0xF) | ((uint32_t(light_mode) & 0xF) << 4); }
+	// Moves the material to the shared shader of its current settings.
+	void _update_shader();
+	void _queue_shader_change();
+	// Drops one use of p_key's shader, freeing it with the last.
+	static void _release_key(MaterialKey p_key);
+
+protected:
+	static void _bind_methods();
+
+public:
+	// Refuses values outside the enumeration and keeps the old one.
+	void set_blend_mode(BlendMode p_blend_mode);
+	BlendMode get_blend_mode() const { return blend_mode; }
+	void set_light_mode(LightMode p_light_mode);
+	LightMode get_light_mode() const { return light_mode; }
+
+	// The shared shader of the current settings; empty before the first flush.
+	RID get_shader_rid() const;
+	Shader::Mode get_shader_mode() const override { return Shader::MODE_CANVAS_ITEM; }
+
+	// Class-wide: the lock exists between these two.
+	static void init_shaders();
+	static void finish_shaders();
+	// Chooses the shader of every changed material; once per idle step.
+	static void flush_changes();
+
+	CanvasItemMaterial();
+	~CanvasItemMaterial();
+};
+
+VARIANT_ENUM_CAST(CanvasItemMaterial::BlendMode)
+VARIANT_ENUM_CAST(CanvasItemMaterial::LightMode)
 
 class CanvasItem : public Node {
 	ZVCLASS(CanvasItem, Node);
@@ -176,9 +253,16 @@ public:
 	void draw_multiline_colors(const Vector<Point2> &p_points, const Vector<Color> &p_colors, float p_width = 1.0, bool p_antialiased = false);
 	void draw_rect(const Rect2 &p_rect, const Color &p_color, bool p_filled = true);
 	void draw_circle(const Point2 &p_pos, float p_radius, const Color &p_color);
+	void draw_texture(const Ref<Texture> &p_texture, const Point2 &p_pos, const Color &p_modulate = Color(1, 1, 1, 1), const Ref<Texture> &p_normal_map = Ref<Texture>());
+	void draw_texture_rect(const Ref<Texture> &p_texture, const Rect2 &p_rect, bool p_tile, const Color &p_modulate = Color(1, 1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>());
+	void draw_texture_rect_region(const Ref<Texture> &p_texture, const Rect2 &p_rect, const Rect2 &p_src_rect, const Color &p_modulate = Color(1, 1, 1, 1), bool p_transpose = false, const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_clip_uv = true);
+	void draw_style_box(const Ref<StyleBox> &p_style_box, const Rect2 &p_rect);
 	void draw_primitive(const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs, const Ref<Texture> &p_texture = Ref<Texture>(), float p_width = 1, const Ref<Texture> &p_normal_map = Ref<Texture>());
 	void draw_polygon(const Vector<Point2> &p_points, const Vector<Color> &p_colors, const Vector<Point2> &p_uvs = Vector<Point2>(), const Ref<Texture> &p_texture = Ref<Texture>(), const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_antialiased = false);
 	void draw_colored_polygon(const Vector<Point2> &p_points, const Color &p_color, const Vector<Point2> &p_uvs = Vector<Point2>(), const Ref<Texture> &p_texture = Ref<Texture>(), const Ref<Texture> &p_normal_map = Ref<Texture>(), bool p_antialiased = false);
+	void draw_string(const Ref<Font> &p_font, const Point2 &p_pos, const String &p_text, const Color &p_modulate = Color(1, 1, 1, 1), int p_clip_w = -1);
+	// The advance of the drawn character; 0 when refused.
+	float draw_char(const Ref<Font> &p_font, const Point2 &p_pos, const String &p_char, const String &p_next = "", const Color &p_modulate = Color(1, 1, 1, 1));
 	void draw_set_transform(const Point2 &p_offset, float p_rot, const Size2 &p_scale);
 	void draw_set_transform_matrix(const Transform2D &p_matrix);
 

@@ -168,8 +168,13 @@ private:
 	void _duplicate_and_reown(Node *p_new_parent, const Map<Node *, Node *> &p_reown_map) const;
 	void _replace_connections_target(Node *p_new_target);
 
+	// Debugging aids (node_bind.cpp).
+	void _print_tree(const Node *p_from);
+	void _print_tree_pretty(const String &p_prefix, bool p_last);
+
 protected:
 	void _notification(int p_notification);
+	static void _bind_methods();
 
 	// Refuses changes to the child list while a walk over it runs.
 	void _block() { data.blocked++; }
@@ -392,9 +397,28 @@ public:
 	// Appends the subtree's nodes owned by p_by (null: the unowned ones).
 	void get_owned_by(Node *p_by, List<Node *> *p_owned);
 
+	// --- Script interface and debugging aids (node_bind.cpp) ---
+
+	// The subtree as paths from this node, "." first, in pre-order.
+	void print_tree();
+	// The subtree as an indented outline.
+	void print_tree_pretty();
+	// One line for every node that lives outside the scene tree.
+	static void print_stray_nodes();
+	void _print_stray_nodes();
+	// Quoted paths to this node's owned subtree for the first argument of
+	// "get_node" and "has_node".
+	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const override;
+	// The extra arguments of a signal connection, up to the first Nil.
+	static Vector<Variant> make_binds(VARIANT_ARG_DECLARE);
+
 	Node();
 	~Node();
 };
+
+VARIANT_ENUM_CAST(Node::PauseMode)
+VARIANT_ENUM_CAST(Node::RPCMode)
+VARIANT_ENUM_CAST(Node::DuplicateFlags)
 
 // The walk of Node::get_owned_by from any start node.
 void find_owned_by(Node *p_by, Node *p_node, List<Node *> *p_owned);

@@ -209,7 +209,8 @@ public:
 	bool is_paused() const { return paused; }
 
 	void set_input_as_handled() { input_handled = true; }
-	bool is_input_handled() const { return input_handled; }
+	// Not const: scripts see it registered without the const flag.
+	bool is_input_handled() { return input_handled; }
 
 	// Safe from any thread; the object is deleted at the next flush.
 	void queue_delete(Object *p_object);
@@ -433,6 +434,7 @@ public:
 	~SceneTree();
 };
 
+VARIANT_ENUM_CAST(SceneTree::GroupCallFlags)
 VARIANT_ENUM_CAST(SceneTree::StretchMode)
 VARIANT_ENUM_CAST(SceneTree::StretchAspect)
 

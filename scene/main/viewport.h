@@ -23,6 +23,7 @@
 class CanvasItem;
 class Camera;
 class CollisionObject;
+class Physics2DDirectSpaceState;
 class Control;
 class Listener;
 class Viewport;
@@ -270,7 +271,7 @@ private:
 	PhysicsDirectSpaceState *_get_space_3d() const;
 	bool _pick_ray(const Vector2 &p_pos, PhysicsDirectSpaceState *p_space, PhysicsDirectSpaceState::RayResult &r_result) const;
 	void _test_new_mouseover(ObjectID p_new_id);
-	void _pick_2d(class Physics2DDirectSpaceState *p_space, const Ref<InputEvent> &p_event, const Vector2 &p_pos);
+	void _pick_2d(Physics2DDirectSpaceState *p_space, const Ref<InputEvent> &p_event, const Vector2 &p_pos);
 	// The picking pass of one physics step.
 	void _process_picking();
 

@@ -476,7 +476,7 @@ void Viewport::_gui_input_event(Ref<InputEvent> p_event) {
 			}
 		}
 
-		if (p_event->is_pressed() && p_event->is_action("ui_cancel") && !gui.modal_stack.empty()) {
+		if (!gui.modal_stack.empty() && p_event->is_pressed() && p_event->is_action("ui_cancel")) {
 			_gui_sort_modal_stack();
 			Control *top = gui.modal_stack.back()->get();
 			if (!top->data.modal_exclusive) {

@@ -5,6 +5,7 @@
 #include "scene/main/viewport.h"
 
 #include "core/os/input.h"
+#include "scene/2d/collision_object_2d.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
 #include "scene/main/scene_tree.h"
@@ -179,6 +180,13 @@ void Viewport::_process_picking() {
 		return;
 	}
 
+	Physics2DDirectSpaceState *space_2d = nullptr;
+	Physics2DServer *physics_2d = Physics2DServer::get_singleton();
+	Ref<World2D> w2d = find_world_2d();
+	if (physics_2d && w2d.is_valid() && w2d->get_space().is_valid()) {
+		space_2d = physics_2d->space_get_direct_state(w2d->get_space());
+	}
+
 	bool motion_seen = false;
 	Vector2 last_position(1e20, 1e20);
 	ObjectID last_id = 0;
@@ -200,6 +208,10 @@ void Viewport::_process_picking() {
 			pos = sd->get_position();
 		} else if (InputEventScreenTouch *st = Object::cast_to<InputEventScreenTouch>(*ev)) {
 			pos = st->get_position();
+		}
+
+		if (space_2d) {
+			_pick_2d(space_2d, ev, pos);
 		}
 
 		if (picking_capture_id) {
@@ -269,4 +281,49 @@ PhysicsDirectSpaceState *Viewport::_get_space_3d() const {
 		return nullptr;
 	}
 	return physics->space_get_direct_state(w->get_space());
+}
+
+void Viewport::_pick_2d(Physics2DDirectSpaceState *p_space, const Ref<InputEvent> &p_event, const Vector2 &p_pos) {
+	uint64_t frame = get_tree()->get_frame();
+	Vector2 point = canvas_transform.affine_inverse().xform(p_pos);
+	Physics2DDirectSpaceState::ShapeResult results[64];
+	int count = p_space->intersect_point(point, results, 64, Set<RID>(), 0xFFFFFFFF, true);
+	for (int i = 0; i < count; i++) {
+		if (!results[i].collider_id || !results[i].collider) {
+			continue;
+		}
+		CollisionObject2D *co = Object::cast_to<CollisionObject2D>(results[i].collider);
+		if (!co) {
+			continue;
+		}
+		ObjectID id = results[i].collider_id;
+		Map<ObjectID, uint64_t>::Element *E = picking_2d_mouseover.find(id);
+		if (!E) {
+			picking_2d_mouseover[id] = frame;
+			co->_mouse_enter();
+		} else {
+			E->get() = frame;
+		}
+		// Looked up again: the enter handler may have freed it.
+		co = Object::cast_to<CollisionObject2D>(ObjectDB::get_instance(id));
+		if (co) {
+			co->_input_event(this, p_event, results[i].shape);
+		}
+	}
+
+	// Stamps of this frame stay: whatever any event of this step hit
+	// counts as under the mouse for the rest of it.
+	List<ObjectID> gone;
+	for (Map<ObjectID, uint64_t>::Element *E = picking_2d_mouseover.front(); E; E = E->next()) {
+		if (E->get() != frame) {
+			gone.push_back(E->key());
+		}
+	}
+	for (List<ObjectID>::Element *E = gone.front(); E; E = E->next()) {
+		CollisionObject2D *co = Object::cast_to<CollisionObject2D>(ObjectDB::get_instance(E->get()));
+		if (co) {
+			co->_mouse_exit();
+		}
+		picking_2d_mouseover.erase(E->get());
+	}
 }

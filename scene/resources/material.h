@@ -8,6 +8,7 @@
 #include "core/color.h"
 #include "core/resource.h"
 #include "core/type_info.h"
+#include "scene/resources/shader.h"
 
 class Material : public Resource {
 	ZVCLASS(Material, Resource);
@@ -30,6 +31,11 @@ public:
 
 	RID get_rid() const override { return material; }
 	String get_base_extension() const override { return "material"; }
+
+	// Whether a further pass makes sense after this material.
+	virtual bool _can_do_next_pass() const { return false; }
+	// The shader mode it renders with.
+	virtual Shader::Mode get_shader_mode() const = 0;
 
 	Material();
 	~Material();
@@ -87,6 +93,8 @@ public:
 
 	void set_albedo(const Color &p_albedo);
 	Color get_albedo() const { return albedo; }
+
+	Shader::Mode get_shader_mode() const override { return Shader::MODE_SPATIAL; }
 };
 
 VARIANT_ENUM_CAST(SpatialMaterial::Feature)

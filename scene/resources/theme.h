@@ -9,6 +9,7 @@
 #include "core/color.h"
 #include "core/dvector.h"
 #include "core/hash_map.h"
+#include "core/io/resource_loader.h"
 #include "core/map.h"
 #include "core/resource.h"
 #include "core/string_db.h"
@@ -124,6 +125,18 @@ public:
 
 	Theme();
 	~Theme();
+};
+
+// Reads hand-written ".theme" text files into new themes: one assignment a
+// line, with an optional library of named values. Never writes them.
+class ResourceFormatLoaderTheme : public ResourceFormatLoader {
+public:
+	// Stops at the first bad line with "<path>:<line>: <reason>" as the
+	// error's explanation; r_error is ERR_CANT_OPEN or ERR_FILE_CORRUPT.
+	RES load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override;
+	String get_resource_type(const String &p_path) const override;
 };
 
 #endif // THEME_H

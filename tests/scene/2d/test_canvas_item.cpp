@@ -7,6 +7,9 @@
 #include "core/class_db.h"
 #include "core/message_queue.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/resources/font.h"
+#include "scene/resources/style_box.h"
+#include "scene/resources/texture.h"
 #include "scene/resources/world_2d.h"
 #include "servers/visual/rasterizer.h"
 #include "support/error_capture.h"
@@ -196,6 +199,90 @@ TEST_F(CanvasTest, DrawSetTransformScalesRowsOfTheRotation) {
 	EXPECT_NEAR(t.y.x, -2, 1e-5);
 	EXPECT_NEAR(t.y.y, 0, 1e-5);
 	EXPECT_EQ(t.origin, Point2(10, 0));
+}
+
+namespace {
+
+Ref<ImageTexture> small_texture() {
+	Ref<ImageTexture> t;
+	t.instance();
+	t->create(16, 8, Image::FORMAT_RGBA8);
+	return t;
+}
+
+// Glyphs 'A' and 'B', 6 wide, on one page.
+Ref<BitmapFont> two_letter_font() {
+	Ref<BitmapFont> font;
+	font.instance();
+	font->add_texture(small_texture());
+	font->set_height(8);
+	font->add_char('A', 0, Rect2(0, 0, 6, 8), Size2(), 6);
+	font->add_char('B', 0, Rect2(6, 0, 6, 8), Size2(), 6);
+	return font;
+}
+
+} // namespace
+
+TEST_F(CanvasTest, ResourceCommandsDrawThroughTheirResources) {
+	Probe *a = probe(root, "A");
+	Ref<ImageTexture> tex = small_texture();
+	Ref<ImageTexture> normal = small_texture();
+	Ref<BitmapFont> font = two_letter_font();
+	Ref<StyleBoxFlat> box;
+	box.instance();
+	float advance = -1;
+	a->on_draw = [&](Probe *p) {
+		p->draw_texture(tex, Point2(1, 2), Color(1, 1, 1, 1), normal);
+		p->draw_texture_rect(tex, Rect2(0, 0, 32, 8), true);
+		p->draw_texture_rect_region(tex, Rect2(0, 0, 4, 4), Rect2(2, 2, 4, 4));
+		p->draw_string(font, Point2(0, 10), "AB");
+		advance = p->draw_char(font, Point2(0, 20), "B", "A");
+		p->draw_style_box(box, Rect2(0, 0, 10, 10));
+	};
+	frame();
+	const Vector<Command *> &commands = canvas_record(a->get_canvas_item())->commands;
+	ASSERT_GE(commands.size(), 6);
+	const RasterizerCanvas::Item::CommandRect *first = static_cast<RasterizerCanvas::Item::CommandRect *>(commands[0]);
+	ASSERT_EQ(first->type, Command::TYPE_RECT);
+	EXPECT_EQ(first->rect, Rect2(1, 2, 16, 8));
+	EXPECT_EQ(first->texture, tex->get_rid());
+	EXPECT_EQ(first->normal_map, normal->get_rid());
+	EXPECT_EQ(advance, 6);
+	// The texture's three, two glyphs, one glyph, then the style box's.
+	EXPECT_GT(commands.size(), 6);
+}
+
+TEST_F(CanvasTest, ResourceCommandsRefuseNullResourcesAndBadCharacters) {
+	Probe *a = probe(root, "A");
+	Ref<BitmapFont> font = two_letter_font();
+	std::vector<float> results;
+	ErrorCapture capture;
+	results.push_back(a->draw_char(Ref<Font>(), Point2(), "ab", "")); // outside: no argument test
+	a->on_draw = [&](Probe *p) {
+		p->draw_texture(Ref<Texture>(), Point2());
+		p->draw_texture_rect(Ref<Texture>(), Rect2(), false);
+		p->draw_texture_rect_region(Ref<Texture>(), Rect2(), Rect2());
+		p->draw_style_box(Ref<StyleBox>(), Rect2());
+		p->draw_string(Ref<Font>(), Point2(), "A");
+		results.push_back(p->draw_char(font, Point2(), "ab", ""));
+		results.push_back(p->draw_char(font, Point2(), "", ""));
+		results.push_back(p->draw_char(Ref<Font>(), Point2(), "A", ""));
+	};
+	frame();
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{
+									   "Method/Function Failed, returning: 0",
+									   "Condition ' p_texture.is_null() ' is true.",
+									   "Condition ' p_texture.is_null() ' is true.",
+									   "Condition ' p_texture.is_null() ' is true.",
+									   "Condition ' p_style_box.is_null() ' is true.",
+									   "Condition ' p_font.is_null() ' is true.",
+									   "Condition ' p_char.length() != 1 ' is true. returned: 0",
+									   "Condition ' p_char.length() != 1 ' is true. returned: 0",
+									   "Condition ' p_font.is_null() ' is true. returned: 0",
+							   }));
+	EXPECT_EQ(capture.errors[0].explanation, "Drawing is only allowed inside NOTIFICATION_DRAW, _draw() function or 'draw' signal.");
+	EXPECT_EQ(results, (std::vector<float>{ 0, 0, 0, 0 }));
+	EXPECT_TRUE(command_types(a->get_canvas_item()).empty());
 }
 
 // --- Canvas membership and draw order ---

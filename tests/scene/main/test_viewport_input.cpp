@@ -1,6 +1,7 @@
 // Input routing through viewports: coordinate mapping, the four audiences
 // and their order, the guards, and physics object picking.
 
+#include "scene/2d/collision_object_2d.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
 #include "scene/gui/gui_fixture.h"
@@ -313,4 +314,95 @@ TEST_F(Picking3D, AFreedCaptorEndsTheCapture) {
 	step_physics();
 	// Back to casting rays.
 	EXPECT_EQ(space().ray_queries, 1);
+}
+
+// --- 2D picking ---
+
+namespace {
+
+class Picking2D : public ViewportInput {
+protected:
+	CollisionObject2D *body = nullptr;
+	Node *plain = nullptr; // a collider that is no collision object
+	Rect2 body_area = Rect2(0, 0, 50, 50);
+	std::vector<Vector2> query_points;
+	int room = 0;
+
+	FakeDirectSpaceState2D &space() { return physics_2d->get_direct_state(); }
+
+	void SetUp() override {
+		ViewportInput::SetUp();
+		root->set_physics_object_picking(true);
+		body = memnew(CollisionObject2D);
+		body->set_name("body");
+		script(body, { { "_input_event", {} }, { "_mouse_enter", {} }, { "_mouse_exit", {} } });
+		plain = memnew(Node);
+		space().point_query = [this](const Vector2 &p_point, Physics2DDirectSpaceState::ShapeResult *r_results, int p_max) {
+			query_points.push_back(p_point);
+			room = p_max;
+			int count = 0;
+			// The plain collider comes first and must not stop the loop.
+			r_results[count].collider = plain;
+			r_results[count].collider_id = plain->get_instance_id();
+			count++;
+			if (body && body_area.has_point(p_point)) {
+				r_results[count].collider = body;
+				r_results[count].collider_id = body->get_instance_id();
+				r_results[count].shape = 2;
+				count++;
+			}
+			return count;
+		};
+		step_physics();
+		log.clear();
+	}
+	void TearDown() override {
+		space().point_query = nullptr;
+		if (body) {
+			memdelete(body);
+		}
+		memdelete(plain);
+		ViewportInput::TearDown();
+	}
+};
+
+} // namespace
+
+TEST_F(Picking2D, EnterThenEventInOneStepAndAnExitOnlyInALaterStep) {
+	tree->input_event(mouse_motion(Vector2(10, 10)));
+	step_physics();
+	EXPECT_EQ(log, EventLog({ "body _mouse_enter", "body _input_event" }));
+	EXPECT_EQ(room, 64);
+
+	// A miss in the same step leaves it under the mouse.
+	log.clear();
+	tree->input_event(mouse_motion(Vector2(10, 10)));
+	tree->input_event(mouse_motion(Vector2(100, 100)));
+	step_physics();
+	EXPECT_EQ(log, EventLog({ "body _input_event" }));
+
+	log.clear();
+	tree->input_event(mouse_motion(Vector2(100, 100)));
+	step_physics();
+	EXPECT_EQ(log, EventLog({ "body _mouse_exit" }));
+}
+
+TEST_F(Picking2D, PointsAreTakenIntoTheCanvas) {
+	root->set_canvas_transform(Transform2D(0, Vector2(100, 0)));
+	tree->input_event(mouse_button(Vector2(110, 10), 1, true));
+	step_physics();
+	ASSERT_FALSE(query_points.empty());
+	EXPECT_EQ(query_points.back(), Vector2(10, 10));
+	EXPECT_EQ(log, EventLog({ "body _mouse_enter", "body _input_event" }));
+}
+
+TEST_F(Picking2D, AFreedBodyGetsNoExit) {
+	tree->input_event(mouse_motion(Vector2(10, 10)));
+	step_physics();
+	memdelete(body);
+	body = nullptr;
+	log.clear();
+	tree->input_event(mouse_motion(Vector2(100, 100)));
+	step_physics();
+	EXPECT_EQ(log, EventLog());
 }
