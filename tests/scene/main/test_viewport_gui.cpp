@@ -514,3 +514,61 @@ TEST_F(ViewportTooltip, ADelayOfZeroShowsAtTheFirstIdleFrame) {
 	tree->idle(0.001);
 	EXPECT_NE(vp->_gui_state().tooltip_popup, 0u);
 }
+
+// --- Touch, pause and window focus ---
+
+TEST_F(ViewportGui, TouchesGoToTheControlUnderThemInsideTheTopModal) {
+	LogControl *a = control(root, "a", Rect2(100, 100, 100, 100));
+	TestScript *ts = log_input(a);
+	ts->methods["_gui_input"] = [this](const Variant **p_args, int) {
+		Ref<InputEventScreenTouch> t = *p_args[0];
+		log.push_back("a touch " + str_vec(t->get_position()));
+		return Variant();
+	};
+	log.clear();
+	send(touch(Vector2(110, 120), true));
+	EXPECT_TRUE(tree->is_input_handled());
+	EXPECT_EQ(log, EventLog({ "a touch (10, 20)" }));
+
+	LogControl *m = window(root, "m", Rect2(300, 300, 50, 50));
+	m->show_modal();
+	log.clear();
+	send(touch(Vector2(110, 120), true));
+	EXPECT_FALSE(tree->is_input_handled());
+	EXPECT_EQ(log, EventLog());
+}
+
+TEST_F(ViewportGui, PausedControlsAreSkippedButTheEventIsHandled) {
+	LogControl *a = control(root, "a", Rect2(0, 0, 100, 100));
+	log_input(a);
+	log.clear();
+	tree->set_pause(true);
+	send(mouse_button(Vector2(10, 10), BUTTON_LEFT, true, BUTTON_MASK_LEFT));
+	EXPECT_TRUE(tree->is_input_handled());
+	EXPECT_EQ(log, EventLog());
+	tree->set_pause(false);
+	send(mouse_button(Vector2(10, 10), BUTTON_LEFT, false));
+	EXPECT_EQ(log, EventLog({ "a _gui_input InputEventMouseButton (10, 10) up" }));
+}
+
+TEST_F(ViewportGui, LosingTheWindowFocusReleasesTheHeldControl) {
+	LogControl *a = control(root, "a", Rect2(0, 0, 100, 100));
+	log_input(a);
+	input->set_mouse_position(Vector2(30, 40));
+	send(mouse_button(Vector2(10, 10), BUTTON_RIGHT, true));
+	log.clear();
+	root->notification(MainLoop::NOTIFICATION_WM_FOCUS_OUT);
+	EXPECT_EQ(log, EventLog({ "a _gui_input InputEventMouseButton (30, 40) up" }));
+	EXPECT_EQ(root->_gui_state().mouse_focus, nullptr);
+}
+
+TEST_F(ViewportTooltip, APopupFreedWithItsHostIsForgotten) {
+	send(mouse_motion(Vector2(610, 410)));
+	idle(1);
+	ASSERT_NE(popup(), nullptr);
+	memdelete(tipped);
+	EXPECT_EQ(root->_gui_state().tooltip_popup, 0u);
+	send(mouse_motion(Vector2(20, 20)));
+	idle(1);
+	EXPECT_EQ(root->_gui_state().tooltip_popup, 0u);
+}
