@@ -3,6 +3,7 @@
 // points with their refusals, drag forwarding, tooltip text and cursor.
 
 #include "scene/gui/gui_fixture.h"
+#include "servers/visual/visual_server_canvas.h"
 #include "support/error_capture.h"
 
 namespace {
@@ -175,4 +176,40 @@ TEST_F(ControlViewport, ShowModalPutsAVisibleModalBackOnTop) {
 	m1->hide();
 	EXPECT_EQ(root->get_modal_stack_top(), m2);
 	EXPECT_FALSE(m1->is_on_modal_stack());
+}
+
+TEST_F(ControlViewport, DrawingHandsTheRectangleClipAndTransformToTheServer) {
+	LogControl *c = control(root, "c", Rect2(10, 20, 30, 40));
+	c->set_rotation_degrees(90);
+	flush();
+	VisualServerCanvas::Item *record = canvas_record(c->get_canvas_item());
+	ASSERT_NE(record, nullptr);
+	EXPECT_TRUE(record->use_custom_rect);
+	EXPECT_EQ(record->rect, Rect2(0, 0, 30, 40));
+	EXPECT_FALSE(record->clip);
+	EXPECT_EQ(record->transform, c->get_transform());
+
+	c->set_clip_contents(true);
+	c->set_disable_visibility_clip(true);
+	flush();
+	EXPECT_TRUE(record->clip);
+	EXPECT_FALSE(record->use_custom_rect);
+}
+
+TEST_F(ControlViewport, EditingHooks) {
+	root->set_snap_controls_to_pixels(false);
+	LogControl *c = control(root, "c", Rect2(10, 20, 30, 40));
+	Dictionary state = c->_edit_get_state();
+	EXPECT_EQ(Rect2(state["rect"]), Rect2(10, 20, 30, 40));
+	EXPECT_EQ(Array(state["anchors"]).size(), 4);
+
+	// The rectangle is rounded to whole units.
+	c->_edit_set_rect(Rect2(5.4, 0.6, 20.5, 10.2));
+	EXPECT_EQ(c->get_rect(), Rect2(15, 21, 21, 10));
+	EXPECT_EQ(c->_edit_get_rect(), Rect2(0, 0, 21, 10));
+	EXPECT_TRUE(c->_edit_use_rect());
+
+	state["rect"] = Rect2(1, 2, 3, 4);
+	c->_edit_set_state(state);
+	EXPECT_EQ(c->get_rect(), Rect2(1, 2, 3, 4));
 }
