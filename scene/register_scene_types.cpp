@@ -3,6 +3,8 @@
 #include "core/class_db.h"
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
+#include "core/os/os.h"
+#include "core/project_settings.h"
 #include "scene/2d/back_buffer_copy.h"
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
@@ -15,12 +17,17 @@
 #include "scene/2d/remote_transform_2d.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/3d/camera.h"
 #include "scene/3d/collision_object.h"
+#include "scene/3d/listener.h"
+#include "scene/3d/spatial.h"
 #include "scene/gui/control.h"
 #include "scene/gui/label.h"
 #include "scene/gui/panel.h"
 #include "scene/main/canvas_layer.h"
+#include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
+#include "scene/main/resource_preloader.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
@@ -34,43 +41,99 @@
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/theme.h"
+#include "scene/resources/world.h"
+#include "scene/resources/world_2d.h"
 #include "scene/scene_string_names.h"
 
-// The scene classes register here as the scene subsystem lands.
+// Start-up registration of the scene layer, in a fixed order: names, format
+// plug-ins, the classes in fifteen groups (a yield between groups), retired
+// class names, settings, then the default theme. A class gets its line in
+// its group when it exists; the groups list every class in order, so a new
+// line goes right after the class it follows there.
 
+// The format plug-ins this registration owns; the tables only refer to them.
 static ResourceFormatLoaderTheme *resource_loader_theme = nullptr;
-static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatSaverText *resource_saver_text = nullptr;
+static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatLoaderBMFont *resource_loader_bmfont = nullptr;
 
-void register_scene_types() {
-	// Before any class: several bind methods read the names.
-	SceneStringNames::create();
-	Node::init_node_hrcr();
+// Recorded by the first concrete material class registered; later ones
+// change nothing.
+void Material::register_custom_data_to_otdb() {
+	ClassDB::add_resource_base_extension("material", get_class_name_static());
+}
 
+static void _register_format_plugins() {
+	// The table positions follow from appending versus adding at front: the
+	// loader table ends up as bitmap font, shader, text, then those before.
 	resource_loader_theme = memnew(ResourceFormatLoaderTheme);
 	ResourceLoader::add_resource_format_loader(resource_loader_theme);
-	resource_loader_text = memnew(ResourceFormatLoaderText);
-	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_saver_text = memnew(ResourceFormatSaverText);
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
+
+	resource_loader_text = memnew(ResourceFormatLoaderText);
+	ResourceFormatLoaderText::singleton = resource_loader_text;
+	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
 	resource_loader_bmfont = memnew(ResourceFormatLoaderBMFont);
 	ResourceLoader::add_resource_format_loader(resource_loader_bmfont, true);
+}
 
+// Groups 1 to 4: nodes, then the GUI controls.
+static void _register_node_groups() {
+	// Group 1.
+	ClassDB::register_class<Object>();
 	ClassDB::register_class<Node>();
+	// Resource's "get_local_scene" returns a Node, which the core cannot see.
+	ClassDB::bind_method(D_METHOD("get_local_scene"), &Resource::get_local_scene);
+	ClassDB::register_virtual_class<InstancePlaceholder>();
 	ClassDB::register_class<Viewport>();
 	ClassDB::register_class<ViewportTexture>();
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<CanvasLayer>();
 	ClassDB::register_class<CanvasModulate>();
+	ClassDB::register_class<ResourcePreloader>();
+	OS::get_singleton()->yield();
+
+	// Group 2: ShortCut, Control, Button, Label, the scroll bars, ranges and
+	// sliders, popups, the simple buttons and Panel.
 	ClassDB::register_class<Control>();
 	ClassDB::register_class<Label>();
 	ClassDB::register_class<Panel>();
-	ClassDB::register_class<SceneState>();
-	ClassDB::register_class<PackedScene>();
+	OS::get_singleton()->yield();
 
+	// Group 3: texture and colour rects, tabs, separators and containers,
+	// GraphNode and GraphEdit.
+	OS::get_singleton()->yield();
+
+	// Group 4: ItemList, the file dialog, LineEdit, PopupMenu, Tree,
+	// TextEdit, the pickers, RichTextLabel, the dialogs, VideoPlayer and the
+	// last containers.
+	OS::get_singleton()->yield();
+}
+
+// Groups 5 to 7: 3D nodes.
+static void _register_3d_groups() {
+	// Group 5.
+	ClassDB::register_class<Spatial>();
+	OS::get_singleton()->yield();
+
+	// Group 6.
+	ClassDB::register_class<Camera>();
+	ClassDB::register_class<Listener>();
+	OS::get_singleton()->yield();
+
+	// Group 7: 3D physics nodes, paths, notifiers and joints.
 	ClassDB::register_virtual_class<CollisionObject>();
+	OS::get_singleton()->yield();
+}
 
+// Groups 8 and 9: the dialog setting, shaders and 2D nodes.
+static void _register_2d_groups() {
+	// Group 8: MeshLibrary, then the dialog swap, then shaders, canvas items
+	// and their material (its idle callback and shaders right after it),
+	// then the 2D nodes. Dialogs read the swap when they add their buttons,
+	// so it reaches AcceptDialog before any dialog exists.
+	GLOBAL_DEF("gui/common/swap_ok_cancel", bool(OS::get_singleton()->get_swap_ok_cancel()));
 	ClassDB::register_class<Shader>();
 	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<CanvasItemMaterial>();
@@ -83,18 +146,32 @@ void register_scene_types() {
 	ClassDB::register_class<VisibilityEnabler2D>();
 	ClassDB::register_class<YSort>();
 	ClassDB::register_class<BackBufferCopy>();
+	OS::get_singleton()->yield();
 
+	// Group 9: Camera2D, 2D joints, tile maps, parallax and touch buttons.
 	ClassDB::register_class<Camera2D>();
 	ClassDB::register_class<ParallaxBackground>();
 	ClassDB::register_class<ParallaxLayer>();
 	ClassDB::register_class<RemoteTransform2D>();
+	OS::get_singleton()->yield();
+}
 
+// Groups 10 to 15: resources, then the scene tree itself.
+static void _register_resource_groups() {
+	// Group 10.
 	ClassDB::register_virtual_class<Mesh>();
 	ClassDB::register_class<ArrayMesh>();
 	ClassDB::register_virtual_class<Material>();
 	ClassDB::register_class<SpatialMaterial>();
+	OS::get_singleton()->yield();
 
+	// Group 11: 3D shapes and the mesh tools.
+	OS::get_singleton()->yield();
+
+	// Group 12.
+	ClassDB::register_class<World>();
 	ClassDB::register_class<Environment>();
+	ClassDB::register_class<World2D>();
 	ClassDB::register_virtual_class<Texture>();
 	ClassDB::register_class<ImageTexture>();
 	ClassDB::register_class<AtlasTexture>();
@@ -108,25 +185,90 @@ void register_scene_types() {
 	ClassDB::register_class<StyleBoxFlat>();
 	ClassDB::register_class<StyleBoxLine>();
 	ClassDB::register_class<Theme>();
+	OS::get_singleton()->yield();
 
+	// Group 13: audio players and streams.
+	OS::get_singleton()->yield();
+
+	// Group 14: 2D shapes, curves, paths and navigation.
+	OS::get_singleton()->yield();
+
+	// Group 15.
+	ClassDB::register_virtual_class<SceneState>();
+	ClassDB::register_class<PackedScene>();
 	// Start-up creates the default main loop by this name.
 	ClassDB::register_class<SceneTree>();
 	ClassDB::register_virtual_class<SceneTreeTimer>();
 }
 
+static void _define_settings() {
+	// Names of the 20 layers of each kind, for n = 1 to 20.
+	const char *kinds[4] = { "layer_names/2d_render/layer_", "layer_names/2d_physics/layer_", "layer_names/3d_render/layer_", "layer_names/3d_physics/layer_" };
+	for (int i = 1; i <= 20; i++) {
+		for (const char *kind : kinds) {
+			GLOBAL_DEF(String(kind) + itos(i), "");
+		}
+	}
+
+	ProjectSettings *settings = ProjectSettings::get_singleton();
+	const uint32_t restart = PROPERTY_USAGE_DEFAULT | PROPERTY_USAGE_RESTART_IF_CHANGED;
+	GLOBAL_DEF("gui/theme/use_hidpi", false);
+	settings->set_custom_property_info("gui/theme/use_hidpi", PropertyInfo(Variant::BOOL, "gui/theme/use_hidpi", PROPERTY_HINT_NONE, "", restart));
+	GLOBAL_DEF("gui/theme/custom", "");
+	settings->set_custom_property_info("gui/theme/custom", PropertyInfo(Variant::STRING, "gui/theme/custom", PROPERTY_HINT_FILE, "*.tres,*.res,*.theme", restart));
+	GLOBAL_DEF("gui/theme/custom_font", "");
+	settings->set_custom_property_info("gui/theme/custom_font", PropertyInfo(Variant::STRING, "gui/theme/custom_font", PROPERTY_HINT_FILE, "*.tres,*.res,*.font", restart));
+}
+
+void register_scene_types() {
+	// Before any class: several bind methods read the names.
+	SceneStringNames::create();
+	OS::get_singleton()->yield();
+	Node::init_node_hrcr();
+
+	_register_format_plugins();
+	OS::get_singleton()->yield();
+
+	_register_node_groups();
+	_register_3d_groups();
+	_register_2d_groups();
+	_register_resource_groups();
+
+	ClassDB::add_compatibility_class("ImageSkyBox", "PanoramaSky");
+	ClassDB::add_compatibility_class("FixedSpatialMaterial", "SpatialMaterial");
+	ClassDB::add_compatibility_class("Mesh", "ArrayMesh");
+	OS::get_singleton()->yield();
+
+	_define_settings();
+	// The custom font, the default theme and the custom theme follow the
+	// theme settings here, once themes and fonts exist.
+}
+
+// Each plug-in leaves its table before it is freed, so that a late load or
+// save cannot reach it.
 void unregister_scene_types() {
-	ResourceLoader::remove_resource_format_loader(resource_loader_theme);
-	memdelete(resource_loader_theme);
-	resource_loader_theme = nullptr;
-	ResourceLoader::remove_resource_format_loader(resource_loader_text);
-	memdelete(resource_loader_text);
-	resource_loader_text = nullptr;
-	ResourceSaver::remove_resource_format_saver(resource_saver_text);
-	memdelete(resource_saver_text);
-	resource_saver_text = nullptr;
-	ResourceLoader::remove_resource_format_loader(resource_loader_bmfont);
-	memdelete(resource_loader_bmfont);
-	resource_loader_bmfont = nullptr;
+	if (resource_loader_theme) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_theme);
+		memdelete(resource_loader_theme);
+		resource_loader_theme = nullptr;
+	}
+	if (resource_loader_bmfont) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_bmfont);
+		memdelete(resource_loader_bmfont);
+		resource_loader_bmfont = nullptr;
+	}
+	if (resource_saver_text) {
+		ResourceSaver::remove_resource_format_saver(resource_saver_text);
+		memdelete(resource_saver_text);
+		resource_saver_text = nullptr;
+		ResourceFormatSaverText::singleton = nullptr;
+	}
+	if (resource_loader_text) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_text);
+		memdelete(resource_loader_text);
+		resource_loader_text = nullptr;
+		ResourceFormatLoaderText::singleton = nullptr;
+	}
 
 	CanvasItemMaterial::finish_shaders();
 

@@ -31,6 +31,8 @@ public:
 
 	RID get_rid() const override { return material; }
 	String get_base_extension() const override { return "material"; }
+	// Records "material" for the whole family (register_scene_types.cpp).
+	static void register_custom_data_to_otdb();
 
 	// Whether a further pass makes sense after this material.
 	virtual bool _can_do_next_pass() const { return false; }

@@ -63,6 +63,9 @@ public:
 	}
 
 	void set_verbose(bool p_verbose) { stdout_verbose = p_verbose; }
+	// Calls of the yield hook, which does nothing here either.
+	int yield_count = 0;
+	void yield() override { yield_count++; }
 
 	// What get_window_size and get_video_mode answer; the defaults are
 	// 1024x600 for both.
