@@ -12,7 +12,6 @@
 #include "core/hash_map.h"
 #include "core/layout_enums.h"
 #include "core/map.h"
-#include "core/os/input.h"
 #include "core/type_info.h"
 #include "scene/2d/canvas_item.h"
 
