@@ -12,6 +12,7 @@
 #include "scene/2d/camera_2d.h"
 #include "scene/2d/canvas_item.h"
 #include "scene/2d/canvas_modulate.h"
+#include "scene/2d/collision_object_2d.h"
 #include "scene/2d/node_2d.h"
 #include "scene/2d/parallax_background.h"
 #include "scene/2d/parallax_layer.h"
@@ -19,6 +20,10 @@
 #include "scene/2d/remote_transform_2d.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
+#include "scene/3d/collision_object.h"
+#include "scene/gui/control.h"
+#include "scene/gui/label.h"
+#include "scene/gui/panel.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -107,6 +112,9 @@ static void _register_node_groups() {
 
 	// Group 2: ShortCut, Control, Button, Label, the scroll bars, ranges and
 	// sliders, popups, the simple buttons and Panel.
+	ClassDB::register_class<Control>();
+	ClassDB::register_class<Label>();
+	ClassDB::register_class<Panel>();
 	OS::get_singleton()->yield();
 
 	// Group 3: texture and colour rects, tabs, separators and containers,
@@ -131,6 +139,7 @@ static void _register_3d_groups() {
 	OS::get_singleton()->yield();
 
 	// Group 7: 3D physics nodes, paths, notifiers and joints.
+	ClassDB::register_virtual_class<CollisionObject>();
 	OS::get_singleton()->yield();
 }
 
@@ -148,6 +157,7 @@ static void _register_2d_groups() {
 	CanvasItemMaterial::init_shaders();
 	ClassDB::register_class<Node2D>();
 	ClassDB::register_class<Position2D>();
+	ClassDB::register_virtual_class<CollisionObject2D>();
 	ClassDB::register_class<VisibilityNotifier2D>();
 	ClassDB::register_class<VisibilityEnabler2D>();
 	ClassDB::register_class<YSort>();

@@ -1,6 +1,5 @@
 #include "scene/main/viewport.h"
 
-#include "core/os/input.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
 #include "core/ustring.h"
@@ -328,22 +327,6 @@ void Viewport::_draw_debug_contacts() {
 	}
 }
 
-// The tooltip controls belong to the GUI half; forgetting them is enough
-// until it exists.
-void Viewport::_gui_cancel_tooltip() {
-	gui.tooltip = nullptr;
-	gui.tooltip_timer = -1;
-	if (gui.tooltip_popup) {
-		gui.tooltip_popup = nullptr;
-		gui.tooltip_label = nullptr;
-	}
-}
-
-// A control that holds the mouse focus would get a synthetic release here;
-// there are no controls yet.
-void Viewport::_drop_mouse_focus() {
-}
-
 void Viewport::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
@@ -358,10 +341,14 @@ void Viewport::_notification(int p_what) {
 		case NOTIFICATION_INTERNAL_PROCESS: {
 			if (gui.tooltip_timer >= 0) {
 				gui.tooltip_timer -= get_process_delta_time();
+				if (gui.tooltip_timer < 0) {
+					_gui_show_tooltip();
+				}
 			}
 		} break;
 		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
 			_draw_debug_contacts();
+			_process_picking();
 		} break;
 		case MainLoop::NOTIFICATION_WM_FOCUS_OUT: {
 			_drop_mouse_focus();
@@ -407,25 +394,4 @@ Viewport::~Viewport() {
 		vs()->texture_set_proxy(t->proxy_rid, RID());
 	}
 	vs()->free(viewport_rid);
-}
-
-// --- Pointer ---
-
-Vector2 Viewport::get_mouse_position() const {
-	// Window coordinates to canvas coordinates: undo the screen placement,
-	// then the final transform. A parent that has a global position (a
-	// viewport shown inside a 2D node) shifts the window origin.
-	Vector2 offset;
-	if (get_parent() && get_parent()->has_method("get_global_position")) {
-		offset = get_parent()->call("get_global_position");
-	}
-	Transform2D pre;
-	if (to_screen_rect != Rect2()) {
-		pre.origin = -to_screen_rect.position;
-		pre.scale(size / to_screen_rect.size);
-	}
-	Transform2D local = get_final_transform().affine_inverse() * pre;
-	Input *input = Input::get_singleton();
-	Vector2 mouse = input ? input->get_mouse_position() : Vector2();
-	return local.xform(mouse - offset);
 }
