@@ -5,9 +5,25 @@
 #include "core/io/resource_saver.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
+#include "scene/2d/back_buffer_copy.h"
+#include "scene/2d/camera_2d.h"
+#include "scene/2d/canvas_item.h"
+#include "scene/2d/canvas_modulate.h"
+#include "scene/2d/collision_object_2d.h"
+#include "scene/2d/node_2d.h"
+#include "scene/2d/parallax_background.h"
+#include "scene/2d/parallax_layer.h"
+#include "scene/2d/position_2d.h"
+#include "scene/2d/remote_transform_2d.h"
+#include "scene/2d/visibility_notifier_2d.h"
+#include "scene/2d/y_sort.h"
 #include "scene/3d/camera.h"
+#include "scene/3d/collision_object.h"
 #include "scene/3d/listener.h"
 #include "scene/3d/spatial.h"
+#include "scene/gui/control.h"
+#include "scene/gui/label.h"
+#include "scene/gui/panel.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -20,8 +36,8 @@
 #include "scene/resources/curve.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/dynamic_font.h"
-#include "scene/resources/font.h"
 #include "scene/resources/environment.h"
+#include "scene/resources/font.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
@@ -90,11 +106,15 @@ static void _register_node_groups() {
 	ClassDB::register_class<ViewportTexture>();
 	ClassDB::register_class<Timer>();
 	ClassDB::register_class<CanvasLayer>();
+	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<ResourcePreloader>();
 	OS::get_singleton()->yield();
 
 	// Group 2: ShortCut, Control, Button, Label, the scroll bars, ranges and
 	// sliders, popups, the simple buttons and Panel.
+	ClassDB::register_class<Control>();
+	ClassDB::register_class<Label>();
+	ClassDB::register_class<Panel>();
 	OS::get_singleton()->yield();
 
 	// Group 3: texture and colour rects, tabs, separators and containers,
@@ -119,6 +139,7 @@ static void _register_3d_groups() {
 	OS::get_singleton()->yield();
 
 	// Group 7: 3D physics nodes, paths, notifiers and joints.
+	ClassDB::register_virtual_class<CollisionObject>();
 	OS::get_singleton()->yield();
 }
 
@@ -130,9 +151,24 @@ static void _register_2d_groups() {
 	// so it reaches AcceptDialog before any dialog exists.
 	GLOBAL_DEF("gui/common/swap_ok_cancel", bool(OS::get_singleton()->get_swap_ok_cancel()));
 	ClassDB::register_class<Shader>();
+	ClassDB::register_virtual_class<CanvasItem>();
+	ClassDB::register_class<CanvasItemMaterial>();
+	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
+	CanvasItemMaterial::init_shaders();
+	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<Position2D>();
+	ClassDB::register_virtual_class<CollisionObject2D>();
+	ClassDB::register_class<VisibilityNotifier2D>();
+	ClassDB::register_class<VisibilityEnabler2D>();
+	ClassDB::register_class<YSort>();
+	ClassDB::register_class<BackBufferCopy>();
 	OS::get_singleton()->yield();
 
 	// Group 9: Camera2D, 2D joints, tile maps, parallax and touch buttons.
+	ClassDB::register_class<Camera2D>();
+	ClassDB::register_class<ParallaxBackground>();
+	ClassDB::register_class<ParallaxLayer>();
+	ClassDB::register_class<RemoteTransform2D>();
 	OS::get_singleton()->yield();
 }
 
@@ -305,6 +341,8 @@ void unregister_scene_types() {
 		memdelete(resource_loader_bmfont);
 		resource_loader_bmfont = nullptr;
 	}
+
+	CanvasItemMaterial::finish_shaders();
 
 	SceneStringNames::free();
 }

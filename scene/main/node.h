@@ -176,6 +176,10 @@ protected:
 	void _notification(int p_notification);
 	static void _bind_methods();
 
+	// Refuses changes to the child list while a walk over it runs.
+	void _block() { data.blocked++; }
+	void _unblock() { data.blocked--; }
+
 	// Hooks for subclasses; nothing in Node.
 	virtual void add_child_notify(Node *p_child);
 	virtual void remove_child_notify(Node *p_child);

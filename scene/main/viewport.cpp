@@ -327,22 +327,6 @@ void Viewport::_draw_debug_contacts() {
 	}
 }
 
-// The tooltip controls belong to the GUI half; forgetting them is enough
-// until it exists.
-void Viewport::_gui_cancel_tooltip() {
-	gui.tooltip = nullptr;
-	gui.tooltip_timer = -1;
-	if (gui.tooltip_popup) {
-		gui.tooltip_popup = nullptr;
-		gui.tooltip_label = nullptr;
-	}
-}
-
-// A control that holds the mouse focus would get a synthetic release here;
-// there are no controls yet.
-void Viewport::_drop_mouse_focus() {
-}
-
 void Viewport::_notification(int p_what) {
 	switch (p_what) {
 		case NOTIFICATION_ENTER_TREE: {
@@ -357,10 +341,14 @@ void Viewport::_notification(int p_what) {
 		case NOTIFICATION_INTERNAL_PROCESS: {
 			if (gui.tooltip_timer >= 0) {
 				gui.tooltip_timer -= get_process_delta_time();
+				if (gui.tooltip_timer < 0) {
+					_gui_show_tooltip();
+				}
 			}
 		} break;
 		case NOTIFICATION_INTERNAL_PHYSICS_PROCESS: {
 			_draw_debug_contacts();
+			_process_picking();
 		} break;
 		case MainLoop::NOTIFICATION_WM_FOCUS_OUT: {
 			_drop_mouse_focus();

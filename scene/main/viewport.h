@@ -14,10 +14,16 @@
 #include "core/os/input_event.h"
 #include "core/rid.h"
 #include "core/set.h"
+#include "scene/gui/label.h"
+#include "scene/gui/panel.h"
 #include "scene/main/node.h"
 #include "scene/resources/texture.h"
+#include "servers/physics_server.h"
 
+class CanvasItem;
 class Camera;
+class CollisionObject;
+class Physics2DDirectSpaceState;
 class Control;
 class Listener;
 class Viewport;
@@ -61,6 +67,22 @@ public:
 
 	ViewportTexture();
 	~ViewportTexture();
+};
+
+// The panel and label of a tooltip; classes of their own so that a theme
+// can style them apart.
+class TooltipPanel : public Panel {
+	ZVCLASS(TooltipPanel, Panel);
+
+public:
+	TooltipPanel() {}
+};
+
+class TooltipLabel : public Label {
+	ZVCLASS(TooltipLabel, Label);
+
+public:
+	TooltipLabel() {}
 };
 
 class Viewport : public Node {
@@ -132,14 +154,16 @@ public:
 		Control *key_focus = nullptr;
 		Control *mouse_over = nullptr;
 		Control *tooltip = nullptr;
-		Control *tooltip_popup = nullptr;
-		Control *tooltip_label = nullptr;
+		// The popup, its label and the drag preview are the viewport's own
+		// controls, yet something else may free them: held by id.
+		ObjectID tooltip_popup = 0;
+		ObjectID tooltip_label = 0;
 		Point2 tooltip_pos;
 		Point2 last_mouse_pos;
 		Point2 drag_accum;
 		bool drag_attempted = false;
 		Variant drag_data; // nil: no drag
-		Control *drag_preview = nullptr;
+		ObjectID drag_preview = 0;
 		float tooltip_timer = -1.0; // negative: stopped
 		float tooltip_delay = 0.7;
 		List<Control *> modal_stack; // the last element is the top
@@ -236,8 +260,34 @@ private:
 	void _ready();
 	void _make_debug_contacts(const Ref<World2D> &p_world_2d, const Ref<World> &p_world);
 	void _draw_debug_contacts();
-	void _gui_cancel_tooltip();
 	void _drop_mouse_focus();
+
+	// viewport_input.cpp
+	bool _is_attached_to_screen() const;
+	Vector2 _get_window_offset() const;
+	Transform2D _get_input_pre_xform() const;
+	Transform2D _get_input_local_xform() const;
+	Ref<InputEvent> _make_input_local(const Ref<InputEvent> &p_event);
+	PhysicsDirectSpaceState *_get_space_3d() const;
+	bool _pick_ray(const Vector2 &p_pos, PhysicsDirectSpaceState *p_space, PhysicsDirectSpaceState::RayResult &r_result) const;
+	void _test_new_mouseover(ObjectID p_new_id);
+	void _pick_2d(Physics2DDirectSpaceState *p_space, const Ref<InputEvent> &p_event, const Vector2 &p_pos);
+	// The picking pass of one physics step.
+	void _process_picking();
+
+	// viewport_gui_input.cpp
+	void _gui_input_event(Ref<InputEvent> p_event);
+	Control *_gui_find_control(const Point2 &p_global);
+	Control *_gui_find_control_at_pos(CanvasItem *p_node, const Point2 &p_global, const Transform2D &p_xform, Transform2D &r_inv_xform);
+	void _gui_sort_subwindows();
+	void _gui_sort_roots();
+	void _gui_set_cursor_shape(int p_shape);
+	bool _gui_drop(Control *p_at_control, Point2 p_at_pos, bool p_just_check);
+	// The drag preview, if it still exists.
+	Control *_gui_get_drag_preview() const;
+	Control *_gui_get_tooltip_popup() const;
+	void _gui_delete_drag_preview();
+	void _gui_end_drag();
 
 	// viewport_world.cpp
 	void _propagate_enter_world(Node *p_node);
@@ -249,6 +299,7 @@ private:
 
 protected:
 	void _notification(int p_what);
+	static void _bind_methods();
 
 public:
 	// --- Render-target settings ---
@@ -292,7 +343,8 @@ public:
 	bool is_audio_listener() const { return audio_listener_3d; }
 	void set_as_audio_listener_2d(bool p_enable) { audio_listener_2d = p_enable; }
 	bool is_audio_listener_2d() const { return audio_listener_2d; }
-	void set_physics_object_picking(bool p_enable) { physics_object_picking = p_enable; }
+	// Switching it off drops the queued events.
+	void set_physics_object_picking(bool p_enable);
 	bool get_physics_object_picking() const { return physics_object_picking; }
 	void set_disable_input(bool p_disable) { disable_input = p_disable; }
 	bool is_input_disabled() const { return disable_input; }
@@ -352,11 +404,78 @@ public:
 	void _listener_make_next_current(Listener *p_exclude);
 	void _listener_transform_changed_notify() {}
 
+	// The draw-order counter of the canvas roots in the world's canvas.
+	void gui_reset_canvas_sort_index() { gui.canvas_sort_index = 0; }
+	int gui_get_canvas_sort_index() { return gui.canvas_sort_index++; }
+
 	// Sends p_what to p_node and every descendant outside nested viewports.
 	void _propagate_viewport_notification(Node *p_node, int p_what);
+
+	// --- Input routing (viewport_input.cpp) ---
+
+	// Entries of the scene tree, in window coordinates.
+	void _vp_input(const Ref<InputEvent> &p_event);
+	void _vp_unhandled_input(const Ref<InputEvent> &p_event);
+	// Input-method text for the keyboard focus owner.
+	void _vp_input_text(const String &p_text);
+	// Events in this viewport's coordinates.
+	void input(const Ref<InputEvent> &p_event);
+	void unhandled_input(const Ref<InputEvent> &p_event);
+	Vector2 get_mouse_position() const;
+	void warp_mouse(const Vector2 &p_pos);
+	int get_physics_picking_queue_length() const { return physics_picking_events.size(); }
+
+	// --- GUI: focus, modal stack, roots and subwindows (viewport_gui.cpp) ---
+
+	void _gui_control_grab_focus(Control *p_control);
+	void _gui_remove_focus();
+	void _gui_unfocus_control(Control *p_control);
+	bool _gui_control_has_focus(const Control *p_control);
+	Control *_gui_get_focus_owner();
+	void _gui_accept_event();
+	void _gui_grab_click_focus(Control *p_control);
+
+	List<Control *>::Element *_gui_show_modal(Control *p_control);
+	void _gui_remove_from_modal_stack(List<Control *>::Element *p_entry, ObjectID p_prev_focus_owner);
+	void _gui_remove_modal_control(List<Control *>::Element *p_entry);
+	void _gui_sort_modal_stack();
+	bool _gui_is_modal_on_top(const Control *p_control);
+	Control *get_modal_stack_top() const;
+	bool gui_has_modal_stack() const;
+
+	List<Control *>::Element *_gui_add_root_control(Control *p_control);
+	List<Control *>::Element *_gui_add_subwindow_control(Control *p_control);
+	void _gui_remove_root_control(List<Control *>::Element *p_entry);
+	void _gui_remove_subwindow_control(List<Control *>::Element *p_entry);
+	void _gui_set_root_order_dirty();
+	void _gui_set_subwindow_order_dirty();
+
+	void _gui_hid_control(Control *p_control);
+	void _gui_remove_control(Control *p_control);
+
+	// Delivers up the ancestors of p_control (event local to it).
+	void _gui_call_input(Control *p_control, const Ref<InputEvent> &p_input);
+
+	// --- GUI: drag and drop, tooltips (viewport_gui.cpp) ---
+
+	void _gui_force_drag(Control *p_base, const Variant &p_data, Control *p_control);
+	void _gui_set_drag_preview(Control *p_base, Control *p_control);
+	Variant gui_get_drag_data() const;
+	void _gui_show_tooltip();
+	void _gui_cancel_tooltip();
+	// Read-only views of the GUI record, for controls and tests.
+	const GUI &_gui_state() const { return gui; }
 
 	Viewport();
 	~Viewport();
 };
+
+VARIANT_ENUM_CAST(Viewport::UpdateMode)
+VARIANT_ENUM_CAST(Viewport::ShadowAtlasQuadrantSubdiv)
+VARIANT_ENUM_CAST(Viewport::MSAA)
+VARIANT_ENUM_CAST(Viewport::Usage)
+VARIANT_ENUM_CAST(Viewport::DebugDraw)
+VARIANT_ENUM_CAST(Viewport::ClearMode)
+VARIANT_ENUM_CAST(Viewport::RenderInfo)
 
 #endif // SCENE_MAIN_VIEWPORT_H

@@ -5,6 +5,9 @@
 // --- Material ---
 
 void Material::set_next_pass(const Ref<Material> &p_pass) {
+	if (next_pass == p_pass) {
+		return;
+	}
 	next_pass = p_pass;
 	VisualServer::get_singleton()->material_set_next_pass(material, p_pass.is_valid() ? p_pass->get_rid() : RID());
 }

@@ -8,6 +8,7 @@
 #include "core/color.h"
 #include "core/resource.h"
 #include "core/type_info.h"
+#include "scene/resources/shader.h"
 
 class Material : public Resource {
 	ZVCLASS(Material, Resource);
@@ -32,6 +33,11 @@ public:
 	String get_base_extension() const override { return "material"; }
 	// Records "material" for the whole family (register_scene_types.cpp).
 	static void register_custom_data_to_otdb();
+
+	// Whether a further pass makes sense after this material.
+	virtual bool _can_do_next_pass() const { return false; }
+	// The shader mode it renders with.
+	virtual Shader::Mode get_shader_mode() const = 0;
 
 	Material();
 	~Material();
@@ -89,6 +95,8 @@ public:
 
 	void set_albedo(const Color &p_albedo);
 	Color get_albedo() const { return albedo; }
+
+	Shader::Mode get_shader_mode() const override { return Shader::MODE_SPATIAL; }
 };
 
 VARIANT_ENUM_CAST(SpatialMaterial::Feature)

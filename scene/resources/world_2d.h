@@ -2,9 +2,9 @@
 #define SCENE_RESOURCES_WORLD_2D_H
 
 // World2D: what 2D content shares inside the viewports that show it, a
-// canvas of the visual server and a space of the 2D physics server. The
-// viewports register with it for visibility; until visibility notifiers
-// exist it only keeps their list.
+// canvas of the visual server, a space of the 2D physics server and the
+// visibility indexer, which tells visibility notifiers which viewports see
+// them.
 
 #include "core/list.h"
 #include "core/map.h"
@@ -13,13 +13,15 @@
 
 class Physics2DDirectSpaceState;
 class Viewport;
+class VisibilityNotifier2D;
+struct SpatialIndexer2D;
 
 class World2D : public Resource {
 	ZVCLASS(World2D, Resource);
 
 	RID canvas;
 	RID space; // empty while no 2D physics server runs
-	Map<Viewport *, Rect2> viewports; // by address, with their visible rectangle
+	SpatialIndexer2D *indexer = nullptr; // owned
 
 protected:
 	static void _bind_methods();
@@ -33,6 +35,13 @@ public:
 	void _register_viewport(Viewport *p_viewport, const Rect2 &p_rect);
 	void _update_viewport(Viewport *p_viewport, const Rect2 &p_rect);
 	void _remove_viewport(Viewport *p_viewport);
+	// Notifiers register with their rectangle in global coordinates; the
+	// world calls them back only from _update, or at once when a notifier
+	// or a viewport that saw it is removed.
+	void _register_notifier(VisibilityNotifier2D *p_notifier, const Rect2 &p_rect);
+	void _update_notifier(VisibilityNotifier2D *p_notifier, const Rect2 &p_rect);
+	void _remove_notifier(VisibilityNotifier2D *p_notifier);
+	// The visibility pass: enters and exits notifiers per viewport.
 	void _update();
 
 	// Appends every registered viewport, in ascending address order.

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "core/os/memory.h"
 #include "scene/scene_string_names.h"
+#include "servers/visual/visual_server_globals.h"
 #include "support/fake_rasterizer.h"
 #include "support/stub_script_language.h"
 #include "support/utf8_string.h"
@@ -200,6 +201,29 @@ void SceneTest::watch(Object *p_source, const char *p_signal, const std::string 
 	Vector<Variant> binds;
 	binds.push_back(String(p_label.c_str()));
 	p_source->connect(p_signal, signal_sink, "_on", binds);
+}
+
+VisualServerCanvas::Item *SceneTest::canvas_record(RID p_item) {
+	return VisualServerGlobals::canvas->canvas_item_owner.getornull(p_item);
+}
+
+VisualServerCanvas::Canvas *SceneTest::canvas_of(RID p_canvas) {
+	return VisualServerGlobals::canvas->canvas_owner.getornull(p_canvas);
+}
+
+std::vector<int> SceneTest::command_types(RID p_item) {
+	std::vector<int> types;
+	VisualServerCanvas::Item *item = canvas_record(p_item);
+	if (item) {
+		for (int i = 0; i < item->commands.size(); i++) {
+			types.push_back(item->commands[i]->type);
+		}
+	}
+	return types;
+}
+
+void SceneTest::frame() {
+	tree->idle(0.016f);
 }
 
 std::vector<std::string> names_of(const List<Node *> &p_nodes) {

@@ -18,6 +18,7 @@
 #include "scene/main/node.h"
 #include "scene/main/scene_tree.h"
 #include "scene/main/viewport.h"
+#include "servers/visual/visual_server_canvas.h"
 #include "servers/visual/visual_server_raster.h"
 #include "support/fake_physics.h"
 
@@ -103,6 +104,16 @@ protected:
 	// Logs p_label each time p_source emits p_signal; the signal is
 	// declared on p_source when its class does not declare it.
 	void watch(Object *p_source, const char *p_signal, const std::string &p_label);
+
+	// The canvas part's record of a canvas item or canvas made through the
+	// visual server, with the commands the item holds; null for others.
+	VisualServerCanvas::Item *canvas_record(RID p_item);
+	VisualServerCanvas::Canvas *canvas_of(RID p_canvas);
+	// The types of the item's commands, in order.
+	std::vector<int> command_types(RID p_item);
+	// One idle step of the tree: message-queue and group-call flushes,
+	// transform notifications, the worlds' visibility pass.
+	void frame();
 
 private:
 	Object *signal_sink = nullptr;

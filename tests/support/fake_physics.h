@@ -11,6 +11,7 @@
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,16 +27,31 @@ struct FakeSpace : public RID_Data {
 	int contact_count = 0;
 };
 
+// The queries answer what a test scripts: nothing by default.
 class FakeDirectSpaceState2D : public Physics2DDirectSpaceState {
 public:
+	// Answers a point query (with its pick flag) into the given room.
+	std::function<int(const Vector2 &, ShapeResult *, int)> point_query;
+	int point_queries = 0;
+
 	bool intersect_ray(const Vector2 &p_from, const Vector2 &p_to, RayResult &r_result, const Set<RID> &p_exclude, uint32_t p_collision_mask) override { return false; }
-	int intersect_point(const Vector2 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_pick_point) override { return 0; }
+	int intersect_point(const Vector2 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_pick_point) override {
+		point_queries++;
+		return point_query ? point_query(p_point, r_results, p_result_max) : 0;
+	}
 };
 
 class FakeDirectSpaceState3D : public PhysicsDirectSpaceState {
 public:
+	// Answers a pick ray from, to.
+	std::function<bool(const Vector3 &, const Vector3 &, RayResult &)> ray_query;
+	int ray_queries = 0;
+
 	int intersect_point(const Vector3 &p_point, ShapeResult *r_results, int p_result_max, const Set<RID> &p_exclude, uint32_t p_collision_mask) override { return 0; }
-	bool intersect_ray(const Vector3 &p_from, const Vector3 &p_to, RayResult &r_result, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_pick_ray) override { return false; }
+	bool intersect_ray(const Vector3 &p_from, const Vector3 &p_to, RayResult &r_result, const Set<RID> &p_exclude, uint32_t p_collision_mask, bool p_pick_ray) override {
+		ray_queries++;
+		return ray_query ? ray_query(p_from, p_to, r_result) : false;
+	}
 };
 
 // The spaces, calls and process info both fakes keep; `Server` is the
@@ -52,6 +68,8 @@ public:
 	std::vector<std::string> calls; // space and free calls, as "name"
 
 	Space *get_space(RID p_space) { return spaces.owns_rid(p_space) ? spaces.getornull(p_space) : nullptr; }
+	// Every space shares the one direct state.
+	State &get_direct_state() { return direct_state; }
 
 	RID space_create() override;
 	void space_set_active(RID p_space, bool p_active) override;

@@ -31,6 +31,11 @@ class TestOS : public OS {
 	uint64_t ticks = 0;
 
 public:
+	// The pointer as the engine last set it.
+	Vector2 last_warp;
+	MouseMode mouse_mode = MOUSE_MODE_VISIBLE;
+	CursorShape cursor_shape = CURSOR_ARROW;
+
 	static TestOS *get() { return static_cast<TestOS *>(OS::get_singleton()); }
 
 	void print_error(const char *p_function, const char *p_file, int p_line, const char *p_code, const char *p_rationale, ErrorHandlerType p_type) override {
@@ -115,6 +120,9 @@ public:
 	}
 
 	Point2 get_mouse_position() const override { return Point2(); }
+	void warp_mouse_position(const Vector2 &p_to) override { last_warp = p_to; }
+	void set_mouse_mode(MouseMode p_mode) override { mouse_mode = p_mode; }
+	MouseMode get_mouse_mode() const override { return mouse_mode; }
 	int get_mouse_button_state() const override { return 0; }
 	void set_window_title(const String &p_title) override {}
 
@@ -145,7 +153,7 @@ public:
 	}
 
 	bool can_draw() const override { return false; }
-	void set_cursor_shape(CursorShape p_shape) override {}
+	void set_cursor_shape(CursorShape p_shape) override { cursor_shape = p_shape; }
 	void set_custom_mouse_cursor(const Ref<Resource> &p_cursor, CursorShape p_shape, const Vector2 &p_hotspot) override {}
 };
 

@@ -1,0 +1,144 @@
+// What 2D nodes draw, through the real GLES3 back end under Xvfb: a scene
+// tree's root viewport is drawn and its render target read back.
+
+#include "scene/2d/canvas_fixture.h"
+#include "scene/2d/canvas_modulate.h"
+
+#include "core/class_db.h"
+#include "core/engine.h"
+#include "core/message_queue.h"
+#include "core/project_settings.h"
+#include "drivers/gles3/rasterizer_gles3.h"
+#include "scene/scene_string_names.h"
+#include "servers/visual/visual_server_globals.h"
+#include "servers/visual/visual_server_viewport.h"
+#include "tests/support/gl_test_context.h"
+#include "tests/support/test_os.h"
+
+#include <epoxy/gl.h>
+
+namespace {
+
+const Color CLEAR(0, 0, 1, 1);
+
+class CanvasDisplayTest : public GLTestFixture {
+protected:
+	ProjectSettings *settings = nullptr;
+	Engine *engine = nullptr;
+	MessageQueue *queue = nullptr;
+	VisualServerRaster *vs = nullptr;
+	FakePhysicsServer *physics = nullptr;
+	FakePhysics2DServer *physics_2d = nullptr;
+	SceneTree *tree = nullptr;
+	Viewport *root = nullptr;
+
+	static void SetUpTestSuite() {
+		SceneStringNames::create();
+		Node::init_node_hrcr();
+	}
+	static void TearDownTestSuite() {
+		SceneStringNames::free();
+	}
+
+	void SetUp() override {
+		GLTestFixture::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		settings = memnew(ProjectSettings);
+		engine = memnew(Engine);
+		GLOBAL_DEF("node/name_num_separator", 0);
+		GLOBAL_DEF("node/name_casing", 0);
+		RasterizerGLES3::register_config();
+		GLOBAL_DEF("rendering/quality/reflections/texture_array_reflections", true);
+		GLOBAL_DEF("rendering/quality/reflections/high_quality_ggx", true);
+		GLOBAL_DEF("rendering/quality/reflections/high_quality_ggx.mobile", false);
+		GLOBAL_DEF("rendering/quality/shading/force_vertex_shading", false);
+		GLOBAL_DEF("rendering/quality/depth_prepass/enable", true);
+		GLOBAL_DEF("rendering/quality/depth_prepass/disable_for_vendors", "PowerVR,Mali,Adreno");
+		// The viewports clear with this colour, read at every frame.
+		ProjectSettings::get_singleton()->set("rendering/environment/default_clear_color", CLEAR);
+		TestOS::get()->set_window_size(Size2(WINDOW_WIDTH, WINDOW_HEIGHT));
+		TestOS::get()->set_test_video_mode(OS::VideoMode(WINDOW_WIDTH, WINDOW_HEIGHT));
+
+		queue = memnew(MessageQueue);
+		RasterizerGLES3::make_current();
+		vs = memnew(VisualServerRaster);
+		vs->init();
+		physics = memnew(FakePhysicsServer);
+		physics_2d = memnew(FakePhysics2DServer);
+
+		ClassDB::register_class<Node>();
+		ClassDB::register_virtual_class<CanvasItem>();
+		ClassDB::register_class<Node2D>();
+		ClassDB::register_class<Probe>();
+		ClassDB::register_class<CanvasModulate>();
+
+		tree = memnew(SceneTree);
+		root = tree->get_root();
+		tree->init();
+		root->set_update_mode(Viewport::UPDATE_ALWAYS);
+		root->set_size(Size2(64, 64));
+	}
+
+	void TearDown() override {
+		if (tree) {
+			tree->finish();
+			memdelete(tree);
+			memdelete(physics_2d);
+			memdelete(physics);
+			vs->finish();
+			memdelete(vs);
+			memdelete(queue);
+			memdelete(engine);
+			memdelete(settings);
+			TestOS::get()->set_window_size(Size2(1024, 600));
+			TestOS::get()->set_test_video_mode(OS::VideoMode());
+			RasterizerStorageGLES3::system_fbo = 0;
+		}
+		GLTestFixture::TearDown();
+	}
+
+	// One idle step of the tree, then one frame of the visual server.
+	void draw_frame() {
+		tree->idle(0.016f);
+		vs->draw(false);
+	}
+
+	// The pixel at canvas position (x, y) of the root viewport's target.
+	GLPixel pixel(int p_x, int p_y) {
+		VisualServerViewport::Viewport *vp = VisualServerGlobals::viewport->viewport_owner.getornull(root->get_viewport_rid());
+		RasterizerStorageGLES3 *storage = static_cast<RasterizerStorageGLES3 *>(VisualServerGlobals::storage);
+		RasterizerStorageGLES3::RenderTarget *rt = storage->render_target_owner.getornull(vp->render_target);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, rt->fbo);
+		GLPixel p = read_pixel(p_x, rt->height - 1 - p_y);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		return p;
+	}
+
+	Probe *red_rect() {
+		Probe *p = memnew(Probe);
+		p->on_draw = [](Probe *p_probe) { p_probe->draw_rect(Rect2(8, 8, 16, 16), Color(1, 0, 0)); };
+		root->add_child(p);
+		return p;
+	}
+};
+
+} // namespace
+
+TEST_F(CanvasDisplayTest, AFilledRectShowsInsideAndTheClearColourOutside) {
+	red_rect();
+	draw_frame();
+	EXPECT_TRUE(pixel(16, 16).near(GLPixel(255, 0, 0, 255))) << pixel(16, 16);
+	EXPECT_TRUE(pixel(40, 40).near(GLPixel(0, 0, 255, 255))) << pixel(40, 40);
+}
+
+TEST_F(CanvasDisplayTest, CanvasModulateHalvesTheCanvas) {
+	red_rect();
+	CanvasModulate *m = memnew(CanvasModulate);
+	m->set_color(Color(0.5, 0.5, 0.5, 1));
+	root->add_child(m);
+	draw_frame();
+	GLPixel inside = pixel(16, 16);
+	EXPECT_TRUE(inside.near(GLPixel(128, 0, 0, 255)) || inside.near(GLPixel(127, 0, 0, 255))) << inside;
+}
