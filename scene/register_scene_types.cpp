@@ -23,7 +23,16 @@
 #include "scene/3d/spatial.h"
 #include "scene/gui/control.h"
 #include "scene/gui/label.h"
+#include "scene/gui/color_rect.h"
+#include "scene/gui/nine_patch_rect.h"
 #include "scene/gui/panel.h"
+#include "scene/gui/progress_bar.h"
+#include "scene/gui/range.h"
+#include "scene/gui/reference_rect.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/separator.h"
+#include "scene/gui/slider.h"
+#include "scene/gui/texture_rect.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -114,16 +123,31 @@ static void _register_node_groups() {
 	// sliders, popups, the simple buttons and Panel.
 	ClassDB::register_class<Control>();
 	ClassDB::register_class<Label>();
+	ClassDB::register_virtual_class<ScrollBar>();
+	ClassDB::register_class<HScrollBar>();
+	ClassDB::register_class<VScrollBar>();
+	ClassDB::register_class<ProgressBar>();
+	ClassDB::register_virtual_class<Slider>();
+	ClassDB::register_class<HSlider>();
+	ClassDB::register_class<VSlider>();
 	ClassDB::register_class<Panel>();
+	ClassDB::register_virtual_class<Range>();
 	OS::get_singleton()->yield();
 
 	// Group 3: texture and colour rects, tabs, separators and containers,
 	// GraphNode and GraphEdit.
+	ClassDB::register_class<TextureRect>();
+	ClassDB::register_class<ColorRect>();
+	ClassDB::register_class<NinePatchRect>();
+	ClassDB::register_virtual_class<Separator>();
+	ClassDB::register_class<HSeparator>();
+	ClassDB::register_class<VSeparator>();
 	OS::get_singleton()->yield();
 
 	// Group 4: ItemList, the file dialog, LineEdit, PopupMenu, Tree,
 	// TextEdit, the pickers, RichTextLabel, the dialogs, VideoPlayer and the
 	// last containers.
+	ClassDB::register_class<ReferenceRect>();
 	OS::get_singleton()->yield();
 }
 
