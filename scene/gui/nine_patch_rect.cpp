@@ -30,14 +30,14 @@ void NinePatchRect::set_texture(const Ref<Texture> &p_texture) {
 }
 
 void NinePatchRect::set_patch_margin(Margin p_margin, int p_size) {
-	ERR_FAIL_INDEX((int)p_margin, 4);
+	ERR_FAIL_INDEX(p_margin, 4);
 	margin[p_margin] = p_size;
 	update();
 	minimum_size_changed();
 }
 
 int NinePatchRect::get_patch_margin(Margin p_margin) const {
-	ERR_FAIL_INDEX_V((int)p_margin, 4, 0);
+	ERR_FAIL_INDEX_V(p_margin, 4, 0);
 	return margin[p_margin];
 }
 

@@ -11,7 +11,7 @@ class NinePatchRect : public Control {
 	ZVCLASS(NinePatchRect, Control);
 
 public:
-	enum AxisStretchMode {
+	enum AxisStretchMode : int {
 		AXIS_STRETCH_MODE_STRETCH,
 		AXIS_STRETCH_MODE_TILE,
 		AXIS_STRETCH_MODE_TILE_FIT,

@@ -10,7 +10,7 @@ class TextureRect : public Control {
 	ZVCLASS(TextureRect, Control);
 
 public:
-	enum StretchMode {
+	enum StretchMode : int {
 		STRETCH_SCALE_ON_EXPAND,
 		STRETCH_SCALE,
 		STRETCH_TILE,

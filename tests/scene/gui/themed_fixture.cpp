@@ -26,6 +26,16 @@ std::string str_rect(const Rect2 &p_rect) {
 	return num(p_rect.position.x) + "," + num(p_rect.position.y) + "," + num(p_rect.size.x) + "," + num(p_rect.size.y);
 }
 
+Ref<RecordingBox> RecordingBox::make(float p_left, float p_top, float p_right, float p_bottom) {
+	Ref<RecordingBox> box;
+	box.instance();
+	box->margins[MARGIN_LEFT] = p_left;
+	box->margins[MARGIN_TOP] = p_top;
+	box->margins[MARGIN_RIGHT] = p_right;
+	box->margins[MARGIN_BOTTOM] = p_bottom;
+	return box;
+}
+
 void ThemedGuiTest::SetUpTestSuite() {
 	GuiTest::SetUpTestSuite();
 	static bool registered = false;
