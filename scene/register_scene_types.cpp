@@ -32,6 +32,7 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/separator.h"
 #include "scene/gui/slider.h"
+#include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
@@ -147,6 +148,7 @@ static void _register_node_groups() {
 	// Group 4: ItemList, the file dialog, LineEdit, PopupMenu, Tree,
 	// TextEdit, the pickers, RichTextLabel, the dialogs, VideoPlayer and the
 	// last containers.
+	ClassDB::register_class<TextureProgress>();
 	ClassDB::register_class<ReferenceRect>();
 	OS::get_singleton()->yield();
 }

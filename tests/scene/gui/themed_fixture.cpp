@@ -10,6 +10,7 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/separator.h"
 #include "scene/gui/slider.h"
+#include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/font.h"
@@ -59,6 +60,7 @@ void ThemedGuiTest::SetUpTestSuite() {
 	ClassDB::register_virtual_class<Separator>();
 	ClassDB::register_class<HSeparator>();
 	ClassDB::register_class<VSeparator>();
+	ClassDB::register_class<TextureProgress>();
 	ClassDB::register_class<ReferenceRect>();
 }
 
