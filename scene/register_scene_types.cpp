@@ -24,6 +24,7 @@
 #include "scene/gui/control.h"
 #include "scene/gui/label.h"
 #include "scene/gui/color_rect.h"
+#include "scene/gui/line_edit.h"
 #include "scene/gui/nine_patch_rect.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/progress_bar.h"
@@ -32,6 +33,7 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/separator.h"
 #include "scene/gui/slider.h"
+#include "scene/gui/spin_box.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
 #include "scene/main/canvas_layer.h"
@@ -149,6 +151,8 @@ static void _register_node_groups() {
 	// TextEdit, the pickers, RichTextLabel, the dialogs, VideoPlayer and the
 	// last containers.
 	ClassDB::register_class<TextureProgress>();
+	ClassDB::register_class<LineEdit>();
+	ClassDB::register_class<SpinBox>();
 	ClassDB::register_class<ReferenceRect>();
 	OS::get_singleton()->yield();
 }

@@ -3,6 +3,7 @@
 #include "core/class_db.h"
 #include "drivers/png/image_loader_png.h"
 #include "scene/gui/color_rect.h"
+#include "scene/gui/line_edit.h"
 #include "scene/gui/nine_patch_rect.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/progress_bar.h"
@@ -10,6 +11,7 @@
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/separator.h"
 #include "scene/gui/slider.h"
+#include "scene/gui/spin_box.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
 #include "scene/resources/default_theme/default_theme.h"
@@ -61,6 +63,8 @@ void ThemedGuiTest::SetUpTestSuite() {
 	ClassDB::register_class<HSeparator>();
 	ClassDB::register_class<VSeparator>();
 	ClassDB::register_class<TextureProgress>();
+	ClassDB::register_class<LineEdit>();
+	ClassDB::register_class<SpinBox>();
 	ClassDB::register_class<ReferenceRect>();
 }
 
