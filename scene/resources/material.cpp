@@ -1,5 +1,6 @@
 #include "scene/resources/material.h"
 
+#include "core/class_db.h"
 #include "servers/visual_server.h"
 
 // --- Material ---
@@ -17,6 +18,25 @@ void Material::set_render_priority(int p_priority) {
 	ERR_FAIL_COND(p_priority > RENDER_PRIORITY_MAX);
 	render_priority = p_priority;
 	VisualServer::get_singleton()->material_set_render_priority(material, p_priority);
+}
+
+void Material::_validate_property(PropertyInfo &r_property) const {
+	if (r_property.name == "next_pass" && !_can_do_next_pass()) {
+		r_property.usage = 0;
+	}
+}
+
+void Material::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("set_next_pass", "next_pass"), &Material::set_next_pass);
+	ClassDB::bind_method(D_METHOD("get_next_pass"), &Material::get_next_pass);
+	ClassDB::bind_method(D_METHOD("set_render_priority", "priority"), &Material::set_render_priority);
+	ClassDB::bind_method(D_METHOD("get_render_priority"), &Material::get_render_priority);
+
+	ADD_PROPERTY(PropertyInfo(Variant::INT, "render_priority", PROPERTY_HINT_RANGE, itos(RENDER_PRIORITY_MIN) + "," + itos(RENDER_PRIORITY_MAX) + ",1"), "set_render_priority", "get_render_priority");
+	ADD_PROPERTY(PropertyInfo(Variant::OBJECT, "next_pass", PROPERTY_HINT_RESOURCE_TYPE, "Material"), "set_next_pass", "get_next_pass");
+
+	BIND_CONSTANT(RENDER_PRIORITY_MAX);
+	BIND_CONSTANT(RENDER_PRIORITY_MIN);
 }
 
 Material::Material() {

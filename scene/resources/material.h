@@ -17,6 +17,11 @@ class Material : public Resource {
 	Ref<Material> next_pass;
 	int render_priority = 0;
 
+protected:
+	static void _bind_methods();
+	// Hides "next_pass" where a further pass makes no sense.
+	void _validate_property(PropertyInfo &r_property) const override;
+
 public:
 	enum {
 		RENDER_PRIORITY_MAX = 127,
@@ -97,6 +102,7 @@ public:
 	Color get_albedo() const { return albedo; }
 
 	Shader::Mode get_shader_mode() const override { return Shader::MODE_SPATIAL; }
+	bool _can_do_next_pass() const override { return true; }
 };
 
 VARIANT_ENUM_CAST(SpatialMaterial::Feature)

@@ -6,6 +6,7 @@
 
 #include "core/class_db.h"
 #include "core/message_queue.h"
+#include "core/os/input_event.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/resources/font.h"
 #include "scene/resources/style_box.h"
@@ -416,6 +417,25 @@ TEST_F(CanvasTest, GlobalTransformComposesParentFirstAndIsCached) {
 	root->set_canvas_transform(Transform2D(0, Point2(100, 0)));
 	EXPECT_NEAR(a->get_global_transform_with_canvas().origin.x, 110, 1e-5);
 	EXPECT_EQ(a->get_canvas_transform(), root->get_canvas_transform());
+}
+
+TEST_F(CanvasTest, ScreenPointsAndEventsBecomeLocalThroughTheLayer) {
+	CanvasLayer *layer = memnew(CanvasLayer);
+	layer->set_offset(Vector2(100, 0));
+	root->add_child(layer);
+	Probe *a = probe(layer, "A");
+	a->set_xform(Transform2D(0, Point2(0, 50)));
+	EXPECT_EQ(a->get_canvas_transform(), layer->get_transform());
+	EXPECT_EQ(a->get_global_transform_with_canvas().origin, Point2(100, 50));
+	EXPECT_EQ(a->get_viewport_transform(), root->get_final_transform() * layer->get_transform());
+	EXPECT_EQ(a->make_canvas_position_local(Point2(110, 60)), Point2(10, 10));
+
+	Ref<InputEventMouseButton> press;
+	press.instance();
+	press->set_position(Point2(110, 60));
+	Ref<InputEventMouseButton> local = a->make_input_local(press);
+	EXPECT_EQ(local->get_position(), Point2(10, 10));
+	EXPECT_EQ(press->get_position(), Point2(110, 60)); // the caller's event is untouched
 }
 
 TEST_F(CanvasTest, TransformNotificationsAreListedOnlyAfterAReadAndOncePerFlush) {

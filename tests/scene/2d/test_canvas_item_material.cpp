@@ -163,3 +163,38 @@ TEST_F(MaterialTest, ScriptInterface) {
 	EXPECT_EQ(ClassDB::get_integer_constant("CanvasItemMaterial", "LIGHT_MODE_LIGHT_ONLY"), 2);
 	EXPECT_EQ(str(ClassDB::get_integer_constant_enum("CanvasItemMaterial", "LIGHT_MODE_LIGHT_ONLY")), "LightMode");
 }
+
+// --- The material base ---
+
+TEST_F(MaterialTest, MaterialBaseNextPassAndRenderPriority) {
+	ClassDB::register_virtual_class<Material>();
+	Ref<CanvasItemMaterial> m, pass;
+	m.instance();
+	pass.instance();
+	calls().clear();
+	m->set_next_pass(pass);
+	m->set_next_pass(pass);
+	EXPECT_EQ(calls().count("material_set_next_pass"), 1);
+	m->set_next_pass(Ref<Material>());
+	EXPECT_EQ(calls().named("material_set_next_pass").back().args[1], Variant(RID()));
+
+	ErrorCapture capture;
+	m->set_render_priority(128);
+	m->set_render_priority(-129);
+	m->set_render_priority(127);
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' p_priority > RENDER_PRIORITY_MAX ' is true.", "Condition ' p_priority < RENDER_PRIORITY_MIN ' is true." }));
+	EXPECT_EQ(m->get_render_priority(), 127);
+	EXPECT_EQ(m->get_base_extension(), "material");
+
+	// A canvas material takes no further pass: the property is hidden.
+	List<PropertyInfo> props;
+	m->get_property_list(&props);
+	bool listed = false;
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		if (E->get().name == "next_pass") {
+			listed = true;
+			EXPECT_EQ(int(E->get().usage), 0);
+		}
+	}
+	EXPECT_TRUE(listed);
+}
