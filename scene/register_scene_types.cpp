@@ -27,7 +27,6 @@
 #include "scene/gui/line_edit.h"
 #include "scene/gui/nine_patch_rect.h"
 #include "scene/gui/panel.h"
-<<<<<<< HEAD
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
@@ -37,8 +36,6 @@
 #include "scene/gui/spin_box.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
-=======
->>>>>>> c59
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -73,17 +70,11 @@
 // line goes right after the class it follows there.
 
 // The format plug-ins this registration owns; the tables only refer to them.
-<<<<<<< HEAD
 static ResourceFormatSaverText *resource_saver_text = nullptr;
 static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatLoaderDynamicFont *resource_loader_dynamic_font = nullptr;
 static ResourceFormatLoaderStreamTexture *resource_loader_stream_texture = nullptr;
 static ResourceFormatLoaderTheme *resource_loader_theme = nullptr;
-=======
-static ResourceFormatLoaderTheme *resource_loader_theme = nullptr;
-static ResourceFormatSaverText *resource_saver_text = nullptr;
-static ResourceFormatLoaderText *resource_loader_text = nullptr;
->>>>>>> c59
 static ResourceFormatLoaderBMFont *resource_loader_bmfont = nullptr;
 
 // Recorded by the first concrete material class registered; later ones
@@ -95,7 +86,6 @@ void Material::register_custom_data_to_otdb() {
 static void _register_format_plugins() {
 	// The table positions follow from appending versus adding at front: the
 	// loader table ends up as bitmap font, shader, text, then those before.
-<<<<<<< HEAD
 	resource_loader_dynamic_font = memnew(ResourceFormatLoaderDynamicFont);
 	ResourceLoader::add_resource_format_loader(resource_loader_dynamic_font);
 
@@ -105,20 +95,13 @@ static void _register_format_plugins() {
 	resource_loader_theme = memnew(ResourceFormatLoaderTheme);
 	ResourceLoader::add_resource_format_loader(resource_loader_theme);
 
-=======
-	resource_loader_theme = memnew(ResourceFormatLoaderTheme);
-	ResourceLoader::add_resource_format_loader(resource_loader_theme);
->>>>>>> c59
 	resource_saver_text = memnew(ResourceFormatSaverText);
 	ResourceSaver::add_resource_format_saver(resource_saver_text, true);
 
 	resource_loader_text = memnew(ResourceFormatLoaderText);
 	ResourceFormatLoaderText::singleton = resource_loader_text;
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
-<<<<<<< HEAD
 
-=======
->>>>>>> c59
 	resource_loader_bmfont = memnew(ResourceFormatLoaderBMFont);
 	ResourceLoader::add_resource_format_loader(resource_loader_bmfont, true);
 }
@@ -143,7 +126,6 @@ static void _register_node_groups() {
 	// sliders, popups, the simple buttons and Panel.
 	ClassDB::register_class<Control>();
 	ClassDB::register_class<Label>();
-<<<<<<< HEAD
 	ClassDB::register_virtual_class<ScrollBar>();
 	ClassDB::register_class<HScrollBar>();
 	ClassDB::register_class<VScrollBar>();
@@ -153,9 +135,6 @@ static void _register_node_groups() {
 	ClassDB::register_class<VSlider>();
 	ClassDB::register_class<Panel>();
 	ClassDB::register_virtual_class<Range>();
-=======
-	ClassDB::register_class<Panel>();
->>>>>>> c59
 	OS::get_singleton()->yield();
 
 	// Group 3: texture and colour rects, tabs, separators and containers,
@@ -240,10 +219,7 @@ static void _register_resource_groups() {
 	ClassDB::register_class<Environment>();
 	ClassDB::register_class<World2D>();
 	ClassDB::register_virtual_class<Texture>();
-<<<<<<< HEAD
 	ClassDB::register_class<StreamTexture>();
-=======
->>>>>>> c59
 	ClassDB::register_class<ImageTexture>();
 	ClassDB::register_class<AtlasTexture>();
 	ClassDB::register_class<LargeTexture>();
@@ -263,11 +239,8 @@ static void _register_resource_groups() {
 	ClassDB::register_class<StyleBoxFlat>();
 	ClassDB::register_class<StyleBoxLine>();
 	ClassDB::register_class<Theme>();
-<<<<<<< HEAD
 	ClassDB::register_class<BitMap>();
 	ClassDB::register_class<Gradient>();
-=======
->>>>>>> c59
 	OS::get_singleton()->yield();
 
 	// Group 13: audio players and streams.
@@ -364,7 +337,6 @@ void register_scene_types() {
 // Each plug-in leaves its table before it is freed, so that a late load or
 // save cannot reach it.
 void unregister_scene_types() {
-<<<<<<< HEAD
 	clear_default_theme();
 	if (resource_loader_dynamic_font) {
 		ResourceLoader::remove_resource_format_loader(resource_loader_dynamic_font);
@@ -376,22 +348,12 @@ void unregister_scene_types() {
 		memdelete(resource_loader_stream_texture);
 		resource_loader_stream_texture = nullptr;
 	}
-=======
->>>>>>> c59
 	if (resource_loader_theme) {
 		ResourceLoader::remove_resource_format_loader(resource_loader_theme);
 		memdelete(resource_loader_theme);
 		resource_loader_theme = nullptr;
 	}
-<<<<<<< HEAD
 	DynamicFont::finish_dynamic_fonts();
-=======
-	if (resource_loader_bmfont) {
-		ResourceLoader::remove_resource_format_loader(resource_loader_bmfont);
-		memdelete(resource_loader_bmfont);
-		resource_loader_bmfont = nullptr;
-	}
->>>>>>> c59
 	if (resource_saver_text) {
 		ResourceSaver::remove_resource_format_saver(resource_saver_text);
 		memdelete(resource_saver_text);
@@ -404,14 +366,11 @@ void unregister_scene_types() {
 		resource_loader_text = nullptr;
 		ResourceFormatLoaderText::singleton = nullptr;
 	}
-<<<<<<< HEAD
 	if (resource_loader_bmfont) {
 		ResourceLoader::remove_resource_format_loader(resource_loader_bmfont);
 		memdelete(resource_loader_bmfont);
 		resource_loader_bmfont = nullptr;
 	}
-=======
->>>>>>> c59
 
 	CanvasItemMaterial::finish_shaders();
 
