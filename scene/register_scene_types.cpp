@@ -23,6 +23,7 @@
 #include "scene/3d/spatial.h"
 #include "scene/gui/control.h"
 #include "scene/gui/label.h"
+#include "scene/gui/base_button.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/nine_patch_rect.h"
@@ -32,6 +33,7 @@
 #include "scene/gui/reference_rect.h"
 #include "scene/gui/scroll_bar.h"
 #include "scene/gui/separator.h"
+#include "scene/gui/shortcut.h"
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
 #include "scene/gui/texture_progress.h"
@@ -120,10 +122,13 @@ static void _register_node_groups() {
 	ClassDB::register_class<CanvasLayer>();
 	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<ResourcePreloader>();
+	ClassDB::register_class<ButtonGroup>();
+	ClassDB::register_virtual_class<BaseButton>();
 	OS::get_singleton()->yield();
 
 	// Group 2: ShortCut, Control, Button, Label, the scroll bars, ranges and
 	// sliders, popups, the simple buttons and Panel.
+	ClassDB::register_class<ShortCut>();
 	ClassDB::register_class<Control>();
 	ClassDB::register_class<Label>();
 	ClassDB::register_virtual_class<ScrollBar>();
