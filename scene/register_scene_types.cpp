@@ -24,6 +24,9 @@
 #include "scene/gui/control.h"
 #include "scene/gui/label.h"
 #include "scene/gui/base_button.h"
+#include "scene/gui/button.h"
+#include "scene/gui/check_box.h"
+#include "scene/gui/check_button.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/nine_patch_rect.h"
@@ -130,6 +133,7 @@ static void _register_node_groups() {
 	// sliders, popups, the simple buttons and Panel.
 	ClassDB::register_class<ShortCut>();
 	ClassDB::register_class<Control>();
+	ClassDB::register_class<Button>();
 	ClassDB::register_class<Label>();
 	ClassDB::register_virtual_class<ScrollBar>();
 	ClassDB::register_class<HScrollBar>();
@@ -138,6 +142,9 @@ static void _register_node_groups() {
 	ClassDB::register_virtual_class<Slider>();
 	ClassDB::register_class<HSlider>();
 	ClassDB::register_class<VSlider>();
+	ClassDB::register_class<CheckBox>();
+	ClassDB::register_class<CheckButton>();
+	ClassDB::register_class<ToolButton>();
 	ClassDB::register_class<Panel>();
 	ClassDB::register_virtual_class<Range>();
 	OS::get_singleton()->yield();

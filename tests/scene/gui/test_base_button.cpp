@@ -23,9 +23,6 @@ protected:
 		static bool registered = false;
 		if (!registered) {
 			registered = true;
-			ClassDB::register_class<ButtonGroup>();
-			ClassDB::register_virtual_class<BaseButton>();
-			ClassDB::register_class<ShortCut>();
 			ClassDB::register_class<TestButton>();
 		}
 	}

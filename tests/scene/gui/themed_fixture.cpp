@@ -2,6 +2,9 @@
 
 #include "core/class_db.h"
 #include "drivers/png/image_loader_png.h"
+#include "scene/gui/button.h"
+#include "scene/gui/check_box.h"
+#include "scene/gui/check_button.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/line_edit.h"
 #include "scene/gui/nine_patch_rect.h"
@@ -46,7 +49,11 @@ void ThemedGuiTest::SetUpTestSuite() {
 		return;
 	}
 	registered = true;
+	ClassDB::register_class<ButtonGroup>();
+	ClassDB::register_virtual_class<BaseButton>();
+	ClassDB::register_class<ShortCut>();
 	ClassDB::register_class<Control>();
+	ClassDB::register_class<Button>();
 	ClassDB::register_virtual_class<ScrollBar>();
 	ClassDB::register_class<HScrollBar>();
 	ClassDB::register_class<VScrollBar>();
@@ -54,6 +61,9 @@ void ThemedGuiTest::SetUpTestSuite() {
 	ClassDB::register_virtual_class<Slider>();
 	ClassDB::register_class<HSlider>();
 	ClassDB::register_class<VSlider>();
+	ClassDB::register_class<CheckBox>();
+	ClassDB::register_class<CheckButton>();
+	ClassDB::register_class<ToolButton>();
 	ClassDB::register_class<Panel>();
 	ClassDB::register_virtual_class<Range>();
 	ClassDB::register_class<TextureRect>();
