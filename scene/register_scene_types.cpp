@@ -29,6 +29,7 @@
 #include "scene/gui/check_button.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/line_edit.h"
+#include "scene/gui/link_button.h"
 #include "scene/gui/nine_patch_rect.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/progress_bar.h"
@@ -39,6 +40,7 @@
 #include "scene/gui/shortcut.h"
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
+#include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
 #include "scene/main/canvas_layer.h"
@@ -145,6 +147,7 @@ static void _register_node_groups() {
 	ClassDB::register_class<CheckBox>();
 	ClassDB::register_class<CheckButton>();
 	ClassDB::register_class<ToolButton>();
+	ClassDB::register_class<LinkButton>();
 	ClassDB::register_class<Panel>();
 	ClassDB::register_virtual_class<Range>();
 	OS::get_singleton()->yield();
@@ -157,6 +160,7 @@ static void _register_node_groups() {
 	ClassDB::register_virtual_class<Separator>();
 	ClassDB::register_class<HSeparator>();
 	ClassDB::register_class<VSeparator>();
+	ClassDB::register_class<TextureButton>();
 	OS::get_singleton()->yield();
 
 	// Group 4: ItemList, the file dialog, LineEdit, PopupMenu, Tree,

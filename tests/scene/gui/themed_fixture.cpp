@@ -7,6 +7,7 @@
 #include "scene/gui/check_button.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/line_edit.h"
+#include "scene/gui/link_button.h"
 #include "scene/gui/nine_patch_rect.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/progress_bar.h"
@@ -15,6 +16,7 @@
 #include "scene/gui/separator.h"
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
+#include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
 #include "scene/resources/default_theme/default_theme.h"
@@ -64,6 +66,7 @@ void ThemedGuiTest::SetUpTestSuite() {
 	ClassDB::register_class<CheckBox>();
 	ClassDB::register_class<CheckButton>();
 	ClassDB::register_class<ToolButton>();
+	ClassDB::register_class<LinkButton>();
 	ClassDB::register_class<Panel>();
 	ClassDB::register_virtual_class<Range>();
 	ClassDB::register_class<TextureRect>();
@@ -72,6 +75,7 @@ void ThemedGuiTest::SetUpTestSuite() {
 	ClassDB::register_virtual_class<Separator>();
 	ClassDB::register_class<HSeparator>();
 	ClassDB::register_class<VSeparator>();
+	ClassDB::register_class<TextureButton>();
 	ClassDB::register_class<TextureProgress>();
 	ClassDB::register_class<LineEdit>();
 	ClassDB::register_class<SpinBox>();
