@@ -23,7 +23,26 @@
 #include "scene/3d/collision_object.h"
 #include "scene/gui/control.h"
 #include "scene/gui/label.h"
+#include "scene/gui/base_button.h"
+#include "scene/gui/button.h"
+#include "scene/gui/check_box.h"
+#include "scene/gui/check_button.h"
+#include "scene/gui/color_rect.h"
+#include "scene/gui/line_edit.h"
+#include "scene/gui/link_button.h"
+#include "scene/gui/nine_patch_rect.h"
 #include "scene/gui/panel.h"
+#include "scene/gui/progress_bar.h"
+#include "scene/gui/range.h"
+#include "scene/gui/reference_rect.h"
+#include "scene/gui/scroll_bar.h"
+#include "scene/gui/separator.h"
+#include "scene/gui/shortcut.h"
+#include "scene/gui/slider.h"
+#include "scene/gui/spin_box.h"
+#include "scene/gui/texture_button.h"
+#include "scene/gui/texture_progress.h"
+#include "scene/gui/texture_rect.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -36,8 +55,8 @@
 #include "scene/resources/curve.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/dynamic_font.h"
-#include "scene/resources/font.h"
 #include "scene/resources/environment.h"
+#include "scene/resources/font.h"
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
@@ -108,22 +127,49 @@ static void _register_node_groups() {
 	ClassDB::register_class<CanvasLayer>();
 	ClassDB::register_class<CanvasModulate>();
 	ClassDB::register_class<ResourcePreloader>();
+	ClassDB::register_class<ButtonGroup>();
+	ClassDB::register_virtual_class<BaseButton>();
 	OS::get_singleton()->yield();
 
 	// Group 2: ShortCut, Control, Button, Label, the scroll bars, ranges and
 	// sliders, popups, the simple buttons and Panel.
+	ClassDB::register_class<ShortCut>();
 	ClassDB::register_class<Control>();
+	ClassDB::register_class<Button>();
 	ClassDB::register_class<Label>();
+	ClassDB::register_virtual_class<ScrollBar>();
+	ClassDB::register_class<HScrollBar>();
+	ClassDB::register_class<VScrollBar>();
+	ClassDB::register_class<ProgressBar>();
+	ClassDB::register_virtual_class<Slider>();
+	ClassDB::register_class<HSlider>();
+	ClassDB::register_class<VSlider>();
+	ClassDB::register_class<CheckBox>();
+	ClassDB::register_class<CheckButton>();
+	ClassDB::register_class<ToolButton>();
+	ClassDB::register_class<LinkButton>();
 	ClassDB::register_class<Panel>();
+	ClassDB::register_virtual_class<Range>();
 	OS::get_singleton()->yield();
 
 	// Group 3: texture and colour rects, tabs, separators and containers,
 	// GraphNode and GraphEdit.
+	ClassDB::register_class<TextureRect>();
+	ClassDB::register_class<ColorRect>();
+	ClassDB::register_class<NinePatchRect>();
+	ClassDB::register_virtual_class<Separator>();
+	ClassDB::register_class<HSeparator>();
+	ClassDB::register_class<VSeparator>();
+	ClassDB::register_class<TextureButton>();
 	OS::get_singleton()->yield();
 
 	// Group 4: ItemList, the file dialog, LineEdit, PopupMenu, Tree,
 	// TextEdit, the pickers, RichTextLabel, the dialogs, VideoPlayer and the
 	// last containers.
+	ClassDB::register_class<TextureProgress>();
+	ClassDB::register_class<LineEdit>();
+	ClassDB::register_class<SpinBox>();
+	ClassDB::register_class<ReferenceRect>();
 	OS::get_singleton()->yield();
 }
 

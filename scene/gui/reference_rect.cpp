@@ -1,0 +1,1 @@
+#include "scene/gui/reference_rect.h"
