@@ -224,10 +224,9 @@ RES ResourceFormatDDS::decode(FileAccess *f, const String &p_path, Error *r_erro
 	uint32_t h = height;
 	// Level sizes as stored, for the chain checks below.
 	uint64_t level_sizes[32];
-	uint64_t size = 0;
 	if (info.compressed) {
-		const uint64_t base = _level_size(info, w, h);
-		ERR_FAIL_COND_V(base != pitch, RES());
+		const uint64_t size = _level_size(info, w, h);
+		ERR_FAIL_COND_V(size != pitch, RES());
 		ERR_FAIL_COND_V(!(flags & DDSD_LINEARSIZE), RES());
 		for (uint32_t i = 0; i < mipmaps; i++) {
 			if (i > 0) {
@@ -235,7 +234,6 @@ RES ResourceFormatDDS::decode(FileAccess *f, const String &p_path, Error *r_erro
 				h = MAX(h >> 1, 1u);
 			}
 			level_sizes[i] = _level_size(info, w, h);
-			size += level_sizes[i];
 		}
 	} else {
 		for (uint32_t i = 0; i < mipmaps; i++) {
@@ -244,8 +242,11 @@ RES ResourceFormatDDS::decode(FileAccess *f, const String &p_path, Error *r_erro
 				h = (h + 1) >> 1;
 			}
 			level_sizes[i] = _level_size(info, w, h);
-			size += level_sizes[i];
 		}
+	}
+	uint64_t size = 0;
+	for (uint32_t i = 0; i < mipmaps; i++) {
+		size += level_sizes[i];
 	}
 
 	// The data must be there before a buffer is sized for it.
