@@ -13,26 +13,58 @@ bool _is_po2(uint32_t p_n) {
 	return p_n && !(p_n & (p_n - 1));
 }
 
-// Quantizes an 8-bit channel to p_bits, rounding to the nearest value the
-// decoder's bit repetition gives back.
-uint32_t _quantize(int p_value, int p_bits) {
-	const int max = (1 << p_bits) - 1;
-	return uint32_t((p_value * max + 127) / 255);
+// What a stored channel of p_bits decodes to in 8 bits where the four
+// neighbouring blocks agree: the bits widen to 5 (alpha 4) by repeating
+// their top bits, then to 8 the decoder's way.
+int _expand(uint32_t p_value, int p_bits, bool p_alpha) {
+	if (p_alpha) {
+		// Translucent alpha: 3 bits stored as the top of 4.
+		const int a4 = int(p_value) << 1;
+		return a4 * 16 + a4;
+	}
+	int c5 = int(p_value);
+	if (p_bits == 4) {
+		c5 = (c5 << 1) | (c5 >> 3);
+	} else if (p_bits == 3) {
+		// Colour A's translucent blue sits one bit higher.
+		c5 = (c5 << 2) | (c5 >> 1);
+	}
+	return c5 * 8 + ((c5 * 8) >> 5);
+}
+
+// The stored value whose decoding lies just below p_target (colour A) or
+// just above it (colour B), so that the two ends bracket the block.
+uint32_t _quantize(int p_target, int p_bits, bool p_alpha, bool p_upper) {
+	const uint32_t count = 1u << p_bits;
+	if (p_upper) {
+		for (uint32_t v = 0; v < count; v++) {
+			if (_expand(v, p_bits, p_alpha) >= p_target) {
+				return v;
+			}
+		}
+		return count - 1;
+	}
+	for (uint32_t v = count; v-- > 0;) {
+		if (_expand(v, p_bits, p_alpha) <= p_target) {
+			return v;
+		}
+	}
+	return 0;
 }
 
 // Colour A (p_b false) or B packed as the block's 16-bit colour; opaque
-// when its alpha is near full, else translucent with 3 bits of alpha.
+// when its alpha is full, else translucent with 3 bits of alpha.
 uint32_t _pack_color(const int p_c[4], bool p_b) {
-	if (p_c[3] >= 0xF8) {
-		const uint32_t r = _quantize(p_c[0], 5);
-		const uint32_t g = _quantize(p_c[1], 5);
-		const uint32_t b = p_b ? _quantize(p_c[2], 5) : (_quantize(p_c[2], 4) << 1);
+	if (p_c[3] >= 0xFF) {
+		const uint32_t r = _quantize(p_c[0], 5, false, p_b);
+		const uint32_t g = _quantize(p_c[1], 5, false, p_b);
+		const uint32_t b = p_b ? _quantize(p_c[2], 5, false, true) : (_quantize(p_c[2], 4, false, false) << 1);
 		return 0x8000 | (r << 10) | (g << 5) | b;
 	}
-	const uint32_t a = _quantize(p_c[3], 3);
-	const uint32_t r = _quantize(p_c[0], 4);
-	const uint32_t g = _quantize(p_c[1], 4);
-	const uint32_t b = p_b ? _quantize(p_c[2], 4) : (_quantize(p_c[2], 3) << 1);
+	const uint32_t a = _quantize(p_c[3], 3, true, p_b);
+	const uint32_t r = _quantize(p_c[0], 4, false, p_b);
+	const uint32_t g = _quantize(p_c[1], 4, false, p_b);
+	const uint32_t b = p_b ? _quantize(p_c[2], 4, false, true) : (_quantize(p_c[2], 3, false, false) << 1);
 	return (a << 12) | (r << 8) | (g << 4) | b;
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool _is_po2(uint32_t p_n) {
+bool is_po2(uint32_t p_n) {
 	return (p_n | (p_n - 1)) == (p_n ^ (p_n - 1));
 }
 
@@ -191,8 +191,8 @@ String ResourceFormatPVR::get_resource_type(const String &p_path) const {
 uint32_t twiddle_uv(uint32_t p_height, uint32_t p_width, uint32_t p_y, uint32_t p_x) {
 	ERR_FAIL_COND_V(p_y >= p_height, 0);
 	ERR_FAIL_COND_V(p_x >= p_width, 0);
-	ERR_FAIL_COND_V(!_is_po2(p_height), 0);
-	ERR_FAIL_COND_V(!_is_po2(p_width), 0);
+	ERR_FAIL_COND_V(!is_po2(p_height), 0);
+	ERR_FAIL_COND_V(!is_po2(p_width), 0);
 
 	uint32_t min_dimension, max_value;
 	if (p_height < p_width) {
@@ -408,7 +408,7 @@ void _pvrtc_decompress(Image *p_img) {
 	const int bh = height < 8 ? 2 : height >> 2;
 	// The decoder addresses blocks by Morton order and reads at least 2 x 2
 	// of them: refused once here rather than reported for every pixel.
-	ERR_FAIL_COND(!_is_po2(uint32_t(bw)) || !_is_po2(uint32_t(bh)));
+	ERR_FAIL_COND(!is_po2(uint32_t(bw)) || !is_po2(uint32_t(bh)));
 	PoolVector<uint8_t> data = p_img->get_data();
 	ERR_FAIL_COND(int64_t(data.size()) < int64_t(bw) * bh * 8);
 
