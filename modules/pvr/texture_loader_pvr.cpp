@@ -72,8 +72,10 @@ RES ResourceFormatPVR::decode(FileAccess *f, Error *r_error, uint32_t *r_flags) 
 	ERR_FAIL_COND_V(data.size() == 0, RES());
 	{
 		PoolVector<uint8_t>::Write w = data.write();
-		f->get_buffer(w.ptr(), int(surfsize));
-		Error err = f->get_error();
+		const int read = f->get_buffer(w.ptr(), int(surfsize));
+		// Some files report the end once it is reached: only a short read
+		// asks the file what went wrong.
+		Error err = read == int(surfsize) ? OK : f->get_error();
 		ERR_FAIL_COND_V(err != OK, RES());
 	}
 
