@@ -3,6 +3,7 @@
 #include "image_loader_helpers.h"
 
 #include "core/image_helpers.h"
+#include "core/os/memory.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,15 @@ TEST(ImageLoaderJPG, FailuresAndTheirMessages) {
 	huge[sof + 6] = 0;
 	huge[sof + 7] = char(0x50);
 	huge[sof + 8] = 0;
+	// A small progressive file claiming the largest frame: its coefficient
+	// buffers would take 1.5 GB, above the decoder's memory cap.
+	std::string progressive = encode_jpeg(16, 16, 3, 50, true);
+	const size_t sof2 = progressive.find("\xFF\xC2");
+	ASSERT_NE(sof2, std::string::npos);
+	progressive[sof2 + 5] = char(0x40);
+	progressive[sof2 + 6] = 0;
+	progressive[sof2 + 7] = char(0x40);
+	progressive[sof2 + 8] = 0;
 	struct Case {
 		const char *name;
 		std::string bytes;
@@ -111,6 +121,7 @@ TEST(ImageLoaderJPG, FailuresAndTheirMessages) {
 		std::vector<std::string> messages;
 	};
 	const Case cases[] = {
+		{ "16384 x 16384 progressive frame", progressive, ERR_FILE_CORRUPT, {} },
 		{ "empty", "", ERR_FILE_CORRUPT, { "Condition ' src_image_len == 0 ' is true. returned: ERR_FILE_CORRUPT" } },
 		{ "not a JPEG", "GIF89a and then some bytes", ERR_CANT_OPEN, {} },
 		{ "cut inside the scan", large.substr(0, large.size() - 40), ERR_FILE_CORRUPT, {} },
@@ -119,8 +130,10 @@ TEST(ImageLoaderJPG, FailuresAndTheirMessages) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		ErrorCapture capture;
+		const uint64_t before = Memory::get_mem_max_usage();
 		Ref<Image> image;
 		EXPECT_EQ(load_with(loader, c.bytes, image), c.error);
+		EXPECT_LT(Memory::get_mem_max_usage() - before, 1u << 20);
 		EXPECT_TRUE(image->empty());
 		EXPECT_EQ(capture.texts(), c.messages);
 	}
