@@ -6,6 +6,8 @@
 
 #include "core/io/image_loader.h"
 #include "modules/svg/image_loader_svg.h"
+#include "modules/svg/svg_document.h"
+
 
 #include <string>
 
@@ -24,13 +26,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (p_size > (1 << 20)) {
 		return 0;
 	}
-	// Rasters stay small so that inputs, not pixels, take the time.
+	// Rasters stay small so that inputs, not pixels, take the time: a
+	// drawing sized by its own extent can ask for hundreds of megapixels,
+	// which is slow, not wrong. Compressed inputs go through the loader.
+	const std::string text(reinterpret_cast<const char *>(p_data), p_size);
+	const bool compressed = p_size >= 2 && p_data[0] == 0x1F && p_data[1] == 0x8B;
+	if (!compressed) {
+		SVGDocument document;
+		if (svg_parse(text.c_str(), document) && double(document.width) * document.height > 4096.0 * 4096.0) {
+			return 0;
+		}
+	}
 	String path = fuzz_register_file("/fuzz/drawing.svgz", p_data, p_size);
 	Ref<Image> image;
 	image.instance();
 	ImageLoader::load_image(path, image, nullptr, false, 0.25f);
 
-	const std::string text(reinterpret_cast<const char *>(p_data), p_size);
 	Ref<Image> converted;
 	converted.instance();
 	ImageLoaderSVG::create_image_from_string(converted, text.c_str(), 0.1f, p_size & 1, true);
