@@ -1,13 +1,24 @@
 // Image decoding: the same PNG streams through Image::load_png_from_buffer
-// and through libpng called directly with the same transforms. Pairs are
-// named Engine/... and LibPNG/... so the ratios read off the table.
+// and through libpng called directly with the same transforms; the same
+// JPEG through Image::load_jpg_from_buffer and libjpeg-turbo to RGBA; the
+// same lossy WebP through Image::lossy_unpacker and libwebp into one
+// buffer. Pairs are named Engine/... and LibPNG/..., LibJPEG/... or
+// LibWebP/... so the ratios read off the table.
 
 #include "bench/bench_setup.h"
 #include "core/image.h"
 #include "drivers/png/image_loader_png.h"
+#include "modules/jpg/image_loader_jpegd.h"
+#include "modules/webp/image_loader_webp.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>
+
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
 
 #include <cstring>
 #include <string>
@@ -133,7 +144,137 @@ bool decode_direct(const std::string &p_bytes, std::vector<uint8_t> &r_pixels) {
 void setup() {
 	setup_core();
 	static ImageLoaderPNG *loader = new ImageLoaderPNG;
+	static ImageLoaderJPG *jpg = new ImageLoaderJPG;
+	static ImageLoaderWEBP *webp = new ImageLoaderWEBP;
 	(void)loader;
+	(void)jpg;
+	(void)webp;
+}
+
+// The RGB picture as a JPEG at quality 90.
+const std::string &jpeg_stream() {
+	static const std::string bytes = [] {
+		std::vector<uint8_t> px = picture(3);
+		jpeg_compress_struct ci;
+		jpeg_error_mgr err;
+		unsigned char *out = nullptr;
+		unsigned long size = 0;
+		ci.err = jpeg_std_error(&err);
+		jpeg_create_compress(&ci);
+		jpeg_mem_dest(&ci, &out, &size);
+		ci.image_width = SIDE;
+		ci.image_height = SIDE;
+		ci.input_components = 3;
+		ci.in_color_space = JCS_RGB;
+		jpeg_set_defaults(&ci);
+		jpeg_set_quality(&ci, 90, TRUE);
+		jpeg_start_compress(&ci, TRUE);
+		while (ci.next_scanline < ci.image_height) {
+			JSAMPROW row = &px[size_t(ci.next_scanline) * SIDE * 3];
+			jpeg_write_scanlines(&ci, &row, 1);
+		}
+		jpeg_finish_compress(&ci);
+		jpeg_destroy_compress(&ci);
+		std::string s(reinterpret_cast<char *>(out), size);
+		free(out);
+		return s;
+	}();
+	return bytes;
+}
+
+// The RGBA picture as a lossy WebP at quality 75, behind the "WEBP" marker.
+const std::string &webp_packed() {
+	static const std::string bytes = [] {
+		std::vector<uint8_t> px = picture(4);
+		uint8_t *out = nullptr;
+		size_t size = WebPEncodeRGBA(px.data(), SIDE, SIDE, SIDE * 4, 75, &out);
+		std::string s = "WEBP" + std::string(reinterpret_cast<char *>(out), size);
+		WebPFree(out);
+		return s;
+	}();
+	return bytes;
+}
+
+PoolVector<uint8_t> pool_of(const std::string &p_bytes) {
+	PoolVector<uint8_t> bytes;
+	bytes.resize(int(p_bytes.size()));
+	PoolVector<uint8_t>::Write w = bytes.write();
+	memcpy(w.ptr(), p_bytes.data(), p_bytes.size());
+	return bytes;
+}
+
+void Engine_JPEG_RGBA(benchmark::State &state) {
+	setup();
+	PoolVector<uint8_t> bytes = pool_of(jpeg_stream());
+	for (auto _ : state) {
+		Ref<Image> image;
+		image.instance();
+		if (image->load_jpg_from_buffer(bytes) != OK || image->get_width() != SIDE) {
+			state.SkipWithError("decode failed");
+			break;
+		}
+		benchmark::DoNotOptimize(image->get_data().size());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * SIDE * SIDE * 4);
+}
+
+// libjpeg-turbo alone, to RGBA rows in one buffer.
+void LibJPEG_JPEG_RGBA(benchmark::State &state) {
+	const std::string &s = jpeg_stream();
+	for (auto _ : state) {
+		jpeg_decompress_struct info;
+		jpeg_error_mgr err;
+		info.err = jpeg_std_error(&err);
+		jpeg_create_decompress(&info);
+		jpeg_mem_src(&info, reinterpret_cast<const unsigned char *>(s.data()), s.size());
+		jpeg_read_header(&info, TRUE);
+		info.out_color_space = JCS_EXT_RGBA;
+		jpeg_start_decompress(&info);
+		std::vector<uint8_t> pixels(size_t(info.output_width) * info.output_height * 4);
+		while (info.output_scanline < info.output_height) {
+			JSAMPROW row = &pixels[size_t(info.output_scanline) * info.output_width * 4];
+			jpeg_read_scanlines(&info, &row, 1);
+		}
+		jpeg_finish_decompress(&info);
+		jpeg_destroy_decompress(&info);
+		benchmark::DoNotOptimize(pixels.data());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * SIDE * SIDE * 4);
+}
+
+void Engine_WebP_RGBA(benchmark::State &state) {
+	setup();
+	PoolVector<uint8_t> bytes = pool_of(webp_packed());
+	for (auto _ : state) {
+		Ref<Image> image = Image::lossy_unpacker(bytes);
+		if (image.is_null() || image->get_width() != SIDE) {
+			state.SkipWithError("decode failed");
+			break;
+		}
+		benchmark::DoNotOptimize(image->get_data().size());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * SIDE * SIDE * 4);
+}
+
+// libwebp alone: features, then RGBA into one buffer.
+void LibWebP_WebP_RGBA(benchmark::State &state) {
+	const std::string &s = webp_packed();
+	const uint8_t *data = reinterpret_cast<const uint8_t *>(s.data()) + 4;
+	const size_t size = s.size() - 4;
+	for (auto _ : state) {
+		WebPBitstreamFeatures features;
+		if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) {
+			state.SkipWithError("decode failed");
+			break;
+		}
+		std::vector<uint8_t> pixels(size_t(features.width) * features.height * 4);
+		if (!WebPDecodeRGBAInto(data, size, pixels.data(), pixels.size(), features.width * 4)) {
+			state.SkipWithError("decode failed");
+			break;
+		}
+		benchmark::DoNotOptimize(pixels.data());
+	}
+	state.SetBytesProcessed(int64_t(state.iterations()) * SIDE * SIDE * 4);
 }
 
 void engine_decode(benchmark::State &state, int p_channels) {
@@ -181,5 +322,10 @@ BENCHMARK(Engine_PNG_RGBA)->Name("Engine/PNG_RGBA")->Unit(benchmark::kMillisecon
 BENCHMARK(LibPNG_PNG_RGBA)->Name("LibPNG/PNG_RGBA")->Unit(benchmark::kMillisecond);
 BENCHMARK(Engine_PNG_RGB)->Name("Engine/PNG_RGB")->Unit(benchmark::kMillisecond);
 BENCHMARK(LibPNG_PNG_RGB)->Name("LibPNG/PNG_RGB")->Unit(benchmark::kMillisecond);
+
+BENCHMARK(Engine_JPEG_RGBA)->Name("Engine/JPEG_RGBA")->Unit(benchmark::kMillisecond);
+BENCHMARK(LibJPEG_JPEG_RGBA)->Name("LibJPEG/JPEG_RGBA")->Unit(benchmark::kMillisecond);
+BENCHMARK(Engine_WebP_RGBA)->Name("Engine/WebP_RGBA")->Unit(benchmark::kMillisecond);
+BENCHMARK(LibWebP_WebP_RGBA)->Name("LibWebP/WebP_RGBA")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

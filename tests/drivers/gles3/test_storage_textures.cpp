@@ -1,5 +1,6 @@
 #include "tests/drivers/gles3/storage_fixture.h"
 
+#include "modules/pvr/texture_loader_pvr.h"
 #include "tests/support/error_capture.h"
 
 #include <epoxy/gl.h>
@@ -197,6 +198,39 @@ TEST_F(TextureStorageTest, UnsampleableFormatUploadsItsDecodingWhenADecoderExist
 	EXPECT_EQ(std::vector<uint8_t>(px.begin(), px.begin() + 4), (std::vector<uint8_t>{ 10, 200, 30, 255 }));
 	EXPECT_EQ(storage->texture_owner.get(t)->total_data_size, 64);
 	storage->free(t);
+}
+
+// On llvmpipe (no PVRTC extension) a PVRTC image uploads the software
+// decoding of a copy, with the hooks installed as the PVR module does.
+TEST_F(TextureStorageTest, PVRTCUploadsItsSoftwareDecodingWithoutTheExtension) {
+	void (*saved_decompress)(Image *) = Image::_image_decompress_pvrtc;
+	void (*saved_compress2)(Image *) = Image::_image_compress_pvrtc2_func;
+	void (*saved_compress4)(Image *) = Image::_image_compress_pvrtc4_func;
+	{
+		ResourceFormatPVR hooks;
+	}
+	Ref<Image> image = filled_image(8, 8, Image::FORMAT_PVRTC4, { 0x1B, 0xE4, 0x39, 0x93, 0x00, 0xFC, 0x1F, 0xFC });
+	Ref<Image> expected = image->duplicate();
+	ASSERT_EQ(expected->decompress(), OK);
+	ASSERT_EQ(expected->get_format(), Image::FORMAT_RGBA8);
+
+	RID t = texture(8, 8, Image::FORMAT_PVRTC4, 0);
+	{
+		ErrorCapture capture;
+		storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
+		EXPECT_TRUE(capture.texts().empty());
+	}
+	EXPECT_EQ(image->get_format(), Image::FORMAT_PVRTC4);
+	EXPECT_EQ(int(storage->texture_get_format(t)), 27);
+	Ref<Image> back = storage->texture_get_data(t, VisualServer::CUBEMAP_LEFT);
+	ASSERT_TRUE(back.is_valid());
+	EXPECT_EQ(back->get_format(), Image::FORMAT_RGBA8);
+	EXPECT_EQ(bytes_of(back), bytes_of(expected));
+	storage->free(t);
+
+	Image::_image_decompress_pvrtc = saved_decompress;
+	Image::_image_compress_pvrtc2_func = saved_compress2;
+	Image::_image_compress_pvrtc4_func = saved_compress4;
 }
 
 // Shrink mode stores half the reported size at every upload, so re-uploads
