@@ -479,7 +479,7 @@ String ShaderCompilerGLES3::_dump_shader(SL::ShaderNode *p_shader, int p_level, 
 			uniform_sizes.set(uniform.order, _get_datatype_size(uniform.type));
 			uniform_alignments.set(uniform.order, _get_datatype_alignment(uniform.type));
 		}
-		p_actions.uniforms_out->operator[](E->key()) = uniform;
+		(*p_actions.uniforms_out)[E->key()] = uniform;
 	}
 
 	for (int i = 0; i < max_uniforms; i++) {

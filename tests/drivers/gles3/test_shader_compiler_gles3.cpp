@@ -191,6 +191,12 @@ const std::vector<ShaderCase> &shader_compiler_cases() {
 				{ { Piece::VERTEX_GLOBALS, PC::CONTAINS,
 						  "\nfloat m_helper()\n\t{\n\t\tfloat m_TIME=1.0f;\n\t\tvec4 m_COLOR=vec4(m_TIME);\n\t\tfloat m_VERTEX=m_COLOR.a;\n\t\tm_VERTEX=2.0f;\nreturn m_VERTEX;\t}\n" } },
 				{}, {} },
+		{ "a function named like a built-in", SPATIAL,
+				"shader_type spatial;\nfloat TIME() {\n\treturn 1.0;\n}\nfloat helper() {\n\treturn TIME();\n}\n"
+				"void vertex() {\n\tPOINT_SIZE = helper() + TIME;\n}\n",
+				{ { Piece::VERTEX_GLOBALS, PC::EXACT, "\nfloat m_TIME()\n\t{\nreturn 1.0f;\t}\n\nfloat m_helper()\n\t{\nreturn m_TIME();\t}\n" },
+						{ Piece::VERTEX_CODE, PC::CONTAINS, "\t\tgl_PointSize=(m_helper()+time);\n" } },
+				{}, { "uses_time", "vertex_reads_time" } },
 		{ "a processor's local named like another's built-in", SPATIAL,
 				"shader_type spatial;\nvoid fragment() {\n\tvec3 LIGHT = vec3(1.0);\n\tALBEDO = LIGHT;\n}\n",
 				{ { Piece::FRAGMENT_CODE, PC::CONTAINS, "\t\tvec3 m_LIGHT=vec3(1.0);\n\t\talbedo=m_LIGHT;\n" } }, {}, {} },
@@ -423,7 +429,7 @@ TEST_F(ShaderCompilerTest, ParseErrorReportsAndTouchesNothing) {
 		EXPECT_EQ(capture.errors[0].line, 3);
 		EXPECT_EQ(capture.errors[0].function, "");
 		EXPECT_EQ(capture.errors[0].type, ERR_HANDLER_SHADER);
-		EXPECT_FALSE(capture.errors[0].text.empty());
+		EXPECT_EQ(capture.errors[0].text, "Invalid arguments to operator '=' :vec3 and int");
 
 		EXPECT_EQ(str(result.fragment_code), "kept");
 		EXPECT_TRUE(result.vertex_reads_time);
