@@ -9,6 +9,7 @@
 
 #include "core/self_list.h"
 #include "core/set.h"
+#include "drivers/gles3/shader_compiler_gles3.h"
 #include "drivers/gles3/shaders/copy.glsl.gen.h"
 #include "servers/visual/rasterizer.h"
 
@@ -55,6 +56,15 @@ public:
 	} config;
 
 	mutable CopyShaderGLES3 copy;
+
+	// Material shaders: one compiler, and one actions record per mode that
+	// is pointed at the shader being compiled before each compile.
+	struct Shaders {
+		ShaderCompilerGLES3 compiler;
+		ShaderCompilerGLES3::IdentifierActions actions_canvas;
+		ShaderCompilerGLES3::IdentifierActions actions_scene;
+		ShaderCompilerGLES3::IdentifierActions actions_particles;
+	} shaders;
 
 	struct Resources {
 		uint32_t white_tex = 0;

@@ -194,7 +194,9 @@ bool ShaderLanguage::_validate_assign(Node *p_node, const Map<StringName, BuiltI
 		if (op->op == OP_INDEX) {
 			return _validate_assign(op->arguments[0], p_builtin_types);
 		}
-		return true;
+		// The result of any other operator is a value: GLSL refuses to
+		// assign to it, so the shader must fail here rather than on the GPU.
+		return false;
 	}
 	if (p_node->type == Node::TYPE_CONSTANT) {
 		return false;

@@ -167,6 +167,11 @@ const CompileCase compile_cases[] = {
 	{ SP, HEAD "varying float v;\nvoid fragment() { v = 1.0; }", "Assignment to constant expression.", 3 },
 	{ SP, HEAD "varying float v;\nvoid light() { v += 1.0; }", "Assignment to constant expression.", 3 },
 	{ SP, FRAG("float a = 1.0;\n(vec2(1.0)).x = a;"), "Assignment to constant expression.", 4 },
+	// Operator results are values, whatever their operands.
+	{ SP, FRAG("float a = 1.0;\n--(-a);"), "Can't use increment/decrement operator in constant expression.", 4 },
+	{ SP, FRAG("float a = 1.0;\n(a + a)++;"), "Invalid use of increment/decrement operator in constant expression.", 4 },
+	{ SP, FRAG("float a = 1.0;\nbool c = true;\n(c ? a : a) = 2.0;"), "Assignment to constant expression.", 5 },
+	{ SP, FRAG("vec2 v;\n(v * 2.0).x = 1.0;"), "Assignment to constant expression.", 4 },
 	// Literals.
 	{ SP, FRAG("int a = 4294967295;\nint b = -2147483648;"), "", 0 },
 	{ SP, FRAG("int a = 4294967296;"), "Invalid numeric constant", 3 },
