@@ -30,6 +30,9 @@ public:
 	// count reached 0 and an attached script instance agrees).
 	bool unreference();
 	int reference_get_count() const;
+	// True once a holder has adopted the initial reference: until then a
+	// new holder would own the object and free it when done.
+	bool is_referenced() const { return refcount_init.get() < 1; }
 
 	Reference();
 	~Reference();

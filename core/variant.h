@@ -170,6 +170,12 @@ private:
 	String _stringify(int p_depth, bool &r_cut) const;
 
 	int32_t _to_int32() const;
+	_FORCE_INLINE_ void _make_plain(Type p_type) {
+		if (type > REAL) {
+			clear();
+		}
+		type = p_type;
+	}
 	// Arrays and pooled arrays into DA, element by element; anything else
 	// gives an empty DA.
 	template <class DA>
@@ -177,6 +183,37 @@ private:
 
 public:
 	_FORCE_INLINE_ Type get_type() const { return type; }
+
+	// --- Hot paths of interpreters ---
+	// The payload of a bool, int or float value; only after the caller has
+	// checked the type.
+	_FORCE_INLINE_ bool _get_bool_unchecked() const { return _data._bool; }
+	_FORCE_INLINE_ int64_t _get_int_unchecked() const { return _data._int; }
+	_FORCE_INLINE_ double _get_real_unchecked() const { return _data._real; }
+	// Becomes the bool, int or float in place, releasing a payload of any
+	// other type first; the same as assigning a new value.
+	_FORCE_INLINE_ void _set_bool(bool p_bool) {
+		_make_plain(BOOL);
+		_data._bool = p_bool;
+	}
+	_FORCE_INLINE_ void _set_int(int64_t p_int) {
+		_make_plain(INT);
+		_data._int = p_int;
+	}
+	_FORCE_INLINE_ void _set_real(double p_real) {
+		_make_plain(REAL);
+		_data._real = p_real;
+	}
+	// Assignment when both values hold nothing to count or release (Nil,
+	// bool, int, float); false, and nothing done, otherwise.
+	_FORCE_INLINE_ bool _assign_plain(const Variant &p_from) {
+		if (type > REAL || p_from.type > REAL) {
+			return false;
+		}
+		type = p_from.type;
+		_data = p_from._data;
+		return true;
+	}
 	// "Nil", "bool", "int", ...; the empty String outside the type range.
 	static String get_type_name(Variant::Type p_type);
 

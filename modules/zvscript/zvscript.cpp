@@ -8,6 +8,7 @@
 #include "core/os/thread.h"
 #include "core/project_settings.h"
 #include "core/script_debugger.h"
+#include "modules/zvscript/zvscript_function.h"
 #include "modules/zvscript/zvscript_parser.h"
 
 #include <limits>
@@ -232,8 +233,12 @@ void ZVScriptLanguage::frame() {
 		return;
 	}
 	MutexLock lock(mutex);
-	// Each function's frame counters roll over here once the function
-	// records exist; until then the list is always empty.
+	for (SelfList<ZVScriptFunction> *E = functions.first(); E; E = E->next()) {
+		ZVScriptFunction::Profile &p = E->self()->profile;
+		p.last_frame_call_count.store(p.frame_call_count.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
+		p.last_frame_self_time.store(p.frame_self_time.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
+		p.last_frame_total_time.store(p.frame_total_time.exchange(0, std::memory_order_relaxed), std::memory_order_relaxed);
+	}
 }
 
 // --- Validation ---
@@ -401,4 +406,150 @@ int ZVScriptLanguage::profiling_get_accumulated_data(ProfilingInfo *p_info_arr, 
 
 int ZVScriptLanguage::profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) {
 	return 0;
+}
+
+// --- Script records ---
+
+ZVScript::ZVScript() :
+		script_list(this) {
+	self_ref = Variant(static_cast<Object *>(this));
+	ZVScriptLanguage *lang = ZVScriptLanguage::get_singleton();
+	if (lang) {
+		MutexLock lock(lang->mutex);
+		lang->scripts.add(&script_list);
+	}
+}
+
+ZVScript::~ZVScript() {
+	for (Map<StringName, ZVScriptFunction *>::Element *E = member_functions.front(); E; E = E->next()) {
+		memdelete(E->get());
+	}
+	member_functions.clear();
+	for (Map<StringName, Ref<ZVScript>>::Element *E = subclasses.front(); E; E = E->next()) {
+		E->get()->owner_script = nullptr;
+	}
+	ZVScriptLanguage *lang = ZVScriptLanguage::get_singleton();
+	if (lang && script_list.in_list()) {
+		MutexLock lock(lang->mutex);
+		lang->scripts.remove(&script_list);
+	}
+}
+
+void ZVScript::get_script_property_list(List<PropertyInfo> *p_list) const {
+	// Each class's own members go in front of what the derived classes
+	// added, so the root's come out first.
+	List<PropertyInfo> props;
+	for (const ZVScript *sptr = this; sptr; sptr = sptr->base_ptr) {
+		Vector<_ZVScriptMemberSort> msort;
+		for (const Map<StringName, PropertyInfo>::Element *E = sptr->member_info.front(); E; E = E->next()) {
+			ERR_CONTINUE(!sptr->member_indices.has(E->key()));
+			_ZVScriptMemberSort ms;
+			ms.index = sptr->member_indices[E->key()].index;
+			ms.name = E->key();
+			msort.push_back(ms);
+		}
+		msort.sort();
+		msort.invert();
+		for (int i = 0; i < msort.size(); i++) {
+			props.push_front(sptr->member_info[msort[i].name]);
+		}
+	}
+	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
+		p_list->push_back(E->get());
+	}
+}
+
+bool ZVScript::is_tool() const {
+	return tool;
+}
+
+ScriptLanguage *ZVScript::get_language() const {
+	return ZVScriptLanguage::get_singleton();
+}
+
+bool ZVScript::has_source_code() const {
+	return !source.empty();
+}
+
+String ZVScript::get_source_code() const {
+	return source;
+}
+
+void ZVScript::set_source_code(const String &p_code) {
+	if (source == p_code) {
+		return;
+	}
+	source = p_code;
+}
+
+bool ZVScript::instance_has(const Object *p_this) const {
+	ZVScriptLanguage *lang = ZVScriptLanguage::get_singleton();
+	MutexLock lock(lang ? lang->mutex : nullptr);
+	return instances.has(const_cast<Object *>(p_this));
+}
+
+bool ZVScript::can_instance() const {
+	return valid || (!tool && !ScriptServer::is_scripting_enabled());
+}
+
+// --- Still to come: instance creation, reloading and reflection. Until they
+// land these answer neutrally: nothing made, nothing found, unavailable. ---
+
+Ref<Script> ZVScript::get_base_script() const {
+	return Ref<Script>();
+}
+
+StringName ZVScript::get_instance_base_type() const {
+	return StringName();
+}
+
+ScriptInstance *ZVScript::instance_create(Object *p_this) {
+	return nullptr;
+}
+
+Error ZVScript::reload(bool p_keep_state) {
+	return ERR_UNAVAILABLE;
+}
+
+bool ZVScript::has_method(const StringName &p_method) const {
+	return false;
+}
+
+MethodInfo ZVScript::get_method_info(const StringName &p_method) const {
+	return MethodInfo();
+}
+
+bool ZVScript::has_script_signal(const StringName &p_signal) const {
+	return false;
+}
+
+void ZVScript::get_script_signal_list(List<MethodInfo> *r_signals) const {
+}
+
+bool ZVScript::get_property_default_value(const StringName &p_property, Variant &r_value) const {
+	return false;
+}
+
+void ZVScript::get_script_method_list(List<MethodInfo> *p_list) const {
+}
+
+// --- Instance records ---
+
+ZVScriptInstance::~ZVScriptInstance() {
+	ZVScriptLanguage *lang = ZVScriptLanguage::get_singleton();
+	if (script.is_valid() && owner) {
+		MutexLock lock(lang ? lang->mutex : nullptr);
+		script->instances.erase(owner);
+	}
+}
+
+RefPtr ZVScriptInstance::get_script() const {
+	return script.get_ref_ptr();
+}
+
+ScriptLanguage *ZVScriptInstance::get_language() {
+	return ZVScriptLanguage::get_singleton();
+}
+
+void ZVScriptInstance::notification(int p_notification) {
 }

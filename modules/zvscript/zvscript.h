@@ -1,13 +1,14 @@
 #ifndef ZVSCRIPT_H
 #define ZVSCRIPT_H
 
-// The ZVScript language object and the value by which scripts name an
-// engine class.
+// The ZVScript language object, the value by which scripts name an engine
+// class, and the script and instance records the virtual machine runs on.
 
 #include "core/map.h"
 #include "core/reference.h"
 #include "core/script_language.h"
 #include "core/self_list.h"
+#include "core/set.h"
 
 #include <atomic>
 
@@ -188,6 +189,110 @@ public:
 	~ZVScriptLanguage() override;
 	ZVScriptLanguage(const ZVScriptLanguage &) = delete;
 	ZVScriptLanguage &operator=(const ZVScriptLanguage &) = delete;
+};
+
+// One compiled class: a script file, or an inner class of one. The
+// compiler fills the tables; the virtual machine reads them.
+class ZVScript : public Script {
+	ZVCLASS(ZVScript, Script);
+
+public:
+	// One member variable that an instance of the class holds.
+	struct MemberInfo {
+		int index = 0; // slot in an instance's members
+		StringName setter;
+		StringName getter;
+		ScriptInstance::RPCMode rset_mode = ScriptInstance::RPC_MODE_DISABLED;
+	};
+
+	bool tool = false;
+	bool valid = false;
+	// The script itself as an uncounted object value: what class addresses
+	// resolve to.
+	Variant self_ref;
+	// Only on the root of the chain, the one without a base script.
+	Ref<ZVScriptNativeClass> native;
+	Ref<ZVScript> base;
+	ZVScript *base_ptr = nullptr;
+	// The enclosing script of an inner class; cleared when that one dies.
+	ZVScript *owner_script = nullptr;
+
+	Set<StringName> member_names;
+	Map<StringName, Variant> constants;
+	// Owned: deleted with the script.
+	Map<StringName, ZVScriptFunction *> member_functions;
+	// Every member an instance holds, inherited ones included.
+	Map<StringName, MemberInfo> member_indices;
+	Map<StringName, Ref<ZVScript>> subclasses;
+	Map<StringName, Vector<StringName>> script_signals;
+	// The members this class itself declares.
+	Map<StringName, PropertyInfo> member_info;
+	ZVScriptFunction *initializer = nullptr;
+	// Changed only under the language's mutex.
+	Set<Object *> instances;
+	String source;
+	String path;
+	String name;
+	SelfList<ZVScript> script_list;
+	Map<ObjectID, List<Pair<StringName, Variant>>> pending_reload_state;
+
+	// --- Script ---
+
+	bool can_instance() const override;
+	Ref<Script> get_base_script() const override;
+	StringName get_instance_base_type() const override;
+	ScriptInstance *instance_create(Object *p_this) override;
+	bool instance_has(const Object *p_this) const override;
+
+	bool has_source_code() const override;
+	String get_source_code() const override;
+	void set_source_code(const String &p_code) override;
+	Error reload(bool p_keep_state = false) override;
+
+	bool has_method(const StringName &p_method) const override;
+	MethodInfo get_method_info(const StringName &p_method) const override;
+	bool is_tool() const override;
+	ScriptLanguage *get_language() const override;
+
+	bool has_script_signal(const StringName &p_signal) const override;
+	void get_script_signal_list(List<MethodInfo> *r_signals) const override;
+	bool get_property_default_value(const StringName &p_property, Variant &r_value) const override;
+
+	void get_script_method_list(List<MethodInfo> *p_list) const override;
+	// The member properties of the chain: the root class's first, each
+	// class's own in slot order.
+	void get_script_property_list(List<PropertyInfo> *p_list) const override;
+
+	ZVScript();
+	~ZVScript();
+};
+
+// The script state an object carries while a ZVScript is attached to it.
+class ZVScriptInstance : public ScriptInstance {
+public:
+	Object *owner = nullptr;
+	// The most derived class; keeps the script alive.
+	Ref<ZVScript> script;
+	Map<StringName, int> member_indices_cache;
+	// Member values by slot.
+	Vector<Variant> members;
+	// Self is then handed out as a counted reference.
+	bool owner_is_reference = false;
+
+	Object *get_owner() override { return owner; }
+	void notification(int p_notification) override;
+	RefPtr get_script() const override;
+	ScriptLanguage *get_language() override;
+
+	ZVScriptInstance() {}
+	~ZVScriptInstance() override;
+};
+
+// Orders member properties by slot.
+struct _ZVScriptMemberSort {
+	int index = 0;
+	StringName name;
+	bool operator<(const _ZVScriptMemberSort &p_sort) const { return index < p_sort.index; }
 };
 
 #endif // ZVSCRIPT_H

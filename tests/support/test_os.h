@@ -29,6 +29,8 @@ class TestOS : public OS {
 	VideoMode video_mode;
 	bool ticks_set = false;
 	uint64_t ticks = 0;
+	mutable std::mutex tick_script_lock;
+	mutable std::deque<uint64_t> tick_script;
 
 public:
 	static TestOS *get() { return static_cast<TestOS *>(OS::get_singleton()); }
@@ -72,6 +74,16 @@ public:
 		ticks = p_ticks;
 	}
 	void clear_ticks_usec() { ticks_set = false; }
+	// Tick counts that get_ticks_usec answers one per read, before the
+	// fixed or steady ones; left over ones are dropped by clearing.
+	void set_ticks_script(const std::deque<uint64_t> &p_ticks) {
+		std::lock_guard<std::mutex> guard(tick_script_lock);
+		tick_script = p_ticks;
+	}
+	size_t get_ticks_script_left() const {
+		std::lock_guard<std::mutex> guard(tick_script_lock);
+		return tick_script.size();
+	}
 
 	// Lines that get_stdin_string hands out in order (give each its line
 	// end); once they run out it reports the end of input with "".
@@ -138,6 +150,14 @@ public:
 
 	void delay_usec(uint32_t p_usec) const override { std::this_thread::sleep_for(std::chrono::microseconds(p_usec)); }
 	uint64_t get_ticks_usec() const override {
+		{
+			std::lock_guard<std::mutex> guard(tick_script_lock);
+			if (!tick_script.empty()) {
+				uint64_t t = tick_script.front();
+				tick_script.pop_front();
+				return t;
+			}
+		}
 		if (ticks_set) {
 			return ticks;
 		}
