@@ -178,6 +178,8 @@ TEST_F(ZVScriptClassTest, CallsWalkTheChain) {
 	// The derived "ping" says mode 0, so the base's remote declaration answers.
 	EXPECT_EQ(si->get_rpc_mode("ping"), ScriptInstance::RPC_MODE_REMOTE);
 	EXPECT_EQ(si->get_rpc_mode("who"), ScriptInstance::RPC_MODE_DISABLED);
+	EXPECT_EQ(si->get_rset_mode("e"), ScriptInstance::RPC_MODE_SYNC);
+	EXPECT_EQ(si->get_rset_mode("c"), ScriptInstance::RPC_MODE_DISABLED);
 
 	List<MethodInfo> methods;
 	si->get_method_list(&methods);
