@@ -1,7 +1,8 @@
 // ZVScript against Lua 5.4 on the same small programs, written alike in
 // both languages: a counted arithmetic loop, string building, and
-// dictionary and array churn. Each program is one function called from
-// C++ once per iteration, as a static function without an instance.
+// dictionary and array churn, each one static function called from C++
+// once per iteration without an instance; then recursive fib(27) and a
+// million method calls on self, run on an instance of a compiled class.
 // Pairs are named ZVScript/... and Lua/... so the ratios read off the
 // table. Numbers become text through the String constructor on our side,
 // since the conversion built-ins are not in yet.
@@ -34,6 +35,8 @@ namespace {
 const int LOOP_COUNT = 10000000;
 const int STRING_COUNT = 100000;
 const int CHURN_COUNT = 200000;
+const int FIB_N = 27;
+const int METHOD_CALLS = 1000000;
 
 // --- Programs ---
 
@@ -63,6 +66,24 @@ const char *const zv_source =
 		"\tfor k in d:\n"
 		"\t\ts += d[k]\n"
 		"\treturn s + a.size()\n";
+
+// A whole class, compiled as a script file is and instanced with "new".
+const char *const zv_class_source =
+		"var total = 0\n"
+		"\n"
+		"func fib(n):\n"
+		"\tif n < 2:\n"
+		"\t\treturn n\n"
+		"\treturn fib(n - 1) + fib(n - 2)\n"
+		"\n"
+		"func add(v):\n"
+		"\ttotal += v\n"
+		"\n"
+		"func calls(n):\n"
+		"\ttotal = 0\n"
+		"\tfor i in n:\n"
+		"\t\tadd(i % 7)\n"
+		"\treturn total\n";
 
 const char *const lua_source =
 		"function loop(n)\n"
@@ -97,6 +118,32 @@ const char *const lua_source =
 		"    s = s + d[k]\n"
 		"  end\n"
 		"  return s + #a\n"
+		"end\n"
+		"\n"
+		"Counter = {}\n"
+		"Counter.__index = Counter\n"
+		"function Counter.fib(self, n)\n"
+		"  if n < 2 then\n"
+		"    return n\n"
+		"  end\n"
+		"  return self:fib(n - 1) + self:fib(n - 2)\n"
+		"end\n"
+		"function Counter.add(self, v)\n"
+		"  self.total = self.total + v\n"
+		"end\n"
+		"function Counter.calls(self, n)\n"
+		"  self.total = 0\n"
+		"  for i = 0, n - 1 do\n"
+		"    self:add(i % 7)\n"
+		"  end\n"
+		"  return self.total\n"
+		"end\n"
+		"counter = setmetatable({ total = 0 }, Counter)\n"
+		"function fib(n)\n"
+		"  return counter:fib(n)\n"
+		"end\n"
+		"function calls(n)\n"
+		"  return counter:calls(n)\n"
 		"end\n";
 
 // --- Engine set-up ---
@@ -127,6 +174,8 @@ public:
 // first use and never destroyed: the engine's tables are never torn down.
 struct Programs {
 	Ref<ZVScript> script;
+	Ref<ZVScript> class_script;
+	Variant object;
 	lua_State *lua = nullptr;
 
 	Programs() {
@@ -152,12 +201,27 @@ struct Programs {
 			CRASH_COND(compiler._parse_function(script.ptr(), tree, tree->static_functions[i]) != OK);
 		}
 
+		class_script.instance();
+		class_script->set_source_code(zv_class_source);
+		CRASH_COND(class_script->reload() != OK);
+		Variant::CallError new_err;
+		object = class_script->_new(nullptr, 0, new_err);
+		CRASH_COND(new_err.error != Variant::CallError::CALL_OK);
+
 		lua = luaL_newstate();
 		luaL_openlibs(lua);
 		CRASH_COND(luaL_dostring(lua, lua_source) != LUA_OK);
 	}
 
 	Variant call_zv(const char *p_name, int p_arg) {
+		if (!script->member_functions.has(p_name)) {
+			// A method of the class, called on its instance.
+			Variant arg = p_arg;
+			const Variant *args[1] = { &arg };
+			Variant::CallError err;
+			Object *obj = object;
+			return obj->call(p_name, args, 1, err);
+		}
 		ZVScriptFunction *f = script->member_functions[p_name];
 		Variant arg = p_arg;
 		const Variant *args[1] = { &arg };
@@ -184,7 +248,7 @@ Programs &programs() {
 		const struct {
 			const char *name;
 			int arg;
-		} checks[] = { { "loop", 1000 }, { "strings", 1000 }, { "churn", 1000 } };
+		} checks[] = { { "loop", 1000 }, { "strings", 1000 }, { "churn", 1000 }, { "fib", 15 }, { "calls", 1000 } };
 		for (const auto &c : checks) {
 			long long zv = programs_ptr->call_zv(c.name, c.arg);
 			long long lua = programs_ptr->call_lua(c.name, c.arg);
@@ -231,6 +295,18 @@ void ZVScript_Churn(benchmark::State &p_state) {
 void Lua_Churn(benchmark::State &p_state) {
 	run_lua(p_state, "churn", CHURN_COUNT);
 }
+void ZVScript_Fib(benchmark::State &p_state) {
+	run_zv(p_state, "fib", FIB_N);
+}
+void Lua_Fib(benchmark::State &p_state) {
+	run_lua(p_state, "fib", FIB_N);
+}
+void ZVScript_MethodCalls(benchmark::State &p_state) {
+	run_zv(p_state, "calls", METHOD_CALLS);
+}
+void Lua_MethodCalls(benchmark::State &p_state) {
+	run_lua(p_state, "calls", METHOD_CALLS);
+}
 
 BENCHMARK(ZVScript_Loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lua_Loop)->Unit(benchmark::kMillisecond);
@@ -238,6 +314,10 @@ BENCHMARK(ZVScript_Strings)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lua_Strings)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZVScript_Churn)->Unit(benchmark::kMillisecond);
 BENCHMARK(Lua_Churn)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZVScript_Fib)->Unit(benchmark::kMillisecond);
+BENCHMARK(Lua_Fib)->Unit(benchmark::kMillisecond);
+BENCHMARK(ZVScript_MethodCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(Lua_MethodCalls)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

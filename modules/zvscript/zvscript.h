@@ -236,6 +236,44 @@ public:
 	SelfList<ZVScript> script_list;
 	Map<ObjectID, List<Pair<StringName, Variant>>> pending_reload_state;
 
+protected:
+	bool _get(const StringName &p_name, Variant &r_ret) const;
+	// Only "script/source" is accepted: it sets the source and recompiles.
+	bool _set(const StringName &p_name, const Variant &p_value);
+	void _get_property_list(List<PropertyInfo> *p_properties) const;
+	static void _bind_methods();
+
+public:
+	// The key that ".zve" files are decrypted with: empty unless the build
+	// configured one (or a test set one); never printed.
+	static const Vector<uint8_t> &get_encryption_key();
+	static void set_encryption_key(const Vector<uint8_t> &p_key);
+
+	// Static call: the first level of the chain with the function runs it
+	// without an instance; otherwise the bound methods answer.
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
+	using Object::call;
+
+	// Attaches a new instance to p_owner and runs the initializer; null,
+	// with everything undone, when the initializer refuses the call.
+	ZVScriptInstance *_create_instance(const Variant **p_args, int p_argcount, Object *p_owner, bool p_is_ref_counted, Variant::CallError &r_error);
+	// The script method "new".
+	Variant _new(const Variant **p_args, int p_argcount, Variant::CallError &r_error);
+
+	// Reads source text; compiles nothing.
+	Error load_source_code(const String &p_path);
+	// Reads, parses and compiles a token buffer, decrypting a "zve" file.
+	Error load_byte_code(const String &p_path);
+	Vector<uint8_t> get_as_byte_code() const;
+	// Gives the inner class and, recursively, its inner classes p_path.
+	static void _set_subclass_path(Ref<ZVScript> &p_sc, const String &p_path);
+
+	Ref<ZVScript> get_base() const { return base; }
+	const Map<StringName, ZVScriptFunction *> &debug_get_member_functions() const { return member_functions; }
+	// "<error>" when no member has that slot.
+	StringName debug_get_member_by_index(int p_idx) const;
+	bool _update_exports() { return false; }
+
 	// --- Script ---
 
 	bool can_instance() const override;
@@ -262,6 +300,8 @@ public:
 	// The member properties of the chain: the root class's first, each
 	// class's own in slot order.
 	void get_script_property_list(List<PropertyInfo> *p_list) const override;
+	void get_constants(Map<StringName, Variant> *p_constants) override;
+	void get_members(Set<StringName> *p_members) override;
 
 	ZVScript();
 	~ZVScript();
@@ -279,10 +319,27 @@ public:
 	// Self is then handed out as a counted reference.
 	bool owner_is_reference = false;
 
+	bool set(const StringName &p_name, const Variant &p_value) override;
+	bool get(const StringName &p_name, Variant &r_ret) const override;
+	void get_property_list(List<PropertyInfo> *p_properties) const override;
+	Variant::Type get_property_type(const StringName &p_name, bool *r_is_valid = nullptr) const override;
 	Object *get_owner() override { return owner; }
+	void get_method_list(List<MethodInfo> *p_list) const override;
+	bool has_method(const StringName &p_method) const override;
+	using ScriptInstance::call;
+	Variant call(const StringName &p_method, const Variant **p_args, int p_argcount, Variant::CallError &r_error) override;
+	using ScriptInstance::call_multilevel;
+	void call_multilevel(const StringName &p_method, const Variant **p_args, int p_argcount) override;
+	void call_multilevel_reversed(const StringName &p_method, const Variant **p_args, int p_argcount) override;
 	void notification(int p_notification) override;
 	RefPtr get_script() const override;
+	RPCMode get_rpc_mode(const StringName &p_method) const override;
+	RPCMode get_rset_mode(const StringName &p_variable) const override;
 	ScriptLanguage *get_language() override;
+
+	// Lays the members out again after a keep-state recompile: surviving
+	// members keep their values, new ones start as Nil.
+	void reload_members();
 
 	ZVScriptInstance() {}
 	~ZVScriptInstance() override;
@@ -293,6 +350,13 @@ struct _ZVScriptMemberSort {
 	int index = 0;
 	StringName name;
 	bool operator<(const _ZVScriptMemberSort &p_sort) const { return index < p_sort.index; }
+};
+
+// Reload order: true when p_a is somewhere in p_b's base chain. Scripts
+// are ranked by base-chain depth so that unrelated scripts still sort
+// consistently and every base comes before the scripts that extend it.
+struct ZVScriptDepSort {
+	bool operator()(const Ref<ZVScript> &p_a, const Ref<ZVScript> &p_b) const;
 };
 
 #endif // ZVSCRIPT_H

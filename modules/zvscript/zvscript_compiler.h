@@ -25,6 +25,7 @@
 #include "modules/zvscript/zvscript_parser.h"
 
 class ZVScript;
+class ZVScriptNativeClass;
 
 class ZVScriptCompiler {
 public:
@@ -78,6 +79,10 @@ public:
 	// source.
 	StringName source;
 
+	// Compiles the parser's tree into p_script; with p_keep_state, inner
+	// classes keep their objects and live instances are laid out again.
+	Error compile(const ZVScriptParser *p_parser, ZVScript *p_script, bool p_keep_state = false);
+
 	String get_error() const { return error; }
 	int get_error_line() const { return error_line; }
 	int get_error_column() const { return error_column; }
@@ -85,6 +90,9 @@ public:
 	// --- Steps of class compilation ---
 	// They are public so that class compilation and the tests can drive a
 	// single function, block or expression on a hand-filled script.
+
+	// One class of the tree (p_owner: its enclosing script, or null).
+	Error _parse_class(ZVScript *p_script, ZVScript *p_owner, const ZVScriptParser::ClassNode *p_class, bool p_keep_state);
 
 	// Records the first error; a null node gives line 0, column 0.
 	void _set_error(const String &p_error, const ZVScriptParser::Node *p_node);
@@ -122,6 +130,10 @@ private:
 	int error_line = -1;
 	int error_column = -1;
 	String error;
+
+	// Sets p_script's base or native class; r_native is the engine class
+	// this class names directly, if any.
+	Error _resolve_base(ZVScript *p_script, ZVScript *p_owner, const ZVScriptParser::ClassNode *p_class, Ref<ZVScriptNativeClass> &r_native);
 
 	static int _addr(int p_type, int p_index) { return (p_type << ZVScriptFunction::ADDR_BITS) | p_index; }
 	// A bit test on the type field, not a type comparison: true for class,

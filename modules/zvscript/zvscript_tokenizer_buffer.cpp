@@ -392,6 +392,9 @@ Error ZVScriptTokenizerBuffer::_load(const uint8_t *p_buf, int p_size) {
 	if (err != OK) {
 		return err;
 	}
+	// Readers stop at TK_EOF and advance refuses to pass the last token,
+	// so a stream that does not end with one would keep a reader waiting.
+	ERR_FAIL_COND_V(tokens.empty() || Token(tokens[tokens.size() - 1] & TOKEN_MASK) != TK_EOF, ERR_INVALID_DATA);
 	token = 0;
 	return OK;
 }

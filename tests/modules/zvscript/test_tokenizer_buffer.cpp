@@ -405,3 +405,22 @@ TEST(ZVScriptTokenizerBuffer, DamagedBuffersAreRefusedAndLeaveNothing) {
 		EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Index offset=0 out of size (tokens.size()=0)" });
 	}
 }
+
+TEST(ZVScriptTokenizerBuffer, StreamMustEndWithEOF) {
+	// Dropping the final token (TK_EOF, one byte) and counting one token
+	// fewer leaves a stream that a reader waiting for TK_EOF could never
+	// leave, since advance refuses to pass the last token.
+	Vector<uint8_t> bytes = Buffer::parse_code_string(S("a b\n"));
+	ASSERT_GT(bytes.size(), 24);
+	bytes.resize(bytes.size() - 1);
+	uint32_t count = uint32_t(bytes[20]) | (uint32_t(bytes[21]) << 8) | (uint32_t(bytes[22]) << 16) | (uint32_t(bytes[23]) << 24);
+	count--;
+	for (int i = 0; i < 4; i++) {
+		bytes[20 + i] = uint8_t(count >> (8 * i));
+	}
+	Buffer tk;
+	ErrorCapture capture;
+	EXPECT_EQ(tk.set_code_buffer(bytes), ERR_INVALID_DATA);
+	EXPECT_EQ(capture.last().text, "Condition ' tokens.empty() || Token(tokens[tokens.size() - 1] & TOKEN_MASK) != TK_EOF ' is true. returned: ERR_INVALID_DATA");
+	EXPECT_EQ(tk.get_token(), TK::TK_EOF);
+}
