@@ -196,7 +196,36 @@ void Variant::_copy_payload(Data &r_data, const Variant &p_source) {
 	}
 }
 
+// Nil, bool, int and float payloads copied by their own width: whole-
+// payload copies of a value just written would wait on that narrower store,
+// a stall the interpreter meets on every result it writes. The value is
+// read before p_clear runs, as it may live inside the payload released.
+template <class Clear>
+static _FORCE_INLINE_ void _take_plain(Variant::Type &r_type, Variant::Type p_type, const void *p_src, void *p_dst, Clear p_clear) {
+	bool b = false;
+	int64_t i = 0;
+	double r = 0.0;
+	switch (p_type) {
+		case Variant::BOOL: b = *static_cast<const bool *>(p_src); break;
+		case Variant::INT: i = *static_cast<const int64_t *>(p_src); break;
+		case Variant::REAL: r = *static_cast<const double *>(p_src); break;
+		default: break;
+	}
+	p_clear();
+	switch (p_type) {
+		case Variant::BOOL: *static_cast<bool *>(p_dst) = b; break;
+		case Variant::INT: *static_cast<int64_t *>(p_dst) = i; break;
+		case Variant::REAL: *static_cast<double *>(p_dst) = r; break;
+		default: break;
+	}
+	r_type = p_type;
+}
+
 void Variant::reference(const Variant &p_variant) {
+	if (p_variant.type <= REAL) {
+		_take_plain(type, p_variant.type, p_variant._data._mem, _data._mem, [this]() { if (type > REAL) { clear(); } });
+		return;
+	}
 	// The source may live inside the payload that clear() releases (an
 	// element of an array only this value holds): copy it out first. The
 	// handles are single pointers, so the finished payload moves as bytes.
@@ -261,6 +290,12 @@ void Variant::operator=(const Variant &p_variant) {
 
 void Variant::operator=(Variant &&p_variant) {
 	if (this == &p_variant) {
+		return;
+	}
+	if (p_variant.type <= REAL) {
+		Type plain = p_variant.type;
+		p_variant.type = NIL;
+		_take_plain(type, plain, p_variant._data._mem, _data._mem, [this]() { if (type > REAL) { clear(); } });
 		return;
 	}
 	// Taken first: p_variant may live inside the payload clear() releases.

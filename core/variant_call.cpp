@@ -3,6 +3,8 @@
 #include "core/io/compression.h"
 #include "core/object.h"
 
+#include <utility>
+
 _VariantCall::TypeFunc *_VariantCall::type_funcs = nullptr;
 _VariantCall::ConstructFunc *_VariantCall::construct_funcs = nullptr;
 _VariantCall::ConstantData *_VariantCall::constant_data = nullptr;
@@ -27,7 +29,9 @@ void _VariantCall::addfunc(bool p_const, Variant::Type p_type, Variant::Type p_r
 		funcdata.argument_names.push_back(args[i]->name);
 	}
 	funcdata.argument_count = funcdata.argument_types.size();
-	type_funcs[p_type].method_map[p_name] = funcdata;
+	FuncData &stored = type_funcs[p_type].method_map[p_name];
+	stored = funcdata;
+	type_funcs[p_type].lookup.set(p_name, &stored);
 }
 
 void _VariantCall::add_constructor(ConstructorThunk p_func, const Variant::Type p_type, const String &p_name1, const Variant::Type p_type1, const String &p_name2, const Variant::Type p_type2, const String &p_name3, const Variant::Type p_type3, const String &p_name4, const Variant::Type p_type4) {
@@ -56,8 +60,8 @@ static const _VariantCall::FuncData *_find_func(Variant::Type p_type, const Stri
 	if (p_type < 0 || p_type >= Variant::VARIANT_MAX) {
 		return nullptr;
 	}
-	const Map<StringName, _VariantCall::FuncData>::Element *E = _VariantCall::type_funcs[p_type].method_map.find(p_method);
-	return E ? &E->get() : nullptr;
+	const _VariantCall::FuncData *const *fd = _VariantCall::type_funcs[p_type].lookup.getptr(p_method);
+	return fd ? *fd : nullptr;
 }
 
 // --- Dispatch ---
@@ -132,7 +136,7 @@ void Variant::call_ptr(const StringName &p_method, const Variant **p_args, int p
 		_call_func(*fd, ret, *this, p_args, p_argcount, r_error);
 	}
 	if (r_error.error == CallError::CALL_OK && r_ret) {
-		*r_ret = ret;
+		*r_ret = std::move(ret);
 	}
 }
 

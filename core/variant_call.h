@@ -5,6 +5,7 @@
 // Variant::call and Variant::construct. Private to the variant_call*.cpp
 // files: everyone else goes through Variant.
 
+#include "core/hash_map.h"
 #include "core/list.h"
 #include "core/map.h"
 #include "core/variant.h"
@@ -36,7 +37,11 @@ struct _VariantCall {
 	};
 
 	struct TypeFunc {
+		// Ordered for the method lists.
 		Map<StringName, FuncData> method_map;
+		// The same entries for calls: hashed, as a Map walk showed in
+		// every script call of a built-in method; about one per bucket.
+		HashMap<StringName, const FuncData *, StringNameHasher, HashMapComparatorDefault<StringName>, 3, 1> lookup;
 	};
 
 	struct ConstructData {

@@ -245,6 +245,20 @@ _FORCE_INLINE_ bool _fast_operator(Variant::Operator p_op, const Variant &p_a, c
 			case Variant::OP_ADD: r_dst._set_int(int64_t(uint64_t(a) + uint64_t(b))); return true;
 			case Variant::OP_SUBTRACT: r_dst._set_int(int64_t(uint64_t(a) - uint64_t(b))); return true;
 			case Variant::OP_MULTIPLY: r_dst._set_int(int64_t(uint64_t(a) * uint64_t(b))); return true;
+			// By zero the generic path gives the error; by -1 it keeps the
+			// most negative value from trapping.
+			case Variant::OP_DIVIDE:
+				if (b == 0) {
+					return false;
+				}
+				r_dst._set_int(b == -1 ? int64_t(0 - uint64_t(a)) : a / b);
+				return true;
+			case Variant::OP_MODULE:
+				if (b == 0) {
+					return false;
+				}
+				r_dst._set_int(b == -1 ? 0 : a % b);
+				return true;
 			case Variant::OP_EQUAL: r_dst._set_bool(a == b); return true;
 			case Variant::OP_NOT_EQUAL: r_dst._set_bool(a != b); return true;
 			case Variant::OP_LESS: r_dst._set_bool(a < b); return true;
@@ -261,6 +275,12 @@ _FORCE_INLINE_ bool _fast_operator(Variant::Operator p_op, const Variant &p_a, c
 			case Variant::OP_ADD: r_dst._set_real(a + b); return true;
 			case Variant::OP_SUBTRACT: r_dst._set_real(a - b); return true;
 			case Variant::OP_MULTIPLY: r_dst._set_real(a * b); return true;
+			case Variant::OP_DIVIDE:
+				if (b == 0.0) {
+					return false;
+				}
+				r_dst._set_real(a / b);
+				return true;
 			case Variant::OP_LESS: r_dst._set_bool(a < b); return true;
 			case Variant::OP_LESS_EQUAL: r_dst._set_bool(a <= b); return true;
 			case Variant::OP_GREATER: r_dst._set_bool(b < a); return true;
@@ -666,8 +686,17 @@ OPCODE_ASSIGN : {
 	CHECK_SPACE(3);
 	GET_VARIANT_PTR(dst, 1);
 	GET_VARIANT_PTR(src, 2);
-	if (!dst->_assign_plain(*src)) {
-		*dst = *src;
+	// Numbers and bools by their own payload width: the source is most
+	// often a result just written that way, and a whole-payload copy would
+	// wait on that narrower store.
+	switch (src->get_type()) {
+		case Variant::INT: dst->_set_int(src->_get_int_unchecked()); break;
+		case Variant::REAL: dst->_set_real(src->_get_real_unchecked()); break;
+		case Variant::BOOL: dst->_set_bool(src->_get_bool_unchecked()); break;
+		default:
+			if (!dst->_assign_plain(*src)) {
+				*dst = *src;
+			}
 	}
 	ip += 3;
 }
@@ -936,6 +965,22 @@ OPCODE_ITERATE : {
 	CHECK_SPACE(4);
 	GET_VARIANT_PTR(counter, 1);
 	GET_VARIANT_PTR(container, 2);
+	// A loop over an int, as iter_next and iter_get run it: the counter
+	// and the loop variable both become the next position.
+	if (container->get_type() == Variant::INT && counter->get_type() == Variant::INT) {
+		const int64_t next = int64_t(uint64_t(counter->_get_int_unchecked()) + 1);
+		if (next < container->_get_int_unchecked()) {
+			GET_VARIANT_PTR(iterator, 4);
+			counter->_set_int(next);
+			iterator->_set_int(next);
+			ip += 5;
+		} else {
+			int jumpto = code[ip + 3];
+			VM_CHECK(jumpto < 0 || jumpto > _code_size);
+			ip = jumpto;
+		}
+		DISPATCH_OPCODE;
+	}
 	bool valid;
 	if (!container->iter_next(*counter, valid)) {
 		if (!valid) {

@@ -5,12 +5,14 @@
 #include "core/core_fixture.h"
 #include "core/variant_test_helpers.h"
 #include "support/error_capture.h"
+#include "support/utf8_string.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -224,6 +226,43 @@ TEST(Variant, AssigningAnElementOfTheOnlyHolderKeepsTheElement) {
 	ASSERT_NE(value, nullptr);
 	v = *value;
 	EXPECT_EQ(Transform(v).origin, Vector3(1, 1, 1));
+}
+
+TEST(Variant, CopyAndMoveGiveTheSourceOverAnyValue) {
+	const Variant values[] = { Variant(), true, false, 7, INT64_MIN, -0.0, 2.5, "text", array_of({ 1 }), Transform(Basis(), Vector3(1, 2, 3)) };
+	for (const Variant &before : values) {
+		for (const Variant &after : values) {
+			SCOPED_TRACE(str(before) + " then " + str(after));
+			Variant copied = before;
+			copied = after;
+			EXPECT_TRUE(same(copied, after));
+			Variant moved = before;
+			Variant source = after;
+			moved = std::move(source);
+			EXPECT_TRUE(same(moved, after));
+			EXPECT_EQ(source.get_type(), Variant::NIL);
+		}
+	}
+}
+
+TEST(Variant, APlainElementOfTheOnlyHolderSurvivesTheHolder) {
+	const Variant plain[] = { true, -5, 0.25, Variant() };
+	for (const Variant &p : plain) {
+		SCOPED_TRACE(str(p));
+		Array inner;
+		inner.push_back(p);
+		Variant v = inner;
+		inner = Array();
+		v = Array(v)[0];
+		EXPECT_TRUE(same(v, p));
+
+		inner.push_back(p);
+		v = inner;
+		inner = Array();
+		Variant &element = Array(v)[0];
+		v = std::move(element);
+		EXPECT_TRUE(same(v, p));
+	}
 }
 
 TEST(Variant, PlainObjectPointerTakesNoReference) {

@@ -288,7 +288,7 @@ TEST_F(ZVScriptInstructionTest, BaseCallsWalkTheFunctionsOwnScriptsBases) {
 
 TEST_F(ZVScriptInstructionTest, FastOperatorsGiveWhatTheGenericPathGives) {
 	const double nan = std::numeric_limits<double>::quiet_NaN();
-	const Variant values[] = { 0, 1, -7, INT64_MAX, INT64_MIN, 2.5, -0.0, nan, std::numeric_limits<double>::infinity(), "s" };
+	const Variant values[] = { 0, 1, -1, 3, -7, INT64_MAX, INT64_MIN, 2.5, -0.0, nan, std::numeric_limits<double>::infinity(), "s" };
 	const Variant::Operator ops[] = {
 		Variant::OP_ADD, Variant::OP_SUBTRACT, Variant::OP_MULTIPLY, Variant::OP_DIVIDE, Variant::OP_MODULE,
 		Variant::OP_EQUAL, Variant::OP_NOT_EQUAL, Variant::OP_LESS, Variant::OP_LESS_EQUAL, Variant::OP_GREATER, Variant::OP_GREATER_EQUAL
@@ -321,4 +321,92 @@ TEST_F(ZVScriptInstructionTest, FastOperatorsGiveWhatTheGenericPathGives) {
 			}
 		}
 	}
+}
+
+// acc = acc * 31 + x over the loop, so order and every element count; the
+// slot p_result (acc, the counter or the loop variable) is returned.
+static void ordered_loop(A &a, int p_result) {
+	A::Label loop = a.label();
+	A::Label done = a.label();
+	a.assign(a.stack(1), a.constant(0));
+	a.assign(a.stack(3), a.constant("untouched"));
+	a.iterate_begin(a.stack(2), a.var(0), done, a.stack(3));
+	a.bind(loop);
+	a.op(Variant::OP_MULTIPLY, a.stack(1), a.constant(31), a.stack(1));
+	a.op(Variant::OP_ADD, a.stack(1), a.stack(3), a.stack(1));
+	a.iterate(a.stack(2), a.var(0), done, a.stack(3));
+	a.jump(loop);
+	a.bind(done);
+	a.ret(a.stack(p_result));
+}
+
+TEST_F(ZVScriptInstructionTest, LoopsOverNumbersAndRangesStepAsTheGenericProtocol) {
+	const Variant containers[] = {
+		0, 1, 5, -3, INT64_MIN, 2.5, -0.5,
+		Vector2(-3, 2), Vector2(2, -3), Vector3(5, -4, -3), Vector3(-4, 5, 3), Vector3(0, 9, 4), Vector3(3, 3, 1), Vector3(1, 5, -1)
+	};
+	Ref<ZVScript> script = make_script();
+	A acc_code, counter_code, item_code;
+	acc_code.set_arguments(1);
+	counter_code.set_arguments(1);
+	item_code.set_arguments(1);
+	ordered_loop(acc_code, 1);
+	ordered_loop(counter_code, 2);
+	ordered_loop(item_code, 3);
+	ZVScriptFunction *acc_f = add_function(script, "acc", acc_code);
+	ZVScriptFunction *counter_f = add_function(script, "counter", counter_code);
+	ZVScriptFunction *item_f = add_function(script, "item", item_code);
+	for (const Variant &c : containers) {
+		SCOPED_TRACE(str(c));
+		// The same loop through the protocol itself.
+		int64_t acc = 0;
+		Variant counter;
+		Variant item = "untouched";
+		bool valid = false;
+		bool more = c.iter_init(counter, valid);
+		ASSERT_TRUE(valid);
+		while (more) {
+			item = c.iter_get(counter, valid);
+			ASSERT_TRUE(valid);
+			acc = int64_t(uint64_t(acc) * 31 + uint64_t(int64_t(item)));
+			more = c.iter_next(counter, valid);
+		}
+		const struct {
+			ZVScriptFunction *f;
+			Variant expected;
+		} runs[] = { { acc_f, acc }, { counter_f, counter }, { item_f, item } };
+		for (const auto &r : runs) {
+			CallOutcome out = run(r.f, { c });
+			EXPECT_TRUE(out.script_errors.empty());
+			EXPECT_EQ(out.result.get_type(), r.expected.get_type());
+			EXPECT_EQ(out.result, r.expected);
+		}
+	}
+}
+
+TEST_F(ZVScriptInstructionTest, AssignmentReplacesAnyValueWithAnyValue) {
+	Array shared_array = array_of({ 1 });
+	const Variant values[] = { Variant(), true, false, 7, INT64_MIN, 2.5, -0.0, "text", shared_array, Vector3(1, 2, 3) };
+	A a;
+	a.set_arguments(2);
+	a.assign(a.stack(2), a.var(0));
+	a.assign(a.stack(2), a.var(1));
+	a.ret(a.stack(2));
+	Ref<ZVScript> script = make_script();
+	ZVScriptFunction *f = add_function(script, "f", a);
+	for (const Variant &before : values) {
+		for (const Variant &after : values) {
+			SCOPED_TRACE(str(before) + " then " + str(after));
+			CallOutcome out = run(f, { before, after });
+			EXPECT_TRUE(out.script_errors.empty());
+			ASSERT_EQ(out.result.get_type(), after.get_type());
+			EXPECT_TRUE(out.result.hash_compare(after));
+			EXPECT_EQ(std::signbit(double(out.result)), std::signbit(double(after)));
+		}
+	}
+	// The array is shared, not copied.
+	CallOutcome out = run(f, { 1, shared_array });
+	Array result = out.result;
+	result.push_back(2);
+	EXPECT_EQ(shared_array.size(), 2);
 }
