@@ -25,13 +25,18 @@
 #include "scene/gui/label.h"
 #include "scene/gui/base_button.h"
 #include "scene/gui/button.h"
+#include "scene/gui/box_container.h"
+#include "scene/gui/center_container.h"
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/line_edit.h"
+#include "scene/gui/grid_container.h"
 #include "scene/gui/link_button.h"
+#include "scene/gui/margin_container.h"
 #include "scene/gui/nine_patch_rect.h"
 #include "scene/gui/panel.h"
+#include "scene/gui/panel_container.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
@@ -161,6 +166,13 @@ static void _register_node_groups() {
 	ClassDB::register_class<HSeparator>();
 	ClassDB::register_class<VSeparator>();
 	ClassDB::register_class<TextureButton>();
+	ClassDB::register_class<Container>();
+	ClassDB::register_virtual_class<BoxContainer>();
+	ClassDB::register_class<HBoxContainer>();
+	ClassDB::register_class<VBoxContainer>();
+	ClassDB::register_class<GridContainer>();
+	ClassDB::register_class<CenterContainer>();
+	ClassDB::register_class<PanelContainer>();
 	OS::get_singleton()->yield();
 
 	// Group 4: ItemList, the file dialog, LineEdit, PopupMenu, Tree,
@@ -170,6 +182,7 @@ static void _register_node_groups() {
 	ClassDB::register_class<LineEdit>();
 	ClassDB::register_class<SpinBox>();
 	ClassDB::register_class<ReferenceRect>();
+	ClassDB::register_class<MarginContainer>();
 	OS::get_singleton()->yield();
 }
 
