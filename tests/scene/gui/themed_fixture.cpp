@@ -22,6 +22,7 @@
 #include "scene/gui/separator.h"
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
+#include "scene/gui/split_container.h"
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
@@ -94,6 +95,9 @@ void ThemedGuiTest::SetUpTestSuite() {
 	ClassDB::register_class<GridContainer>();
 	ClassDB::register_class<CenterContainer>();
 	ClassDB::register_class<PanelContainer>();
+	ClassDB::register_virtual_class<SplitContainer>();
+	ClassDB::register_class<HSplitContainer>();
+	ClassDB::register_class<VSplitContainer>();
 	ClassDB::register_class<MarginContainer>();
 }
 
