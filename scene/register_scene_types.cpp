@@ -41,6 +41,7 @@
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
 #include "scene/gui/scroll_bar.h"
+#include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
 #include "scene/gui/shortcut.h"
 #include "scene/gui/slider.h"
@@ -173,6 +174,7 @@ static void _register_node_groups() {
 	ClassDB::register_class<VBoxContainer>();
 	ClassDB::register_class<GridContainer>();
 	ClassDB::register_class<CenterContainer>();
+	ClassDB::register_class<ScrollContainer>();
 	ClassDB::register_class<PanelContainer>();
 	ClassDB::register_virtual_class<SplitContainer>();
 	ClassDB::register_class<HSplitContainer>();

@@ -19,6 +19,7 @@
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/reference_rect.h"
 #include "scene/gui/scroll_bar.h"
+#include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
@@ -94,6 +95,7 @@ void ThemedGuiTest::SetUpTestSuite() {
 	ClassDB::register_class<VBoxContainer>();
 	ClassDB::register_class<GridContainer>();
 	ClassDB::register_class<CenterContainer>();
+	ClassDB::register_class<ScrollContainer>();
 	ClassDB::register_class<PanelContainer>();
 	ClassDB::register_virtual_class<SplitContainer>();
 	ClassDB::register_class<HSplitContainer>();
