@@ -50,6 +50,7 @@
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
+#include "scene/gui/viewport_container.h"
 #include "scene/main/canvas_layer.h"
 #include "scene/main/instance_placeholder.h"
 #include "scene/main/node.h"
@@ -189,6 +190,7 @@ static void _register_node_groups() {
 	ClassDB::register_class<SpinBox>();
 	ClassDB::register_class<ReferenceRect>();
 	ClassDB::register_class<MarginContainer>();
+	ClassDB::register_class<ViewportContainer>();
 	OS::get_singleton()->yield();
 }
 

@@ -27,6 +27,7 @@
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
+#include "scene/gui/viewport_container.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/font.h"
 
@@ -101,6 +102,7 @@ void ThemedGuiTest::SetUpTestSuite() {
 	ClassDB::register_class<HSplitContainer>();
 	ClassDB::register_class<VSplitContainer>();
 	ClassDB::register_class<MarginContainer>();
+	ClassDB::register_class<ViewportContainer>();
 }
 
 void ThemedGuiTest::SetUp() {
