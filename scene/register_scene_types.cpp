@@ -34,9 +34,13 @@
 #include "scene/gui/grid_container.h"
 #include "scene/gui/link_button.h"
 #include "scene/gui/margin_container.h"
+#include "scene/gui/menu_button.h"
 #include "scene/gui/nine_patch_rect.h"
+#include "scene/gui/option_button.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/popup.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/range.h"
 #include "scene/gui/reference_rect.h"
@@ -152,6 +156,8 @@ static void _register_node_groups() {
 	ClassDB::register_virtual_class<Slider>();
 	ClassDB::register_class<HSlider>();
 	ClassDB::register_class<VSlider>();
+	ClassDB::register_class<Popup>();
+	ClassDB::register_class<MenuButton>();
 	ClassDB::register_class<CheckBox>();
 	ClassDB::register_class<CheckButton>();
 	ClassDB::register_class<ToolButton>();
@@ -187,6 +193,8 @@ static void _register_node_groups() {
 	// last containers.
 	ClassDB::register_class<TextureProgress>();
 	ClassDB::register_class<LineEdit>();
+	ClassDB::register_class<PopupMenu>();
+	ClassDB::register_class<OptionButton>();
 	ClassDB::register_class<SpinBox>();
 	ClassDB::register_class<ReferenceRect>();
 	ClassDB::register_class<MarginContainer>();

@@ -13,9 +13,13 @@
 #include "scene/gui/label.h"
 #include "scene/gui/link_button.h"
 #include "scene/gui/margin_container.h"
+#include "scene/gui/menu_button.h"
 #include "scene/gui/nine_patch_rect.h"
+#include "scene/gui/option_button.h"
 #include "scene/gui/panel.h"
 #include "scene/gui/panel_container.h"
+#include "scene/gui/popup.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/reference_rect.h"
 #include "scene/gui/scroll_bar.h"
@@ -103,6 +107,10 @@ void ThemedGuiTest::SetUpTestSuite() {
 	ClassDB::register_class<VSplitContainer>();
 	ClassDB::register_class<MarginContainer>();
 	ClassDB::register_class<ViewportContainer>();
+	ClassDB::register_class<Popup>();
+	ClassDB::register_class<MenuButton>();
+	ClassDB::register_class<PopupMenu>();
+	ClassDB::register_class<OptionButton>();
 }
 
 void ThemedGuiTest::SetUp() {
