@@ -127,7 +127,12 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 						{ "BitMap", true }, { "Gradient", true }, { "Font", false }, { "BitmapFont", true },
 						{ "DynamicFontData", true }, { "DynamicFont", true }, { "Shader", true }, { "StyleBox", false },
 						{ "StyleBoxEmpty", true }, { "StyleBoxTexture", true }, { "StyleBoxFlat", true },
-						{ "StyleBoxLine", true }, { "Theme", true },
+						{ "StyleBoxLine", true }, { "Theme", true }, { "Container", true },
+						{ "BoxContainer", false }, { "HBoxContainer", true }, { "VBoxContainer", true },
+						{ "GridContainer", true }, { "CenterContainer", true }, { "ScrollContainer", true },
+						{ "PanelContainer", true }, { "SplitContainer", false }, { "HSplitContainer", true },
+						{ "VSplitContainer", true }, { "MarginContainer", true }, { "ViewportContainer", true },
+						{ "Popup", true }, { "PopupMenu", true }, { "MenuButton", true }, { "OptionButton", true },
 					};
 					for (const Kind &k : kinds) {
 						SCOPED_TRACE(k.name);

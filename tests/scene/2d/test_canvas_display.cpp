@@ -8,7 +8,14 @@
 #include "core/engine.h"
 #include "core/message_queue.h"
 #include "core/project_settings.h"
+#include "core/input_map.h"
 #include "drivers/gles3/rasterizer_gles3.h"
+#include "drivers/png/image_loader_png.h"
+#include "main/input_default.h"
+#include "scene/gui/button.h"
+#include "scene/resources/font.h"
+#include "scene/main/input_test_helpers.h"
+#include "scene/resources/default_theme/default_theme.h"
 #include "scene/scene_string_names.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_viewport.h"
@@ -141,4 +148,46 @@ TEST_F(CanvasDisplayTest, CanvasModulateHalvesTheCanvas) {
 	draw_frame();
 	GLPixel inside = pixel(16, 16);
 	EXPECT_TRUE(inside.near(GLPixel(128, 0, 0, 255)) || inside.near(GLPixel(127, 0, 0, 255))) << inside;
+}
+
+// A default-theme Button shows its "normal" box, and its "pressed" box
+// while the mouse holds it.
+TEST_F(CanvasDisplayTest, DefaultThemeButtonShowsNormalThenPressedBox) {
+	ImageLoaderPNG *png = memnew(ImageLoaderPNG);
+	InputMap *input_map = memnew(InputMap);
+	input_map->load_default();
+	InputDefault *input = memnew(InputDefault);
+	ClassDB::register_class<Control>();
+	ClassDB::register_virtual_class<BaseButton>();
+	ClassDB::register_class<Button>();
+	make_default_theme(false, Ref<Font>());
+	root->set_attach_to_screen_rect(Rect2(0, 0, 64, 64));
+
+	Button *button = memnew(Button);
+	root->add_child(button);
+	button->set_position(Vector2(8, 8));
+	button->set_size(Vector2(40, 40));
+	draw_frame();
+	const GLPixel normal = pixel(28, 28);
+	EXPECT_FALSE(normal.near(GLPixel(0, 0, 255, 255))) << normal;
+	EXPECT_TRUE(pixel(60, 60).near(GLPixel(0, 0, 255, 255))) << pixel(60, 60);
+
+	tree->input_event(mouse_button(Vector2(28, 28), BUTTON_LEFT, true, BUTTON_MASK_LEFT));
+	ASSERT_EQ(button->get_draw_mode(), BaseButton::DRAW_PRESSED);
+	draw_frame();
+	const GLPixel pressed = pixel(28, 28);
+	EXPECT_FALSE(pressed.near(GLPixel(0, 0, 255, 255))) << pressed;
+	EXPECT_FALSE(pressed.near(normal)) << pressed << " " << normal;
+
+	// Released with the pointer still over it: the hover box.
+	tree->input_event(mouse_button(Vector2(28, 28), BUTTON_LEFT, false));
+	draw_frame();
+	EXPECT_FALSE(pixel(28, 28).near(pressed)) << pixel(28, 28);
+
+	memdelete(button);
+	MessageQueue::get_singleton()->flush();
+	clear_default_theme();
+	memdelete(input);
+	memdelete(input_map);
+	memdelete(png);
 }

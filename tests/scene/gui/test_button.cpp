@@ -5,6 +5,7 @@
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
 #include "scene/gui/themed_fixture.h"
+#include "scene/resources/default_theme/default_theme.h"
 
 namespace {
 
@@ -53,6 +54,13 @@ TEST_F(ButtonTest, MinimumSizesWithTheDefaultTheme) {
 	}
 	EXPECT_TRUE(tool->is_flat());
 	EXPECT_EQ(tool->get_stylebox("normal"), tool->get_stylebox("normal", "ToolButton"));
+}
+
+TEST_F(ButtonTest, HidpiThemeScalesTheMinimumSize) {
+	clear_default_theme();
+	make_default_theme(true, Ref<Font>());
+	Button *button = place(memnew(Button), Rect2());
+	EXPECT_EQ(button->get_minimum_size(), Size2(24, 37));
 }
 
 TEST_F(ButtonTest, FlatButtonsDrawOnlyTheFocusFrameTextAndIcon) {

@@ -2,23 +2,36 @@
 
 #include "core/class_db.h"
 #include "drivers/png/image_loader_png.h"
+#include "scene/gui/box_container.h"
 #include "scene/gui/button.h"
+#include "scene/gui/center_container.h"
 #include "scene/gui/check_box.h"
 #include "scene/gui/check_button.h"
 #include "scene/gui/color_rect.h"
 #include "scene/gui/line_edit.h"
+#include "scene/gui/grid_container.h"
+#include "scene/gui/label.h"
 #include "scene/gui/link_button.h"
+#include "scene/gui/margin_container.h"
+#include "scene/gui/menu_button.h"
 #include "scene/gui/nine_patch_rect.h"
+#include "scene/gui/option_button.h"
 #include "scene/gui/panel.h"
+#include "scene/gui/panel_container.h"
+#include "scene/gui/popup.h"
+#include "scene/gui/popup_menu.h"
 #include "scene/gui/progress_bar.h"
 #include "scene/gui/reference_rect.h"
 #include "scene/gui/scroll_bar.h"
+#include "scene/gui/scroll_container.h"
 #include "scene/gui/separator.h"
 #include "scene/gui/slider.h"
 #include "scene/gui/spin_box.h"
+#include "scene/gui/split_container.h"
 #include "scene/gui/texture_button.h"
 #include "scene/gui/texture_progress.h"
 #include "scene/gui/texture_rect.h"
+#include "scene/gui/viewport_container.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/font.h"
 
@@ -80,6 +93,24 @@ void ThemedGuiTest::SetUpTestSuite() {
 	ClassDB::register_class<LineEdit>();
 	ClassDB::register_class<SpinBox>();
 	ClassDB::register_class<ReferenceRect>();
+	ClassDB::register_class<Label>();
+	ClassDB::register_class<Container>();
+	ClassDB::register_virtual_class<BoxContainer>();
+	ClassDB::register_class<HBoxContainer>();
+	ClassDB::register_class<VBoxContainer>();
+	ClassDB::register_class<GridContainer>();
+	ClassDB::register_class<CenterContainer>();
+	ClassDB::register_class<ScrollContainer>();
+	ClassDB::register_class<PanelContainer>();
+	ClassDB::register_virtual_class<SplitContainer>();
+	ClassDB::register_class<HSplitContainer>();
+	ClassDB::register_class<VSplitContainer>();
+	ClassDB::register_class<MarginContainer>();
+	ClassDB::register_class<ViewportContainer>();
+	ClassDB::register_class<Popup>();
+	ClassDB::register_class<MenuButton>();
+	ClassDB::register_class<PopupMenu>();
+	ClassDB::register_class<OptionButton>();
 }
 
 void ThemedGuiTest::SetUp() {
