@@ -31,7 +31,8 @@ void Label::set_uppercase(bool p_uppercase) {
 }
 
 int Label::get_line_height() const {
-	return get_font("font")->get_height();
+	Ref<Font> font = get_font("font");
+	return font.is_valid() ? int(font->get_height()) : 0;
 }
 
 void Label::_notification(int p_what) {
@@ -75,11 +76,18 @@ void Label::_draw() {
 	bool use_outline = get_constant("shadow_as_outline");
 	Point2 shadow_ofs(get_constant("shadow_offset_x"), get_constant("shadow_offset_y"));
 	int line_spacing = get_constant("line_spacing");
+	// Without a theme that has both there is nothing to lay out with.
+	if (style.is_null() || font.is_null()) {
+		return;
+	}
 
 	style->draw(ci, Rect2(Point2(0, 0), size));
 	VisualServer::get_singleton()->canvas_item_set_distance_field_mode(ci, font.is_valid() && font->is_distance_field_hint());
 
 	int font_h = font->get_height() + line_spacing;
+	if (font_h <= 0) {
+		return;
+	}
 	int lines_visible = (size.y + line_spacing) / font_h;
 	int space_w = font->get_char_size(' ').x;
 	int chars_total = 0;
@@ -234,7 +242,8 @@ void Label::_draw() {
 }
 
 Size2 Label::get_minimum_size() const {
-	Size2 min_style = get_stylebox("normal")->get_minimum_size();
+	Ref<StyleBox> style = get_stylebox("normal");
+	Size2 min_style = style.is_valid() ? style->get_minimum_size() : Size2();
 
 	// The cache is rebuilt on demand, so the size is computed in place.
 	if (word_cache_dirty && !autowrap) {
@@ -253,6 +262,9 @@ Size2 Label::get_minimum_size() const {
 
 int Label::get_longest_line_width() const {
 	Ref<Font> font = get_font("font");
+	if (font.is_null()) {
+		return 0;
+	}
 	int max_line_width = 0;
 	int line_width = 0;
 
@@ -290,8 +302,13 @@ int Label::get_line_count() const {
 
 int Label::get_visible_line_count() const {
 	int line_spacing = get_constant("line_spacing");
-	int font_h = get_font("font")->get_height() + line_spacing;
-	int lines_visible = (get_size().y - get_stylebox("normal")->get_minimum_size().y + line_spacing) / font_h;
+	Ref<Font> font = get_font("font");
+	Ref<StyleBox> style = get_stylebox("normal");
+	int font_h = font.is_valid() ? int(font->get_height() + line_spacing) : 0;
+	if (font_h <= 0 || style.is_null()) {
+		return 0;
+	}
+	int lines_visible = (get_size().y - style->get_minimum_size().y + line_spacing) / font_h;
 
 	if (lines_visible > line_count) {
 		lines_visible = line_count;
@@ -316,6 +333,13 @@ void Label::regenerate_word_cache() {
 	Ref<StyleBox> style = get_stylebox("normal");
 	int line_spacing = get_constant("line_spacing");
 	Ref<Font> font = get_font("font");
+	if (style.is_null() || font.is_null()) {
+		line_count = 1;
+		total_char_count = 0;
+		cached_minimum_size = Size2();
+		word_cache_dirty = false;
+		return;
+	}
 
 	int width = autowrap ? int(get_size().x - style->get_minimum_size().x) : get_longest_line_width();
 	int space_width = font->get_char_size(' ').x;
