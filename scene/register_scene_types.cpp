@@ -18,6 +18,7 @@
 #include "scene/2d/parallax_layer.h"
 #include "scene/2d/position_2d.h"
 #include "scene/2d/remote_transform_2d.h"
+#include "scene/2d/sprite.h"
 #include "scene/2d/visibility_notifier_2d.h"
 #include "scene/2d/y_sort.h"
 #include "scene/3d/collision_object.h"
@@ -231,6 +232,7 @@ static void _register_2d_groups() {
 	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
 	CanvasItemMaterial::init_shaders();
 	ClassDB::register_class<Node2D>();
+	ClassDB::register_class<Sprite>();
 	ClassDB::register_class<Position2D>();
 	ClassDB::register_virtual_class<CollisionObject2D>();
 	ClassDB::register_class<VisibilityNotifier2D>();
