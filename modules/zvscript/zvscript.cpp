@@ -435,29 +435,24 @@ ZVScript::~ZVScript() {
 	}
 }
 
-// This class's own members, in declaration order, in front of what is there.
-void ZVScript::_push_front_members(List<PropertyInfo> &r_props) const {
-	Vector<_ZVScriptMemberSort> msort;
-	for (const Map<StringName, PropertyInfo>::Element *E = member_info.front(); E; E = E->next()) {
-		ERR_CONTINUE(!member_indices.has(E->key()));
-		_ZVScriptMemberSort ms;
-		ms.index = member_indices[E->key()].index;
-		ms.name = E->key();
-		msort.push_back(ms);
-	}
-	msort.sort();
-	msort.invert();
-	for (int i = 0; i < msort.size(); i++) {
-		r_props.push_front(member_info[msort[i].name]);
-	}
-}
-
 void ZVScript::get_script_property_list(List<PropertyInfo> *p_list) const {
 	// Each class's own members go in front of what the derived classes
 	// added, so the root's come out first.
 	List<PropertyInfo> props;
 	for (const ZVScript *sptr = this; sptr; sptr = sptr->base_ptr) {
-		sptr->_push_front_members(props);
+		Vector<_ZVScriptMemberSort> msort;
+		for (const Map<StringName, PropertyInfo>::Element *E = sptr->member_info.front(); E; E = E->next()) {
+			ERR_CONTINUE(!sptr->member_indices.has(E->key()));
+			_ZVScriptMemberSort ms;
+			ms.index = sptr->member_indices[E->key()].index;
+			ms.name = E->key();
+			msort.push_back(ms);
+		}
+		msort.sort();
+		msort.invert();
+		for (int i = 0; i < msort.size(); i++) {
+			props.push_front(sptr->member_info[msort[i].name]);
+		}
 	}
 	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
 		p_list->push_back(E->get());

@@ -227,8 +227,6 @@ public:
 	Map<StringName, Vector<StringName>> script_signals;
 	// The members this class itself declares.
 	Map<StringName, PropertyInfo> member_info;
-	// Pushes this class's own members, in declaration order, to the front.
-	void _push_front_members(List<PropertyInfo> &r_props) const;
 	ZVScriptFunction *initializer = nullptr;
 	// Changed only under the language's mutex.
 	Set<Object *> instances;

@@ -264,7 +264,19 @@ void ZVScriptInstance::get_property_list(List<PropertyInfo> *p_properties) const
 			}
 		}
 
-		sptr->_push_front_members(props);
+		Vector<_ZVScriptMemberSort> msort;
+		for (const Map<StringName, PropertyInfo>::Element *E = sptr->member_info.front(); E; E = E->next()) {
+			ERR_CONTINUE(!sptr->member_indices.has(E->key()));
+			_ZVScriptMemberSort ms;
+			ms.index = sptr->member_indices[E->key()].index;
+			ms.name = E->key();
+			msort.push_back(ms);
+		}
+		msort.sort();
+		msort.invert();
+		for (int i = 0; i < msort.size(); i++) {
+			props.push_front(sptr->member_info[msort[i].name]);
+		}
 	}
 
 	for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
