@@ -4,9 +4,12 @@
 #include "core/engine.h"
 #include "core/global_constants.h"
 #include "core/math/math_defs.h"
+#include "core/os/dir_access.h"
+#include "core/os/file_access.h"
 #include "core/os/mutex.h"
 #include "core/os/thread.h"
 #include "core/project_settings.h"
+#include "core/print_string.h"
 #include "core/script_debugger.h"
 #include "modules/zvscript/zvscript_function.h"
 #include "modules/zvscript/zvscript_parser.h"
@@ -382,12 +385,6 @@ void ZVScriptLanguage::debug_get_stack_level_members(int p_level, List<String> *
 void ZVScriptLanguage::debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
 }
 
-void ZVScriptLanguage::reload_all_scripts() {
-}
-
-void ZVScriptLanguage::reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) {
-}
-
 void ZVScriptLanguage::get_public_functions(List<MethodInfo> *p_functions) const {
 }
 
@@ -492,3 +489,225 @@ bool ZVScript::can_instance() const {
 	return valid || (!tool && !ScriptServer::is_scripting_enabled());
 }
 
+
+// --- Reloading ---
+
+namespace {
+
+typedef List<Pair<StringName, Variant>> PropertyState;
+
+// A script marked for a tool reload, with the state of the objects that used it.
+struct ToolReload {
+	Ref<ZVScript> script;
+	Map<ObjectID, PropertyState> states;
+};
+
+// The live scripts that are files of their own (inner classes and scripts
+// built into scenes share a path with "::" and are left out), with bases
+// before the scripts that extend them. The lock is held only to collect:
+// the references keep the scripts alive afterwards.
+List<Ref<ZVScript>> _file_scripts(ZVScriptLanguage *p_language, bool p_print) {
+	List<Ref<ZVScript>> result;
+	{
+		MutexLock lock(p_language->mutex);
+		for (SelfList<ZVScript> *E = p_language->scripts.first(); E; E = E->next()) {
+			String path = E->self()->get_path();
+			if (!path.is_resource_file()) {
+				continue;
+			}
+			// Null when the script is already on its way out.
+			Ref<ZVScript> script(E->self());
+			if (script.is_null()) {
+				continue;
+			}
+			if (p_print) {
+				print_line("FOUND: " + path);
+			}
+			result.push_back(script);
+		}
+	}
+	result.sort_custom<ZVScriptDepSort>();
+	return result;
+}
+
+// Saves the state of every object using p_script and detaches it, so that
+// the script can be recompiled from scratch.
+void _detach_instances(ZVScript *p_script, Map<ObjectID, PropertyState> &r_states) {
+	while (!p_script->instances.empty()) {
+		Object *obj = p_script->instances.front()->get();
+		PropertyState state;
+		ScriptInstance *si = obj->get_script_instance();
+		if (si) {
+			si->get_property_state(state);
+		}
+		r_states[obj->get_instance_id()] = state;
+		obj->set_script(RefPtr());
+		// Losing its instance takes the object out of the set; if it did not,
+		// stop rather than loop for ever.
+		DEV_ASSERT(!p_script->instances.has(obj));
+		if (p_script->instances.has(obj)) {
+			break;
+		}
+	}
+}
+
+// Attaches the reloaded script again and restores the saved values; an
+// object that gets no instance keeps its values parked for the next reload.
+void _reattach_instances(ToolReload &p_reload, bool p_soft) {
+	ZVScript *script = p_reload.script.ptr();
+	for (Map<ObjectID, PropertyState>::Element *E = p_reload.states.front(); E; E = E->next()) {
+		Object *obj = ObjectDB::get_instance(E->key());
+		if (!obj) {
+			continue;
+		}
+		if (!p_soft) {
+			obj->set_script(RefPtr());
+		}
+		obj->set_script(p_reload.script.get_ref_ptr());
+		ScriptInstance *si = obj->get_script_instance();
+		if (!si) {
+			if (!script->pending_reload_state.has(E->key())) {
+				script->pending_reload_state[E->key()] = E->get();
+			}
+			continue;
+		}
+		for (const PropertyState::Element *P = E->get().front(); P; P = P->next()) {
+			si->set(P->get().first, P->get().second);
+		}
+		script->pending_reload_state.erase(E->key());
+	}
+}
+
+} // namespace
+
+void ZVScriptLanguage::reload_all_scripts() {
+	print_line("RELOAD ALL SCRIPTS");
+	List<Ref<ZVScript>> scripts_to_reload = _file_scripts(this, true);
+	for (List<Ref<ZVScript>>::Element *E = scripts_to_reload.front(); E; E = E->next()) {
+		Ref<ZVScript> &script = E->get();
+		print_line("RELOADING: " + script->get_path());
+		// A file that can't be read leaves the previous source to recompile.
+		script->load_source_code(script->get_path());
+		script->reload(true);
+	}
+}
+
+void ZVScriptLanguage::reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) {
+	const ZVScript *target = Object::cast_to<ZVScript>(p_script.ptr());
+	List<Ref<ZVScript>> candidates = _file_scripts(this, false);
+
+	// Walked in dependency order: a script is marked when its base already
+	// is, and bases recompile before the scripts compiled against them.
+	List<ToolReload> marked;
+	Set<const ZVScript *> marked_set;
+	for (List<Ref<ZVScript>>::Element *E = candidates.front(); E; E = E->next()) {
+		ZVScript *script = E->get().ptr();
+		if (script != target && !(script->base.is_valid() && marked_set.has(script->base.ptr()))) {
+			continue;
+		}
+		marked_set.insert(script);
+		ToolReload &entry = marked.push_back(ToolReload())->get();
+		entry.script = E->get();
+		if (p_soft_reload) {
+			continue;
+		}
+		_detach_instances(script, entry.states);
+		for (const Map<ObjectID, PropertyState>::Element *P = script->pending_reload_state.front(); P; P = P->next()) {
+			entry.states[P->key()] = P->get();
+		}
+	}
+
+	for (List<ToolReload>::Element *E = marked.front(); E; E = E->next()) {
+		E->get().script->reload(p_soft_reload);
+		_reattach_instances(E->get(), p_soft_reload);
+	}
+}
+
+// --- Loader and saver ---
+
+RES ResourceFormatLoaderZVScript::load(const String &p_path, const String &p_original_path, Error *r_error) {
+	if (r_error) {
+		*r_error = ERR_FILE_CANT_OPEN;
+	}
+	Ref<ZVScript> script;
+	script.instance();
+	// The suffix tests are exact: "A.ZVC" is read as source text.
+	if (p_path.ends_with(".zve") || p_path.ends_with(".zvc")) {
+		// Set first: compiling resolves relative paths and cycles by them.
+		script->path = p_original_path;
+		script->set_path(p_original_path);
+		Error err = script->load_byte_code(p_path);
+		ERR_FAIL_COND_V(err != OK, RES());
+	} else {
+		Error err = script->load_source_code(p_path);
+		ERR_FAIL_COND_V(err != OK, RES());
+		script->path = p_original_path;
+		script->set_path(p_original_path);
+		// A script that fails to compile still loads; it is just not valid.
+		script->reload();
+	}
+	if (r_error) {
+		*r_error = OK;
+	}
+	return script;
+}
+
+void ResourceFormatLoaderZVScript::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("zv");
+	p_extensions->push_back("zvc");
+	p_extensions->push_back("zve");
+}
+
+bool ResourceFormatLoaderZVScript::handles_type(const String &p_type) const {
+	return p_type == "Script" || p_type == "ZVScript";
+}
+
+String ResourceFormatLoaderZVScript::get_resource_type(const String &p_path) const {
+	String ext = p_path.get_extension().to_lower();
+	if (ext == "zv" || ext == "zvc" || ext == "zve") {
+		return "ZVScript";
+	}
+	return "";
+}
+
+Error ResourceFormatSaverZVScript::save(const String &p_path, const RES &p_resource, uint32_t p_flags) {
+	Ref<ZVScript> sqscr = p_resource;
+	ERR_FAIL_COND_V(sqscr.is_null(), ERR_INVALID_PARAMETER);
+	if (!sqscr->has_source_code()) {
+		return ERR_UNAVAILABLE;
+	}
+	String source = sqscr->get_source_code();
+
+	const String temp = p_path + ".tmp";
+	Error err;
+	FileAccess *file = FileAccess::open(temp, FileAccess::WRITE, &err);
+	if (err) {
+		memdelete_notnull(file);
+		ERR_FAIL_COND_V(err, err);
+	}
+	file->store_string(source);
+	file->flush();
+	Error state = file->get_error();
+	file->close();
+	memdelete(file);
+	bool written = state == OK || state == ERR_FILE_EOF;
+	if (DirAccess::replace_with_temp(temp, p_path, written) != OK) {
+		return ERR_CANT_CREATE;
+	}
+
+	ZVScriptLanguage *language = ZVScriptLanguage::get_singleton();
+	if (language && ScriptServer::is_reload_scripts_on_save_enabled()) {
+		language->reload_tool_script(sqscr, false);
+	}
+	return OK;
+}
+
+bool ResourceFormatSaverZVScript::recognize(const RES &p_resource) const {
+	return Object::cast_to<ZVScript>(p_resource.ptr()) != nullptr;
+}
+
+void ResourceFormatSaverZVScript::get_recognized_extensions(const RES &p_resource, List<String> *p_extensions) const {
+	if (Object::cast_to<ZVScript>(p_resource.ptr())) {
+		p_extensions->push_back("zv");
+	}
+}

@@ -4,6 +4,8 @@
 // The ZVScript language object, the value by which scripts name an engine
 // class, and the script and instance records the virtual machine runs on.
 
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/map.h"
 #include "core/reference.h"
 #include "core/script_language.h"
@@ -357,6 +359,28 @@ struct _ZVScriptMemberSort {
 // consistently and every base comes before the scripts that extend it.
 struct ZVScriptDepSort {
 	bool operator()(const Ref<ZVScript> &p_a, const Ref<ZVScript> &p_b) const;
+};
+
+// Reads ".zv" source text and ".zvc"/".zve" token buffers as ZVScript.
+class ResourceFormatLoaderZVScript : public ResourceFormatLoader {
+public:
+	// Null with *r_error ERR_FILE_CANT_OPEN whatever went wrong. A source
+	// that fails to compile still loads, as a script that is not valid.
+	RES load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override;
+	String get_resource_type(const String &p_path) const override;
+};
+
+// Writes a ZVScript's source text, byte for byte, as a ".zv" file.
+class ResourceFormatSaverZVScript : public ResourceFormatSaver {
+public:
+	// Writes through a temporary file, so a failed save leaves the old file
+	// whole. A script without source (read from a token buffer) is refused
+	// with ERR_UNAVAILABLE rather than saved as an empty file.
+	Error save(const String &p_path, const RES &p_resource, uint32_t p_flags = 0) override;
+	bool recognize(const RES &p_resource) const override;
+	void get_recognized_extensions(const RES &p_resource, List<String> *p_extensions) const override;
 };
 
 #endif // ZVSCRIPT_H
