@@ -11,35 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-RES TestScriptSourceLoader::load(const String &p_path, const String &p_original_path, Error *r_error) {
-	Ref<ZVScript> script;
-	script.instance();
-	Error err = script->load_source_code(p_path);
-	if (r_error) {
-		*r_error = err;
-	}
-	if (err) {
-		return RES();
-	}
-	String path = p_original_path.empty() ? p_path : p_original_path;
-	script->path = path;
-	script->set_path(path);
-	script->reload();
-	return script;
-}
-
-void TestScriptSourceLoader::get_recognized_extensions(List<String> *p_extensions) const {
-	p_extensions->push_back("zv");
-}
-
-bool TestScriptSourceLoader::handles_type(const String &p_type) const {
-	return p_type == "Script" || p_type == "ZVScript";
-}
-
-String TestScriptSourceLoader::get_resource_type(const String &p_path) const {
-	return p_path.get_extension().to_lower() == "zv" ? "ZVScript" : "";
-}
-
 void ScriptTestHost::_bind_methods() {
 	ClassDB::bind_method(D_METHOD("set_speed", "speed"), &ScriptTestHost::set_speed);
 	ClassDB::bind_method(D_METHOD("get_speed"), &ScriptTestHost::get_speed);
@@ -67,7 +38,7 @@ void ZVScriptClassTest::SetUp() {
 	language = memnew(ZVScriptLanguage);
 	language->init();
 	fs = new MemFileSystemScope;
-	loader = memnew(TestScriptSourceLoader);
+	loader = memnew(ResourceFormatLoaderZVScript);
 	ResourceLoader::add_resource_format_loader(loader);
 	ScriptServer::set_scripting_enabled(true);
 }

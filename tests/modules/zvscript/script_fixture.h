@@ -3,8 +3,8 @@
 
 // The set-up of the class, instance, resource and reflection tests: a
 // language with the engine's classes as globals, an in-memory file system
-// for "res://" files, and a loader for ".zv" source files that reads the
-// text, sets the paths and compiles, so that scripts can extend files.
+// for "res://" files, and the script loader, so that scripts can extend
+// files.
 
 #include "core/engine.h"
 #include "core/io/resource_loader.h"
@@ -19,17 +19,6 @@
 #include <vector>
 
 class MemFileSystemScope;
-
-// Loads "zv" source files the way the script loader does: the resource
-// path is set before compiling, so a cycle finds the cached, not yet valid
-// script.
-class TestScriptSourceLoader : public ResourceFormatLoader {
-public:
-	RES load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
-	void get_recognized_extensions(List<String> *p_extensions) const override;
-	bool handles_type(const String &p_type) const override;
-	String get_resource_type(const String &p_path) const override;
-};
 
 // An engine class with a property, a signal and a method, for the checks
 // against engine members.
@@ -57,7 +46,7 @@ protected:
 	Engine *engine = nullptr;
 	ZVScriptLanguage *language = nullptr;
 	MemFileSystemScope *fs = nullptr;
-	TestScriptSourceLoader *loader = nullptr;
+	ResourceFormatLoaderZVScript *loader = nullptr;
 
 	static void SetUpTestSuite();
 	void SetUp() override;
