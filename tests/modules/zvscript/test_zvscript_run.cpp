@@ -1,0 +1,142 @@
+// The engine executable running a ZVScript main loop with "-s", as a user
+// starts one from a project folder.
+
+#include "support/xvfb_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct RunResult {
+	int status = -1; // -1 when killed or crashed
+	std::string out;
+	std::string err;
+};
+
+std::string read_file(const std::string &p_path) {
+	std::ifstream f(p_path);
+	std::stringstream s;
+	s << f.rdbuf();
+	return s.str();
+}
+
+// A project folder with a settings file, removed afterwards.
+class ScriptProject {
+public:
+	std::string path;
+
+	ScriptProject() {
+		char templ[] = "/tmp/zelvo_zvscript_run_XXXXXX";
+		path = mkdtemp(templ);
+		std::ofstream(path + "/project.zelvo") << "config_version=3\n[application]\nconfig/name=\"run\"\n";
+	}
+	~ScriptProject() {
+		std::error_code ec;
+		std::filesystem::remove_all(path, ec);
+	}
+	void write(const std::string &p_name, const std::string &p_text) const { std::ofstream(path + "/" + p_name) << p_text; }
+
+	// Runs the engine in the folder; killed after a minute.
+	RunResult run(const std::vector<std::string> &p_args) const {
+		const std::string out_path = path + "/.stdout";
+		const std::string err_path = path + "/.stderr";
+		fflush(stdout);
+		pid_t pid = fork();
+		if (pid == 0) {
+			int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			if (out < 0 || err < 0) {
+				_exit(126);
+			}
+			dup2(out, 1);
+			dup2(err, 2);
+			// Mesa unloads its driver at exit and leaves allocations behind that
+			// no suppression can name.
+			setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+			std::vector<char *> argv = { const_cast<char *>(ZELVO_BINARY) };
+			for (const std::string &a : p_args) {
+				argv.push_back(const_cast<char *>(a.c_str()));
+			}
+			argv.push_back(nullptr);
+			execv(ZELVO_BINARY, argv.data());
+			_exit(127);
+		}
+		RunResult result;
+		int status = 0;
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (waitpid(pid, &status, WNOHANG) == 0) {
+			if (std::chrono::steady_clock::now() > deadline) {
+				kill(pid, SIGKILL);
+				waitpid(pid, &status, 0);
+				break;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+		result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+		result.out = read_file(out_path);
+		result.err = read_file(err_path);
+		return result;
+	}
+};
+
+bool contains(const std::string &p_text, const std::string &p_part) {
+	return p_text.find(p_part) != std::string::npos;
+}
+
+} // namespace
+
+class ZVScriptRunTest : public XvfbFixture {};
+
+// The loop's script leaves a mark from each callback in a settings file,
+// so the test sees that _initialize ran, that _iteration ended the loop on
+// its third frame, and that _finalize followed.
+TEST_F(ZVScriptRunTest, MainLoopScriptRunsUntilIterationReturnsTrue) {
+	ScriptProject project;
+	const std::string marks = project.path + "/marks.zelvo";
+	project.write("t.zv",
+			"extends MainLoop\n"
+			"\n"
+			"var frames = 0\n"
+			"\n"
+			"func _initialize():\n"
+			"\tProjectSettings.set_setting(\"run/initialized\", true)\n"
+			"\n"
+			"func _iteration(delta):\n"
+			"\tframes += 1\n"
+			"\treturn frames == 3\n"
+			"\n"
+			"func _finalize():\n"
+			"\tProjectSettings.set_setting(\"run/frames\", frames)\n"
+			"\tProjectSettings.save_custom(\"" +
+					marks + "\")\n");
+	RunResult r = project.run({ "--path", project.path, "-s", "t.zv" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	const std::string saved = read_file(marks);
+	EXPECT_TRUE(contains(saved, "\ninitialized=true\n")) << saved;
+	EXPECT_TRUE(contains(saved, "\nframes=3\n")) << saved;
+	EXPECT_FALSE(contains(r.err, "SCRIPT ERROR")) << r.err;
+}
+
+TEST_F(ZVScriptRunTest, SyntaxErrorIsReportedAndTheProgramEndsCleanly) {
+	ScriptProject project;
+	project.write("t.zv", "extends MainLoop\nfunc _initialize(:\n\tpass\n");
+	RunResult r = project.run({ "--path", project.path, "-s", "t.zv" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(contains(r.err, "SCRIPT ERROR")) << r.err;
+	EXPECT_TRUE(contains(r.err, "Parse Error: Expected identifier for argument.")) << r.err;
+	EXPECT_TRUE(contains(r.err, "res://t.zv:2")) << r.err;
+}
