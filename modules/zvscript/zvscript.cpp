@@ -8,8 +8,8 @@
 #include "core/os/file_access.h"
 #include "core/os/mutex.h"
 #include "core/os/thread.h"
-#include "core/project_settings.h"
 #include "core/print_string.h"
+#include "core/project_settings.h"
 #include "core/script_debugger.h"
 #include "modules/zvscript/zvscript_function.h"
 #include "modules/zvscript/zvscript_parser.h"
@@ -489,7 +489,6 @@ bool ZVScript::can_instance() const {
 	return valid || (!tool && !ScriptServer::is_scripting_enabled());
 }
 
-
 // --- Reloading ---
 
 namespace {
@@ -502,28 +501,29 @@ struct ToolReload {
 	Map<ObjectID, PropertyState> states;
 };
 
-// The live scripts that are files of their own (inner classes and scripts
-// built into scenes share a path with "::" and are left out), with bases
-// before the scripts that extend them. The lock is held only to collect:
-// the references keep the scripts alive afterwards.
+// The live scripts that are files of their own, with bases before the
+// scripts that extend them. Inner classes have no resource path and scripts
+// built into scenes have "::" in theirs, so both are left out. The lock is
+// held only to collect (the references keep the scripts alive afterwards),
+// and the lines are printed after it is released.
 List<Ref<ZVScript>> _file_scripts(ZVScriptLanguage *p_language, bool p_print) {
 	List<Ref<ZVScript>> result;
 	{
 		MutexLock lock(p_language->mutex);
 		for (SelfList<ZVScript> *E = p_language->scripts.first(); E; E = E->next()) {
-			String path = E->self()->get_path();
-			if (!path.is_resource_file()) {
+			if (!E->self()->get_path().is_resource_file()) {
 				continue;
 			}
 			// Null when the script is already on its way out.
 			Ref<ZVScript> script(E->self());
-			if (script.is_null()) {
-				continue;
+			if (script.is_valid()) {
+				result.push_back(script);
 			}
-			if (p_print) {
-				print_line("FOUND: " + path);
-			}
-			result.push_back(script);
+		}
+	}
+	if (p_print) {
+		for (const List<Ref<ZVScript>>::Element *E = result.front(); E; E = E->next()) {
+			print_line("FOUND: " + E->get()->get_path());
 		}
 	}
 	result.sort_custom<ZVScriptDepSort>();
