@@ -585,6 +585,11 @@ void ZVScriptLanguage::reload_all_scripts() {
 	List<Ref<ZVScript>> scripts_to_reload = _file_scripts(this, true);
 	for (List<Ref<ZVScript>>::Element *E = scripts_to_reload.front(); E; E = E->next()) {
 		Ref<ZVScript> &script = E->get();
+		// A token buffer read as text would replace the compiled script with
+		// a parse error; those files have no text to reload from.
+		if (script->get_path().ends_with(".zvc") || script->get_path().ends_with(".zve")) {
+			continue;
+		}
 		print_line("RELOADING: " + script->get_path());
 		// A file that can't be read leaves the previous source to recompile.
 		script->load_source_code(script->get_path());

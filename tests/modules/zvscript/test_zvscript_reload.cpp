@@ -1,6 +1,7 @@
 #include "script_fixture.h"
 
 #include "core/object.h"
+#include "modules/zvscript/zvscript_tokenizer.h"
 #include "support/utf8_string.h"
 
 #include <algorithm>
@@ -179,4 +180,26 @@ TEST_F(ZVScriptReloadTest, SavingReloadsWhenReloadOnSaveIsOn) {
 	EXPECT_EQ(tag(o1), 9);
 	EXPECT_EQ(int(call(o2, "twice")), 44);
 	EXPECT_EQ(int(obj(o3)->get("c")), 33);
+}
+
+// A compiled token buffer is found but not re-read as text, which would
+// turn it into a parse error.
+TEST_F(ZVScriptReloadTest, ReloadAllLeavesCompiledScriptsAlone) {
+	Vector<uint8_t> bytes = ZVScriptTokenizerBuffer::parse_code_string("extends Reference\nfunc f():\n\treturn 1\n");
+	write_file("res://c.zvc", std::string(reinterpret_cast<const char *>(bytes.ptr()), bytes.size()));
+	Ref<ZVScript> compiled = load("res://c.zvc");
+	ASSERT_TRUE(compiled.is_valid() && compiled->valid);
+
+	ErrorCapture capture;
+	language->reload_all_scripts();
+
+	EXPECT_TRUE(compiled->valid);
+	EXPECT_FALSE(compiled->has_source_code());
+	EXPECT_TRUE(capture.errors.empty());
+	std::vector<std::string> lines;
+	for (const CapturedLine &l : capture.prints) {
+		lines.push_back(l.text);
+	}
+	EXPECT_NE(std::find(lines.begin(), lines.end(), "FOUND: res://c.zvc"), lines.end());
+	EXPECT_EQ(std::find(lines.begin(), lines.end(), "RELOADING: res://c.zvc"), lines.end());
 }
