@@ -95,36 +95,12 @@ const char *const func_names[ZVScriptFunctions::FUNC_MAX] = {
 
 typedef Variant::CallError CE;
 
-// Too few is tested first; both failures name the expected count.
 bool check_count(int p_arg_count, int p_expected, Variant &r_ret, CE &r_error) {
-	if (p_arg_count < p_expected) {
-		r_error.error = CE::CALL_ERROR_TOO_FEW_ARGUMENTS;
-	} else if (p_arg_count > p_expected) {
-		r_error.error = CE::CALL_ERROR_TOO_MANY_ARGUMENTS;
-	} else {
-		return true;
-	}
-	r_error.argument = p_expected;
-	r_ret = Variant();
-	return false;
+	return ZVScriptFunctions::check_count(p_arg_count, p_expected, r_ret, r_error);
 }
 
-inline bool is_number(const Variant &p_value) {
-	return p_value.get_type() == Variant::INT || p_value.get_type() == Variant::REAL;
-}
-
-// Number checks on arguments 0 .. p_count - 1, in order.
 bool check_numbers(const Variant **p_args, int p_count, Variant &r_ret, CE &r_error) {
-	for (int i = 0; i < p_count; i++) {
-		if (!is_number(*p_args[i])) {
-			r_error.error = CE::CALL_ERROR_INVALID_ARGUMENT;
-			r_error.argument = i;
-			r_error.expected = Variant::REAL;
-			r_ret = Variant();
-			return false;
-		}
-	}
-	return true;
+	return ZVScriptFunctions::check_numbers(p_args, p_count, r_ret, r_error);
 }
 
 // The count check for n, then number checks on all n arguments.
@@ -411,6 +387,33 @@ void call_math(ZVScriptFunctions::Function p_func, const Variant **p_args, int p
 
 } // namespace
 
+bool ZVScriptFunctions::check_count(int p_arg_count, int p_expected, Variant &r_ret, Variant::CallError &r_error) {
+	if (p_arg_count < p_expected) {
+		r_error.error = CE::CALL_ERROR_TOO_FEW_ARGUMENTS;
+	} else if (p_arg_count > p_expected) {
+		r_error.error = CE::CALL_ERROR_TOO_MANY_ARGUMENTS;
+	} else {
+		return true;
+	}
+	r_error.argument = p_expected;
+	r_ret = Variant();
+	return false;
+}
+
+bool ZVScriptFunctions::check_numbers(const Variant **p_args, int p_count, Variant &r_ret, Variant::CallError &r_error) {
+	for (int i = 0; i < p_count; i++) {
+		const Variant::Type t = p_args[i]->get_type();
+		if (t != Variant::INT && t != Variant::REAL) {
+			r_error.error = CE::CALL_ERROR_INVALID_ARGUMENT;
+			r_error.argument = i;
+			r_error.expected = Variant::REAL;
+			r_ret = Variant();
+			return false;
+		}
+	}
+	return true;
+}
+
 const char *ZVScriptFunctions::get_func_name(Function p_func) {
 	ERR_FAIL_INDEX_V(p_func, FUNC_MAX, "");
 	return func_names[p_func];
@@ -473,7 +476,5 @@ void ZVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 		call_math(p_func, p_args, p_arg_count, r_ret, r_error);
 		return;
 	}
-	// The conversion, text, object and collection built-ins are not in yet.
-	r_error.error = Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND;
-	r_ret = Variant();
+	_call_misc(p_func, p_args, p_arg_count, r_ret, r_error);
 }
