@@ -104,7 +104,8 @@ void call_weakref(const Variant **p_args, int p_arg_count, Variant &r_ret, CE &r
 		wref.instance();
 		wref->set_ref(ref);
 	} else {
-		Object *obj = *p_args[0];
+		// A plain object value may outlive its object: look it up first.
+		Object *obj = p_args[0]->get_validated_object();
 		if (!obj) {
 			r_ret = Variant();
 			return;
@@ -126,7 +127,7 @@ void call_funcref(const Variant **p_args, int p_arg_count, Variant &r_ret, CE &r
 	}
 	Ref<FuncRef> fref;
 	fref.instance();
-	fref->set_instance(*p_args[0]);
+	fref->set_instance(p_args[0]->get_validated_object());
 	fref->set_function(*p_args[1]);
 	r_ret = fref;
 }
@@ -365,7 +366,7 @@ void call_inst2dict(const Variant **p_args, int p_arg_count, Variant &r_ret, CE 
 	if (!check_type(p_args, 0, Variant::OBJECT, r_ret, r_error)) {
 		return;
 	}
-	Object *obj = *p_args[0];
+	Object *obj = p_args[0]->get_validated_object();
 	if (!obj) {
 		r_ret = Variant();
 		return;

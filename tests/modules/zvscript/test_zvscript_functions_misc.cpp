@@ -195,6 +195,17 @@ TEST(ZVScriptFunctionsMisc, Serialisation) {
 	// Only the short byte array reaches the decoder, which reports too.
 	ASSERT_EQ(capture.errors.size(), 1u);
 	EXPECT_EQ(capture.errors[0].text, "Condition ' len < 4 ' is true. returned: ERR_INVALID_DATA");
+
+	// An array that holds itself can't be encoded.
+	Array cycle;
+	cycle.push_back(Variant());
+	cycle[0] = cycle;
+	Call unencodable(F::VAR_TO_BYTES, { cycle });
+	cycle.clear();
+	EXPECT_EQ(unencodable.error.error, CE::CALL_ERROR_INVALID_ARGUMENT);
+	EXPECT_EQ(unencodable.error.argument, 0);
+	EXPECT_EQ(unencodable.error.expected, Variant::NIL);
+	EXPECT_EQ(unencodable.result, T("Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID)."));
 }
 
 TEST(ZVScriptFunctionsMisc, ReferencesColoursAndCollections) {
@@ -363,8 +374,15 @@ TEST_F(ZVScriptFunctionsMiscTest, WeakrefFollowsTheObjectWithoutHoldingIt) {
 	Ref<WeakRef> wplain = of_plain.result;
 	ASSERT_TRUE(wplain.is_valid());
 	EXPECT_EQ(obj_of(wplain->get_ref()), plain);
+	Variant stale = Variant(plain);
 	memdelete(plain);
 	EXPECT_EQ(wplain->get_ref().get_type(), Variant::NIL);
+	// A value left pointing at the freed object counts as null.
+	for (F::Function f : { F::OBJ_WEAKREF, F::INST2DICT }) {
+		Call of_stale(f, { stale });
+		EXPECT_EQ(of_stale.error.error, CE::CALL_OK) << F::get_func_name(f);
+		EXPECT_EQ(of_stale.result.get_type(), Variant::NIL) << F::get_func_name(f);
+	}
 
 	Ref<Reference> counted;
 	counted.instance();
