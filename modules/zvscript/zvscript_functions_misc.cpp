@@ -355,6 +355,32 @@ bool is_resource_file_path(const String &p_path) {
 	return p_path.begins_with("res://") && p_path.find("::") == -1;
 }
 
+// The file's top-level class; r_names gets the inner classes' names on the
+// way down to p_script, outermost first.
+const ZVScript *top_level_class(const ZVScript *p_script, Vector<StringName> &r_names) {
+	const ZVScript *top = p_script;
+	while (top->owner_script) {
+		r_names.push_back(top->name);
+		top = top->owner_script;
+	}
+	r_names.invert();
+	return top;
+}
+
+// Read through get, so getters run; the most derived class that lists a
+// name gives its value.
+void add_member_values(const ZVScriptInstance *p_instance, const ZVScript *p_script, Dictionary &r_dict) {
+	for (const ZVScript *sptr = p_script; sptr; sptr = sptr->base_ptr) {
+		for (const Set<StringName>::Element *E = sptr->member_names.front(); E; E = E->next()) {
+			Variant value;
+			String key = E->get();
+			if (p_instance->get(E->get(), value) && !r_dict.has(key)) {
+				r_dict[key] = value;
+			}
+		}
+	}
+}
+
 void call_inst2dict(const Variant **p_args, int p_arg_count, Variant &r_ret, CE &r_error) {
 	if (!F::check_count(p_arg_count, 1, r_ret, r_error)) {
 		return;
@@ -378,38 +404,21 @@ void call_inst2dict(const Variant **p_args, int p_arg_count, Variant &r_ret, CE 
 		return;
 	}
 	ZVScriptInstance *ins = static_cast<ZVScriptInstance *>(si);
-	const Ref<ZVScript> &script = ins->script;
+	Ref<ZVScript> script = ins->script;
 	if (script.is_null()) {
 		fail_argument(0, Variant::DICTIONARY, RTR("Not based on a script"), r_ret, r_error);
 		return;
 	}
-
-	// Inner classes name their way down from the file's top-level class.
-	const ZVScript *top = script.ptr();
 	Vector<StringName> names;
-	while (top->owner_script) {
-		names.push_back(top->name);
-		top = top->owner_script;
-	}
-	names.invert();
+	const ZVScript *top = top_level_class(script.ptr(), names);
 	if (!is_resource_file_path(top->path)) {
 		fail_argument(0, Variant::DICTIONARY, RTR("Not based on a resource file"), r_ret, r_error);
 		return;
 	}
-
 	Dictionary d;
 	d["@subpath"] = NodePath(names, false);
 	d["@path"] = top->path;
-	for (const ZVScript *sptr = script.ptr(); sptr; sptr = sptr->base_ptr) {
-		for (const Set<StringName>::Element *E = sptr->member_names.front(); E; E = E->next()) {
-			Variant value;
-			String key = E->get();
-			// Through get, so getters run; a derived class's value wins.
-			if (ins->get(E->get(), value) && !d.has(key)) {
-				d[key] = value;
-			}
-		}
-	}
+	add_member_values(ins, script.ptr(), d);
 	r_ret = d;
 }
 
@@ -425,49 +434,57 @@ Ref<ZVScript> find_subclass(Ref<ZVScript> p_script, const NodePath &p_subpath) {
 	return p_script;
 }
 
+// The class an instance dictionary names, or null with the call failed.
+Ref<ZVScript> dict_script(const Dictionary &p_dict, Variant &r_ret, CE &r_error) {
+	if (!p_dict.has("@path")) {
+		fail_argument(0, Variant::OBJECT, RTR("Invalid instance dictionary format (missing @path)"), r_ret, r_error);
+		return Ref<ZVScript>();
+	}
+	// Only what inst2dict writes: a dictionary from a save file must not
+	// load, and run, a script from anywhere else.
+	String path = p_dict["@path"];
+	if (!is_resource_file_path(path)) {
+		fail_argument(0, Variant::OBJECT, RTR("Invalid instance dictionary format (invalid script at @path)"), r_ret, r_error);
+		return Ref<ZVScript>();
+	}
+	Ref<Script> loaded = ResourceLoader::load(path);
+	if (loaded.is_null()) {
+		fail_argument(0, Variant::OBJECT, RTR("Invalid instance dictionary format (can't load script at @path)"), r_ret, r_error);
+		return Ref<ZVScript>();
+	}
+	Ref<ZVScript> script = loaded;
+	if (script.is_null()) {
+		fail_argument(0, Variant::OBJECT, RTR("Invalid instance dictionary format (invalid script at @path)"), r_ret, r_error);
+		return Ref<ZVScript>();
+	}
+	if (p_dict.has("@subpath")) {
+		script = find_subclass(script, p_dict["@subpath"]);
+		if (script.is_null()) {
+			fail_argument(0, Variant::OBJECT, RTR("Invalid instance dictionary (invalid subclasses)"), r_ret, r_error);
+		}
+	}
+	return script;
+}
+
 void call_dict2inst(const Variant **p_args, int p_arg_count, Variant &r_ret, CE &r_error) {
 	if (!F::check_count(p_arg_count, 1, r_ret, r_error) || !check_type(p_args, 0, Variant::DICTIONARY, r_ret, r_error)) {
 		return;
 	}
-	Dictionary d = *p_args[0];
-	if (!d.has("@path")) {
-		fail_argument(0, Variant::OBJECT, RTR("Invalid instance dictionary format (missing @path)"), r_ret, r_error);
-		return;
-	}
-	// Only what inst2dict writes: a dictionary from a save file must not
-	// load, and run, a script from anywhere else.
-	String path = d["@path"];
-	if (!is_resource_file_path(path)) {
-		fail_argument(0, Variant::OBJECT, RTR("Invalid instance dictionary format (invalid script at @path)"), r_ret, r_error);
-		return;
-	}
-	Ref<Script> scr = ResourceLoader::load(path);
-	if (scr.is_null()) {
-		fail_argument(0, Variant::OBJECT, RTR("Invalid instance dictionary format (can't load script at @path)"), r_ret, r_error);
-		return;
-	}
-	Ref<ZVScript> script = scr;
+	const Dictionary d = *p_args[0];
+	Ref<ZVScript> script = dict_script(d, r_ret, r_error);
 	if (script.is_null()) {
-		fail_argument(0, Variant::OBJECT, RTR("Invalid instance dictionary format (invalid script at @path)"), r_ret, r_error);
 		return;
 	}
-	if (d.has("@subpath")) {
-		script = find_subclass(script, d["@subpath"]);
-		if (script.is_null()) {
-			fail_argument(0, Variant::OBJECT, RTR("Invalid instance dictionary (invalid subclasses)"), r_ret, r_error);
-			return;
-		}
-	}
-
 	r_ret = script->_new(nullptr, 0, r_error);
 	Object *obj = r_ret;
-	if (r_error.error != CE::CALL_OK || !obj || !obj->get_script_instance()) {
+	ScriptInstance *si = obj ? obj->get_script_instance() : nullptr;
+	// _init may have replaced the script; only our own instance has slots.
+	if (r_error.error != CE::CALL_OK || !si || si->is_placeholder() || si->get_language() != ZVScriptLanguage::get_singleton()) {
 		return;
 	}
 	// Straight into the slots: no setter runs, no type is checked.
-	ZVScriptInstance *ins = static_cast<ZVScriptInstance *>(obj->get_script_instance());
-	const Ref<ZVScript> &made = ins->script;
-	for (const Map<StringName, ZVScript::MemberInfo>::Element *E = made->member_indices.front(); E; E = E->next()) {
+	ZVScriptInstance *ins = static_cast<ZVScriptInstance *>(si);
+	for (const Map<StringName, ZVScript::MemberInfo>::Element *E = ins->script->member_indices.front(); E; E = E->next()) {
 		const Variant *value = d.getptr(String(E->key()));
 		if (value) {
 			ins->members[E->get().index] = *value;
