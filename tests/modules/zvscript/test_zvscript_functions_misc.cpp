@@ -129,11 +129,22 @@ Object *obj_of(const Variant &p_value) {
 
 } // namespace
 
-// --- The case table ---
+// Every row of the 29 that needs no script or live object: the result on
+// success, otherwise the call error and the nil or message result.
+TEST(ZVScriptFunctionsMisc, CaseTable) {
+	const char *not_enough = "Not enough bytes for decoding bytes, or invalid format.";
+	Dictionary unsorted;
+	unsorted[T("b")] = I(1);
+	unsorted[T("a")] = I(2);
+	uint32_t hash = Variant(S("zelvo")).hash();
+	PoolVector3Array four;
+	four.resize(4);
+	Dictionary one;
+	one[T("k")] = I(1);
 
-TEST(ZVScriptFunctionsMisc, ConversionAndText) {
 	ErrorCapture capture;
 	run_cases({
+			// Conversion and text.
 			ok(F::TYPE_CONVERT, { R(2.9), I(TYPE_INT) }, I(2)),
 			ok(F::TYPE_CONVERT, { T("12"), I(TYPE_INT) }, I(12)),
 			ok(F::TYPE_CONVERT, { I(1), R(4.7) }, T("1")),
@@ -155,18 +166,7 @@ TEST(ZVScriptFunctionsMisc, ConversionAndText) {
 			bad_arg(F::TEXT_CHAR, { T("a") }, 0, Variant::REAL),
 			ok(F::TEXT_STR, {}, T("")),
 			ok(F::TEXT_STR, { I(1), T("a"), Variant() }, T("1aNull")),
-	});
-	EXPECT_TRUE(capture.errors.empty());
-}
-
-TEST(ZVScriptFunctionsMisc, Serialisation) {
-	ErrorCapture capture;
-	const char *not_enough = "Not enough bytes for decoding bytes, or invalid format.";
-	Dictionary unsorted;
-	unsorted[T("b")] = I(1);
-	unsorted[T("a")] = I(2);
-	uint32_t hash = Variant(S("zelvo")).hash();
-	run_cases({
+			// Serialisation.
 			ok(F::VAR_TO_STR, { Vector2(1, 2) }, T("Vector2( 1, 2 )")),
 			ok(F::STR_TO_VAR, { T("Vector2( 1, 2 )") }, Vector2(1, 2)),
 			ok(F::STR_TO_VAR, { T("[ 1, \"a\" ]"), Variant(false) }, A({ I(1), T("a") })),
@@ -191,30 +191,7 @@ TEST(ZVScriptFunctionsMisc, Serialisation) {
 			ok(F::PARSE_JSON, { T("not json") }, Variant()),
 			ok(F::TO_JSON, { unsorted }, T("{\"a\":2,\"b\":1}")),
 			ok(F::HASH, { T("zelvo") }, I(int64_t(hash))),
-	});
-	// Only the short byte array reaches the decoder, which reports too.
-	ASSERT_EQ(capture.errors.size(), 1u);
-	EXPECT_EQ(capture.errors[0].text, "Condition ' len < 4 ' is true. returned: ERR_INVALID_DATA");
-
-	// An array that holds itself can't be encoded.
-	Array cycle;
-	cycle.push_back(Variant());
-	cycle[0] = cycle;
-	Call unencodable(F::VAR_TO_BYTES, { cycle });
-	cycle.clear();
-	EXPECT_EQ(unencodable.error.error, CE::CALL_ERROR_INVALID_ARGUMENT);
-	EXPECT_EQ(unencodable.error.argument, 0);
-	EXPECT_EQ(unencodable.error.expected, Variant::NIL);
-	EXPECT_EQ(unencodable.result, T("Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID)."));
-}
-
-TEST(ZVScriptFunctionsMisc, ReferencesColoursAndCollections) {
-	ErrorCapture capture;
-	PoolVector3Array four;
-	four.resize(4);
-	Dictionary one;
-	one[T("k")] = I(1);
-	run_cases({
+			// References, colours and collections.
 			bad_arg(F::OBJ_WEAKREF, { I(1) }, 0, Variant::OBJECT),
 			ok(F::OBJ_WEAKREF, { Variant(static_cast<Object *>(nullptr)) }, Variant()),
 			bad_arg(F::FUNC_FUNCREF, { I(1), T("f") }, 0, Variant::OBJECT),
@@ -259,7 +236,21 @@ TEST(ZVScriptFunctionsMisc, ReferencesColoursAndCollections) {
 			bad_arg(F::LEN, { I(5) }, 0, Variant::OBJECT, T("Object can't provide a length.")),
 			bad_count(F::LEN, {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 1),
 	});
-	EXPECT_TRUE(capture.errors.empty()) << capture.last().text;
+	// Only the short byte array reaches a decoder, which reports too.
+	ASSERT_EQ(capture.errors.size(), 1u) << capture.last().text;
+	EXPECT_EQ(capture.errors[0].text, "Condition ' len < 4 ' is true. returned: ERR_INVALID_DATA");
+}
+
+TEST(ZVScriptFunctionsMisc, Var2bytesRefusesAnArrayHoldingItself) {
+	Array cycle;
+	cycle.push_back(Variant());
+	cycle[0] = cycle;
+	Call unencodable(F::VAR_TO_BYTES, { cycle });
+	cycle.clear();
+	EXPECT_EQ(unencodable.error.error, CE::CALL_ERROR_INVALID_ARGUMENT);
+	EXPECT_EQ(unencodable.error.argument, 0);
+	EXPECT_EQ(unencodable.error.expected, Variant::NIL);
+	EXPECT_EQ(unencodable.result, T("Unexpected error encoding variable to bytes, likely unserializable type found (Object or RID)."));
 }
 
 TEST(ZVScriptFunctionsMisc, UnknownColourNameGivesOpaqueBlack) {
