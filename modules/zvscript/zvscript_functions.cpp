@@ -95,17 +95,9 @@ const char *const func_names[ZVScriptFunctions::FUNC_MAX] = {
 
 typedef Variant::CallError CE;
 
-bool check_count(int p_arg_count, int p_expected, Variant &r_ret, CE &r_error) {
-	return ZVScriptFunctions::check_count(p_arg_count, p_expected, r_ret, r_error);
-}
-
-bool check_numbers(const Variant **p_args, int p_count, Variant &r_ret, CE &r_error) {
-	return ZVScriptFunctions::check_numbers(p_args, p_count, r_ret, r_error);
-}
-
 // The count check for n, then number checks on all n arguments.
 bool check_count_numbers(const Variant **p_args, int p_arg_count, int p_expected, Variant &r_ret, CE &r_error) {
-	return check_count(p_arg_count, p_expected, r_ret, r_error) && check_numbers(p_args, p_expected, r_ret, r_error);
+	return ZVScriptFunctions::check_count(p_arg_count, p_expected, r_ret, r_error) && ZVScriptFunctions::check_numbers(p_args, p_expected, r_ret, r_error);
 }
 
 // --- Math rows ---
@@ -189,7 +181,7 @@ int64_t nearest_po2(const Variant &p_value) {
 // otherwise the rule runs on 32-bit floats.
 void call_max_min_clamp(ZVScriptFunctions::Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, CE &r_error) {
 	int count = p_func == ZVScriptFunctions::LOGIC_CLAMP ? 3 : 2;
-	if (!check_count(p_arg_count, count, r_ret, r_error)) {
+	if (!ZVScriptFunctions::check_count(p_arg_count, count, r_ret, r_error)) {
 		return;
 	}
 	bool all_int = true;
@@ -208,7 +200,7 @@ void call_max_min_clamp(ZVScriptFunctions::Function p_func, const Variant **p_ar
 		}
 		return;
 	}
-	if (!check_numbers(p_args, count, r_ret, r_error)) {
+	if (!ZVScriptFunctions::check_numbers(p_args, count, r_ret, r_error)) {
 		return;
 	}
 	float a = float(double(*p_args[0])), b = float(double(*p_args[1]));
@@ -331,7 +323,7 @@ void call_math(ZVScriptFunctions::Function p_func, const Variant **p_args, int p
 	switch (p_func) {
 		case ZVScriptFunctions::MATH_ABS:
 		case ZVScriptFunctions::MATH_SIGN:
-			if (check_count(p_arg_count, 1, r_ret, r_error)) {
+			if (ZVScriptFunctions::check_count(p_arg_count, 1, r_ret, r_error)) {
 				call_abs_sign(p_func, *p_args[0], r_ret, r_error);
 			}
 			return;
@@ -355,7 +347,7 @@ void call_math(ZVScriptFunctions::Function p_func, const Variant **p_args, int p
 			return;
 		}
 		case ZVScriptFunctions::MATH_WRAP:
-			if (check_count(p_arg_count, 3, r_ret, r_error)) {
+			if (ZVScriptFunctions::check_count(p_arg_count, 3, r_ret, r_error)) {
 				// Cut to the low 32 bits; the core's wrapi works in 64 bits
 				// and gives the minimum for an empty range.
 				int v[3];
@@ -366,7 +358,7 @@ void call_math(ZVScriptFunctions::Function p_func, const Variant **p_args, int p
 			}
 			return;
 		case ZVScriptFunctions::MATH_WRAPF:
-			if (check_count(p_arg_count, 3, r_ret, r_error)) {
+			if (ZVScriptFunctions::check_count(p_arg_count, 3, r_ret, r_error)) {
 				float v[3];
 				for (int i = 0; i < 3; i++) {
 					v[i] = float(double(*p_args[i]));
