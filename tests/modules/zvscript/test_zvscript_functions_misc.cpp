@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -565,6 +566,37 @@ TEST_F(ZVScriptFunctionsMiscTest, DecodersRefuseObjectsUnlessAllowed) {
 	Ref<ScriptTestHost> from_text = allowed_text.result;
 	ASSERT_TRUE(from_text.is_valid());
 	EXPECT_EQ(from_text->get_speed(), 3);
+}
+
+// The VM shows a failed call's result: every failure must write it, as nil
+// or a message, whatever the arguments.
+TEST_F(ZVScriptFunctionsMiscTest, EveryFailureWritesItsResult) {
+	const std::vector<std::vector<Variant>> argument_lists = {
+		{},
+		{ Variant() },
+		{ Variant(static_cast<Object *>(nullptr)) },
+		{ T("res://nope") },
+		{ R(-1e300) },
+		{ R(-1e300), T("x") },
+		{ I(INT64_MIN), I(INT64_MAX) },
+		{ A({}), Dictionary(), R(NAN) },
+		{ I(INT64_MIN), I(INT64_MAX), I(-1), I(0) },
+	};
+	ErrorCapture capture;
+	for (int id = F::OBJ_WEAKREF; id < F::FUNC_MAX; id++) {
+		bool prints = id >= F::TEXT_PRINT && id <= F::TEXT_PRINTRAW;
+		if (prints || id == F::PRINT_STACK) {
+			continue;
+		}
+		for (const std::vector<Variant> &args : argument_lists) {
+			Call call(F::Function(id), args);
+			if (call.error.error != CE::CALL_OK) {
+				SCOPED_TRACE(std::string(F::get_func_name(F::Function(id))) + " with " + std::to_string(args.size()) + " arguments");
+				EXPECT_TRUE(call.result.get_type() == Variant::NIL || call.result.get_type() == Variant::STRING) << text_of(call.result);
+				EXPECT_NE(call.result, T("untouched"));
+			}
+		}
+	}
 }
 
 TEST_F(ZVScriptFunctionsMiscTest, FailingBuiltInShowsItsMessageInTheScript) {
