@@ -95,41 +95,9 @@ const char *const func_names[ZVScriptFunctions::FUNC_MAX] = {
 
 typedef Variant::CallError CE;
 
-// Too few is tested first; both failures name the expected count.
-bool check_count(int p_arg_count, int p_expected, Variant &r_ret, CE &r_error) {
-	if (p_arg_count < p_expected) {
-		r_error.error = CE::CALL_ERROR_TOO_FEW_ARGUMENTS;
-	} else if (p_arg_count > p_expected) {
-		r_error.error = CE::CALL_ERROR_TOO_MANY_ARGUMENTS;
-	} else {
-		return true;
-	}
-	r_error.argument = p_expected;
-	r_ret = Variant();
-	return false;
-}
-
-inline bool is_number(const Variant &p_value) {
-	return p_value.get_type() == Variant::INT || p_value.get_type() == Variant::REAL;
-}
-
-// Number checks on arguments 0 .. p_count - 1, in order.
-bool check_numbers(const Variant **p_args, int p_count, Variant &r_ret, CE &r_error) {
-	for (int i = 0; i < p_count; i++) {
-		if (!is_number(*p_args[i])) {
-			r_error.error = CE::CALL_ERROR_INVALID_ARGUMENT;
-			r_error.argument = i;
-			r_error.expected = Variant::REAL;
-			r_ret = Variant();
-			return false;
-		}
-	}
-	return true;
-}
-
 // The count check for n, then number checks on all n arguments.
 bool check_count_numbers(const Variant **p_args, int p_arg_count, int p_expected, Variant &r_ret, CE &r_error) {
-	return check_count(p_arg_count, p_expected, r_ret, r_error) && check_numbers(p_args, p_expected, r_ret, r_error);
+	return ZVScriptFunctions::check_count(p_arg_count, p_expected, r_ret, r_error) && ZVScriptFunctions::check_numbers(p_args, p_expected, r_ret, r_error);
 }
 
 // --- Math rows ---
@@ -213,7 +181,7 @@ int64_t nearest_po2(const Variant &p_value) {
 // otherwise the rule runs on 32-bit floats.
 void call_max_min_clamp(ZVScriptFunctions::Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, CE &r_error) {
 	int count = p_func == ZVScriptFunctions::LOGIC_CLAMP ? 3 : 2;
-	if (!check_count(p_arg_count, count, r_ret, r_error)) {
+	if (!ZVScriptFunctions::check_count(p_arg_count, count, r_ret, r_error)) {
 		return;
 	}
 	bool all_int = true;
@@ -232,7 +200,7 @@ void call_max_min_clamp(ZVScriptFunctions::Function p_func, const Variant **p_ar
 		}
 		return;
 	}
-	if (!check_numbers(p_args, count, r_ret, r_error)) {
+	if (!ZVScriptFunctions::check_numbers(p_args, count, r_ret, r_error)) {
 		return;
 	}
 	float a = float(double(*p_args[0])), b = float(double(*p_args[1]));
@@ -355,7 +323,7 @@ void call_math(ZVScriptFunctions::Function p_func, const Variant **p_args, int p
 	switch (p_func) {
 		case ZVScriptFunctions::MATH_ABS:
 		case ZVScriptFunctions::MATH_SIGN:
-			if (check_count(p_arg_count, 1, r_ret, r_error)) {
+			if (ZVScriptFunctions::check_count(p_arg_count, 1, r_ret, r_error)) {
 				call_abs_sign(p_func, *p_args[0], r_ret, r_error);
 			}
 			return;
@@ -379,7 +347,7 @@ void call_math(ZVScriptFunctions::Function p_func, const Variant **p_args, int p
 			return;
 		}
 		case ZVScriptFunctions::MATH_WRAP:
-			if (check_count(p_arg_count, 3, r_ret, r_error)) {
+			if (ZVScriptFunctions::check_count(p_arg_count, 3, r_ret, r_error)) {
 				// Cut to the low 32 bits; the core's wrapi works in 64 bits
 				// and gives the minimum for an empty range.
 				int v[3];
@@ -390,7 +358,7 @@ void call_math(ZVScriptFunctions::Function p_func, const Variant **p_args, int p
 			}
 			return;
 		case ZVScriptFunctions::MATH_WRAPF:
-			if (check_count(p_arg_count, 3, r_ret, r_error)) {
+			if (ZVScriptFunctions::check_count(p_arg_count, 3, r_ret, r_error)) {
 				float v[3];
 				for (int i = 0; i < 3; i++) {
 					v[i] = float(double(*p_args[i]));
@@ -410,6 +378,33 @@ void call_math(ZVScriptFunctions::Function p_func, const Variant **p_args, int p
 }
 
 } // namespace
+
+bool ZVScriptFunctions::check_count(int p_arg_count, int p_expected, Variant &r_ret, Variant::CallError &r_error) {
+	if (p_arg_count < p_expected) {
+		r_error.error = CE::CALL_ERROR_TOO_FEW_ARGUMENTS;
+	} else if (p_arg_count > p_expected) {
+		r_error.error = CE::CALL_ERROR_TOO_MANY_ARGUMENTS;
+	} else {
+		return true;
+	}
+	r_error.argument = p_expected;
+	r_ret = Variant();
+	return false;
+}
+
+bool ZVScriptFunctions::check_numbers(const Variant **p_args, int p_count, Variant &r_ret, Variant::CallError &r_error) {
+	for (int i = 0; i < p_count; i++) {
+		const Variant::Type t = p_args[i]->get_type();
+		if (t != Variant::INT && t != Variant::REAL) {
+			r_error.error = CE::CALL_ERROR_INVALID_ARGUMENT;
+			r_error.argument = i;
+			r_error.expected = Variant::REAL;
+			r_ret = Variant();
+			return false;
+		}
+	}
+	return true;
+}
 
 const char *ZVScriptFunctions::get_func_name(Function p_func) {
 	ERR_FAIL_INDEX_V(p_func, FUNC_MAX, "");
@@ -473,7 +468,5 @@ void ZVScriptFunctions::call(Function p_func, const Variant **p_args, int p_arg_
 		call_math(p_func, p_args, p_arg_count, r_ret, r_error);
 		return;
 	}
-	// The conversion, text, object and collection built-ins are not in yet.
-	r_error.error = Variant::CallError::CALL_ERROR_METHOD_NOT_FOUND;
-	r_ret = Variant();
+	_call_misc(p_func, p_args, p_arg_count, r_ret, r_error);
 }

@@ -107,6 +107,18 @@ public:
 	// (to nil or an explaining String). FUNC_MAX reports a failure and ids
 	// above it return silently, both leaving r_ret untouched.
 	static void call(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error);
+
+	// The standard validations the rows share. Each leaves nil in r_ret and
+	// fills r_error on failure. The count check tests too few first and
+	// names p_expected either way; the number checks run on arguments 0 ..
+	// p_count - 1 in order and expect a float.
+	static bool check_count(int p_arg_count, int p_expected, Variant &r_ret, Variant::CallError &r_error);
+	static bool check_numbers(const Variant **p_args, int p_count, Variant &r_ret, Variant::CallError &r_error);
+
+private:
+	// Ids from OBJ_WEAKREF on: objects, text, printing, serialisation and
+	// collections.
+	static void _call_misc(Function p_func, const Variant **p_args, int p_arg_count, Variant &r_ret, Variant::CallError &r_error);
 };
 
 #endif // ZVSCRIPT_FUNCTIONS_H

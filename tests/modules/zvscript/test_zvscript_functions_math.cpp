@@ -177,9 +177,6 @@ TEST(ZVScriptFunctionsMath, ChecksFailWithNil) {
 		{ F::MATH_SEED, { T("1") }, CE::CALL_ERROR_INVALID_ARGUMENT, 0, Variant::REAL },
 		{ F::MATH_RANDSEED, {}, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 1, Variant::COLOR },
 		{ F::MATH_RANDOM, { I(1) }, CE::CALL_ERROR_TOO_FEW_ARGUMENTS, 2, Variant::COLOR },
-		// Not built yet: the conversion, text, object and collection rows.
-		{ F::TYPE_CONVERT, { I(1), I(2) }, CE::CALL_ERROR_METHOD_NOT_FOUND, -7, Variant::COLOR },
-		{ F::LEN, { T("abc") }, CE::CALL_ERROR_METHOD_NOT_FOUND, -7, Variant::COLOR },
 	};
 	for (const ErrorCase &c : cases) {
 		SCOPED_TRACE(std::string(F::get_func_name(c.func)) + " #" + std::to_string(&c - cases));
