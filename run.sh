@@ -13,4 +13,4 @@ run=()
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
 	run=(xvfb-run -a -s "-screen 0 1280x1024x24")
 fi
-exec "${run[@]}" "$build/bin/zelvo" --path examples/hello -q "$@"
+exec "${run[@]}" "$build/bin/zelvo" --path examples/hello "$@"
