@@ -101,33 +101,28 @@ bool contains(const std::string &p_text, const std::string &p_part) {
 
 class ZVScriptRunTest : public XvfbFixture {};
 
-// The loop's script leaves a mark from each callback in a settings file,
-// so the test sees that _initialize ran, that _iteration ended the loop on
-// its third frame, and that _finalize followed.
+// _initialize prints, _iteration ends the loop on its third frame, and
+// _finalize follows.
 TEST_F(ZVScriptRunTest, MainLoopScriptRunsUntilIterationReturnsTrue) {
 	ScriptProject project;
-	const std::string marks = project.path + "/marks.zelvo";
 	project.write("t.zv",
 			"extends MainLoop\n"
 			"\n"
 			"var frames = 0\n"
 			"\n"
 			"func _initialize():\n"
-			"\tProjectSettings.set_setting(\"run/initialized\", true)\n"
+			"\tprint(\"hello from _initialize\")\n"
 			"\n"
 			"func _iteration(delta):\n"
 			"\tframes += 1\n"
 			"\treturn frames == 3\n"
 			"\n"
 			"func _finalize():\n"
-			"\tProjectSettings.set_setting(\"run/frames\", frames)\n"
-			"\tProjectSettings.save_custom(\"" +
-					marks + "\")\n");
+			"\tprint(\"frames: \", frames)\n");
 	RunResult r = project.run({ "--path", project.path, "-s", "t.zv" });
 	EXPECT_EQ(r.status, 0) << r.err;
-	const std::string saved = read_file(marks);
-	EXPECT_TRUE(contains(saved, "\ninitialized=true\n")) << saved;
-	EXPECT_TRUE(contains(saved, "\nframes=3\n")) << saved;
+	EXPECT_TRUE(contains(r.out, "hello from _initialize\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "frames: 3\n")) << r.out;
 	EXPECT_FALSE(contains(r.err, "SCRIPT ERROR")) << r.err;
 }
 
