@@ -151,15 +151,8 @@
 	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override;
 	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override;
 	RID lightmap_capture_create() override;
-	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
-	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
-	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
-	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
 	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
 	float lightmap_capture_get_energy(RID p_capture) const override;
-	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
 	RID particles_create() override;
 	void particles_set_emitting(RID p_particles, bool p_emitting) override;
 	bool particles_get_emitting(RID p_particles) override;
