@@ -2,7 +2,10 @@
 #define TESTS_SERVERS_VISUAL_SCENE_FIXTURE_H
 
 // The 3D scene server inside a raster server over the recording back end,
-// with short ways to make bases and reach the records behind RIDs.
+// with short ways to make bases and reach the records behind RIDs. The
+// recording storage keeps the bounds, light types and mesh surfaces that
+// the scene server asks for, so instances place and pair as with a real
+// back end.
 
 #include "servers/visual/visual_fixture.h"
 #include "servers/visual/visual_server_scene.h"
