@@ -128,8 +128,11 @@ TEST_F(SceneServer, FreeingAScenarioTakesItsInstancesOutFirst) {
 	RID lamp = place(light(VisualServer::LIGHT_OMNI), s);
 	RID sun = place(light(VisualServer::LIGHT_DIRECTIONAL), s);
 	RID box = place(cube(), s, Vector3(1, 0, 0));
+	RID reflection = place(vs->reflection_probe_create(), s);
+	RID gi = place(vs->gi_probe_create(), s);
 	update();
 	ASSERT_EQ(listed(geometry(box)->lights).size(), 1u);
+	ASSERT_TRUE(data<VSS::InstanceGIProbeData>(gi)->update_link.in_list());
 	RID shadow_atlas = scenario(s)->probe_shadow_atlas;
 	RID reflection_atlas = scenario(s)->reflection_atlas;
 	fake->calls().clear();
@@ -142,7 +145,11 @@ TEST_F(SceneServer, FreeingAScenarioTakesItsInstancesOutFirst) {
 	EXPECT_TRUE(geometry(box)->lights_dirty);
 	EXPECT_TRUE(light_data(lamp)->geometries.empty());
 	EXPECT_EQ(light_data(sun)->directional_link, nullptr);
-	for (RID i : { lamp, sun, box }) {
+	EXPECT_FALSE(data<VSS::InstanceGIProbeData>(gi)->update_link.in_list());
+	std::vector<FakeCall> released = fake->calls().named("reflection_probe_release_atlas_index");
+	ASSERT_EQ(released.size(), 1u);
+	EXPECT_EQ(released[0].args[0], Variant(data<VSS::InstanceReflectionProbeData>(reflection)->probe_instance));
+	for (RID i : { lamp, sun, box, reflection, gi }) {
 		EXPECT_EQ(instance(i)->scenario, nullptr);
 		EXPECT_EQ(instance(i)->octree_element, 0u);
 	}
