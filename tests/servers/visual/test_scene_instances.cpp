@@ -211,6 +211,8 @@ TEST_F(SceneServer, FreeingAnInstanceLeavesNoTrace) {
 	fake->calls().clear();
 
 	EXPECT_TRUE(scene()->free(i));
+	// Brought up to date before and after the detaching steps.
+	EXPECT_EQ(names_among({ "update_dirty_resources", "instance_remove_dependency", "material_remove_instance_owner", "instance_remove_skeleton" }), (std::vector<std::string>{ "update_dirty_resources", "instance_remove_dependency", "material_remove_instance_owner", "instance_remove_skeleton", "update_dirty_resources" }));
 	EXPECT_TRUE(data<VSS::InstanceLightmapCaptureData>(capture)->users.empty());
 	EXPECT_TRUE(data<VSS::InstanceLightmapCaptureData>(capture)->geometries.empty());
 	EXPECT_TRUE(light_data(lamp)->geometries.empty());
@@ -285,4 +287,44 @@ TEST_F(SceneServer, TurningShadowsOffMarksEveryLightOnce) {
 	materials_update();
 	EXPECT_FALSE(light_data(l1)->shadow_dirty);
 	EXPECT_FALSE(light_data(l2)->shadow_dirty);
+}
+
+// --- Update ---
+
+TEST_F(SceneServer, UpdatePushesTransformsToTheRendererAndStorage) {
+	RID s = vs->scenario_create();
+	Transform mirrored(Basis(Vector3(-1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1)), Vector3(1, 2, 3));
+	RID lamp = place(light(VisualServer::LIGHT_SPOT), s);
+	RID probe = place(vs->reflection_probe_create(), s);
+	RID particles_base = vs->particles_create();
+	RID sparks = place(particles_base, s);
+	RID box = place(cube(), s);
+	for (RID i : { lamp, probe, sparks, box }) {
+		vs->instance_set_transform(i, mirrored);
+	}
+	light_data(lamp)->shadow_dirty = false;
+	data<VSS::InstanceReflectionProbeData>(probe)->reflection_dirty = false;
+	fake->calls().clear();
+	update();
+
+	struct Case {
+		const char *call;
+		RID target;
+	};
+	const Case cases[] = {
+		{ "light_instance_set_transform", light_data(lamp)->light_instance },
+		{ "reflection_probe_instance_set_transform", data<VSS::InstanceReflectionProbeData>(probe)->probe_instance },
+		{ "particles_set_emission_transform", particles_base },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.call);
+		std::vector<FakeCall> calls = fake->calls().named(c.call);
+		ASSERT_EQ(calls.size(), 1u);
+		EXPECT_EQ(calls[0].args[0], Variant(c.target));
+		EXPECT_EQ(Transform(calls[0].args[1]), mirrored);
+	}
+	EXPECT_TRUE(light_data(lamp)->shadow_dirty);
+	EXPECT_TRUE(data<VSS::InstanceReflectionProbeData>(probe)->reflection_dirty);
+	EXPECT_TRUE(instance(box)->mirror);
+	EXPECT_EQ(instance(box)->world_aabb, AABB(Vector3(0.5, 1.5, 2.5), Vector3(1, 1, 1)));
 }
