@@ -179,8 +179,8 @@ void VisualServerScene::render_camera(Ref<ARVRInterface> &p_interface, ARVRInter
 	_render_scene(cam_transform, camera_matrix, false, camera->environment, camera->cull_mask, p_scenario, p_shadow_atlas, RID(), -1);
 }
 
-// Without the scenario's culling structure no instance or light is found,
-// so the pass draws the environment alone, as for an empty scenario.
+// The camera pass does not cull the octree yet: it draws the environment
+// alone, as for an empty scenario.
 void VisualServerScene::_render_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, uint32_t p_visible_layers, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe, int p_reflection_probe_pass) {
 	Scenario *scenario = scenario_owner.get(p_scenario);
 	if (!scenario) {

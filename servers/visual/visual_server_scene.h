@@ -365,6 +365,7 @@ private:
 	void _free_instance(Instance *p_instance);
 	void _delete_records();
 	void _instance_clear_base(Instance *p_instance);
+	void _instance_release_kind(Instance *p_instance);
 	void _instance_make_kind_data(Instance *p_instance);
 	void _wait_for_gi_bake(InstanceGIProbeData *p_gi_probe);
 	void _update_instance_aabb(Instance *p_instance);

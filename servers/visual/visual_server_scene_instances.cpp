@@ -100,7 +100,6 @@ void VisualServerScene::_wait_for_gi_bake(InstanceGIProbeData *p_gi_probe) {
 // renderer instances and storage registrations.
 void VisualServerScene::_instance_clear_base(Instance *p_instance) {
 	RasterizerStorage *storage = VisualServerGlobals::storage;
-	RasterizerScene *scene_render = VisualServerGlobals::scene_render;
 	Scenario *scenario = p_instance->scenario;
 
 	storage->instance_remove_dependency(p_instance->base, p_instance);
@@ -112,6 +111,23 @@ void VisualServerScene::_instance_clear_base(Instance *p_instance) {
 		p_instance->octree_element = 0;
 	}
 
+	_instance_release_kind(p_instance);
+	memdelete(p_instance->kind_data);
+	p_instance->kind_data = nullptr;
+	p_instance->blend_values.clear();
+	for (int i = 0; i < p_instance->materials.size(); i++) {
+		if (p_instance->materials[i].is_valid()) {
+			storage->material_remove_instance_owner(p_instance->materials[i], p_instance);
+		}
+	}
+	p_instance->materials.clear();
+}
+
+// What the kind data holds outside the record: list entries, renderer
+// instances, capture users.
+void VisualServerScene::_instance_release_kind(Instance *p_instance) {
+	RasterizerScene *scene_render = VisualServerGlobals::scene_render;
+	Scenario *scenario = p_instance->scenario;
 	switch (p_instance->base_type) {
 		case VisualServer::INSTANCE_LIGHT: {
 			InstanceLightData *light = static_cast<InstanceLightData *>(p_instance->kind_data);
@@ -140,7 +156,7 @@ void VisualServerScene::_instance_clear_base(Instance *p_instance) {
 				gi_probes_to_update.remove(&gi_probe->update_link);
 			}
 			if (gi_probe->probe_data.is_valid()) {
-				storage->free(gi_probe->probe_data);
+				VisualServerGlobals::storage->free(gi_probe->probe_data);
 			}
 			if (p_instance->lightmap_capture) {
 				Instance *capture = static_cast<Instance *>(p_instance->lightmap_capture);
@@ -154,15 +170,6 @@ void VisualServerScene::_instance_clear_base(Instance *p_instance) {
 		}
 	}
 
-	memdelete(p_instance->kind_data);
-	p_instance->kind_data = nullptr;
-	p_instance->blend_values.clear();
-	for (int i = 0; i < p_instance->materials.size(); i++) {
-		if (p_instance->materials[i].is_valid()) {
-			storage->material_remove_instance_owner(p_instance->materials[i], p_instance);
-		}
-	}
-	p_instance->materials.clear();
 }
 
 void VisualServerScene::_instance_make_kind_data(Instance *p_instance) {
