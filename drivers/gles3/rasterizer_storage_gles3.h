@@ -107,6 +107,28 @@ public:
 		SelfList<RasterizerScene::InstanceBase>::List instance_list;
 	};
 
+	// What the render list holds: a mesh surface or an immediate.
+	struct Geometry : public Instantiable {
+		enum Type {
+			GEOMETRY_INVALID,
+			GEOMETRY_SURFACE,
+			GEOMETRY_IMMEDIATE,
+		};
+
+		int type = GEOMETRY_INVALID;
+		RID material;
+		uint64_t last_pass = 0;
+		uint32_t index = 0;
+
+		// Called on every geometry registered with a material when the
+		// material changes.
+		virtual void material_changed_notify() {}
+	};
+
+	// What a scene instance points to: a mesh, multimesh or particles.
+	struct GeometryOwner : public Instantiable {
+	};
+
 	struct RenderTarget;
 
 	struct Texture : public RID_Data {
