@@ -397,3 +397,34 @@ TEST_F(MeshTest, MissingMeshesAndSurfacesAnswerNeutralValues) {
 	storage->mesh_clear(mesh);
 	EXPECT_TRUE(capture.empty());
 }
+
+TEST_F(MeshTest, MaterialChangesReachInstancesOnce) {
+	RID mesh = make_mesh();
+	add_zeroed(mesh, VS::ARRAY_FORMAT_VERTEX, 3, 12);
+	RecordingInstance instance;
+	instance.attach(storage, VS::INSTANCE_MESH, mesh);
+	RID material = storage->material_create();
+	owned.push_back(material);
+	const RasterizerStorageGLES3::Material *m = storage->material_owner.get(material);
+	Surface *s = surface(mesh, 0);
+
+	storage->mesh_surface_set_material(mesh, 0, material);
+	EXPECT_EQ(instance.material_changed, 1);
+	EXPECT_EQ(storage->mesh_surface_get_material(mesh, 0), material);
+	EXPECT_TRUE(m->geometry_owners.has(s));
+	storage->mesh_surface_set_material(mesh, 0, material);
+	EXPECT_EQ(instance.material_changed, 1);
+
+	// The material reaches the instances through the surface.
+	s->material_changed_notify();
+	EXPECT_EQ(instance.material_changed, 2);
+
+	storage->mesh_surface_set_material(mesh, 0, RID());
+	EXPECT_EQ(instance.material_changed, 3);
+	EXPECT_FALSE(m->geometry_owners.has(s));
+
+	// Removing a surface lets go of its material.
+	storage->mesh_surface_set_material(mesh, 0, material);
+	storage->mesh_remove_surface(mesh, 0);
+	EXPECT_TRUE(m->geometry_owners.empty());
+}
