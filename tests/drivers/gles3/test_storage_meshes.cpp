@@ -428,3 +428,39 @@ TEST_F(MeshTest, MaterialChangesReachInstancesOnce) {
 	storage->mesh_remove_surface(mesh, 0);
 	EXPECT_TRUE(m->geometry_owners.empty());
 }
+
+TEST_F(MeshTest, DependenciesNeedAMeshOfTheRightKind) {
+	RID mesh = make_mesh();
+	RID skeleton = make_skeleton(1);
+	RecordingInstance instance;
+	instance.storage = storage;
+	struct Case {
+		VS::InstanceType type;
+		RID base;
+		std::vector<std::string> texts;
+	};
+	const Case cases[] = {
+		{ VS::INSTANCE_NONE, mesh, { "Method/Function Failed." } },
+		{ VS::INSTANCE_MESH, skeleton, { "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null", "Condition ' !inst ' is true." } },
+		{ VS::INSTANCE_MESH, RID(), { "Condition ' !inst ' is true." } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.type);
+		instance.base_type = c.type;
+		ErrorCapture capture;
+		storage->instance_add_dependency(c.base, &instance);
+		EXPECT_EQ(capture.texts(), c.texts);
+		capture.clear();
+		storage->instance_remove_dependency(c.base, &instance);
+		EXPECT_EQ(capture.texts(), c.texts);
+		EXPECT_FALSE(instance.dependency_link.in_list());
+	}
+
+	// A second add of a linked instance is refused by the list itself.
+	instance.attach(storage, VS::INSTANCE_MESH, mesh);
+	ErrorCapture capture;
+	storage->instance_add_dependency(mesh, &instance);
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' p_elem->_root ' is true." });
+	storage->instance_remove_dependency(mesh, &instance);
+	EXPECT_FALSE(instance.dependency_link.in_list());
+}
