@@ -201,6 +201,16 @@ RID RasterizerStorageGLES3::mesh_create() {
 
 // --- Adding surfaces ---
 
+// A bone whose box has a negative size is unused: it never moves the bounds.
+static void _surface_set_bones(Surface *p_surface, const Vector<AABB> &p_bone_aabbs) {
+	p_surface->bone_aabbs = p_bone_aabbs;
+	p_surface->bone_used.resize(p_bone_aabbs.size());
+	for (int i = 0; i < p_bone_aabbs.size(); i++) {
+		const Vector3 &size = p_bone_aabbs[i].size;
+		p_surface->bone_used.set(i, !(size.x < 0 || size.y < 0 || size.z < 0));
+	}
+}
+
 void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, VisualServer::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
 	Mesh *mesh = mesh_owner.getornull(p_mesh);
 	ERR_FAIL_COND(!mesh);
@@ -239,12 +249,7 @@ void RasterizerStorageGLES3::mesh_add_surface(RID p_mesh, uint32_t p_format, Vis
 	surface->array_byte_size = array.size();
 	surface->index_array_byte_size = p_index_array.size();
 	surface->aabb = p_aabb;
-	surface->bone_aabbs = p_bone_aabbs;
-	surface->bone_used.resize(p_bone_aabbs.size());
-	for (int i = 0; i < p_bone_aabbs.size(); i++) {
-		const Vector3 &size = p_bone_aabbs[i].size;
-		surface->bone_used.set(i, !(size.x < 0 || size.y < 0 || size.z < 0));
-	}
+	_surface_set_bones(surface, p_bone_aabbs);
 	surface->total_data_size = surface->array_byte_size + surface->index_array_byte_size;
 	for (int i = 0; i < VisualServer::ARRAY_MAX; i++) {
 		surface->attribs[i] = attribs[i];
@@ -630,6 +635,31 @@ static void _blend_shape_pass(int p_vertex_count) {
 	glEndTransformFeedback();
 }
 
+// The base's share: what the weights leave in normalized mode, where every
+// weight counts (also those too small to draw), and all of it in relative
+// mode.
+static float _blend_base_weight(const Surface *p_surface, const float *p_weights) {
+	float base_weight = 1.0;
+	if (p_surface->mesh->blend_shape_mode == VisualServer::BLEND_SHAPE_MODE_NORMALIZED) {
+		for (int j = 0; j < p_surface->blend_shapes.size(); j++) {
+			base_weight -= p_weights[j];
+		}
+	}
+	return base_weight;
+}
+
+static void _blend_shape_set_arrays(BlendShapeShaderGLES3 &p_shader, uint32_t p_format) {
+	typedef BlendShapeShaderGLES3 S;
+	p_shader.set_conditional(S::ENABLE_NORMAL, p_format & VisualServer::ARRAY_FORMAT_NORMAL);
+	p_shader.set_conditional(S::ENABLE_TANGENT, p_format & VisualServer::ARRAY_FORMAT_TANGENT);
+	p_shader.set_conditional(S::ENABLE_COLOR, p_format & VisualServer::ARRAY_FORMAT_COLOR);
+	p_shader.set_conditional(S::ENABLE_UV, p_format & VisualServer::ARRAY_FORMAT_TEX_UV);
+	p_shader.set_conditional(S::ENABLE_UV2, p_format & VisualServer::ARRAY_FORMAT_TEX_UV2);
+	// Bones and weights come together; the weights bit has the last word.
+	p_shader.set_conditional(S::ENABLE_SKELETON, p_format & VisualServer::ARRAY_FORMAT_BONES);
+	p_shader.set_conditional(S::ENABLE_SKELETON, p_format & VisualServer::ARRAY_FORMAT_WEIGHTS);
+}
+
 bool RasterizerStorageGLES3::mesh_render_blend_shapes(Surface *p_surface, const float *p_weights) {
 	const uint32_t format = p_surface->format;
 	const int stride = _blended_stride(format);
@@ -640,28 +670,12 @@ bool RasterizerStorageGLES3::mesh_render_blend_shapes(Surface *p_surface, const 
 	}
 
 	typedef BlendShapeShaderGLES3 S;
-	blend_shapes.set_conditional(S::ENABLE_NORMAL, format & VisualServer::ARRAY_FORMAT_NORMAL);
-	blend_shapes.set_conditional(S::ENABLE_TANGENT, format & VisualServer::ARRAY_FORMAT_TANGENT);
-	blend_shapes.set_conditional(S::ENABLE_COLOR, format & VisualServer::ARRAY_FORMAT_COLOR);
-	blend_shapes.set_conditional(S::ENABLE_UV, format & VisualServer::ARRAY_FORMAT_TEX_UV);
-	blend_shapes.set_conditional(S::ENABLE_UV2, format & VisualServer::ARRAY_FORMAT_TEX_UV2);
-	// Bones and weights come together; the weights bit has the last word.
-	blend_shapes.set_conditional(S::ENABLE_SKELETON, format & VisualServer::ARRAY_FORMAT_BONES);
-	blend_shapes.set_conditional(S::ENABLE_SKELETON, format & VisualServer::ARRAY_FORMAT_WEIGHTS);
-
-	const int n = p_surface->blend_shapes.size();
-	float base_weight = 1.0;
-	if (p_surface->mesh->blend_shape_mode == VisualServer::BLEND_SHAPE_MODE_NORMALIZED) {
-		// Every weight counts here, also those the passes below skip.
-		for (int j = 0; j < n; j++) {
-			base_weight -= p_weights[j];
-		}
-	}
+	_blend_shape_set_arrays(blend_shapes, format);
 
 	blend_shapes.set_conditional(S::ENABLE_BLEND, false);
 	blend_shapes.set_conditional(S::USE_2D_VERTEX, format & VisualServer::ARRAY_FLAG_USE_2D_VERTICES);
 	blend_shapes.bind();
-	blend_shapes.set_uniform(S::BLEND_AMOUNT, base_weight);
+	blend_shapes.set_uniform(S::BLEND_AMOUNT, _blend_base_weight(p_surface, p_weights));
 
 	glEnable(GL_RASTERIZER_DISCARD);
 	glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, resources.transform_feedback_buffers[0]);
@@ -669,7 +683,7 @@ bool RasterizerStorageGLES3::mesh_render_blend_shapes(Surface *p_surface, const 
 
 	blend_shapes.set_conditional(S::ENABLE_BLEND, true);
 	blend_shapes.bind();
-	for (int j = 0; j < n; j++) {
+	for (int j = 0; j < p_surface->blend_shapes.size(); j++) {
 		if (p_weights[j] < 0.001) {
 			continue;
 		}
