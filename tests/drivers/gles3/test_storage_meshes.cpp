@@ -174,6 +174,18 @@ TEST_F(MeshTest, LayoutFollowsFormatAndPacking) {
 	EXPECT_EQ(s->attribs[VS::ARRAY_BONES].type, GLenum(GL_UNSIGNED_BYTE));
 	EXPECT_EQ(s->attribs[VS::ARRAY_WEIGHTS].type, GLenum(GL_UNSIGNED_SHORT));
 	EXPECT_TRUE(s->attribs[VS::ARRAY_WEIGHTS].normalized);
+
+	// Format bit 20 asks for a vertex buffer that changes often.
+	const uint32_t dynamic = 1 << 20;
+	for (uint32_t format : { V, V | dynamic }) {
+		add_zeroed(mesh, format, 1, 12);
+		glBindBuffer(GL_ARRAY_BUFFER, surface(mesh, 1)->vertex_buffer);
+		GLint usage = 0;
+		glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_USAGE, &usage);
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+		EXPECT_EQ(usage, (format & dynamic) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+		storage->mesh_remove_surface(mesh, 1);
+	}
 }
 
 TEST_F(MeshTest, ShortPackedPositionsAreWidened) {
