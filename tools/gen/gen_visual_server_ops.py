@@ -987,11 +987,20 @@ FAKE_BY_HAND = {
 	"FakeStorage": {"texture_allocate", "texture_get_format", "texture_get_width", "texture_get_height",
 			"texture_debug_usage", "render_target_set_size", "render_target_get_texture", "render_target_was_used",
 			"render_target_clear_used", "get_base_type", "free", "has_os_feature", "get_render_info", "light_create",
-			"texture_create", "render_target_create", "get_captured_render_info"},
+			"texture_create", "render_target_create", "get_captured_render_info", "lightmap_capture_set_octree",
+			"lightmap_capture_get_octree", "lightmap_capture_set_octree_cell_transform",
+			"lightmap_capture_get_octree_cell_transform", "lightmap_capture_set_octree_cell_subdiv",
+			"lightmap_capture_get_octree_cell_subdiv", "lightmap_capture_get_octree_ptr"},
 	"FakeSceneRender": {"is_environment", "free", "environment_set_background", "environment_set_canvas_max_layer",
 			"environment_get_background", "environment_get_canvas_max_layer"},
 	"FakeCanvasRender": {"light_internal_free", "draw_window_margins", "canvas_render_items"},
 }
+# The 3D bases the scene server places and pairs.
+FAKE_BY_HAND["FakeStorage"] |= {"mesh_add_surface", "mesh_get_surface_count", "mesh_surface_set_material",
+		"mesh_surface_get_material", "mesh_set_blend_shape_count", "mesh_get_blend_shape_count", "mesh_set_custom_aabb",
+		"mesh_get_aabb", "material_casts_shadows", "light_set_param", "light_get_type", "light_get_aabb",
+		"reflection_probe_set_extents", "reflection_probe_get_aabb", "gi_probe_set_bounds", "gi_probe_get_bounds",
+		"lightmap_capture_set_bounds", "lightmap_capture_get_bounds"}
 
 SIMPLE_VARIANT = {"RID", "int", "bool", "float", "uint32_t", "uint64_t", "ObjectID", "String", "StringName",
 		"Variant", "Color", "Vector2", "Vector3", "Plane", "AABB", "Transform", "Transform2D", "Rect2",
