@@ -1,6 +1,7 @@
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
 #include "core/project_settings.h"
+#include "drivers/gles3/rasterizer_canvas_gles3.h"
 
 #include <epoxy/gl.h>
 
@@ -108,6 +109,13 @@ void RasterizerStorageGLES3::initialize() {
 	_make_quad();
 	_make_blend_shape_buffers();
 
+	// The ".mobile" key is read as is: desktop filters in low quality too.
+	shaders.cubemap_filter.init();
+	shaders.cubemap_filter.set_conditional(CubemapFilterShaderGLES3::LOW_QUALITY, !bool(GLOBAL_GET("rendering/quality/reflections/high_quality_ggx.mobile")));
+	if (canvas) {
+		shaders.programs[VisualServer::SHADER_CANVAS_ITEM] = &canvas->item_program;
+	}
+
 	glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 
 	config.keep_original_textures = false;
@@ -161,6 +169,8 @@ void RasterizerStorageGLES3::_make_blend_shape_buffers() {
 		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_kb) << 10, nullptr, GL_STREAM_DRAW);
 	}
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	resources.transform_feedback_buffer_size = uint64_t(size_kb) << 10;
+	blend_shapes.init();
 	glGenVertexArrays(1, &resources.transform_feedback_array);
 }
 
@@ -175,7 +185,9 @@ void RasterizerStorageGLES3::finalize() {
 // --- Generic operations ---
 
 VisualServer::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) const {
-	// No instantiable family (meshes, lights, probes...) exists yet.
+	if (mesh_owner.owns_rid(p_rid)) {
+		return VisualServer::INSTANCE_MESH;
+	}
 	return VisualServer::INSTANCE_NONE;
 }
 
@@ -196,6 +208,35 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		info.texture_mem -= texture->total_data_size;
 		texture_owner.release_rid(p_rid);
 		memdelete(texture);
+		return true;
+	}
+	if (sky_owner.owns_rid(p_rid)) {
+		Sky *sky = sky_owner.get(p_rid);
+		sky_set_texture(p_rid, RID(), 256);
+		sky_owner.release_rid(p_rid);
+		memdelete(sky);
+		return true;
+	}
+	if (shader_owner.owns_rid(p_rid)) {
+		Shader *shader = shader_owner.get(p_rid);
+		_shader_free(shader);
+		shader_owner.release_rid(p_rid);
+		memdelete(shader);
+		return true;
+	}
+	if (material_owner.owns_rid(p_rid)) {
+		Material *material = material_owner.get(p_rid);
+		_material_free(p_rid, material);
+		material_owner.release_rid(p_rid);
+		memdelete(material);
+		return true;
+	}
+	if (skeleton_owner.owns_rid(p_rid)) {
+		_skeleton_free(p_rid, skeleton_owner.get(p_rid));
+		return true;
+	}
+	if (mesh_owner.owns_rid(p_rid)) {
+		_mesh_free(p_rid, mesh_owner.get(p_rid));
 		return true;
 	}
 	if (canvas_occluder_owner.owns_rid(p_rid)) {
@@ -240,8 +281,10 @@ bool RasterizerStorageGLES3::has_os_feature(const String &p_feature) const {
 }
 
 void RasterizerStorageGLES3::update_dirty_resources() {
-	// The dirty passes belong to multimeshes, skeletons, shaders, materials
-	// and particles, in that order; none of those families exists yet.
+	// Multimeshes come first, particles last.
+	update_dirty_skeletons();
+	update_dirty_shaders();
+	update_dirty_materials();
 }
 
 void RasterizerStorageGLES3::set_debug_generate_wireframes(bool p_generate) {
@@ -320,14 +363,59 @@ int RasterizerStorageGLES3::get_render_info(VisualServer::RenderInfo p_info) {
 
 // --- Instance dependencies ---
 
+void RasterizerStorageGLES3::Instantiable::instance_change_notify() {
+	for (SelfList<RasterizerScene::InstanceBase> *E = instance_list.first(); E; E = E->next()) {
+		E->self()->base_changed();
+	}
+}
+
+void RasterizerStorageGLES3::Instantiable::instance_material_change_notify() {
+	for (SelfList<RasterizerScene::InstanceBase> *E = instance_list.first(); E; E = E->next()) {
+		E->self()->base_material_changed();
+	}
+}
+
+void RasterizerStorageGLES3::Instantiable::instance_remove_deps() {
+	SelfList<RasterizerScene::InstanceBase> *E = instance_list.first();
+	while (E) {
+		// The instance unlinks itself: read the next link first.
+		SelfList<RasterizerScene::InstanceBase> *next = E->next();
+		E->self()->base_removed();
+		E = next;
+	}
+}
+
+// The record of p_base that an instance of p_type depends on; null for a
+// base kind that takes no dependencies.
+RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_owner(RID p_base, VisualServer::InstanceType p_type, bool &r_kind_known) const {
+	r_kind_known = true;
+	switch (p_type) {
+		case VisualServer::INSTANCE_MESH:
+			return mesh_owner.getornull(p_base);
+		default:
+			r_kind_known = false;
+			return nullptr;
+	}
+}
+
 void RasterizerStorageGLES3::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
-	// Only meshes, multimeshes, immediates, particles, lights and probes
-	// take dependencies, and none of them exists yet.
-	ERR_FAIL();
+	bool kind_known = false;
+	Instantiable *inst = _dependency_owner(p_base, p_instance->base_type, kind_known);
+	if (!kind_known) {
+		ERR_FAIL();
+	}
+	ERR_FAIL_COND(!inst);
+	inst->instance_list.add(&p_instance->dependency_link);
 }
 
 void RasterizerStorageGLES3::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
-	ERR_FAIL();
+	bool kind_known = false;
+	Instantiable *inst = _dependency_owner(p_base, p_instance->base_type, kind_known);
+	if (!kind_known) {
+		ERR_FAIL();
+	}
+	ERR_FAIL_COND(!inst);
+	inst->instance_list.remove(&p_instance->dependency_link);
 }
 
 RasterizerStorageGLES3::RasterizerStorageGLES3() {

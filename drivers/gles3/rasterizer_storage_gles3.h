@@ -10,7 +10,9 @@
 #include "core/self_list.h"
 #include "core/set.h"
 #include "drivers/gles3/shader_compiler_gles3.h"
+#include "drivers/gles3/shaders/blend_shape.glsl.gen.h"
 #include "drivers/gles3/shaders/copy.glsl.gen.h"
+#include "drivers/gles3/shaders/cubemap_filter.glsl.gen.h"
 #include "servers/visual/rasterizer.h"
 
 #include <atomic>
@@ -60,6 +62,11 @@ public:
 	// Material shaders: one compiler, and one actions record per mode that
 	// is pointed at the shader being compiled before each compile.
 	struct Shaders {
+		mutable CubemapFilterShaderGLES3 cubemap_filter;
+		// Where each shader mode's custom versions go, by mode: the scene
+		// renderer's scene program, the canvas item program, the particles
+		// program. Null while the renderer that owns it doesn't exist.
+		ShaderGLES3 *programs[VisualServer::SHADER_MAX] = {};
 		ShaderCompilerGLES3 compiler;
 		ShaderCompilerGLES3::IdentifierActions actions_canvas;
 		ShaderCompilerGLES3::IdentifierActions actions_scene;
@@ -75,6 +82,8 @@ public:
 		uint32_t quadie_array = 0;
 		uint32_t transform_feedback_buffers[2] = {};
 		uint32_t transform_feedback_array = 0;
+		// Bytes in each of the two feedback buffers.
+		uint64_t transform_feedback_buffer_size = 0;
 	} resources;
 
 	// Counters other threads may read (render info, monitors): atomic.
@@ -105,6 +114,35 @@ public:
 	// changes through the instance list.
 	struct Instantiable : public RID_Data {
 		SelfList<RasterizerScene::InstanceBase>::List instance_list;
+
+		// base_changed() on every instance: bounds or shape changed.
+		void instance_change_notify();
+		// base_material_changed() on every instance.
+		void instance_material_change_notify();
+		// base_removed() on every instance; each unlinks itself.
+		void instance_remove_deps();
+	};
+
+	// What the render list holds: a mesh surface or an immediate.
+	struct Geometry : public Instantiable {
+		enum Type {
+			GEOMETRY_INVALID,
+			GEOMETRY_SURFACE,
+			GEOMETRY_IMMEDIATE,
+		};
+
+		int type = GEOMETRY_INVALID;
+		RID material;
+		uint64_t last_pass = 0;
+		uint32_t index = 0;
+
+		// Called on every geometry registered with a material when the
+		// material changes.
+		virtual void material_changed_notify() {}
+	};
+
+	// What a scene instance points to: a mesh, multimesh or particles.
+	struct GeometryOwner : public Instantiable {
 	};
 
 	struct RenderTarget;
@@ -275,6 +313,136 @@ public:
 	void textures_keep_original(bool p_enable) override;
 	void texture_set_proxy(RID p_texture, RID p_proxy) override;
 
+	// --- Skies, shaders and materials ---
+
+	struct Sky : public RID_Data {
+		RID panorama;
+		uint32_t radiance = 0;
+	};
+
+	struct Material;
+	struct Geometry;
+
+	// A user shader, compiled in the dirty pass into a custom version of the
+	// program of its mode, with the layout and flags the renderers read.
+	struct Shader : public RID_Data {
+		RID self;
+		VisualServer::ShaderMode mode = VisualServer::SHADER_SPATIAL;
+		ShaderGLES3 *shader = nullptr;
+		String code;
+		SelfList<Material>::List materials;
+		Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
+		// By uniform order: byte offset in the material's "UniformData".
+		Vector<uint32_t> ubo_offsets;
+		uint32_t ubo_size = 0;
+		uint32_t texture_count = 0;
+		uint32_t custom_code_id = 0;
+		uint32_t version = 1;
+		SelfList<Shader> dirty_list;
+		Map<StringName, RID> default_textures;
+		// By texture order.
+		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> texture_hints;
+		bool valid = false;
+		String path;
+
+		struct CanvasItem {
+			int blend_mode = 0; // mix, add, sub, mul, premultiplied alpha
+			int light_mode = 0; // normal, unshaded, light only
+			bool uses_screen_texture = false;
+			bool uses_screen_uv = false;
+			bool uses_time = false;
+		} canvas_item;
+
+		struct Spatial {
+			int blend_mode = 0; // mix, add, sub, mul
+			int depth_draw_mode = 0; // opaque, always, never, alpha pre-pass
+			int cull_mode = 1; // front, back, disabled
+			bool uses_alpha = false;
+			bool uses_alpha_scissor = false;
+			bool unshaded = false;
+			bool no_depth_test = false;
+			bool uses_vertex = false;
+			bool uses_discard = false;
+			bool uses_sss = false;
+			bool uses_screen_texture = false;
+			bool uses_depth_texture = false;
+			bool uses_time = false;
+			bool writes_modelview_or_projection = false;
+			bool uses_vertex_lighting = false;
+			bool uses_world_coordinates = false;
+		} spatial;
+
+		bool uses_vertex_time = false;
+		bool uses_fragment_time = false;
+
+		Shader() :
+				dirty_list(this) {}
+	};
+
+	// A shader's uniform values, packed for its "UniformData" block, and the
+	// texture of each of its sampler slots.
+	struct Material : public RID_Data {
+		Shader *shader = nullptr;
+		uint32_t ubo_id = 0;
+		uint32_t ubo_size = 0;
+		Map<StringName, Variant> params;
+		SelfList<Material> list;
+		SelfList<Material> dirty_list;
+		// By texture order; empty slots draw the hint's default texture.
+		Vector<RID> textures;
+		float line_width = 1.0f;
+		int render_priority = 0;
+		RID next_pass;
+		uint32_t index = 0;
+		uint64_t last_pass = 0;
+		Map<Geometry *, int> geometry_owners;
+		Map<RasterizerScene::InstanceBase *, int> instance_owners;
+		bool can_cast_shadow_cache = false;
+		bool is_animated_cache = false;
+
+		Material() :
+				list(this), dirty_list(this) {}
+	};
+
+	mutable RID_Owner<Sky> sky_owner;
+	mutable RID_Owner<Shader> shader_owner;
+	mutable RID_Owner<Material> material_owner;
+	SelfList<Shader>::List _shader_dirty_list;
+	SelfList<Material>::List _material_dirty_list;
+
+	// The program that receives p_mode's custom versions (shaders.programs).
+	ShaderGLES3 *_get_shader_program(VisualServer::ShaderMode p_mode) const;
+	void _shader_make_dirty(Shader *p_shader);
+	void _update_shader(Shader *p_shader);
+	void update_dirty_shaders();
+	void _shader_free(Shader *p_shader);
+
+	void _material_make_dirty(Material *p_material);
+	void _material_add_geometry(RID p_material, Geometry *p_geometry);
+	void _material_remove_geometry(RID p_material, Geometry *p_geometry);
+	void _update_material(Material *p_material);
+	void update_dirty_materials();
+	void _material_free(RID p_self, Material *p_material);
+	bool _material_chain_answers(RID p_material, bool p_shadows);
+	void _material_update_caches(Material *p_material);
+	void _material_update_buffer(Material *p_material);
+	void _material_update_textures(Material *p_material);
+	// Whether p_material's next-pass chain, started at p_next, comes back
+	// to p_material.
+	bool _material_chain_reaches(const Material *p_material, RID p_next) const;
+	// Releases the sky's radiance map and panorama.
+	void _sky_clear(Sky *p_sky);
+	void _sky_build_radiance_array(Sky *p_sky, Texture *p_panorama, int p_size);
+	void _sky_build_radiance_chain(Sky *p_sky, int p_size);
+	// Draws the quad into both halves of a dual-paraboloid image of p_size.
+	void _draw_filter_hemispheres(int p_size) const;
+	// Writes one uniform value in std140 layout at p_data; colours of
+	// spatial shaders (p_linear_color) go from sRGB to linear first.
+	static void _fill_std140_variant_ubo_value(ShaderLanguage::DataType p_type, const Variant &p_value, uint8_t *p_data, bool p_linear_color);
+	// Packs every non-texture uniform of p_shader into p_block (ubo_size
+	// bytes): the value in p_params, else the default, else zeros.
+	static void _fill_material_ubo(const Shader *p_shader, const Map<StringName, Variant> &p_params, uint8_t *p_block);
+
 	// Skies and radiance maps.
 	RID texture_create_radiance_cubemap(RID p_source, int p_resolution) const override;
 	RID sky_create() override;
@@ -302,7 +470,78 @@ public:
 	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 
-	// Meshes and surfaces.
+	// Meshes and surfaces: a mesh owns its surfaces, each one interleaved
+	// vertex buffer with optional indices and one vertex copy per blend shape.
+	struct Mesh;
+	struct MultiMesh;
+
+	struct Surface : public Geometry {
+		// One array type's GL attribute; location equals the array type.
+		struct VertexAttrib {
+			bool enabled = false;
+			bool integer = false;
+			uint32_t location = 0;
+			int size = 0;
+			uint32_t type = 0;
+			bool normalized = false;
+			int stride = 0;
+			uint32_t offset = 0;
+		};
+
+		struct BlendShape {
+			uint32_t vertex_buffer = 0;
+			uint32_t vertex_array = 0;
+		};
+
+		VertexAttrib attribs[VisualServer::ARRAY_MAX];
+		Mesh *mesh = nullptr;
+		uint32_t format = 0;
+		uint32_t vertex_array = 0;
+		uint32_t instancing_vertex_array = 0;
+		uint32_t vertex_buffer = 0;
+		uint32_t index_buffer = 0;
+		uint32_t wireframe_index_buffer = 0;
+		uint32_t wireframe_vertex_array = 0;
+		uint32_t wireframe_instancing_vertex_array = 0;
+		int wireframe_index_count = 0;
+		Vector<AABB> bone_aabbs;
+		Vector<bool> bone_used;
+		Vector<BlendShape> blend_shapes;
+		AABB aabb;
+		int array_len = 0;
+		int index_array_len = 0;
+		int array_byte_size = 0;
+		int index_array_byte_size = 0;
+		VisualServer::PrimitiveType primitive = VisualServer::PRIMITIVE_POINTS;
+		int total_data_size = 0;
+
+		// Tells every instance drawing the mesh, directly or through a
+		// multimesh.
+		void material_changed_notify() override;
+
+		Surface() { type = GEOMETRY_SURFACE; }
+	};
+
+	struct Mesh : public GeometryOwner {
+		Vector<Surface *> surfaces;
+		int blend_shape_count = 0;
+		VisualServer::BlendShapeMode blend_shape_mode = VisualServer::BLEND_SHAPE_MODE_NORMALIZED;
+		AABB custom_aabb;
+		// The multimeshes drawing this mesh, linked through their mesh_list.
+		SelfList<MultiMesh>::List multimeshes;
+	};
+
+	mutable RID_Owner<Mesh> mesh_owner;
+
+	// Blends the surface's shapes on the GPU with p_weights (one per shape)
+	// and leaves transform_feedback_array bound over the result, with the
+	// blend-shape program active. Returns false, with the surface's own
+	// vertex array bound, when the blended data would not fit the feedback
+	// buffers: the caller then draws the surface unblended.
+	bool mesh_render_blend_shapes(Surface *p_surface, const float *p_weights);
+
+	BlendShapeShaderGLES3 blend_shapes;
+
 	RID mesh_create() override;
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, VisualServer::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
 	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
@@ -359,7 +598,28 @@ public:
 	RID immediate_get_material(RID p_immediate) const override;
 	AABB immediate_get_aabb(RID p_immediate) const override;
 
-	// Skeletons.
+	// Skeletons: bone transforms packed into an RGBA32F texture 256 texels
+	// wide, with a CPU copy, uploaded once per frame when changed.
+	struct Skeleton : public RID_Data {
+		bool use_2d = false;
+		int size = 0;
+		// The bone texture's texels, four floats each, row after row.
+		Vector<float> bone_data;
+		uint32_t texture = 0;
+		SelfList<Skeleton> update_list;
+		Set<RasterizerScene::InstanceBase *> instances;
+
+		Skeleton() :
+				update_list(this) {}
+	};
+
+	mutable RID_Owner<Skeleton> skeleton_owner;
+	SelfList<Skeleton>::List skeleton_update_list;
+
+	// Uploads the bone textures of changed skeletons and tells their
+	// instances; once per frame.
+	void update_dirty_skeletons();
+
 	RID skeleton_create() override;
 	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
 	int skeleton_get_bone_count(RID p_skeleton) const override;
@@ -513,8 +773,14 @@ public:
 
 private:
 	RID _report_missing_family(const char *p_family) const;
+	Instantiable *_dependency_owner(RID p_base, VisualServer::InstanceType p_type, bool &r_kind_known) const;
 	void _make_quad();
 	void _make_blend_shape_buffers();
+	void _surface_make_buffers(Surface *p_surface, const PoolVector<uint8_t> &p_array, const PoolVector<uint8_t> &p_index_array, const Vector<PoolVector<uint8_t>> &p_blend_shapes);
+	void _blend_shape_bind_sum(uint32_t p_format, int p_first_location, int p_stride);
+	void _skeleton_queue(Skeleton *p_skeleton);
+	void _skeleton_free(RID p_skeleton, Skeleton *p_skeleton_data);
+	void _mesh_free(RID p_mesh, Mesh *p_mesh_data);
 	void _texture_apply_wrap(Texture *p_texture, uint32_t p_flags);
 	void _texture_apply_min_filter(Texture *p_texture, uint32_t p_flags);
 	void _texture_apply_srgb(Texture *p_texture, uint32_t p_flags);
