@@ -175,7 +175,15 @@ void RasterizerStorageGLES3::finalize() {
 // --- Generic operations ---
 
 VisualServer::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) const {
-	// No instantiable family (meshes, lights, probes...) exists yet.
+	if (!p_rid.is_valid()) {
+		return VisualServer::INSTANCE_NONE;
+	}
+	if (multimesh_owner.owns_rid(p_rid)) {
+		return VisualServer::INSTANCE_MULTIMESH;
+	}
+	if (immediate_owner.owns_rid(p_rid)) {
+		return VisualServer::INSTANCE_IMMEDIATE;
+	}
 	return VisualServer::INSTANCE_NONE;
 }
 
@@ -196,6 +204,17 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		info.texture_mem -= texture->total_data_size;
 		texture_owner.release_rid(p_rid);
 		memdelete(texture);
+		return true;
+	}
+	if (multimesh_owner.owns_rid(p_rid)) {
+		_multimesh_free(p_rid);
+		return true;
+	}
+	if (immediate_owner.owns_rid(p_rid)) {
+		Immediate *im = immediate_owner.get(p_rid);
+		im->instance_remove_deps();
+		immediate_owner.release_rid(p_rid);
+		memdelete(im);
 		return true;
 	}
 	if (canvas_occluder_owner.owns_rid(p_rid)) {
@@ -240,8 +259,7 @@ bool RasterizerStorageGLES3::has_os_feature(const String &p_feature) const {
 }
 
 void RasterizerStorageGLES3::update_dirty_resources() {
-	// The dirty passes belong to multimeshes, skeletons, shaders, materials
-	// and particles, in that order; none of those families exists yet.
+	update_dirty_multimeshes();
 }
 
 void RasterizerStorageGLES3::set_debug_generate_wireframes(bool p_generate) {
@@ -319,6 +337,17 @@ int RasterizerStorageGLES3::get_render_info(VisualServer::RenderInfo p_info) {
 }
 
 // --- Instance dependencies ---
+
+// Scene instances can't depend on storage records yet (every base is
+// refused below), so these lists are always empty.
+void RasterizerStorageGLES3::Instantiable::instance_change_notify() {
+}
+
+void RasterizerStorageGLES3::Instantiable::instance_material_change_notify() {
+}
+
+void RasterizerStorageGLES3::Instantiable::instance_remove_deps() {
+}
 
 void RasterizerStorageGLES3::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
 	// Only meshes, multimeshes, immediates, particles, lights and probes

@@ -105,6 +105,13 @@ public:
 	// changes through the instance list.
 	struct Instantiable : public RID_Data {
 		SelfList<RasterizerScene::InstanceBase>::List instance_list;
+
+		// base_changed() on every instance: bounds or shape changed.
+		void instance_change_notify();
+		// base_material_changed() on every instance.
+		void instance_material_change_notify();
+		// base_removed() on every instance; each unlinks itself.
+		void instance_remove_deps();
 	};
 
 	// What the render list holds: a mesh surface or an immediate.
@@ -350,7 +357,41 @@ public:
 	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
 	void mesh_clear(RID p_mesh) override;
 
-	// Multimeshes.
+	// Multimeshes: one mesh drawn per instance, with per-instance rows and
+	// colour in `data`, mirrored in `buffer` once per update.
+	struct MultiMesh : public GeometryOwner {
+		RID mesh;
+		int size = 0;
+		VisualServer::MultimeshTransformFormat transform_format = VisualServer::MULTIMESH_TRANSFORM_2D;
+		VisualServer::MultimeshColorFormat color_format = VisualServer::MULTIMESH_COLOR_NONE;
+		Vector<float> data;
+		AABB aabb;
+		SelfList<MultiMesh> update_list;
+		SelfList<MultiMesh> mesh_list;
+		uint32_t buffer = 0;
+		// -1 draws all; only the scene renderer reads it.
+		int visible_instances = -1;
+		int xform_floats = 0;
+		int color_floats = 0;
+		bool dirty_aabb = true;
+		bool dirty_data = true;
+
+		MultiMesh() :
+				update_list(this), mesh_list(this) {}
+	};
+
+	mutable RID_Owner<MultiMesh> multimesh_owner;
+	SelfList<MultiMesh>::List multimesh_update_list;
+
+	// Uploads, re-bounds and notifies every queued multimesh.
+	void update_dirty_multimeshes();
+	void _multimesh_update_aabb(MultiMesh *p_multimesh);
+	// Joins or leaves the multimesh list of the mesh it draws, when that
+	// mesh exists.
+	void _multimesh_link_mesh(MultiMesh *p_multimesh);
+	void _multimesh_unlink_mesh(MultiMesh *p_multimesh);
+	void _multimesh_free(RID p_multimesh);
+
 	RID multimesh_create() override;
 	void multimesh_allocate(RID p_multimesh, int p_instances, VisualServer::MultimeshTransformFormat p_transform_format, VisualServer::MultimeshColorFormat p_color_format) override;
 	int multimesh_get_instance_count(RID p_multimesh) const override;
@@ -366,7 +407,39 @@ public:
 	int multimesh_get_visible_instances(RID p_multimesh) const override;
 	AABB multimesh_get_aabb(RID p_multimesh) const override;
 
-	// Immediate geometry.
+	// Immediate geometry: vertices recorded on the CPU in begin/end chunks,
+	// streamed by the scene renderer when drawn.
+	struct Immediate : public Geometry {
+		struct Chunk {
+			RID texture;
+			VisualServer::PrimitiveType primitive = VisualServer::PRIMITIVE_POINTS;
+			Vector<Vector3> vertices;
+			Vector<Vector3> normals;
+			Vector<Plane> tangents;
+			Vector<Color> colors;
+			Vector<Vector2> uvs;
+			Vector<Vector2> uvs2;
+		};
+
+		List<Chunk> chunks;
+		bool building = false;
+		// Array-format bits of the attributes given since the open chunk began.
+		int mask = 0;
+		AABB aabb;
+
+		Immediate() { type = GEOMETRY_IMMEDIATE; }
+	};
+
+	mutable RID_Owner<Immediate> immediate_owner;
+
+	// Attribute values shared by every immediate; only the attribute calls
+	// change them.
+	Vector3 current_normal;
+	Plane current_tangent;
+	Color current_color = Color(0, 0, 0, 1);
+	Vector2 current_uv;
+	Vector2 current_uv2;
+
 	RID immediate_create() override;
 	void immediate_begin(RID p_immediate, VisualServer::PrimitiveType p_primitive, RID p_texture) override;
 	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
