@@ -1,6 +1,7 @@
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 
 #include "core/project_settings.h"
+#include "drivers/gles3/rasterizer_canvas_gles3.h"
 
 #include <epoxy/gl.h>
 
@@ -108,6 +109,13 @@ void RasterizerStorageGLES3::initialize() {
 	_make_quad();
 	_make_blend_shape_buffers();
 
+	// The ".mobile" key is read as is: desktop filters in low quality too.
+	shaders.cubemap_filter.init();
+	shaders.cubemap_filter.set_conditional(CubemapFilterShaderGLES3::LOW_QUALITY, !bool(GLOBAL_GET("rendering/quality/reflections/high_quality_ggx.mobile")));
+	if (canvas) {
+		shaders.programs[VisualServer::SHADER_CANVAS_ITEM] = &canvas->item_program;
+	}
+
 	glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 
 	config.keep_original_textures = false;
@@ -206,6 +214,27 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		memdelete(texture);
 		return true;
 	}
+	if (sky_owner.owns_rid(p_rid)) {
+		Sky *sky = sky_owner.get(p_rid);
+		sky_set_texture(p_rid, RID(), 256);
+		sky_owner.release_rid(p_rid);
+		memdelete(sky);
+		return true;
+	}
+	if (shader_owner.owns_rid(p_rid)) {
+		Shader *shader = shader_owner.get(p_rid);
+		_shader_free(shader);
+		shader_owner.release_rid(p_rid);
+		memdelete(shader);
+		return true;
+	}
+	if (material_owner.owns_rid(p_rid)) {
+		Material *material = material_owner.get(p_rid);
+		_material_free(p_rid, material);
+		material_owner.release_rid(p_rid);
+		memdelete(material);
+		return true;
+	}
 	if (multimesh_owner.owns_rid(p_rid)) {
 		_multimesh_free(p_rid);
 		return true;
@@ -260,6 +289,8 @@ bool RasterizerStorageGLES3::has_os_feature(const String &p_feature) const {
 
 void RasterizerStorageGLES3::update_dirty_resources() {
 	update_dirty_multimeshes();
+	update_dirty_shaders();
+	update_dirty_materials();
 }
 
 void RasterizerStorageGLES3::set_debug_generate_wireframes(bool p_generate) {

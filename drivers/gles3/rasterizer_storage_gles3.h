@@ -11,6 +11,7 @@
 #include "core/set.h"
 #include "drivers/gles3/shader_compiler_gles3.h"
 #include "drivers/gles3/shaders/copy.glsl.gen.h"
+#include "drivers/gles3/shaders/cubemap_filter.glsl.gen.h"
 #include "servers/visual/rasterizer.h"
 
 #include <atomic>
@@ -60,6 +61,11 @@ public:
 	// Material shaders: one compiler, and one actions record per mode that
 	// is pointed at the shader being compiled before each compile.
 	struct Shaders {
+		mutable CubemapFilterShaderGLES3 cubemap_filter;
+		// Where each shader mode's custom versions go, by mode: the scene
+		// renderer's scene program, the canvas item program, the particles
+		// program. Null while the renderer that owns it doesn't exist.
+		ShaderGLES3 *programs[VisualServer::SHADER_MAX] = {};
 		ShaderCompilerGLES3 compiler;
 		ShaderCompilerGLES3::IdentifierActions actions_canvas;
 		ShaderCompilerGLES3::IdentifierActions actions_scene;
@@ -303,6 +309,136 @@ public:
 	void texture_set_detect_normal_callback(RID p_texture, VisualServer::TextureDetectCallback p_callback, void *p_userdata) override;
 	void textures_keep_original(bool p_enable) override;
 	void texture_set_proxy(RID p_texture, RID p_proxy) override;
+
+	// --- Skies, shaders and materials ---
+
+	struct Sky : public RID_Data {
+		RID panorama;
+		uint32_t radiance = 0;
+	};
+
+	struct Material;
+	struct Geometry;
+
+	// A user shader, compiled in the dirty pass into a custom version of the
+	// program of its mode, with the layout and flags the renderers read.
+	struct Shader : public RID_Data {
+		RID self;
+		VisualServer::ShaderMode mode = VisualServer::SHADER_SPATIAL;
+		ShaderGLES3 *shader = nullptr;
+		String code;
+		SelfList<Material>::List materials;
+		Map<StringName, ShaderLanguage::ShaderNode::Uniform> uniforms;
+		// By uniform order: byte offset in the material's "UniformData".
+		Vector<uint32_t> ubo_offsets;
+		uint32_t ubo_size = 0;
+		uint32_t texture_count = 0;
+		uint32_t custom_code_id = 0;
+		uint32_t version = 1;
+		SelfList<Shader> dirty_list;
+		Map<StringName, RID> default_textures;
+		// By texture order.
+		Vector<ShaderLanguage::ShaderNode::Uniform::Hint> texture_hints;
+		bool valid = false;
+		String path;
+
+		struct CanvasItem {
+			int blend_mode = 0; // mix, add, sub, mul, premultiplied alpha
+			int light_mode = 0; // normal, unshaded, light only
+			bool uses_screen_texture = false;
+			bool uses_screen_uv = false;
+			bool uses_time = false;
+		} canvas_item;
+
+		struct Spatial {
+			int blend_mode = 0; // mix, add, sub, mul
+			int depth_draw_mode = 0; // opaque, always, never, alpha pre-pass
+			int cull_mode = 1; // front, back, disabled
+			bool uses_alpha = false;
+			bool uses_alpha_scissor = false;
+			bool unshaded = false;
+			bool no_depth_test = false;
+			bool uses_vertex = false;
+			bool uses_discard = false;
+			bool uses_sss = false;
+			bool uses_screen_texture = false;
+			bool uses_depth_texture = false;
+			bool uses_time = false;
+			bool writes_modelview_or_projection = false;
+			bool uses_vertex_lighting = false;
+			bool uses_world_coordinates = false;
+		} spatial;
+
+		bool uses_vertex_time = false;
+		bool uses_fragment_time = false;
+
+		Shader() :
+				dirty_list(this) {}
+	};
+
+	// A shader's uniform values, packed for its "UniformData" block, and the
+	// texture of each of its sampler slots.
+	struct Material : public RID_Data {
+		Shader *shader = nullptr;
+		uint32_t ubo_id = 0;
+		uint32_t ubo_size = 0;
+		Map<StringName, Variant> params;
+		SelfList<Material> list;
+		SelfList<Material> dirty_list;
+		// By texture order; empty slots draw the hint's default texture.
+		Vector<RID> textures;
+		float line_width = 1.0f;
+		int render_priority = 0;
+		RID next_pass;
+		uint32_t index = 0;
+		uint64_t last_pass = 0;
+		Map<Geometry *, int> geometry_owners;
+		Map<RasterizerScene::InstanceBase *, int> instance_owners;
+		bool can_cast_shadow_cache = false;
+		bool is_animated_cache = false;
+
+		Material() :
+				list(this), dirty_list(this) {}
+	};
+
+	mutable RID_Owner<Sky> sky_owner;
+	mutable RID_Owner<Shader> shader_owner;
+	mutable RID_Owner<Material> material_owner;
+	SelfList<Shader>::List _shader_dirty_list;
+	SelfList<Material>::List _material_dirty_list;
+
+	// The program that receives p_mode's custom versions (shaders.programs).
+	ShaderGLES3 *_get_shader_program(VisualServer::ShaderMode p_mode) const;
+	void _shader_make_dirty(Shader *p_shader);
+	void _update_shader(Shader *p_shader);
+	void update_dirty_shaders();
+	void _shader_free(Shader *p_shader);
+
+	void _material_make_dirty(Material *p_material);
+	void _material_add_geometry(RID p_material, Geometry *p_geometry);
+	void _material_remove_geometry(RID p_material, Geometry *p_geometry);
+	void _update_material(Material *p_material);
+	void update_dirty_materials();
+	void _material_free(RID p_self, Material *p_material);
+	bool _material_chain_answers(RID p_material, bool p_shadows);
+	void _material_update_caches(Material *p_material);
+	void _material_update_buffer(Material *p_material);
+	void _material_update_textures(Material *p_material);
+	// Whether p_material's next-pass chain, started at p_next, comes back
+	// to p_material.
+	bool _material_chain_reaches(const Material *p_material, RID p_next) const;
+	// Releases the sky's radiance map and panorama.
+	void _sky_clear(Sky *p_sky);
+	void _sky_build_radiance_array(Sky *p_sky, Texture *p_panorama, int p_size);
+	void _sky_build_radiance_chain(Sky *p_sky, int p_size);
+	// Draws the quad into both halves of a dual-paraboloid image of p_size.
+	void _draw_filter_hemispheres(int p_size) const;
+	// Writes one uniform value in std140 layout at p_data; colours of
+	// spatial shaders (p_linear_color) go from sRGB to linear first.
+	static void _fill_std140_variant_ubo_value(ShaderLanguage::DataType p_type, const Variant &p_value, uint8_t *p_data, bool p_linear_color);
+	// Packs every non-texture uniform of p_shader into p_block (ubo_size
+	// bytes): the value in p_params, else the default, else zeros.
+	static void _fill_material_ubo(const Shader *p_shader, const Map<StringName, Variant> &p_params, uint8_t *p_block);
 
 	// Skies and radiance maps.
 	RID texture_create_radiance_cubemap(RID p_source, int p_resolution) const override;
