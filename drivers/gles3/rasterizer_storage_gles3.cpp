@@ -116,6 +116,9 @@ void RasterizerStorageGLES3::initialize() {
 		shaders.programs[VisualServer::SHADER_CANVAS_ITEM] = &canvas->item_program;
 	}
 
+	shaders.particles.init();
+	shaders.programs[VisualServer::SHADER_PARTICLES] = &shaders.particles;
+
 	glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 
 	config.keep_original_textures = false;
@@ -191,6 +194,9 @@ VisualServer::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) cons
 	}
 	if (immediate_owner.owns_rid(p_rid)) {
 		return VisualServer::INSTANCE_IMMEDIATE;
+	}
+	if (particles_owner.owns_rid(p_rid)) {
+		return VisualServer::INSTANCE_PARTICLES;
 	}
 	return VisualServer::INSTANCE_NONE;
 }
@@ -268,6 +274,13 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		memdelete(cls);
 		return true;
 	}
+	if (particles_owner.owns_rid(p_rid)) {
+		Particles *particles = particles_owner.get(p_rid);
+		particles->instance_remove_deps();
+		particles_owner.release_rid(p_rid);
+		memdelete(particles);
+		return true;
+	}
 	return false;
 }
 
@@ -291,6 +304,7 @@ void RasterizerStorageGLES3::update_dirty_resources() {
 	update_dirty_multimeshes();
 	update_dirty_shaders();
 	update_dirty_materials();
+	update_particles();
 }
 
 void RasterizerStorageGLES3::set_debug_generate_wireframes(bool p_generate) {

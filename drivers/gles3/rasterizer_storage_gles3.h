@@ -12,6 +12,7 @@
 #include "drivers/gles3/shader_compiler_gles3.h"
 #include "drivers/gles3/shaders/copy.glsl.gen.h"
 #include "drivers/gles3/shaders/cubemap_filter.glsl.gen.h"
+#include "drivers/gles3/shaders/particles.glsl.gen.h"
 #include "servers/visual/rasterizer.h"
 
 #include <atomic>
@@ -70,6 +71,7 @@ public:
 		ShaderCompilerGLES3::IdentifierActions actions_canvas;
 		ShaderCompilerGLES3::IdentifierActions actions_scene;
 		ShaderCompilerGLES3::IdentifierActions actions_particles;
+		ParticlesShaderGLES3 particles;
 	} shaders;
 
 	struct Resources {
@@ -701,7 +703,68 @@ public:
 	int get_captured_render_info(VisualServer::RenderInfo p_info) override;
 	int get_render_info(VisualServer::RenderInfo p_info) override;
 
-	// GPU particles.
+	// GPU particles: state lives only in two GL buffers that transform
+	// feedback steps into each other; the renderers draw the newest one.
+	struct Particles : public GeometryOwner {
+		// One particle as both buffers hold it; the renderers read the same.
+		struct Record {
+			float color[4];
+			float velocity_active[4]; // w: 1 active, 0 inactive
+			float custom[4];
+			float xform_rows[3][4]; // basis row, then that origin component
+		};
+
+		bool inactive = true;
+		float inactive_time = 0;
+		bool emitting = false;
+		bool one_shot = false;
+		int amount = 0;
+		float lifetime = 1.0f;
+		float pre_process_time = 0;
+		float explosiveness = 0;
+		float randomness = 0;
+		bool restart_request = false;
+		AABB custom_aabb = AABB(Vector3(-4, -4, -4), Vector3(8, 8, 8));
+		bool use_local_coords = true;
+		RID process_material;
+		VisualServer::ParticlesDrawOrder draw_order = VisualServer::PARTICLES_DRAW_ORDER_INDEX;
+		Vector<RID> draw_passes;
+		// [0] holds the current state, [1] receives the next step.
+		uint32_t particle_buffers[2] = {};
+		uint32_t particle_vaos[2] = {};
+		// Only with view-depth order: [0] the newest copy, [1] the one before.
+		uint32_t particle_buffer_histories[2] = {};
+		uint32_t particle_vao_histories[2] = {};
+		bool particle_valid_histories[2] = {};
+		bool histories_enabled = false;
+		SelfList<Particles> particle_element;
+		float phase = 0;
+		uint32_t random_seed = 0;
+		uint32_t cycle_number = 0;
+		float speed_scale = 1.0f;
+		int fixed_fps = 0;
+		bool fractional_delta = false;
+		float frame_remainder = 0;
+		bool clear = true;
+		Transform emission_transform;
+
+		Particles();
+		~Particles() override;
+	};
+
+	mutable RID_Owner<Particles> particles_owner;
+	SelfList<Particles>::List particle_update_list;
+
+	// Steps every system that asked to be processed this frame.
+	void update_particles();
+	// One simulation step of p_delta seconds.
+	void _particles_process(Particles *p_particles, float p_delta);
+	// Binds the process material's version, block and textures, or selects
+	// the built-in process.
+	void _particles_bind_process_material(Particles *p_particles);
+	// Keeps the newest state and the one before for view-depth sorting.
+	void _particles_copy_history(Particles *p_particles);
+
 	RID particles_create() override;
 	void particles_set_emitting(RID p_particles, bool p_emitting) override;
 	bool particles_get_emitting(RID p_particles) override;
@@ -741,6 +804,9 @@ public:
 	RID canvas_light_shadow_buffer_create(int p_width) override;
 	RID canvas_light_occluder_create() override;
 	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override;
+
+	// Creates or deletes the history buffers as the draw order needs them.
+	virtual void _particles_update_histories(Particles *p_particles);
 
 private:
 	RID _report_missing_family(const char *p_family) const;
