@@ -172,6 +172,8 @@ void RasterizerStorageGLES3::_make_blend_shape_buffers() {
 		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_kb) << 10, nullptr, GL_STREAM_DRAW);
 	}
 	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	resources.transform_feedback_buffer_size = uint64_t(size_kb) << 10;
+	blend_shapes.init();
 	glGenVertexArrays(1, &resources.transform_feedback_array);
 }
 
@@ -188,6 +190,9 @@ void RasterizerStorageGLES3::finalize() {
 VisualServer::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) const {
 	if (!p_rid.is_valid()) {
 		return VisualServer::INSTANCE_NONE;
+	}
+	if (mesh_owner.owns_rid(p_rid)) {
+		return VisualServer::INSTANCE_MESH;
 	}
 	if (multimesh_owner.owns_rid(p_rid)) {
 		return VisualServer::INSTANCE_MULTIMESH;
@@ -239,6 +244,14 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		_material_free(p_rid, material);
 		material_owner.release_rid(p_rid);
 		memdelete(material);
+		return true;
+	}
+	if (skeleton_owner.owns_rid(p_rid)) {
+		_skeleton_free(p_rid, skeleton_owner.get(p_rid));
+		return true;
+	}
+	if (mesh_owner.owns_rid(p_rid)) {
+		_mesh_free(p_rid, mesh_owner.get(p_rid));
 		return true;
 	}
 	if (multimesh_owner.owns_rid(p_rid)) {
@@ -302,6 +315,7 @@ bool RasterizerStorageGLES3::has_os_feature(const String &p_feature) const {
 
 void RasterizerStorageGLES3::update_dirty_resources() {
 	update_dirty_multimeshes();
+	update_dirty_skeletons();
 	update_dirty_shaders();
 	update_dirty_materials();
 	update_particles();
@@ -383,25 +397,65 @@ int RasterizerStorageGLES3::get_render_info(VisualServer::RenderInfo p_info) {
 
 // --- Instance dependencies ---
 
-// Scene instances can't depend on storage records yet (every base is
-// refused below), so these lists are always empty.
 void RasterizerStorageGLES3::Instantiable::instance_change_notify() {
+	for (SelfList<RasterizerScene::InstanceBase> *E = instance_list.first(); E; E = E->next()) {
+		E->self()->base_changed();
+	}
 }
 
 void RasterizerStorageGLES3::Instantiable::instance_material_change_notify() {
+	for (SelfList<RasterizerScene::InstanceBase> *E = instance_list.first(); E; E = E->next()) {
+		E->self()->base_material_changed();
+	}
 }
 
 void RasterizerStorageGLES3::Instantiable::instance_remove_deps() {
+	SelfList<RasterizerScene::InstanceBase> *E = instance_list.first();
+	while (E) {
+		// The instance unlinks itself: read the next link first.
+		SelfList<RasterizerScene::InstanceBase> *next = E->next();
+		E->self()->base_removed();
+		E = next;
+	}
+}
+
+// The record of p_base that an instance of p_type depends on; null for a
+// base kind that takes no dependencies.
+RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_owner(RID p_base, VisualServer::InstanceType p_type, bool &r_kind_known) const {
+	r_kind_known = true;
+	switch (p_type) {
+		case VisualServer::INSTANCE_MESH:
+			return mesh_owner.getornull(p_base);
+		case VisualServer::INSTANCE_MULTIMESH:
+			return multimesh_owner.getornull(p_base);
+		case VisualServer::INSTANCE_IMMEDIATE:
+			return immediate_owner.getornull(p_base);
+		case VisualServer::INSTANCE_PARTICLES:
+			return particles_owner.getornull(p_base);
+		default:
+			r_kind_known = false;
+			return nullptr;
+	}
 }
 
 void RasterizerStorageGLES3::instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
-	// Only meshes, multimeshes, immediates, particles, lights and probes
-	// take dependencies, and none of them exists yet.
-	ERR_FAIL();
+	bool kind_known = false;
+	Instantiable *inst = _dependency_owner(p_base, p_instance->base_type, kind_known);
+	if (!kind_known) {
+		ERR_FAIL();
+	}
+	ERR_FAIL_COND(!inst);
+	inst->instance_list.add(&p_instance->dependency_link);
 }
 
 void RasterizerStorageGLES3::instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) {
-	ERR_FAIL();
+	bool kind_known = false;
+	Instantiable *inst = _dependency_owner(p_base, p_instance->base_type, kind_known);
+	if (!kind_known) {
+		ERR_FAIL();
+	}
+	ERR_FAIL_COND(!inst);
+	inst->instance_list.remove(&p_instance->dependency_link);
 }
 
 RasterizerStorageGLES3::RasterizerStorageGLES3() {

@@ -10,6 +10,7 @@
 #include "core/self_list.h"
 #include "core/set.h"
 #include "drivers/gles3/shader_compiler_gles3.h"
+#include "drivers/gles3/shaders/blend_shape.glsl.gen.h"
 #include "drivers/gles3/shaders/copy.glsl.gen.h"
 #include "drivers/gles3/shaders/cubemap_filter.glsl.gen.h"
 #include "drivers/gles3/shaders/particles.glsl.gen.h"
@@ -83,6 +84,8 @@ public:
 		uint32_t quadie_array = 0;
 		uint32_t transform_feedback_buffers[2] = {};
 		uint32_t transform_feedback_array = 0;
+		// Bytes in each of the two feedback buffers.
+		uint64_t transform_feedback_buffer_size = 0;
 	} resources;
 
 	// Counters other threads may read (render info, monitors): atomic.
@@ -469,7 +472,78 @@ public:
 	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 
-	// Meshes and surfaces.
+	// Meshes and surfaces: a mesh owns its surfaces, each one interleaved
+	// vertex buffer with optional indices and one vertex copy per blend shape.
+	struct Mesh;
+	struct MultiMesh;
+
+	struct Surface : public Geometry {
+		// One array type's GL attribute; location equals the array type.
+		struct VertexAttrib {
+			bool enabled = false;
+			bool integer = false;
+			uint32_t location = 0;
+			int size = 0;
+			uint32_t type = 0;
+			bool normalized = false;
+			int stride = 0;
+			uint32_t offset = 0;
+		};
+
+		struct BlendShape {
+			uint32_t vertex_buffer = 0;
+			uint32_t vertex_array = 0;
+		};
+
+		VertexAttrib attribs[VisualServer::ARRAY_MAX];
+		Mesh *mesh = nullptr;
+		uint32_t format = 0;
+		uint32_t vertex_array = 0;
+		uint32_t instancing_vertex_array = 0;
+		uint32_t vertex_buffer = 0;
+		uint32_t index_buffer = 0;
+		uint32_t wireframe_index_buffer = 0;
+		uint32_t wireframe_vertex_array = 0;
+		uint32_t wireframe_instancing_vertex_array = 0;
+		int wireframe_index_count = 0;
+		Vector<AABB> bone_aabbs;
+		Vector<bool> bone_used;
+		Vector<BlendShape> blend_shapes;
+		AABB aabb;
+		int array_len = 0;
+		int index_array_len = 0;
+		int array_byte_size = 0;
+		int index_array_byte_size = 0;
+		VisualServer::PrimitiveType primitive = VisualServer::PRIMITIVE_POINTS;
+		int total_data_size = 0;
+
+		// Tells every instance drawing the mesh, directly or through a
+		// multimesh.
+		void material_changed_notify() override;
+
+		Surface() { type = GEOMETRY_SURFACE; }
+	};
+
+	struct Mesh : public GeometryOwner {
+		Vector<Surface *> surfaces;
+		int blend_shape_count = 0;
+		VisualServer::BlendShapeMode blend_shape_mode = VisualServer::BLEND_SHAPE_MODE_NORMALIZED;
+		AABB custom_aabb;
+		// The multimeshes drawing this mesh, linked through their mesh_list.
+		SelfList<MultiMesh>::List multimeshes;
+	};
+
+	mutable RID_Owner<Mesh> mesh_owner;
+
+	// Blends the surface's shapes on the GPU with p_weights (one per shape)
+	// and leaves transform_feedback_array bound over the result, with the
+	// blend-shape program active. Returns false, with the surface's own
+	// vertex array bound, when the blended data would not fit the feedback
+	// buffers: the caller then draws the surface unblended.
+	bool mesh_render_blend_shapes(Surface *p_surface, const float *p_weights);
+
+	BlendShapeShaderGLES3 blend_shapes;
+
 	RID mesh_create() override;
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, VisualServer::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
 	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
@@ -529,6 +603,9 @@ public:
 	void _multimesh_link_mesh(MultiMesh *p_multimesh);
 	void _multimesh_unlink_mesh(MultiMesh *p_multimesh);
 	void _multimesh_free(RID p_multimesh);
+	// Every multimesh drawing p_mesh, which is being freed, loses it and is
+	// queued to re-bound.
+	void _multimeshes_drop_mesh(Mesh *p_mesh);
 
 	RID multimesh_create() override;
 	void multimesh_allocate(RID p_multimesh, int p_instances, VisualServer::MultimeshTransformFormat p_transform_format, VisualServer::MultimeshColorFormat p_color_format) override;
@@ -592,7 +669,28 @@ public:
 	RID immediate_get_material(RID p_immediate) const override;
 	AABB immediate_get_aabb(RID p_immediate) const override;
 
-	// Skeletons.
+	// Skeletons: bone transforms packed into an RGBA32F texture 256 texels
+	// wide, with a CPU copy, uploaded once per frame when changed.
+	struct Skeleton : public RID_Data {
+		bool use_2d = false;
+		int size = 0;
+		// The bone texture's texels, four floats each, row after row.
+		Vector<float> bone_data;
+		uint32_t texture = 0;
+		SelfList<Skeleton> update_list;
+		Set<RasterizerScene::InstanceBase *> instances;
+
+		Skeleton() :
+				update_list(this) {}
+	};
+
+	mutable RID_Owner<Skeleton> skeleton_owner;
+	SelfList<Skeleton>::List skeleton_update_list;
+
+	// Uploads the bone textures of changed skeletons and tells their
+	// instances; once per frame.
+	void update_dirty_skeletons();
+
 	RID skeleton_create() override;
 	void skeleton_allocate(RID p_skeleton, int p_bones, bool p_2d_skeleton) override;
 	int skeleton_get_bone_count(RID p_skeleton) const override;
@@ -810,8 +908,14 @@ public:
 
 private:
 	RID _report_missing_family(const char *p_family) const;
+	Instantiable *_dependency_owner(RID p_base, VisualServer::InstanceType p_type, bool &r_kind_known) const;
 	void _make_quad();
 	void _make_blend_shape_buffers();
+	void _surface_make_buffers(Surface *p_surface, const PoolVector<uint8_t> &p_array, const PoolVector<uint8_t> &p_index_array, const Vector<PoolVector<uint8_t>> &p_blend_shapes);
+	void _blend_shape_bind_sum(uint32_t p_format, int p_first_location, int p_stride);
+	void _skeleton_queue(Skeleton *p_skeleton);
+	void _skeleton_free(RID p_skeleton, Skeleton *p_skeleton_data);
+	void _mesh_free(RID p_mesh, Mesh *p_mesh_data);
 	void _texture_apply_wrap(Texture *p_texture, uint32_t p_flags);
 	void _texture_apply_min_filter(Texture *p_texture, uint32_t p_flags);
 	void _texture_apply_srgb(Texture *p_texture, uint32_t p_flags);

@@ -311,9 +311,26 @@ void RasterizerStorageGLES3::update_dirty_multimeshes() {
 // --- Mesh links ---
 
 void RasterizerStorageGLES3::_multimesh_link_mesh(MultiMesh *p_multimesh) {
+	// An unknown handle is kept, silently; it joins no list.
+	if (p_multimesh->mesh.is_valid() && mesh_owner.owns_rid(p_multimesh->mesh)) {
+		mesh_owner.get(p_multimesh->mesh)->multimeshes.add(&p_multimesh->mesh_list);
+	}
 }
 
 void RasterizerStorageGLES3::_multimesh_unlink_mesh(MultiMesh *p_multimesh) {
+	if (p_multimesh->mesh.is_valid() && mesh_owner.owns_rid(p_multimesh->mesh)) {
+		mesh_owner.get(p_multimesh->mesh)->multimeshes.remove(&p_multimesh->mesh_list);
+	}
+}
+
+void RasterizerStorageGLES3::_multimeshes_drop_mesh(Mesh *p_mesh) {
+	while (p_mesh->multimeshes.first()) {
+		MultiMesh *multimesh = p_mesh->multimeshes.first()->self();
+		multimesh->mesh = RID();
+		multimesh->dirty_aabb = true;
+		p_mesh->multimeshes.remove(&multimesh->mesh_list);
+		_multimesh_queue(multimesh_update_list, multimesh);
+	}
 }
 
 void RasterizerStorageGLES3::_multimesh_free(RID p_multimesh) {

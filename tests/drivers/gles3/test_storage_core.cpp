@@ -130,7 +130,6 @@ TEST_F(StorageTest, MissingFamiliesReportInsteadOfCreating) {
 		RID (*create)(RasterizerStorageGLES3 *);
 	};
 	const Case cases[] = {
-		{ "mesh", [](RasterizerStorageGLES3 *s) { return s->mesh_create(); } },
 		{ "light", [](RasterizerStorageGLES3 *s) { return s->light_create(VisualServer::LIGHT_OMNI); } },
 		{ "material", [](RasterizerStorageGLES3 *s) { return s->material_create(); } },
 		{ "sky", [](RasterizerStorageGLES3 *s) { return s->sky_create(); } },
