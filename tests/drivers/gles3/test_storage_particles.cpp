@@ -1,5 +1,6 @@
 #include "tests/drivers/gles3/storage_fixture.h"
 
+#include "servers/visual/shader_types.h"
 #include "tests/support/error_capture.h"
 
 #include <epoxy/gl.h>
@@ -313,4 +314,88 @@ TEST_F(ParticlesTest, FreeingReleasesBuffers) {
 	EXPECT_FALSE(glIsBuffer(history));
 	EXPECT_EQ(storage->particle_update_list.first(), nullptr);
 	p = RID();
+}
+
+// The process code of a particles shader runs for active particles; a
+// material of another mode leaves the built-in process alone.
+TEST_F(ParticlesTest, ProcessMaterialCodeMovesParticles) {
+	struct Case {
+		const char *code;
+		float origin_x;
+	};
+	const Case cases[] = {
+		{ "shader_type particles;\nuniform float speed;\nvoid vertex() {\n\tVELOCITY = vec3(speed, 0.0, 0.0);\n}\n", 1.0f },
+		{ "shader_type spatial;\nuniform float speed;\nvoid vertex() {\n\tVERTEX.x += speed;\n}\n", 0.0f },
+	};
+	ShaderTypes types;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.code);
+		ErrorCapture capture; // this test has no program for spatial code
+		RID shader = storage->shader_create();
+		storage->shader_set_code(shader, c.code);
+		RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		storage->material_set_param(material, "speed", 2.0);
+		storage->update_dirty_resources();
+
+		storage->particles_set_amount(p, 1);
+		storage->particles_set_process_material(p, material);
+		storage->particles_set_emitting(p, true);
+		record()->inactive = true;
+		// Waking clears; particle 0 starts at phase 0 and moves for 0.5 s.
+		run_frame(0.5f);
+		std::vector<Record> records = current();
+		EXPECT_EQ(records[0].velocity_active[3], 1.0f);
+		EXPECT_NEAR(records[0].xform_rows[0][3], c.origin_x, 1e-5);
+		EXPECT_NEAR(records[0].velocity_active[0], c.origin_x * 2.0f, 1e-5);
+
+		storage->free(material);
+		storage->free(shader);
+	}
+}
+
+// Slots without a texture bind the default that the uniform's hint picks.
+TEST_F(ParticlesTest, ProcessTexturesFallBackByHint) {
+	struct Case {
+		const char *hint;
+		bool set_texture;
+		std::vector<float> color;
+	};
+	const float half = 128 / 255.0f;
+	const Case cases[] = {
+		{ "", false, { 1, 1, 1, 1 } },
+		{ ": hint_black", false, { 0, 0, 0, 1 } },
+		{ ": hint_black_albedo", false, { 0, 0, 0, 1 } },
+		{ ": hint_normal", false, { half, half, 1, 1 } },
+		{ ": hint_aniso", false, { 1, half, 0, 1 } },
+		{ ": hint_black", true, { 1, 0, 0, 1 } },
+	};
+	ShaderTypes types;
+	RID red = storage->texture_create();
+	storage->texture_allocate(red, 2, 2, Image::FORMAT_RGBA8, 0);
+	storage->texture_set_data(red, filled_image(2, 2, Image::FORMAT_RGBA8, { 255, 0, 0, 255 }), VisualServer::CUBEMAP_LEFT);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.hint << (c.set_texture ? " with texture" : ""));
+		RID shader = storage->shader_create();
+		storage->shader_set_code(shader, String("shader_type particles;\nuniform sampler2D tex ") + c.hint + ";\nvoid vertex() {\n\tCOLOR = texture(tex, vec2(0.5));\n}\n");
+		RID material = storage->material_create();
+		storage->material_set_shader(material, shader);
+		if (c.set_texture) {
+			storage->material_set_param(material, "tex", red);
+		}
+		storage->update_dirty_resources();
+
+		storage->particles_set_amount(p, 1);
+		storage->particles_set_process_material(p, material);
+		storage->particles_set_emitting(p, true);
+		record()->inactive = true;
+		run_frame(0.1f);
+		std::vector<Record> records = current();
+		for (int i = 0; i < 4; i++) {
+			EXPECT_NEAR(records[0].color[i], c.color[i], 1e-3) << "channel " << i;
+		}
+		storage->free(material);
+		storage->free(shader);
+	}
+	storage->free(red);
 }
