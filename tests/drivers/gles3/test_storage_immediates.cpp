@@ -1,5 +1,6 @@
 #include "tests/drivers/gles3/storage_fixture.h"
 
+#include "tests/drivers/gles3/recording_instance.h"
 #include "tests/support/error_capture.h"
 
 #include <string>
@@ -168,4 +169,22 @@ TEST_F(ImmediateTest, MaterialAndBaseType) {
 	EXPECT_EQ(record()->type, RasterizerStorageGLES3::Geometry::GEOMETRY_IMMEDIATE);
 	EXPECT_EQ(storage->get_base_type(im), VisualServer::INSTANCE_IMMEDIATE);
 	storage->free(material_stand_in);
+}
+
+TEST_F(ImmediateTest, InstancesHearOfEndsClearsMaterialsAndRemoval) {
+	RecordingInstance instance;
+	instance.attach(storage, VisualServer::INSTANCE_IMMEDIATE, im);
+	storage->immediate_begin(im, VisualServer::PRIMITIVE_POINTS, RID());
+	storage->immediate_vertex(im, Vector3());
+	EXPECT_EQ(instance.changed, 0);
+	storage->immediate_end(im);
+	storage->immediate_clear(im);
+	EXPECT_EQ(instance.changed, 2);
+	storage->immediate_set_material(im, RID());
+	EXPECT_EQ(instance.material_changed, 1);
+
+	EXPECT_TRUE(storage->free(im));
+	im = RID();
+	EXPECT_EQ(instance.removed, 1);
+	EXPECT_FALSE(instance.dependency_link.in_list());
 }

@@ -1,5 +1,6 @@
 #include "tests/drivers/gles3/storage_fixture.h"
 
+#include "tests/drivers/gles3/recording_instance.h"
 #include "tests/support/error_capture.h"
 
 #include <epoxy/gl.h>
@@ -241,4 +242,40 @@ TEST_F(MultiMeshTest, FreeingReleasesBufferAndQueueEntry) {
 	EXPECT_EQ(storage->get_base_type(mm), VisualServer::INSTANCE_NONE);
 	// Nothing left queued for the frame's pass.
 	storage->update_dirty_resources();
+}
+
+// Instances hear of changes once per update, not per setter; a multimesh
+// drawing a mesh also hears of that mesh's material changes, and outlives it.
+TEST_F(MultiMeshTest, InstancesFollowTheMultimeshAndItsMesh) {
+	RID mesh = storage->mesh_create();
+	PoolVector<uint8_t> vertices;
+	vertices.resize(3 * 12);
+	storage->mesh_add_surface(mesh, VisualServer::ARRAY_FORMAT_VERTEX, VisualServer::PRIMITIVE_TRIANGLES, vertices, 3, PoolVector<uint8_t>(), 0,
+			AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+
+	RID mm = storage->multimesh_create();
+	storage->multimesh_allocate(mm, 1, VisualServer::MULTIMESH_TRANSFORM_3D, VisualServer::MULTIMESH_COLOR_NONE);
+	storage->multimesh_set_mesh(mm, mesh);
+	RecordingInstance instance;
+	instance.attach(storage, VisualServer::INSTANCE_MULTIMESH, mm);
+
+	storage->multimesh_instance_set_transform(mm, 0, Transform(Basis(), Vector3(10, 0, 0)));
+	storage->multimesh_instance_set_transform(mm, 0, Transform(Basis(), Vector3(20, 0, 0)));
+	EXPECT_EQ(instance.changed, 0);
+	expect_aabb_near(storage->multimesh_get_aabb(mm), AABB(Vector3(19, -1, -1), Vector3(2, 2, 2)));
+	EXPECT_EQ(instance.changed, 1);
+
+	storage->mesh_owner.get(mesh)->surfaces[0]->material_changed_notify();
+	EXPECT_EQ(instance.material_changed, 1);
+
+	// Freeing the mesh leaves the multimesh alive, meshless and queued.
+	EXPECT_TRUE(storage->free(mesh));
+	EXPECT_EQ(storage->multimesh_get_mesh(mm), RID());
+	EXPECT_TRUE(record(mm)->dirty_aabb);
+	EXPECT_TRUE(record(mm)->update_list.in_list());
+	expect_aabb_near(storage->multimesh_get_aabb(mm), AABB(Vector3(20, 0, 0), Vector3(0.001, 0.001, 0.001)));
+
+	EXPECT_TRUE(storage->free(mm));
+	EXPECT_EQ(instance.removed, 1);
+	EXPECT_FALSE(instance.dependency_link.in_list());
 }

@@ -1,6 +1,7 @@
 #include "tests/drivers/gles3/storage_fixture.h"
 
 #include "servers/visual/shader_types.h"
+#include "tests/drivers/gles3/recording_instance.h"
 #include "tests/support/error_capture.h"
 
 #include <epoxy/gl.h>
@@ -398,4 +399,25 @@ TEST_F(ParticlesTest, ProcessTexturesFallBackByHint) {
 		storage->free(shader);
 	}
 	storage->free(red);
+}
+
+TEST_F(ParticlesTest, InstancesHearOfBoundsStepsAndRemoval) {
+	RecordingInstance instance;
+	instance.attach(storage, VisualServer::INSTANCE_PARTICLES, p);
+	storage->particles_set_custom_aabb(p, AABB(Vector3(), Vector3(1, 1, 1)));
+	EXPECT_EQ(instance.changed, 1);
+	EXPECT_EQ(storage->particles_get_aabb(p), AABB(Vector3(), Vector3(1, 1, 1)));
+	make_running(2);
+	run_frame(0.1f);
+	EXPECT_EQ(instance.changed, 2);
+	// A sleeping system is not stepped and tells nobody.
+	storage->particles_set_emitting(p, false);
+	record()->inactive = true;
+	run_frame(0.1f);
+	EXPECT_EQ(instance.changed, 2);
+
+	EXPECT_TRUE(storage->free(p));
+	p = RID();
+	EXPECT_EQ(instance.removed, 1);
+	EXPECT_FALSE(instance.dependency_link.in_list());
 }
