@@ -857,6 +857,8 @@ public:
 	void update_particles();
 	// One simulation step of p_delta seconds.
 	void _particles_process(Particles *p_particles, float p_delta);
+	// The pre-process after a clear, then this frame's steps.
+	void _particles_step_frame(Particles *p_particles);
 	// Binds the process material's version, block and textures, or selects
 	// the built-in process.
 	void _particles_bind_process_material(Particles *p_particles);

@@ -426,6 +426,37 @@ static bool _particles_advance_state(RasterizerStorageGLES3::Particles *p_partic
 	return true;
 }
 
+void RasterizerStorageGLES3::_particles_step_frame(Particles *p_particles) {
+	if (p_particles->clear && p_particles->pre_process_time > 0) {
+		const float step = p_particles->fixed_fps > 0 ? 1.0f / p_particles->fixed_fps : 1.0f / 30.0f;
+		float remaining = p_particles->pre_process_time;
+		// Goes on while time remains, so at least one step runs.
+		while (remaining >= 0) {
+			_particles_process(p_particles, step);
+			remaining -= step;
+		}
+	}
+
+	if (p_particles->fixed_fps <= 0) {
+		_particles_process(p_particles, frame.delta);
+		return;
+	}
+	const float step = 1.0f / p_particles->fixed_fps;
+	float d = frame.delta;
+	// A long frame adds at most 0.1 s, so the steps stay bounded.
+	if (d > 0.1f) {
+		d = 0.1f;
+	} else if (d <= 0) {
+		d = 0.001f;
+	}
+	float remaining = p_particles->frame_remainder + d;
+	while (remaining >= step) {
+		_particles_process(p_particles, step);
+		remaining -= step;
+	}
+	p_particles->frame_remainder = remaining;
+}
+
 void RasterizerStorageGLES3::update_particles() {
 	glEnable(GL_RASTERIZER_DISCARD);
 
@@ -448,35 +479,7 @@ void RasterizerStorageGLES3::update_particles() {
 		shader.set_uniform(ParticlesShaderGLES3::EMITTING, particles->emitting);
 		shader.set_uniform(ParticlesShaderGLES3::RANDOMNESS, particles->randomness);
 
-		if (particles->clear && particles->pre_process_time > 0) {
-			const float step = particles->fixed_fps > 0 ? 1.0f / particles->fixed_fps : 1.0f / 30.0f;
-			float remaining = particles->pre_process_time;
-			// Goes on while time remains, so at least one step runs.
-			while (remaining >= 0) {
-				_particles_process(particles, step);
-				remaining -= step;
-			}
-		}
-
-		if (particles->fixed_fps > 0) {
-			const float step = 1.0f / particles->fixed_fps;
-			float d = frame.delta;
-			// A long frame adds at most 0.1 s, so the steps stay bounded.
-			if (d > 0.1f) {
-				d = 0.1f;
-			} else if (d <= 0) {
-				d = 0.001f;
-			}
-			float remaining = particles->frame_remainder + d;
-			while (remaining >= step) {
-				_particles_process(particles, step);
-				remaining -= step;
-			}
-			particles->frame_remainder = remaining;
-		} else {
-			_particles_process(particles, frame.delta);
-		}
-
+		_particles_step_frame(particles);
 		particle_update_list.remove(&particles->particle_element);
 		_particles_copy_history(particles);
 		particles->instance_change_notify();

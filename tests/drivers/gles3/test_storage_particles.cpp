@@ -6,6 +6,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -420,4 +421,76 @@ TEST_F(ParticlesTest, InstancesHearOfBoundsStepsAndRemoval) {
 	p = RID();
 	EXPECT_EQ(instance.removed, 1);
 	EXPECT_FALSE(instance.dependency_link.in_list());
+}
+
+// With fractional delta a particle that starts inside the step only moves
+// for the part of the step after its start.
+TEST_F(ParticlesTest, FractionalDeltaMovesLateStartersLess) {
+	struct Case {
+		bool fractional;
+		std::vector<float> origin_x;
+	};
+	const Case cases[] = {
+		{ false, { 0.6f, 0.6f, 0.6f, 0.0f } },
+		{ true, { 0.6f, 0.35f, 0.1f, 0.0f } },
+	};
+	ShaderTypes types;
+	RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type particles;\nvoid vertex() {\n\tVELOCITY = vec3(1.0, 0.0, 0.0);\n}\n");
+	RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	storage->update_dirty_resources();
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.fractional);
+		storage->particles_set_amount(p, 4);
+		storage->particles_set_process_material(p, material);
+		storage->particles_set_fractional_delta(p, c.fractional);
+		storage->particles_set_emitting(p, true);
+		record()->inactive = true;
+		run_frame(0.6f);
+		std::vector<Record> records = current();
+		for (int i = 0; i < 4; i++) {
+			EXPECT_NEAR(records[i].xform_rows[0][3], c.origin_x[i], 1e-5) << "particle " << i;
+		}
+	}
+	storage->free(material);
+	storage->free(shader);
+}
+
+// The start jitter comes from the 32-bit hash of cycle, count and index:
+// whether the particle just below the phase starts depends on it.
+TEST_F(ParticlesTest, RandomnessJittersStartsByTheCycleHash) {
+	const int n = 8;
+	auto hash = [](uint32_t x) {
+		x = ((x >> 16) ^ x) * 0x45d9f3bu;
+		x = ((x >> 16) ^ x) * 0x45d9f3bu;
+		return (x >> 16) ^ x;
+	};
+	int moved = 0;
+	for (float system_phase : { 0.2f, 0.45f, 0.7f, 0.95f }) {
+		SCOPED_TRACE(system_phase);
+		std::vector<bool> expected;
+		for (int i = 0; i < n; i++) {
+			float restart_phase = float(i) / n;
+			uint32_t seed = 0;
+			if (restart_phase >= system_phase) {
+				seed -= 1;
+			}
+			seed = seed * n + i;
+			float jittered = restart_phase + float(hash(seed) % 65536) / 65536.0f / n;
+			expected.push_back(jittered < system_phase);
+			moved += (restart_phase < system_phase) != (jittered < system_phase);
+		}
+
+		storage->particles_set_amount(p, n);
+		storage->particles_set_randomness_ratio(p, 1.0f);
+		storage->particles_set_emitting(p, true);
+		record()->inactive = true;
+		run_frame(system_phase);
+		std::vector<Record> records = current();
+		for (int i = 0; i < n; i++) {
+			EXPECT_EQ(records[i].velocity_active[3] == 1.0f, expected[i]) << "particle " << i;
+		}
+	}
+	EXPECT_GT(moved, 0) << "no case shows the jitter";
 }
