@@ -430,10 +430,16 @@ void RasterizerStorageGLES3::_particles_step_frame(Particles *p_particles) {
 	if (p_particles->clear && p_particles->pre_process_time > 0) {
 		const float step = p_particles->fixed_fps > 0 ? 1.0f / p_particles->fixed_fps : 1.0f / 30.0f;
 		float remaining = p_particles->pre_process_time;
-		// Goes on while time remains, so at least one step runs.
+		// Goes on while time remains, so at least one step runs. A time so
+		// large (or infinite) that a step no longer lowers it would never
+		// end: stop there.
 		while (remaining >= 0) {
 			_particles_process(p_particles, step);
-			remaining -= step;
+			const float next = remaining - step;
+			if (next == remaining) {
+				break;
+			}
+			remaining = next;
 		}
 	}
 

@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,12 @@ TEST_F(ParticlesTest, PreProcessRunsWhileTimeRemains) {
 	// Without a clear there is no pre-process.
 	run_frame(0.0f);
 	EXPECT_NEAR(record()->phase, 0.2f, 1e-5);
+
+	// An endless pre-process would hang the frame: it stops after a step.
+	storage->particles_set_pre_process_time(p, INFINITY);
+	storage->particles_restart(p);
+	run_frame(0.0f);
+	EXPECT_NEAR(record()->phase, 0.1f, 1e-5);
 }
 
 TEST_F(ParticlesTest, StoppedSystemSleepsAfterLongerThanItsLifetimeAndWakesCleared) {
