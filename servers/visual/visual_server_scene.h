@@ -338,6 +338,26 @@ public:
 	void _instance_queue_update(Instance *p_instance, bool p_update_aabb, bool p_update_materials = false);
 	void _update_dirty_instance(Instance *p_instance);
 
+	// --- Lightmap capture sampling ---
+	// These read only their arguments, so tests and the fuzzer reach them
+	// without a server.
+
+	enum {
+		CAPTURE_CONE_COUNT = 12 // the colours of capture_samples
+	};
+
+	// Adds one capture's twelve cone traces from p_position (in world space;
+	// p_to_cell_xform takes it to the capture's cell units) to r_samples.
+	// Adds nothing for an empty pool or a subdivision outside 1..16.
+	static void _light_capture_add_cone_samples(const RasterizerStorage::LightmapCaptureOctree *p_cells, uint32_t p_cell_count, int p_cell_subdiv, const Transform &p_to_cell_xform, const Vector3 &p_position, Color *r_samples);
+	// Light in r, g, b and opacity in a, gathered front to back along a
+	// cone. Needs a subdivision of 1..16 and at least one cell.
+	static Color _light_capture_voxel_cone_trace(const RasterizerStorage::LightmapCaptureOctree *p_cells, uint32_t p_cell_count, const Vector3 &p_pos, const Vector3 &p_dir, float p_aperture, int p_cell_subdiv);
+	// The octree's light and opacity at p_pos (cell units, clamped to the
+	// grid) for a sample of diameter 2^p_level. Child indices at or past
+	// p_cell_count count as missing children.
+	static void _light_capture_sample_octree(const RasterizerStorage::LightmapCaptureOctree *p_cells, uint32_t p_cell_count, int p_cell_subdiv, const Vector3 &p_pos, const Vector3 &p_dir, float p_level, Vector3 &r_color, float &r_alpha);
+
 	VisualServerScene();
 	virtual ~VisualServerScene();
 

@@ -1,5 +1,7 @@
 #include "support/fake_rasterizer.h"
 
+#include <cstring>
+
 // --- Log ---
 
 void FakeLog::add(FakeCall p_call) {
@@ -358,6 +360,76 @@ FakeRasterizer::~FakeRasterizer() {
 	if (last == this) {
 		last = nullptr;
 	}
+}
+
+// --- Lightmap captures of the storage ---
+
+void FakeStorage::lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) {
+	log("lightmap_capture_set_octree", { p_capture, p_octree });
+	if (!get_record(p_capture, "lightmap_capture")) {
+		return;
+	}
+	PoolVector<LightmapCaptureOctree> &cells = capture_octrees[p_capture].cells;
+	int count = p_octree.size() / int(sizeof(LightmapCaptureOctree));
+	cells.resize(count);
+	if (count) {
+		PoolVector<uint8_t>::Read r = p_octree.read();
+		PoolVector<LightmapCaptureOctree>::Write w = cells.write();
+		memcpy(w.ptr(), r.ptr(), count * sizeof(LightmapCaptureOctree));
+	}
+}
+
+PoolVector<uint8_t> FakeStorage::lightmap_capture_get_octree(RID p_capture) const {
+	log("lightmap_capture_get_octree", { p_capture });
+	PoolVector<uint8_t> bytes;
+	const Map<RID, CaptureOctree>::Element *E = capture_octrees.find(p_capture);
+	if (!E || !get_record(p_capture, "lightmap_capture")) {
+		return bytes;
+	}
+	int count = E->get().cells.size();
+	bytes.resize(count * int(sizeof(LightmapCaptureOctree)));
+	if (count) {
+		PoolVector<LightmapCaptureOctree>::Read r = E->get().cells.read();
+		PoolVector<uint8_t>::Write w = bytes.write();
+		memcpy(w.ptr(), r.ptr(), count * sizeof(LightmapCaptureOctree));
+	}
+	return bytes;
+}
+
+void FakeStorage::lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) {
+	log("lightmap_capture_set_octree_cell_transform", { p_capture, p_xform });
+	if (get_record(p_capture, "lightmap_capture")) {
+		capture_octrees[p_capture].cell_xform = p_xform;
+	}
+}
+
+Transform FakeStorage::lightmap_capture_get_octree_cell_transform(RID p_capture) const {
+	log("lightmap_capture_get_octree_cell_transform", { p_capture });
+	const Map<RID, CaptureOctree>::Element *E = capture_octrees.find(p_capture);
+	return E && get_record(p_capture, "lightmap_capture") ? E->get().cell_xform : Transform();
+}
+
+void FakeStorage::lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) {
+	log("lightmap_capture_set_octree_cell_subdiv", { p_capture, p_subdiv });
+	if (get_record(p_capture, "lightmap_capture")) {
+		capture_octrees[p_capture].cell_subdiv = p_subdiv;
+	}
+}
+
+int FakeStorage::lightmap_capture_get_octree_cell_subdiv(RID p_capture) const {
+	log("lightmap_capture_get_octree_cell_subdiv", { p_capture });
+	const Map<RID, CaptureOctree>::Element *E = capture_octrees.find(p_capture);
+	return E && get_record(p_capture, "lightmap_capture") ? E->get().cell_subdiv : 0;
+}
+
+// A capture without cells yet answers an empty pool, as a back end's
+// record would; anything else answers null.
+const PoolVector<RasterizerStorage::LightmapCaptureOctree> *FakeStorage::lightmap_capture_get_octree_ptr(RID p_capture) const {
+	log("lightmap_capture_get_octree_ptr", { p_capture });
+	if (!get_record(p_capture, "lightmap_capture")) {
+		return nullptr;
+	}
+	return &capture_octrees[p_capture].cells;
 }
 
 // --- Generated operations: log and answer a neutral value ---

@@ -18,6 +18,7 @@
 // only for those), render targets with size, texture and used mark, and
 // textures with size, format and flags. Never linked into the engine.
 
+#include "core/map.h"
 #include "core/os/thread.h"
 #include "core/set.h"
 #include "servers/visual/rasterizer.h"
@@ -117,6 +118,23 @@ public:
 	int get_captured_render_info(VisualServer::RenderInfo p_info) override;
 
 #include "support/fake_storage_ops.gen.h"
+
+	// Lightmap captures keep their octree as a back end would: the whole
+	// 72-byte cells of the bytes given, the cell transform and subdivision.
+	struct CaptureOctree {
+		PoolVector<LightmapCaptureOctree> cells;
+		Transform cell_xform;
+		int cell_subdiv = 0;
+	};
+	mutable Map<RID, CaptureOctree> capture_octrees;
+
+	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
+	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
+	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
+	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
+	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
+	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
 
 	explicit FakeStorage(FakeLog *p_log);
 };

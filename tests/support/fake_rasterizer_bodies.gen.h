@@ -796,33 +796,6 @@ AABB FakeStorage::lightmap_capture_get_bounds(RID p_capture) const {
 	return AABB();
 }
 
-void FakeStorage::lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) {
-	log("lightmap_capture_set_octree", { Variant(p_capture), Variant(p_octree) });
-}
-
-PoolVector<uint8_t> FakeStorage::lightmap_capture_get_octree(RID p_capture) const {
-	log("lightmap_capture_get_octree", { Variant(p_capture) });
-	return PoolVector<uint8_t>();
-}
-
-void FakeStorage::lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) {
-	log("lightmap_capture_set_octree_cell_transform", { Variant(p_capture), Variant(p_xform) });
-}
-
-Transform FakeStorage::lightmap_capture_get_octree_cell_transform(RID p_capture) const {
-	log("lightmap_capture_get_octree_cell_transform", { Variant(p_capture) });
-	return Transform();
-}
-
-void FakeStorage::lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) {
-	log("lightmap_capture_set_octree_cell_subdiv", { Variant(p_capture), Variant(p_subdiv) });
-}
-
-int FakeStorage::lightmap_capture_get_octree_cell_subdiv(RID p_capture) const {
-	log("lightmap_capture_get_octree_cell_subdiv", { Variant(p_capture) });
-	return int();
-}
-
 void FakeStorage::lightmap_capture_set_energy(RID p_capture, float p_energy) {
 	log("lightmap_capture_set_energy", { Variant(p_capture), Variant(p_energy) });
 }
@@ -830,11 +803,6 @@ void FakeStorage::lightmap_capture_set_energy(RID p_capture, float p_energy) {
 float FakeStorage::lightmap_capture_get_energy(RID p_capture) const {
 	log("lightmap_capture_get_energy", { Variant(p_capture) });
 	return float();
-}
-
-const PoolVector<RasterizerStorage::LightmapCaptureOctree> *FakeStorage::lightmap_capture_get_octree_ptr(RID p_capture) const {
-	log("lightmap_capture_get_octree_ptr", { Variant(p_capture) });
-	return nullptr;
 }
 
 RID FakeStorage::particles_create() {

@@ -169,15 +169,8 @@
 	RID lightmap_capture_create() override;
 	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
 	AABB lightmap_capture_get_bounds(RID p_capture) const override;
-	void lightmap_capture_set_octree(RID p_capture, const PoolVector<uint8_t> &p_octree) override;
-	PoolVector<uint8_t> lightmap_capture_get_octree(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_transform(RID p_capture, const Transform &p_xform) override;
-	Transform lightmap_capture_get_octree_cell_transform(RID p_capture) const override;
-	void lightmap_capture_set_octree_cell_subdiv(RID p_capture, int p_subdiv) override;
-	int lightmap_capture_get_octree_cell_subdiv(RID p_capture) const override;
 	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
 	float lightmap_capture_get_energy(RID p_capture) const override;
-	const PoolVector<LightmapCaptureOctree> *lightmap_capture_get_octree_ptr(RID p_capture) const override;
 	RID particles_create() override;
 	void particles_set_emitting(RID p_particles, bool p_emitting) override;
 	bool particles_get_emitting(RID p_particles) override;
