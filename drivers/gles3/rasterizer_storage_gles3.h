@@ -597,11 +597,13 @@ public:
 
 	// Uploads, re-bounds and notifies every queued multimesh.
 	void update_dirty_multimeshes();
+	// The union of the mesh's box (or a 0.001 box) under every instance.
 	void _multimesh_update_aabb(MultiMesh *p_multimesh);
 	// Joins or leaves the multimesh list of the mesh it draws, when that
 	// mesh exists.
 	void _multimesh_link_mesh(MultiMesh *p_multimesh);
 	void _multimesh_unlink_mesh(MultiMesh *p_multimesh);
+	// The storage's free of a multimesh: instances, mesh link, buffer, record.
 	void _multimesh_free(RID p_multimesh);
 	// Every multimesh drawing p_mesh, which is being freed, loses it and is
 	// queued to re-bound.
