@@ -67,28 +67,37 @@ void RasterizerStorageGLES3::multimesh_allocate(RID p_multimesh, int p_instances
 	if (multimesh->size == p_instances && multimesh->transform_format == p_transform_format && multimesh->color_format == p_color_format) {
 		return;
 	}
+
+	// Sized before anything changes, so a failed allocation leaves the
+	// multimesh as it was.
+	int xform_floats = multimesh->xform_floats;
+	int color_floats = multimesh->color_floats;
+	Vector<float> data;
+	if (p_instances) {
+		xform_floats = p_transform_format == VisualServer::MULTIMESH_TRANSFORM_2D ? 8 : 12;
+		if (p_color_format == VisualServer::MULTIMESH_COLOR_NONE) {
+			color_floats = 0;
+		} else if (p_color_format == VisualServer::MULTIMESH_COLOR_8BIT) {
+			color_floats = 1;
+		} else if (p_color_format == VisualServer::MULTIMESH_COLOR_FLOAT) {
+			color_floats = 4;
+		}
+		ERR_FAIL_COND(data.resize(p_instances * (xform_floats + color_floats)) != OK);
+	}
+
 	if (multimesh->buffer) {
 		glDeleteBuffers(1, &multimesh->buffer);
 		multimesh->buffer = 0;
-		multimesh->data.clear();
 	}
-
 	multimesh->size = p_instances;
 	multimesh->transform_format = p_transform_format;
 	multimesh->color_format = p_color_format;
+	multimesh->xform_floats = xform_floats;
+	multimesh->color_floats = color_floats;
+	multimesh->data = data;
 
 	if (multimesh->size) {
-		multimesh->xform_floats = p_transform_format == VisualServer::MULTIMESH_TRANSFORM_2D ? 8 : 12;
-		if (p_color_format == VisualServer::MULTIMESH_COLOR_NONE) {
-			multimesh->color_floats = 0;
-		} else if (p_color_format == VisualServer::MULTIMESH_COLOR_8BIT) {
-			multimesh->color_floats = 1;
-		} else if (p_color_format == VisualServer::MULTIMESH_COLOR_FLOAT) {
-			multimesh->color_floats = 4;
-		}
-		multimesh->data.resize(multimesh->size * _multimesh_stride(multimesh));
 		_write_defaults(multimesh);
-
 		glGenBuffers(1, &multimesh->buffer);
 		glBindBuffer(GL_ARRAY_BUFFER, multimesh->buffer);
 		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(multimesh->data.size()) * 4, nullptr, GL_STATIC_DRAW);

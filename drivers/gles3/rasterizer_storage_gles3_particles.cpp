@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include <epoxy/gl.h>
 
@@ -73,14 +74,14 @@ void RasterizerStorageGLES3::particles_set_amount(RID p_particles, int p_amount)
 	ERR_FAIL_COND(p_amount < 0);
 	ERR_FAIL_COND(p_amount > MAX_PARTICLES);
 
-	particles->amount = p_amount;
 	const GLsizeiptr size = GLsizeiptr(p_amount) * PARTICLE_SIZE;
 	// Zeroed: every particle starts inactive, with an all-zero transform.
 	Vector<uint8_t> zeros;
-	zeros.resize(int(size));
+	ERR_FAIL_COND(zeros.resize(int(size)) != OK);
 	if (size) {
 		memset(zeros.ptrw(), 0, size);
 	}
+	particles->amount = p_amount;
 
 	for (int i = 0; i < 2; i++) {
 		glBindVertexArray(particles->particle_vaos[i]);
