@@ -256,8 +256,20 @@ TEST_F(ParticlesTest, CurrentBoundsReadTheTransformOrigins) {
 	storage->particles_set_emission_transform(p, Transform(Basis(), Vector3(10, 0, 0)));
 	EXPECT_EQ(storage->particles_get_current_aabb(p), AABB(Vector3(-11, 0, 3), Vector3(2, 4, 2)));
 
+	// Grown on every side by the longest side of the largest draw-pass
+	// mesh; empty passes add nothing.
+	RID mesh = storage->mesh_create();
+	PoolVector<uint8_t> vertices;
+	vertices.resize(3 * 12);
+	storage->mesh_add_surface(mesh, VisualServer::ARRAY_FORMAT_VERTEX, VisualServer::PRIMITIVE_TRIANGLES, vertices, 3, PoolVector<uint8_t>(), 0,
+			AABB(Vector3(), Vector3(2, 4, 1)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	storage->particles_set_draw_passes(p, 2);
+	storage->particles_set_draw_pass_mesh(p, 1, mesh);
+	EXPECT_EQ(storage->particles_get_current_aabb(p), AABB(Vector3(-15, -4, -1), Vector3(10, 12, 10)));
+
 	storage->particles_set_amount(p, 0);
-	EXPECT_EQ(storage->particles_get_current_aabb(p), AABB());
+	EXPECT_EQ(storage->particles_get_current_aabb(p), AABB(Vector3(-4, -4, -4), Vector3(8, 8, 8)));
+	storage->free(mesh);
 }
 
 TEST_F(ParticlesTest, InvalidCountsAndLifetimesAreRefused) {
