@@ -864,6 +864,9 @@ public:
 	// Binds the process material's version, block and textures, or selects
 	// the built-in process.
 	void _particles_bind_process_material(Particles *p_particles);
+	// Binds the particles program's requested version, or the built-in one
+	// when that can't be built; false when neither can.
+	bool _particles_bind_program();
 	// Keeps the newest state and the one before for view-depth sorting.
 	void _particles_copy_history(Particles *p_particles);
 

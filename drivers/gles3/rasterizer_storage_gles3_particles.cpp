@@ -464,6 +464,22 @@ void RasterizerStorageGLES3::_particles_step_frame(Particles *p_particles) {
 	p_particles->frame_remainder = remaining;
 }
 
+bool RasterizerStorageGLES3::_particles_bind_program() {
+	ParticlesShaderGLES3 &shader = shaders.particles;
+	// Unbound first, so that a version that can't be built leaves no other
+	// program active to step the particles with.
+	shader.unbind();
+	shader.bind();
+	if (ShaderGLES3::get_active() == &shader) {
+		return true;
+	}
+	// The process code failed to build (already reported): the built-in
+	// process still runs.
+	shader.set_custom_shader(0);
+	shader.bind();
+	return ShaderGLES3::get_active() == &shader;
+}
+
 void RasterizerStorageGLES3::update_particles() {
 	glEnable(GL_RASTERIZER_DISCARD);
 
@@ -477,7 +493,10 @@ void RasterizerStorageGLES3::update_particles() {
 		_particles_bind_process_material(particles);
 		ParticlesShaderGLES3 &shader = shaders.particles;
 		shader.set_conditional(ParticlesShaderGLES3::USE_FRACTIONAL_DELTA, particles->fractional_delta);
-		shader.bind();
+		if (!_particles_bind_program()) {
+			particle_update_list.remove(&particles->particle_element);
+			continue;
+		}
 		shader.set_uniform(ParticlesShaderGLES3::TOTAL_PARTICLES, particles->amount);
 		shader.set_uniform(ParticlesShaderGLES3::TIME, frame.time[0]);
 		shader.set_uniform(ParticlesShaderGLES3::EXPLOSIVENESS, particles->explosiveness);

@@ -513,3 +513,31 @@ TEST_F(ParticlesTest, RandomnessJittersStartsByTheCycleHash) {
 	}
 	EXPECT_GT(moved, 0) << "no case shows the jitter";
 }
+
+// Process code that the GL driver refuses is reported, and the built-in
+// process steps the particles instead of whatever program was bound.
+TEST_F(ParticlesTest, UnbuildableProcessCodeFallsBackToTheBuiltInProcess) {
+	ShaderTypes types;
+	RID shader = storage->shader_create();
+	storage->shader_set_code(shader, "shader_type particles;\nvoid vertex() {\n\tVELOCITY = vec3(1.0, 0.0, 0.0);\n}\n");
+	RID material = storage->material_create();
+	storage->material_set_shader(material, shader);
+	storage->update_dirty_resources();
+	uint32_t code_id = storage->shader_owner.get(shader)->custom_code_id;
+	storage->shaders.particles.set_custom_shader_code(code_id, "this is not GLSL;", "", "", "", "", "", Vector<StringName>(), Vector<CharString>());
+
+	storage->copy.bind(); // another program is current before the pass
+	storage->particles_set_amount(p, 1);
+	storage->particles_set_process_material(p, material);
+	storage->particles_set_emitting(p, true);
+	ErrorCapture capture;
+	run_frame(0.5f);
+	EXPECT_FALSE(capture.errors.empty());
+	std::vector<Record> records = current();
+	EXPECT_EQ(records[0].velocity_active[3], 1.0f);
+	EXPECT_EQ(xform(records[0]), IDENTITY_ROWS);
+	EXPECT_NEAR(record()->phase, 0.5f, 1e-5);
+
+	storage->free(material);
+	storage->free(shader);
+}
