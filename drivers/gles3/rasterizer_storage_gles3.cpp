@@ -116,6 +116,9 @@ void RasterizerStorageGLES3::initialize() {
 		shaders.programs[VisualServer::SHADER_CANVAS_ITEM] = &canvas->item_program;
 	}
 
+	shaders.particles.init();
+	shaders.programs[VisualServer::SHADER_PARTICLES] = &shaders.particles;
+
 	glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
 
 	config.keep_original_textures = false;
@@ -185,8 +188,20 @@ void RasterizerStorageGLES3::finalize() {
 // --- Generic operations ---
 
 VisualServer::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) const {
+	if (!p_rid.is_valid()) {
+		return VisualServer::INSTANCE_NONE;
+	}
 	if (mesh_owner.owns_rid(p_rid)) {
 		return VisualServer::INSTANCE_MESH;
+	}
+	if (multimesh_owner.owns_rid(p_rid)) {
+		return VisualServer::INSTANCE_MULTIMESH;
+	}
+	if (immediate_owner.owns_rid(p_rid)) {
+		return VisualServer::INSTANCE_IMMEDIATE;
+	}
+	if (particles_owner.owns_rid(p_rid)) {
+		return VisualServer::INSTANCE_PARTICLES;
 	}
 	return VisualServer::INSTANCE_NONE;
 }
@@ -239,6 +254,17 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		_mesh_free(p_rid, mesh_owner.get(p_rid));
 		return true;
 	}
+	if (multimesh_owner.owns_rid(p_rid)) {
+		_multimesh_free(p_rid);
+		return true;
+	}
+	if (immediate_owner.owns_rid(p_rid)) {
+		Immediate *im = immediate_owner.get(p_rid);
+		im->instance_remove_deps();
+		immediate_owner.release_rid(p_rid);
+		memdelete(im);
+		return true;
+	}
 	if (canvas_occluder_owner.owns_rid(p_rid)) {
 		CanvasOccluder *co = canvas_occluder_owner.get(p_rid);
 		if (co->index_id) {
@@ -261,6 +287,13 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		memdelete(cls);
 		return true;
 	}
+	if (particles_owner.owns_rid(p_rid)) {
+		Particles *particles = particles_owner.get(p_rid);
+		particles->instance_remove_deps();
+		particles_owner.release_rid(p_rid);
+		memdelete(particles);
+		return true;
+	}
 	return false;
 }
 
@@ -281,10 +314,11 @@ bool RasterizerStorageGLES3::has_os_feature(const String &p_feature) const {
 }
 
 void RasterizerStorageGLES3::update_dirty_resources() {
-	// Multimeshes come first, particles last.
+	update_dirty_multimeshes();
 	update_dirty_skeletons();
 	update_dirty_shaders();
 	update_dirty_materials();
+	update_particles();
 }
 
 void RasterizerStorageGLES3::set_debug_generate_wireframes(bool p_generate) {
@@ -392,6 +426,12 @@ RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_owner(
 	switch (p_type) {
 		case VisualServer::INSTANCE_MESH:
 			return mesh_owner.getornull(p_base);
+		case VisualServer::INSTANCE_MULTIMESH:
+			return multimesh_owner.getornull(p_base);
+		case VisualServer::INSTANCE_IMMEDIATE:
+			return immediate_owner.getornull(p_base);
+		case VisualServer::INSTANCE_PARTICLES:
+			return particles_owner.getornull(p_base);
 		default:
 			r_kind_known = false;
 			return nullptr;

@@ -13,6 +13,7 @@
 #include "drivers/gles3/shaders/blend_shape.glsl.gen.h"
 #include "drivers/gles3/shaders/copy.glsl.gen.h"
 #include "drivers/gles3/shaders/cubemap_filter.glsl.gen.h"
+#include "drivers/gles3/shaders/particles.glsl.gen.h"
 #include "servers/visual/rasterizer.h"
 
 #include <atomic>
@@ -71,6 +72,7 @@ public:
 		ShaderCompilerGLES3::IdentifierActions actions_canvas;
 		ShaderCompilerGLES3::IdentifierActions actions_scene;
 		ShaderCompilerGLES3::IdentifierActions actions_particles;
+		ParticlesShaderGLES3 particles;
 	} shaders;
 
 	struct Resources {
@@ -567,7 +569,46 @@ public:
 	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
 	void mesh_clear(RID p_mesh) override;
 
-	// Multimeshes.
+	// Multimeshes: one mesh drawn per instance, with per-instance rows and
+	// colour in `data`, mirrored in `buffer` once per update.
+	struct MultiMesh : public GeometryOwner {
+		RID mesh;
+		int size = 0;
+		VisualServer::MultimeshTransformFormat transform_format = VisualServer::MULTIMESH_TRANSFORM_2D;
+		VisualServer::MultimeshColorFormat color_format = VisualServer::MULTIMESH_COLOR_NONE;
+		Vector<float> data;
+		AABB aabb;
+		SelfList<MultiMesh> update_list;
+		SelfList<MultiMesh> mesh_list;
+		uint32_t buffer = 0;
+		// -1 draws all; only the scene renderer reads it.
+		int visible_instances = -1;
+		int xform_floats = 0;
+		int color_floats = 0;
+		bool dirty_aabb = true;
+		bool dirty_data = true;
+
+		MultiMesh() :
+				update_list(this), mesh_list(this) {}
+	};
+
+	mutable RID_Owner<MultiMesh> multimesh_owner;
+	SelfList<MultiMesh>::List multimesh_update_list;
+
+	// Uploads, re-bounds and notifies every queued multimesh.
+	void update_dirty_multimeshes();
+	// The union of the mesh's box (or a 0.001 box) under every instance.
+	void _multimesh_update_aabb(MultiMesh *p_multimesh);
+	// Joins or leaves the multimesh list of the mesh it draws, when that
+	// mesh exists.
+	void _multimesh_link_mesh(MultiMesh *p_multimesh);
+	void _multimesh_unlink_mesh(MultiMesh *p_multimesh);
+	// The storage's free of a multimesh: instances, mesh link, buffer, record.
+	void _multimesh_free(RID p_multimesh);
+	// Every multimesh drawing p_mesh, which is being freed, loses it and is
+	// queued to re-bound.
+	void _multimeshes_drop_mesh(Mesh *p_mesh);
+
 	RID multimesh_create() override;
 	void multimesh_allocate(RID p_multimesh, int p_instances, VisualServer::MultimeshTransformFormat p_transform_format, VisualServer::MultimeshColorFormat p_color_format) override;
 	int multimesh_get_instance_count(RID p_multimesh) const override;
@@ -583,7 +624,39 @@ public:
 	int multimesh_get_visible_instances(RID p_multimesh) const override;
 	AABB multimesh_get_aabb(RID p_multimesh) const override;
 
-	// Immediate geometry.
+	// Immediate geometry: vertices recorded on the CPU in begin/end chunks,
+	// streamed by the scene renderer when drawn.
+	struct Immediate : public Geometry {
+		struct Chunk {
+			RID texture;
+			VisualServer::PrimitiveType primitive = VisualServer::PRIMITIVE_POINTS;
+			Vector<Vector3> vertices;
+			Vector<Vector3> normals;
+			Vector<Plane> tangents;
+			Vector<Color> colors;
+			Vector<Vector2> uvs;
+			Vector<Vector2> uvs2;
+		};
+
+		List<Chunk> chunks;
+		bool building = false;
+		// Array-format bits of the attributes given since the open chunk began.
+		int mask = 0;
+		AABB aabb;
+
+		Immediate() { type = GEOMETRY_IMMEDIATE; }
+	};
+
+	mutable RID_Owner<Immediate> immediate_owner;
+
+	// Attribute values shared by every immediate; only the attribute calls
+	// change them.
+	Vector3 current_normal;
+	Plane current_tangent;
+	Color current_color = Color(0, 0, 0, 1);
+	Vector2 current_uv;
+	Vector2 current_uv2;
+
 	RID immediate_create() override;
 	void immediate_begin(RID p_immediate, VisualServer::PrimitiveType p_primitive, RID p_texture) override;
 	void immediate_vertex(RID p_immediate, const Vector3 &p_vertex) override;
@@ -730,7 +803,73 @@ public:
 	int get_captured_render_info(VisualServer::RenderInfo p_info) override;
 	int get_render_info(VisualServer::RenderInfo p_info) override;
 
-	// GPU particles.
+	// GPU particles: state lives only in two GL buffers that transform
+	// feedback steps into each other; the renderers draw the newest one.
+	struct Particles : public GeometryOwner {
+		// One particle as both buffers hold it; the renderers read the same.
+		struct Record {
+			float color[4];
+			float velocity_active[4]; // w: 1 active, 0 inactive
+			float custom[4];
+			float xform_rows[3][4]; // basis row, then that origin component
+		};
+
+		bool inactive = true;
+		float inactive_time = 0;
+		bool emitting = false;
+		bool one_shot = false;
+		int amount = 0;
+		float lifetime = 1.0f;
+		float pre_process_time = 0;
+		float explosiveness = 0;
+		float randomness = 0;
+		bool restart_request = false;
+		AABB custom_aabb = AABB(Vector3(-4, -4, -4), Vector3(8, 8, 8));
+		bool use_local_coords = true;
+		RID process_material;
+		VisualServer::ParticlesDrawOrder draw_order = VisualServer::PARTICLES_DRAW_ORDER_INDEX;
+		Vector<RID> draw_passes;
+		// [0] holds the current state, [1] receives the next step.
+		uint32_t particle_buffers[2] = {};
+		uint32_t particle_vaos[2] = {};
+		// Only with view-depth order: [0] the newest copy, [1] the one before.
+		uint32_t particle_buffer_histories[2] = {};
+		uint32_t particle_vao_histories[2] = {};
+		bool particle_valid_histories[2] = {};
+		bool histories_enabled = false;
+		SelfList<Particles> particle_element;
+		float phase = 0;
+		uint32_t random_seed = 0;
+		uint32_t cycle_number = 0;
+		float speed_scale = 1.0f;
+		int fixed_fps = 0;
+		bool fractional_delta = false;
+		float frame_remainder = 0;
+		bool clear = true;
+		Transform emission_transform;
+
+		Particles();
+		~Particles() override;
+	};
+
+	mutable RID_Owner<Particles> particles_owner;
+	SelfList<Particles>::List particle_update_list;
+
+	// Steps every system that asked to be processed this frame.
+	void update_particles();
+	// One simulation step of p_delta seconds.
+	void _particles_process(Particles *p_particles, float p_delta);
+	// The pre-process after a clear, then this frame's steps.
+	void _particles_step_frame(Particles *p_particles);
+	// Binds the process material's version, block and textures, or selects
+	// the built-in process.
+	void _particles_bind_process_material(Particles *p_particles);
+	// Binds the particles program's requested version, or the built-in one
+	// when that can't be built; false when neither can.
+	bool _particles_bind_program();
+	// Keeps the newest state and the one before for view-depth sorting.
+	void _particles_copy_history(Particles *p_particles);
+
 	RID particles_create() override;
 	void particles_set_emitting(RID p_particles, bool p_emitting) override;
 	bool particles_get_emitting(RID p_particles) override;
@@ -770,6 +909,9 @@ public:
 	RID canvas_light_shadow_buffer_create(int p_width) override;
 	RID canvas_light_occluder_create() override;
 	void canvas_light_occluder_set_polylines(RID p_occluder, const PoolVector<Vector2> &p_lines) override;
+
+	// Creates or deletes the history buffers as the draw order needs them.
+	virtual void _particles_update_histories(Particles *p_particles);
 
 private:
 	RID _report_missing_family(const char *p_family) const;

@@ -192,6 +192,9 @@ static void _make_wireframe(Surface *p_surface, const PoolVector<uint8_t> &p_ind
 
 void RasterizerStorageGLES3::Surface::material_changed_notify() {
 	mesh->instance_material_change_notify();
+	for (SelfList<MultiMesh> *E = mesh->multimeshes.first(); E; E = E->next()) {
+		E->self()->instance_material_change_notify();
+	}
 }
 
 RID RasterizerStorageGLES3::mesh_create() {
@@ -491,6 +494,7 @@ void RasterizerStorageGLES3::mesh_clear(RID p_mesh) {
 void RasterizerStorageGLES3::_mesh_free(RID p_mesh, Mesh *p_mesh_data) {
 	p_mesh_data->instance_remove_deps();
 	mesh_clear(p_mesh);
+	_multimeshes_drop_mesh(p_mesh_data);
 	mesh_owner.release_rid(p_mesh);
 	memdelete(p_mesh_data);
 }
