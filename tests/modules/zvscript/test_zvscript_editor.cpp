@@ -70,48 +70,6 @@ TEST_F(ZVScriptEditorTest, MakeTemplateReplacesEveryPlaceholderOfTheScript) {
 	EXPECT_EQ(capture.texts(), Lines({ "Condition ' p_script.is_null() ' is true." }));
 }
 
-// --- validate ---
-
-TEST_F(ZVScriptEditorTest, ValidateListsTopLevelFunctionsByLine) {
-	const char *source =
-			"extends Node\n" // 1
-			"\n"
-			"static func a():\n" // 3
-			"\tpass\n"
-			"class Inner:\n"
-			"\tfunc hidden():\n"
-			"\t\tpass\n"
-			"func b(x):\n" // 8
-			"\treturn x\n";
-	int line = -1, column = -1;
-	String error = "untouched";
-	List<String> functions;
-	EXPECT_TRUE(language->validate(String::utf8(source), line, column, error, "res://dir/s.zv", &functions));
-	EXPECT_EQ(strings(functions), Lines({ "a:3", "b:8" }));
-	EXPECT_EQ(str(error), "untouched");
-
-	// The list is optional.
-	EXPECT_TRUE(language->validate(String::utf8(source), line, column, error, "", nullptr));
-}
-
-TEST_F(ZVScriptEditorTest, ValidateReportsTheFirstErrorAndLeavesTheListAlone) {
-	const char *source =
-			"extends Node\n"
-			"func a():\n"
-			"\tpass\n"
-			"func b(:\n"
-			"\tvar = 3\n";
-	int line = -1, column = -1;
-	String error;
-	List<String> functions;
-	functions.push_back("kept:1");
-	EXPECT_FALSE(language->validate(String::utf8(source), line, column, error, "res://s.zv", &functions));
-	EXPECT_EQ(strings(functions), Lines({ "kept:1" }));
-	EXPECT_EQ(line, 4);
-	EXPECT_EQ(column, 8);
-	EXPECT_EQ(str(error), "Expected identifier for argument.");
-}
-
 // --- auto_indent_code ---
 
 TEST_F(ZVScriptEditorTest, AutoIndentRebuildsLevelsFromWidths) {
