@@ -244,37 +244,6 @@ void ZVScriptLanguage::frame() {
 	}
 }
 
-// --- Validation ---
-
-bool ZVScriptLanguage::validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path, List<String> *r_functions) const {
-	ZVScriptParser parser;
-	Error err = parser.parse(p_script, p_path.get_base_dir(), true, p_path, false);
-	if (err) {
-		r_line_error = parser.get_error_line();
-		r_col_error = parser.get_error_column();
-		r_test_error = parser.get_error();
-		return false;
-	}
-	const ZVScriptParser::ClassNode *root = parser.get_parse_tree();
-	ERR_FAIL_COND_V(!root, false);
-
-	// Keyed by line: a later function on the same line replaces the earlier.
-	Map<int, String> by_line;
-	for (int i = 0; i < root->functions.size(); i++) {
-		by_line[root->functions[i]->line] = root->functions[i]->name;
-	}
-	for (int i = 0; i < root->static_functions.size(); i++) {
-		by_line[root->static_functions[i]->line] = root->static_functions[i]->name;
-	}
-	if (!r_functions) {
-		return true;
-	}
-	for (const Map<int, String>::Element *E = by_line.front(); E; E = E->next()) {
-		r_functions->push_back(E->get() + ":" + itos(E->key()));
-	}
-	return true;
-}
-
 // --- Fixed answers ---
 
 String ZVScriptLanguage::get_name() const {
@@ -296,10 +265,6 @@ Error ZVScriptLanguage::execute_file(const String &p_path) {
 void ZVScriptLanguage::finish() {
 }
 
-bool ZVScriptLanguage::is_using_templates() {
-	return true;
-}
-
 bool ZVScriptLanguage::has_named_classes() const {
 	return false;
 }
@@ -312,10 +277,6 @@ bool ZVScriptLanguage::can_inherit_from_file() {
 	return true;
 }
 
-Error ZVScriptLanguage::complete_code(const String &p_code, const String &p_base_path, Object *p_owner, List<String> *r_options, bool &r_force, String &r_call_hint) {
-	return OK;
-}
-
 void ZVScriptLanguage::get_recognized_extensions(List<String> *p_extensions) const {
 	p_extensions->push_back("zv");
 }
@@ -324,86 +285,13 @@ String ZVScriptLanguage::_get_indentation() const {
 	return "\t";
 }
 
-String ZVScriptLanguage::debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems, int p_max_depth) {
-	return "";
-}
-
-// --- Still to come: the script resource, editor services, reloading and
-// the debugger and profiler read-outs. Until they land these answer
-// neutrally: nothing found, nothing listed, nothing done. ---
-
-void ZVScriptLanguage::get_reserved_words(List<String> *p_words) const {
-}
-
-void ZVScriptLanguage::get_comment_delimiters(List<String> *p_delimiters) const {
-}
-
-void ZVScriptLanguage::get_string_delimiters(List<String> *p_delimiters) const {
-}
-
-Ref<Script> ZVScriptLanguage::get_template(const String &p_class_name, const String &p_base_class_name) const {
-	return Ref<Script>();
-}
+// The editor services and the debugger and profiler read-outs live in
+// zvscript_editor.cpp.
 
 Script *ZVScriptLanguage::create_script() const {
-	return nullptr;
+	return memnew(ZVScript);
 }
 
-int ZVScriptLanguage::find_function(const String &p_function, const String &p_code) const {
-	return -1;
-}
-
-String ZVScriptLanguage::make_function(const String &p_class, const String &p_name, const PoolStringArray &p_args) const {
-	return "";
-}
-
-void ZVScriptLanguage::auto_indent_code(String &p_code, int p_from_line, int p_to_line) const {
-}
-
-int ZVScriptLanguage::debug_get_stack_level_count() const {
-	return 0;
-}
-
-int ZVScriptLanguage::debug_get_stack_level_line(int p_level) const {
-	return 0;
-}
-
-String ZVScriptLanguage::debug_get_stack_level_function(int p_level) const {
-	return "";
-}
-
-String ZVScriptLanguage::debug_get_stack_level_source(int p_level) const {
-	return "";
-}
-
-void ZVScriptLanguage::debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
-}
-
-void ZVScriptLanguage::debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
-}
-
-void ZVScriptLanguage::debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems, int p_max_depth) {
-}
-
-void ZVScriptLanguage::get_public_functions(List<MethodInfo> *p_functions) const {
-}
-
-void ZVScriptLanguage::get_public_constants(List<Pair<String, Variant>> *p_constants) const {
-}
-
-void ZVScriptLanguage::profiling_start() {
-}
-
-void ZVScriptLanguage::profiling_stop() {
-}
-
-int ZVScriptLanguage::profiling_get_accumulated_data(ProfilingInfo *p_info_arr, int p_info_max) {
-	return 0;
-}
-
-int ZVScriptLanguage::profiling_get_frame_data(ProfilingInfo *p_info_arr, int p_info_max) {
-	return 0;
-}
 
 // --- Script records ---
 

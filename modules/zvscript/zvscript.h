@@ -149,6 +149,9 @@ public:
 	void get_comment_delimiters(List<String> *p_delimiters) const override;
 	void get_string_delimiters(List<String> *p_delimiters) const override;
 	Ref<Script> get_template(const String &p_class_name, const String &p_base_class_name) const override;
+	// Fills the placeholders of p_script's source: p_class_name names the
+	// base; the first argument is ignored.
+	void make_template(const String &p_template, const String &p_class_name, Ref<Script> &p_script) override;
 	bool is_using_templates() override;
 	bool validate(const String &p_script, int &r_line_error, int &r_col_error, String &r_test_error, const String &p_path = "", List<String> *r_functions = nullptr) const override;
 	Script *create_script() const override;
@@ -168,8 +171,12 @@ public:
 	String debug_get_stack_level_source(int p_level) const override;
 	void debug_get_stack_level_locals(int p_level, List<String> *p_locals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
 	void debug_get_stack_level_members(int p_level, List<String> *p_members, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
+	// Null, with a report, at a parse break.
+	ScriptInstance *debug_get_stack_level_instance(int p_level) override;
 	void debug_get_globals(List<String> *p_globals, List<Variant> *p_values, int p_max_subitems = -1, int p_max_depth = -1) override;
 	String debug_parse_stack_level_expression(int p_level, const String &p_expression, int p_max_subitems = -1, int p_max_depth = -1) override;
+	// Innermost call first; empty on any thread but the main one.
+	Vector<StackInfo> debug_get_current_stack_info() override;
 
 	void reload_all_scripts() override;
 	void reload_tool_script(const Ref<Script> &p_script, bool p_soft_reload) override;

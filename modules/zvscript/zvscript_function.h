@@ -156,6 +156,10 @@ public:
 
 	// --- Queries ---
 
+	// The locals live at p_line, each identifier once with its innermost
+	// slot, in the order the identifiers (re-)entered scope.
+	void debug_get_stack_member_state(int p_line, List<Pair<StringName, int>> *r_stackvars) const;
+
 	const int *get_code() const { return _code_ptr; }
 	int get_code_size() const { return _code_size; }
 	int get_max_stack_size() const { return _stack_size; }

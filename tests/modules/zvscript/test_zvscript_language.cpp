@@ -322,6 +322,13 @@ TEST_F(ZVScriptLanguageTest, FixedAnswers) {
 	ASSERT_EQ(extensions.size(), 2);
 	EXPECT_EQ(str(extensions.back()->get()), "zv");
 
+	// A new script: a ZVScript with no source yet.
+	Script *script = lang.create_script();
+	ASSERT_NE(Object::cast_to<ZVScript>(script), nullptr);
+	EXPECT_EQ(script->get_source_code(), String());
+	EXPECT_FALSE(script->can_instance());
+	memdelete(script);
+
 	// Profiling off: the frame hook returns before taking the lock.
 	EXPECT_FALSE(lang.profiling_enabled.load());
 	lang.frame();
