@@ -311,7 +311,6 @@ public:
 	};
 
 	struct Material;
-	struct Geometry;
 
 	// A user shader, compiled in the dirty pass into a custom version of the
 	// program of its mode, with the layout and flags the renderers read.

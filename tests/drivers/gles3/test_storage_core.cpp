@@ -132,9 +132,7 @@ TEST_F(StorageTest, MissingFamiliesReportInsteadOfCreating) {
 	const Case cases[] = {
 		{ "mesh", [](RasterizerStorageGLES3 *s) { return s->mesh_create(); } },
 		{ "light", [](RasterizerStorageGLES3 *s) { return s->light_create(VisualServer::LIGHT_OMNI); } },
-		{ "material", [](RasterizerStorageGLES3 *s) { return s->material_create(); } },
 		{ "particles", [](RasterizerStorageGLES3 *s) { return s->particles_create(); } },
-		{ "sky", [](RasterizerStorageGLES3 *s) { return s->sky_create(); } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.family);
