@@ -7,14 +7,50 @@
 // generated (tools/gen/gen_visual_server_ops.py) and stay in slot order.
 
 #include "core/math/camera_matrix.h"
+#include "core/self_list.h"
 #include "servers/visual_server.h"
 
 // 3D rendering: environments, atlases, per-scenario light and probe
 // instances and the render passes.
 class RasterizerScene {
 public:
-	// The record of a 3D instance that the storage and the renderer see.
-	struct InstanceBase;
+	// The record of a 3D instance that the storage and the renderer see. The
+	// scene server creates and updates it; the others only read it.
+	struct InstanceBase : public RID_Data {
+		VisualServer::InstanceType base_type = VisualServer::INSTANCE_NONE;
+		RID base;
+		RID skeleton;
+		RID material_override;
+		Transform transform;
+		int depth_slice = 0; // coarse depth bucket 0..15, set when drawn
+		uint32_t layer_mask = 1;
+		Vector<RID> materials; // per surface; empty: the mesh's own
+		Vector<RID> light_instances;
+		Vector<RID> reflection_probe_instances;
+		Vector<RID> gi_probe_instances;
+		Vector<float> blend_values;
+		VisualServer::ShadowCastingSetting cast_shadows = VisualServer::SHADOW_CASTING_SETTING_ON;
+		bool mirror = false; // the basis flips handedness
+		bool receives_shadows = true;
+		bool visible = true;
+		bool use_baked_light = false;
+		float depth = 0; // sort depth, set when drawn
+		// Through it the storage lists the users of a resource.
+		SelfList<InstanceBase> dependency_link;
+		InstanceBase *lightmap_capture = nullptr;
+		RID lightmap;
+		Vector<Color> capture_samples; // empty, or one colour per cone
+
+		InstanceBase() :
+				dependency_link(this) {}
+		virtual ~InstanceBase() {}
+
+		// The storage calls these on the users of a resource: when it is
+		// freed, when its shape or bounds change, when its materials do.
+		virtual void base_removed() = 0;
+		virtual void base_changed() = 0;
+		virtual void base_material_changed() = 0;
+	};
 
 #include "servers/visual/rasterizer_scene_ops.gen.h"
 

@@ -1,19 +1,25 @@
 #include "servers/visual/visual_server_scene.h"
 
+#include "core/os/mutex.h"
+#include "core/os/semaphore.h"
+#include "core/os/thread.h"
 #include "servers/arvr_server.h"
 #include "servers/visual/rasterizer.h"
 #include "servers/visual/visual_server_globals.h"
 
 VisualServerScene *VisualServerScene::singleton = nullptr;
 
-static bool is_geometry_instance(VisualServer::InstanceType p_type) {
-	return (1 << p_type) & VisualServer::INSTANCE_GEOMETRY_MASK;
-}
-
 VisualServerScene::Instance::~Instance() {
+	if (kind_data) {
+		memdelete(kind_data);
+	}
 	if (custom_aabb) {
 		memdelete(custom_aabb);
 	}
+}
+
+bool VisualServerScene::InstanceGIProbeData::LightCache::operator==(const LightCache &p_other) const {
+	return type == p_other.type && transform == p_other.transform && color == p_other.color && energy == p_other.energy && radius == p_other.radius && attenuation == p_other.attenuation && spot_angle == p_other.spot_angle && spot_attenuation == p_other.spot_attenuation && visible == p_other.visible;
 }
 
 // --- Cameras ---
@@ -71,6 +77,8 @@ RID VisualServerScene::scenario_create() {
 	Scenario *scenario = memnew(Scenario);
 	RID rid = scenario_owner.create_rid(scenario);
 	scenario->self = rid;
+	scenario->octree.set_pair_callback(_instance_pair, this);
+	scenario->octree.set_unpair_callback(_instance_unpair, this);
 
 	RasterizerScene *render = VisualServerGlobals::scene_render;
 	scenario->probe_shadow_atlas = render->shadow_atlas_create();
@@ -108,221 +116,12 @@ void VisualServerScene::scenario_set_reflection_atlas_size(RID p_scenario, int p
 	VisualServerGlobals::scene_render->reflection_atlas_set_subdivision(scenario->reflection_atlas, p_subdiv);
 }
 
-// --- Instances ---
-
-RID VisualServerScene::instance_create() {
-	Instance *instance = memnew(Instance);
-	RID rid = instance_owner.create_rid(instance);
-	instance->self = rid;
-	return rid;
-}
-
-void VisualServerScene::instance_set_base(RID p_instance, RID p_base) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-
-	instance->base_type = VisualServer::INSTANCE_NONE;
-	instance->base = RID();
-	instance->materials.clear();
-	instance->blend_values.clear();
-	if (!p_base.is_valid()) {
-		return;
-	}
-
-	instance->base_type = VisualServerGlobals::storage->get_base_type(p_base);
-	ERR_FAIL_COND(instance->base_type == VisualServer::INSTANCE_NONE);
-	instance->base = p_base;
-	if (instance->base_type == VisualServer::INSTANCE_MESH) {
-		instance->materials.resize(VisualServerGlobals::storage->mesh_get_surface_count(p_base));
-		int shapes = VisualServerGlobals::storage->mesh_get_blend_shape_count(p_base);
-		instance->blend_values.resize(shapes);
-		for (int i = 0; i < shapes; i++) {
-			instance->blend_values.set(i, 0);
-		}
-	}
-}
-
-void VisualServerScene::instance_set_scenario(RID p_instance, RID p_scenario) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-
-	if (instance->scenario) {
-		instance->scenario->instances.erase(instance->scenario_element);
-		instance->scenario_element = nullptr;
-		instance->scenario = nullptr;
-	}
-	if (!p_scenario.is_valid()) {
-		return;
-	}
-	Scenario *scenario = scenario_owner.get(p_scenario);
-	ERR_FAIL_COND(!scenario);
-	instance->scenario = scenario;
-	instance->scenario_element = scenario->instances.push_back(instance);
-}
-
-void VisualServerScene::instance_set_layer_mask(RID p_instance, uint32_t p_mask) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-	instance->layer_mask = p_mask;
-}
-
-void VisualServerScene::instance_set_transform(RID p_instance, const Transform &p_transform) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-	if (instance->transform == p_transform) {
-		return;
-	}
-	instance->transform = p_transform;
-}
-
-void VisualServerScene::instance_attach_object_instance_id(RID p_instance, ObjectID p_id) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-	instance->object_id = p_id;
-}
-
-void VisualServerScene::instance_set_blend_shape_weight(RID p_instance, int p_shape, float p_weight) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-	ERR_FAIL_INDEX(p_shape, instance->blend_values.size());
-	instance->blend_values.set(p_shape, p_weight);
-}
-
-void VisualServerScene::instance_set_surface_material(RID p_instance, int p_surface, RID p_material) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-	ERR_FAIL_INDEX(p_surface, instance->materials.size());
-	instance->materials.set(p_surface, p_material);
-}
-
-void VisualServerScene::instance_set_visible(RID p_instance, bool p_visible) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-	instance->visible = p_visible;
-}
-
-void VisualServerScene::instance_set_use_lightmap(RID p_instance, RID p_lightmap_instance, RID p_lightmap) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-	instance->lightmap_capture = nullptr;
-	instance->lightmap = RID();
-	if (!p_lightmap_instance.is_valid()) {
-		return;
-	}
-	Instance *lightmap_instance = instance_owner.get(p_lightmap_instance);
-	ERR_FAIL_COND(!lightmap_instance);
-	ERR_FAIL_COND(lightmap_instance->base_type != VisualServer::INSTANCE_LIGHTMAP_CAPTURE);
-	instance->lightmap_capture = lightmap_instance;
-	instance->lightmap = p_lightmap;
-}
-
-void VisualServerScene::instance_set_custom_aabb(RID p_instance, AABB p_aabb) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-	ERR_FAIL_COND(!is_geometry_instance(instance->base_type));
-	if (p_aabb == AABB()) {
-		if (instance->custom_aabb) {
-			memdelete(instance->custom_aabb);
-			instance->custom_aabb = nullptr;
-		}
-		return;
-	}
-	if (!instance->custom_aabb) {
-		instance->custom_aabb = memnew(AABB);
-	}
-	*instance->custom_aabb = p_aabb;
-}
-
-void VisualServerScene::instance_attach_skeleton(RID p_instance, RID p_skeleton) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-	instance->skeleton = p_skeleton;
-}
-
-void VisualServerScene::instance_set_exterior(RID p_instance, bool p_enabled) {
-}
-
-void VisualServerScene::instance_set_extra_visibility_margin(RID p_instance, float p_margin) {
-}
-
-// An unknown scenario, the null one included, finds nothing.
-Vector<ObjectID> VisualServerScene::instances_cull_aabb(const AABB &p_aabb, RID p_scenario) {
-	Vector<ObjectID> instances;
-	Scenario *scenario = scenario_owner.getornull(p_scenario);
-	ERR_FAIL_COND_V(!scenario, instances);
-	return instances;
-}
-
-Vector<ObjectID> VisualServerScene::instances_cull_ray(const Vector3 &p_from, const Vector3 &p_to, RID p_scenario) {
-	Vector<ObjectID> instances;
-	Scenario *scenario = scenario_owner.getornull(p_scenario);
-	ERR_FAIL_COND_V(!scenario, instances);
-	return instances;
-}
-
-Vector<ObjectID> VisualServerScene::instances_cull_convex(const Vector<Plane> &p_convex, RID p_scenario) {
-	Vector<ObjectID> instances;
-	Scenario *scenario = scenario_owner.getornull(p_scenario);
-	ERR_FAIL_COND_V(!scenario, instances);
-	return instances;
-}
-
-void VisualServerScene::instance_geometry_set_flag(RID p_instance, VisualServer::InstanceFlags p_flag, bool p_enabled) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-	if (p_flag == VisualServer::INSTANCE_FLAG_USE_BAKED_LIGHT) {
-		instance->use_baked_light = p_enabled;
-	}
-}
-
-void VisualServerScene::instance_geometry_set_cast_shadows_setting(RID p_instance, VisualServer::ShadowCastingSetting p_shadow_casting_setting) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-	instance->cast_shadows = p_shadow_casting_setting;
-}
-
-void VisualServerScene::instance_geometry_set_material_override(RID p_instance, RID p_material) {
-	Instance *instance = instance_owner.get(p_instance);
-	ERR_FAIL_COND(!instance);
-	instance->material_override = p_material;
-}
-
-void VisualServerScene::instance_geometry_set_draw_range(RID p_instance, float p_min, float p_max, float p_min_margin, float p_max_margin) {
-}
-
-void VisualServerScene::instance_geometry_set_as_instance_lod(RID p_instance, RID p_as_lod_of_instance) {
-}
-
-// --- Frame ---
-
-void VisualServerScene::update_dirty_instances() {
-	VisualServerGlobals::storage->update_dirty_resources();
-}
-
-void VisualServerScene::render_probes() {
-}
-
 // --- Freeing ---
 
-// Users of a freed capture lose it, so no instance keeps its address.
-void VisualServerScene::_free_instance(Instance *p_instance) {
-	List<RID> owned;
-	instance_owner.get_owned_list(&owned);
-	for (List<RID>::Element *e = owned.front(); e; e = e->next()) {
-		Instance *other = instance_owner.getornull(e->get());
-		if (other && other->lightmap_capture == p_instance) {
-			other->lightmap_capture = nullptr;
-			other->lightmap = RID();
-		}
-	}
-	if (p_instance->scenario) {
-		p_instance->scenario->instances.erase(p_instance->scenario_element);
-	}
-	instance_owner.release_rid(p_instance->self);
-	memdelete(p_instance);
-}
-
 bool VisualServerScene::free(RID p_rid) {
+	if (!p_rid.is_valid()) {
+		return false;
+	}
 	if (camera_owner.owns_rid(p_rid)) {
 		Camera *camera = camera_owner.getornull(p_rid);
 		camera_owner.release_rid(p_rid);
@@ -331,12 +130,12 @@ bool VisualServerScene::free(RID p_rid) {
 	}
 	if (scenario_owner.owns_rid(p_rid)) {
 		Scenario *scenario = scenario_owner.getornull(p_rid);
-		while (scenario->instances.front()) {
-			Instance *instance = scenario->instances.front()->get();
-			instance_set_scenario(instance->self, RID());
+		// Leaving unpairs each instance, so nothing points into the octree.
+		while (scenario->instances.first()) {
+			instance_set_scenario(scenario->instances.first()->self()->self, RID());
 		}
-		VisualServerGlobals::scene_render->free(scenario->reflection_atlas);
 		VisualServerGlobals::scene_render->free(scenario->probe_shadow_atlas);
+		VisualServerGlobals::scene_render->free(scenario->reflection_atlas);
 		scenario_owner.release_rid(p_rid);
 		memdelete(scenario);
 		return true;
@@ -407,32 +206,101 @@ void VisualServerScene::render_empty_scene(RID p_scenario, RID p_shadow_atlas) {
 
 // --- Lifecycle ---
 
+// Reports a list still holding entries in the words of the list's own
+// check.
+static void _report_queued(const void *_first) {
+	ERR_FAIL_COND(_first != NULL);
+}
+
+// An instance still registered with the storage is left alone: the back
+// end may already be gone, and its list with it.
+void VisualServerScene::_delete_records() {
+	List<RID> owned;
+	instance_owner.get_owned_list(&owned);
+	for (List<RID>::Element *e = owned.front(); e; e = e->next()) {
+		Instance *instance = instance_owner.getornull(e->get());
+		instance_owner.release_rid(e->get());
+		if (!instance->dependency_link.in_list()) {
+			memdelete(instance);
+		}
+	}
+	owned.clear();
+	scenario_owner.get_owned_list(&owned);
+	for (List<RID>::Element *e = owned.front(); e; e = e->next()) {
+		Scenario *scenario = scenario_owner.getornull(e->get());
+		scenario_owner.release_rid(e->get());
+		memdelete(scenario);
+	}
+	owned.clear();
+	camera_owner.get_owned_list(&owned);
+	for (List<RID>::Element *e = owned.front(); e; e = e->next()) {
+		Camera *camera = camera_owner.getornull(e->get());
+		camera_owner.release_rid(e->get());
+		memdelete(camera);
+	}
+}
+
 VisualServerScene::VisualServerScene() {
+	gi_bake_semaphore = Semaphore::create();
+	gi_bake_mutex = Mutex::create(true);
+	gi_bake_exit = false;
+	Thread::Settings settings;
+	settings.priority = Thread::PRIORITY_NORMAL;
+	gi_bake_thread = Thread::create(_gi_probe_bake_threads, this, settings);
 	singleton = this;
 }
 
-// Records still alive go with the part.
+// Queued entries left at this point are reported by the lists themselves
+// as they go. Records still alive are deleted with the server so that
+// nothing leaks.
 VisualServerScene::~VisualServerScene() {
-	List<RID> owned;
-	instance_owner.get_owned_list(&owned);
-	scenario_owner.get_owned_list(&owned);
-	camera_owner.get_owned_list(&owned);
-	for (List<RID>::Element *e = owned.front(); e; e = e->next()) {
-		if (instance_owner.owns_rid(e->get())) {
-			Instance *instance = instance_owner.getornull(e->get());
-			instance_owner.release_rid(e->get());
-			memdelete(instance);
-		} else if (scenario_owner.owns_rid(e->get())) {
-			Scenario *scenario = scenario_owner.getornull(e->get());
-			scenario_owner.release_rid(e->get());
-			memdelete(scenario);
-		} else {
-			Camera *camera = camera_owner.getornull(e->get());
-			camera_owner.release_rid(e->get());
-			memdelete(camera);
-		}
+	gi_bake_exit = true;
+	if (gi_bake_semaphore) {
+		gi_bake_semaphore->post();
 	}
+	if (gi_bake_thread) {
+		Thread::wait_to_finish(gi_bake_thread);
+		memdelete(gi_bake_thread);
+	}
+	if (gi_bake_semaphore) {
+		memdelete(gi_bake_semaphore);
+	}
+	if (gi_bake_mutex) {
+		memdelete(gi_bake_mutex);
+	}
+	_report_queued(gi_probes_to_update.first());
+	_report_queued(reflection_probes_to_render.first());
+	_report_queued(dirty_instances.first());
+	_delete_records();
 	if (singleton == this) {
 		singleton = nullptr;
 	}
+}
+
+// --- GI bake thread ---
+
+void VisualServerScene::_gi_probe_bake_threads(void *p_self) {
+	static_cast<VisualServerScene *>(p_self)->_gi_probe_bake_thread();
+}
+
+void VisualServerScene::_gi_probe_bake_thread() {
+	while (true) {
+		gi_bake_semaphore->wait();
+		if (gi_bake_exit) {
+			break;
+		}
+		Instance *to_bake = nullptr;
+		gi_bake_mutex->lock();
+		if (!gi_bake_queue.empty()) {
+			to_bake = gi_bake_queue.front()->get();
+			gi_bake_queue.erase(gi_bake_queue.front());
+		}
+		gi_bake_mutex->unlock();
+		if (to_bake) {
+			_bake_gi_probe(to_bake);
+		}
+	}
+}
+
+void VisualServerScene::_bake_gi_probe(Instance *p_gi_probe) {
 }
