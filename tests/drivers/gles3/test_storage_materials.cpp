@@ -19,6 +19,14 @@ struct CountingGeometry : public RasterizerStorageGLES3::Geometry {
 	void material_changed_notify() override { notified++; }
 };
 
+// An instance that counts material notifications.
+struct CountingInstance : public RasterizerScene::InstanceBase {
+	int material_changes = 0;
+	void base_removed() override {}
+	void base_changed() override {}
+	void base_material_changed() override { material_changes++; }
+};
+
 uint32_t word_of(float p_value) {
 	uint32_t w;
 	memcpy(&w, &p_value, 4);
@@ -199,13 +207,16 @@ TEST_F(MaterialStorageTest, CacheChangesNotifyEachOwnerOnce) {
 	RID s = shader("shader_type spatial; render_mode blend_mix; void fragment() {}");
 	RID m = storage->material_create();
 	CountingGeometry g1, g2;
+	CountingInstance instance;
 	storage->_material_add_geometry(m, &g1);
 	storage->_material_add_geometry(m, &g1);
 	storage->_material_add_geometry(m, &g2);
+	storage->material_add_instance_owner(m, &instance);
 	storage->material_set_shader(m, s);
 	EXPECT_TRUE(storage->material_casts_shadows(m));
 	EXPECT_EQ(g1.notified, 1);
 	EXPECT_EQ(g2.notified, 1);
+	EXPECT_EQ(instance.material_changes, 1);
 
 	// The shader's update dirties the material; the next pass rebuilds it.
 	storage->shader_set_code(s, "shader_type spatial; render_mode blend_add; void fragment() {}");
@@ -213,11 +224,13 @@ TEST_F(MaterialStorageTest, CacheChangesNotifyEachOwnerOnce) {
 	EXPECT_FALSE(storage->material_casts_shadows(m));
 	EXPECT_EQ(g1.notified, 2);
 	EXPECT_EQ(g2.notified, 2);
+	EXPECT_EQ(instance.material_changes, 2);
 
 	storage->shader_set_code(s, "shader_type spatial; render_mode blend_add; void fragment() {}");
 	storage->update_dirty_resources();
 	EXPECT_FALSE(storage->material_casts_shadows(m));
 	EXPECT_EQ(g1.notified, 2);
+	EXPECT_EQ(instance.material_changes, 2);
 
 	storage->_material_remove_geometry(m, &g1);
 	storage->_material_remove_geometry(m, &g1);
@@ -225,6 +238,21 @@ TEST_F(MaterialStorageTest, CacheChangesNotifyEachOwnerOnce) {
 	storage->_material_remove_geometry(m, &g1);
 	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' !I ' is true." });
 	storage->_material_remove_geometry(m, &g2);
+	storage->material_remove_instance_owner(m, &instance);
+}
+
+TEST_F(MaterialStorageTest, InstanceOwnersAreCounted) {
+	RID m = storage->material_create();
+	CountingInstance instance;
+	storage->material_add_instance_owner(m, &instance);
+	storage->material_add_instance_owner(m, &instance);
+	storage->material_remove_instance_owner(m, &instance);
+	EXPECT_EQ(material_record(m)->instance_owners.size(), 1);
+	storage->material_remove_instance_owner(m, &instance);
+	EXPECT_TRUE(material_record(m)->instance_owners.empty());
+	ErrorCapture capture;
+	storage->material_remove_instance_owner(m, &instance);
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' !E ' is true." });
 }
 
 TEST_F(MaterialStorageTest, ShadowAndAnimationAnswers) {
@@ -332,4 +360,21 @@ TEST_F(MaterialStorageTest, FreeingAMaterialClearsItsGeometries) {
 	EXPECT_FALSE(glIsBuffer(ubo));
 	EXPECT_EQ(shader_record(s)->materials.first(), nullptr);
 	storage->update_dirty_resources();
+}
+
+TEST_F(MaterialStorageTest, FreeingAMaterialClearsItsInstancesReferences) {
+	RID m = storage->material_create();
+	RID other = storage->material_create();
+	CountingInstance instance;
+	instance.material_override = m;
+	instance.materials.push_back(m);
+	instance.materials.push_back(other);
+	instance.materials.push_back(m);
+	storage->material_add_instance_owner(m, &instance);
+	storage->free(m);
+	EXPECT_EQ(instance.material_override, RID());
+	ASSERT_EQ(instance.materials.size(), 3);
+	EXPECT_EQ(instance.materials[0], RID());
+	EXPECT_EQ(instance.materials[1], other);
+	EXPECT_EQ(instance.materials[2], RID());
 }
