@@ -1,5 +1,6 @@
 #include "tests/drivers/gles3/storage_fixture.h"
 
+#include "core/project_settings.h"
 #include "tests/support/error_capture.h"
 
 #include <epoxy/gl.h>
@@ -8,6 +9,17 @@
 #include <vector>
 
 namespace {
+
+// Reads the conditional bits a program was last asked for, through a
+// member pointer: it reaches the protected field without a cast.
+struct ConditionalPeek : public ShaderGLES3 {
+	static uint32_t bits(const ShaderGLES3 &p_program) {
+		VersionKey ShaderGLES3::*key = &ConditionalPeek::requested_version;
+		return (p_program.*key).conditional_bits;
+	}
+};
+
+const uint32_t LOW_QUALITY_BIT = 1u << CubemapFilterShaderGLES3::LOW_QUALITY;
 
 class SkyStorageTest : public StorageTest {
 protected:
@@ -184,4 +196,24 @@ TEST_F(SkyStorageTest, RadianceCubeMapRefusals) {
 	EXPECT_EQ(storage->texture_create_radiance_cubemap(RID(), 8), RID());
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' !p_rid.is_valid() ' is true. returned: __null", "Condition ' !texture ' is true. returned: RID()" }));
 	storage->free(flat);
+}
+
+TEST_F(SkyStorageTest, FilterRunsInLowQualityUnlessTheMobileKeyAsksOtherwise) {
+	EXPECT_EQ(ConditionalPeek::bits(storage->shaders.cubemap_filter), LOW_QUALITY_BIT);
+	RID pano = panorama(8, 4);
+	for (bool array : { false, true }) {
+		storage->config.use_texture_array_environment = array;
+		RID sky = storage->sky_create();
+		storage->sky_set_texture(sky, pano, 8);
+		// Only the quality bit outlives the build.
+		EXPECT_EQ(ConditionalPeek::bits(storage->shaders.cubemap_filter), LOW_QUALITY_BIT);
+		storage->free(sky);
+	}
+	storage->free(pano);
+}
+
+TEST_F(StorageTest, MobileGGXSettingTurnsTheFilterToHighQuality) {
+	ProjectSettings::get_singleton()->set("rendering/quality/reflections/high_quality_ggx.mobile", true);
+	initialize();
+	EXPECT_EQ(ConditionalPeek::bits(storage->shaders.cubemap_filter), 0u);
 }
