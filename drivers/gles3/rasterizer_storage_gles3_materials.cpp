@@ -503,7 +503,11 @@ static void _fill_default_value(const ShaderUniform &p_uniform, uint8_t *p_data)
 		if (_is_bool_type(p_uniform.type)) {
 			_put_word(p_data, slots[i], v.boolean ? 1 : 0);
 		} else {
-			_put_word(p_data, slots[i], v.uint);
+			// Ints, uints and floats alike: the value's 32 bits as stored.
+			uint32_t word;
+			static_assert(sizeof(v) == 4, "a constant value is one 32-bit word");
+			memcpy(&word, &v, 4);
+			_put_word(p_data, slots[i], word);
 		}
 	}
 }
