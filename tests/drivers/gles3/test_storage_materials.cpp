@@ -93,11 +93,21 @@ TEST_F(MaterialStorageTest, Std140PackingOfParamsDefaultsAndZeros) {
 }
 
 TEST_F(MaterialStorageTest, ZeroFillOfAThreeVectorKeepsTheScalarAfterIt) {
-	// "b" is packed first (name order) into the fourth word of "z"'s slot.
+	// "b" lives in the fourth word of "z"'s slot; uniforms are packed in
+	// map order, so "b" may well be written first.
 	RID s = shader("shader_type spatial; uniform vec3 z; uniform float b = 2.0; void fragment() {}");
 	ASSERT_EQ(offset_of(s, "b"), offset_of(s, "z") + 12);
 	RID m = material(s);
 	EXPECT_EQ(buffer_words(m, offset_of(s, "b"), 1), std::vector<uint32_t>{ word_of(2.0f) });
+
+	// Whatever the order: the zero fill of a lone vec3 stops at 12 bytes.
+	RID lone = shader("shader_type spatial; uniform vec3 z; void fragment() {}");
+	RasterizerStorageGLES3::Shader *record = shader_record(lone);
+	std::vector<uint8_t> block(record->ubo_size, 0xAB);
+	RasterizerStorageGLES3::_fill_material_ubo(record, Map<StringName, Variant>(), block.data());
+	const uint32_t z = offset_of(lone, "z");
+	EXPECT_EQ(std::vector<uint8_t>(block.begin() + z, block.begin() + z + 12), std::vector<uint8_t>(12, 0));
+	EXPECT_EQ(block[z + 12], 0xAB);
 }
 
 TEST_F(MaterialStorageTest, ErasingAParamFallsBackToTheDefault) {
