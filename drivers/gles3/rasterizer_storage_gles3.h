@@ -323,7 +323,6 @@ public:
 	};
 
 	struct Material;
-	struct Geometry;
 
 	// A user shader, compiled in the dirty pass into a custom version of the
 	// program of its mode, with the layout and flags the renderers read.
@@ -414,17 +413,28 @@ public:
 
 	// The program that receives p_mode's custom versions (shaders.programs).
 	ShaderGLES3 *_get_shader_program(VisualServer::ShaderMode p_mode) const;
+	// Queues the shader for the next dirty pass (once).
 	void _shader_make_dirty(Shader *p_shader);
+	// Compiles now and unlinks it from the dirty list, even on failure.
 	void _update_shader(Shader *p_shader);
 	void update_dirty_shaders();
+	// The shader part of free: custom version, dirty link, materials.
 	void _shader_free(Shader *p_shader);
 
+	// Queues the material for the next dirty pass (once).
 	void _material_make_dirty(Material *p_material);
+	// Counted registrations of the geometries drawn with a material; an
+	// empty p_material is refused without the owner's report.
 	void _material_add_geometry(RID p_material, Geometry *p_geometry);
 	void _material_remove_geometry(RID p_material, Geometry *p_geometry);
+	// Rebuilds caches, buffer and texture slots (its shader first when
+	// dirty); an invalid shader leaves all three as they were.
 	void _update_material(Material *p_material);
 	void update_dirty_materials();
+	// The material part of free: shader link, buffer, users' handles.
 	void _material_free(RID p_self, Material *p_material);
+	// The shadow (or animation) answer of the material or else of its
+	// next passes.
 	bool _material_chain_answers(RID p_material, bool p_shadows);
 	void _material_update_caches(Material *p_material);
 	void _material_update_buffer(Material *p_material);
@@ -432,8 +442,11 @@ public:
 	// Whether p_material's next-pass chain, started at p_next, comes back
 	// to p_material.
 	bool _material_chain_reaches(const Material *p_material, RID p_next) const;
+
 	// Releases the sky's radiance map and panorama.
 	void _sky_clear(Sky *p_sky);
+	// Fill sky->radiance (already generated, bound on unit 1) in one of the
+	// two layouts, from the panorama bound on unit 0.
 	void _sky_build_radiance_array(Sky *p_sky, Texture *p_panorama, int p_size);
 	void _sky_build_radiance_chain(Sky *p_sky, int p_size);
 	// Draws the quad into both halves of a dual-paraboloid image of p_size.

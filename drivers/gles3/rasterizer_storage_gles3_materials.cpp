@@ -199,6 +199,9 @@ void RasterizerStorageGLES3::_material_update_caches(Material *p_material) {
 	for (Map<Geometry *, int>::Element *E = p_material->geometry_owners.front(); E; E = E->next()) {
 		E->key()->material_changed_notify();
 	}
+	for (Map<RasterizerScene::InstanceBase *, int>::Element *E = p_material->instance_owners.front(); E; E = E->next()) {
+		E->key()->base_material_changed();
+	}
 }
 
 void RasterizerStorageGLES3::_material_update_buffer(Material *p_material) {
@@ -292,6 +295,17 @@ void RasterizerStorageGLES3::_material_free(RID p_self, Material *p_material) {
 	}
 	for (Map<Geometry *, int>::Element *E = p_material->geometry_owners.front(); E; E = E->next()) {
 		E->key()->material = RID();
+	}
+	for (Map<RasterizerScene::InstanceBase *, int>::Element *E = p_material->instance_owners.front(); E; E = E->next()) {
+		RasterizerScene::InstanceBase *instance = E->key();
+		if (instance->material_override == p_self) {
+			instance->material_override = RID();
+		}
+		for (int i = 0; i < instance->materials.size(); i++) {
+			if (instance->materials[i] == p_self) {
+				instance->materials.set(i, RID());
+			}
+		}
 	}
 }
 
@@ -489,7 +503,11 @@ static void _fill_default_value(const ShaderUniform &p_uniform, uint8_t *p_data)
 		if (_is_bool_type(p_uniform.type)) {
 			_put_word(p_data, slots[i], v.boolean ? 1 : 0);
 		} else {
-			_put_word(p_data, slots[i], v.uint);
+			// Ints, uints and floats alike: the value's 32 bits as stored.
+			uint32_t word;
+			static_assert(sizeof(v) == 4, "a constant value is one 32-bit word");
+			memcpy(&word, &v, 4);
+			_put_word(p_data, slots[i], word);
 		}
 	}
 }

@@ -75,6 +75,26 @@ void RasterizerStorageGLES3::_draw_filter_hemispheres(int p_size) const {
 
 // --- Cube maps ---
 
+// The texture record of a filtered radiance cube map: six levels of every
+// face, all stored, nothing kept on the CPU side.
+static RasterizerStorageGLES3::Texture *_new_radiance_cube_record(GLuint p_cube, int p_resolution, bool p_hdr) {
+	RadianceFormat rf = _radiance_format(p_hdr);
+	RasterizerStorageGLES3::Texture *ctex = memnew(RasterizerStorageGLES3::Texture);
+	ctex->flags = VisualServer::TEXTURE_FLAG_CUBEMAP | VisualServer::TEXTURE_FLAG_FILTER | VisualServer::TEXTURE_FLAG_MIPMAPS;
+	ctex->width = ctex->height = p_resolution;
+	ctex->alloc_width = ctex->alloc_height = p_resolution;
+	ctex->format = p_hdr ? Image::FORMAT_RGBAH : Image::FORMAT_RGBA8;
+	ctex->target = GL_TEXTURE_CUBE_MAP;
+	ctex->gl_format_cache = rf.format;
+	ctex->gl_internal_format_cache = rf.internal_format;
+	ctex->gl_type_cache = rf.type;
+	ctex->mipmaps = 6;
+	ctex->active = true;
+	ctex->tex_id = p_cube;
+	ctex->stored_cube_sides = 63;
+	return ctex;
+}
+
 RID RasterizerStorageGLES3::texture_create_radiance_cubemap(RID p_source, int p_resolution) const {
 	Texture *texture = texture_owner.get(p_source);
 	ERR_FAIL_COND_V(!texture, RID());
@@ -131,20 +151,7 @@ RID RasterizerStorageGLES3::texture_create_radiance_cubemap(RID p_source, int p_
 	glBindFramebuffer(GL_FRAMEBUFFER, system_fbo);
 	glDeleteFramebuffers(1, &fbo);
 
-	Texture *ctex = memnew(Texture);
-	ctex->flags = VisualServer::TEXTURE_FLAG_CUBEMAP | VisualServer::TEXTURE_FLAG_FILTER | VisualServer::TEXTURE_FLAG_MIPMAPS;
-	ctex->width = ctex->height = p_resolution;
-	ctex->alloc_width = ctex->alloc_height = p_resolution;
-	ctex->format = config.hdr_supported ? Image::FORMAT_RGBAH : Image::FORMAT_RGBA8;
-	ctex->target = GL_TEXTURE_CUBE_MAP;
-	ctex->gl_format_cache = rf.format;
-	ctex->gl_internal_format_cache = rf.internal_format;
-	ctex->gl_type_cache = rf.type;
-	ctex->mipmaps = 6;
-	ctex->active = true;
-	ctex->tex_id = cube;
-	ctex->stored_cube_sides = 63;
-	return texture_owner.create_rid(ctex);
+	return texture_owner.create_rid(_new_radiance_cube_record(cube, p_resolution, config.hdr_supported));
 }
 
 // --- Skies ---

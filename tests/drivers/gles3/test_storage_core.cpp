@@ -131,8 +131,6 @@ TEST_F(StorageTest, MissingFamiliesReportInsteadOfCreating) {
 	};
 	const Case cases[] = {
 		{ "light", [](RasterizerStorageGLES3 *s) { return s->light_create(VisualServer::LIGHT_OMNI); } },
-		{ "material", [](RasterizerStorageGLES3 *s) { return s->material_create(); } },
-		{ "sky", [](RasterizerStorageGLES3 *s) { return s->sky_create(); } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.family);
