@@ -218,3 +218,93 @@ TEST(LightmapCaptureSampling, CaptureWithBadBakedDataAddsNothing) {
 	EXPECT_GT(samples[0].r, 0);
 	EXPECT_LE(samples[0].a, 1);
 }
+
+// --- Attaching to a capture's lightmap ---
+
+namespace {
+
+class LightmapScene : public RasterServer {
+protected:
+	RID scenario;
+
+	void SetUp() override {
+		RasterServer::SetUp();
+		scenario = vs->scenario_create();
+	}
+
+	VSS::Instance *instance(RID p_instance) { return VisualServerGlobals::scene->instance_owner.getornull(p_instance); }
+	const Set<VSS::Instance *> &users(RID p_capture) { return static_cast<VSS::InstanceLightmapCaptureData *>(instance(p_capture)->kind_data)->users; }
+	RID capture() { return vs->instance_create2(vs->lightmap_capture_create(), scenario); }
+	RID geometry() { return vs->instance_create2(vs->mesh_create(), scenario); }
+
+	void expect_attached(RID p_instance, RID p_capture, RID p_lightmap) {
+		EXPECT_EQ(instance(p_instance)->lightmap_capture, instance(p_capture));
+		EXPECT_EQ(instance(p_instance)->lightmap, p_lightmap);
+		EXPECT_TRUE(users(p_capture).has(instance(p_instance)));
+	}
+	void expect_detached(RID p_instance) {
+		EXPECT_EQ(instance(p_instance)->lightmap_capture, nullptr);
+		EXPECT_FALSE(instance(p_instance)->lightmap.is_valid());
+	}
+};
+
+} // namespace
+
+TEST_F(LightmapScene, AttachingMovesTheInstanceBetweenCapturesUsers) {
+	RID first = capture();
+	RID second = capture();
+	RID mesh = geometry();
+	RID texture = vs->texture_create();
+
+	vs->instance_set_use_lightmap(mesh, first, texture);
+	expect_attached(mesh, first, texture);
+	vs->instance_set_use_lightmap(mesh, second, texture);
+	expect_attached(mesh, second, texture);
+	EXPECT_TRUE(users(first).empty());
+
+	vs->instance_set_use_lightmap(mesh, RID(), RID());
+	expect_detached(mesh);
+	EXPECT_TRUE(users(second).empty());
+}
+
+TEST_F(LightmapScene, FailedAttachLeavesTheInstanceDetached) {
+	RID mesh = geometry();
+	RID other_mesh = geometry();
+	RID texture = vs->texture_create();
+	struct Case {
+		const char *name;
+		RID target;
+		std::vector<std::string> texts;
+	};
+	const Case cases[] = {
+		{ "not a capture", other_mesh, { "Condition ' lightmap_instance->base_type != VisualServer::INSTANCE_LIGHTMAP_CAPTURE ' is true." } },
+		{ "not an instance", scenario, { "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null", "Condition ' !lightmap_instance ' is true." } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		RID cap = capture();
+		vs->instance_set_use_lightmap(mesh, cap, texture);
+		ErrorCapture capture_errors;
+		vs->instance_set_use_lightmap(mesh, c.target, texture);
+		EXPECT_EQ(capture_errors.texts(), c.texts);
+		expect_detached(mesh);
+		EXPECT_TRUE(users(cap).empty());
+	}
+
+	ErrorCapture capture_errors;
+	vs->instance_set_use_lightmap(scenario, RID(), RID());
+	EXPECT_EQ(capture_errors.texts(), (std::vector<std::string>{ "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null", "Condition ' !instance ' is true." }));
+}
+
+TEST_F(LightmapScene, FreeingEitherSideUnlinksTheOther) {
+	RID cap = capture();
+	RID kept = geometry();
+	RID freed = geometry();
+	vs->instance_set_use_lightmap(kept, cap, vs->texture_create());
+	vs->instance_set_use_lightmap(freed, cap, vs->texture_create());
+
+	vs->free(freed);
+	EXPECT_EQ(users(cap).size(), 1);
+	vs->free(cap);
+	expect_detached(kept);
+}
