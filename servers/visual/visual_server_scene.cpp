@@ -247,9 +247,13 @@ VisualServerScene::VisualServerScene() {
 	gi_bake_semaphore = Semaphore::create();
 	gi_bake_mutex = Mutex::create(true);
 	gi_bake_exit = false;
-	Thread::Settings settings;
-	settings.priority = Thread::PRIORITY_NORMAL;
-	gi_bake_thread = Thread::create(_gi_probe_bake_threads, this, settings);
+	// Without the lock hooks (reported by their create) there is no thread
+	// either; probes then simply never bake.
+	if (gi_bake_semaphore && gi_bake_mutex) {
+		Thread::Settings settings;
+		settings.priority = Thread::PRIORITY_NORMAL;
+		gi_bake_thread = Thread::create(_gi_probe_bake_threads, this, settings);
+	}
 	singleton = this;
 }
 

@@ -148,7 +148,9 @@ void FakeStorage::texture_debug_usage(List<VisualServer::TextureInfo> *r_info) {
 
 RID FakeStorage::light_create(VisualServer::LightType p_type) {
 	log("light_create", { int(p_type) });
-	return make_rid("light");
+	RID rid = make_rid("light");
+	get_record(rid, "light")->light_type = p_type;
+	return rid;
 }
 
 RID FakeStorage::render_target_create() {
@@ -239,6 +241,146 @@ int FakeStorage::get_captured_render_info(VisualServer::RenderInfo p_info) {
 		return 0;
 	}
 	return captured_render_info[p_info];
+}
+
+// --- 3D bases ---
+
+void FakeStorage::mesh_add_surface(RID p_mesh, uint32_t p_format, VisualServer::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t> > &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
+	log("mesh_add_surface", { p_mesh, p_format, int(p_primitive), p_array, p_vertex_count, p_index_array, p_index_count, p_aabb, p_blend_shapes.size(), p_bone_aabbs.size() });
+	Record *mesh = get_record(p_mesh, "mesh");
+	if (!mesh) {
+		return;
+	}
+	mesh->aabb = mesh->surface_materials.empty() ? p_aabb : mesh->aabb.merge(p_aabb);
+	mesh->surface_materials.push_back(RID());
+}
+
+int FakeStorage::mesh_get_surface_count(RID p_mesh) const {
+	log("mesh_get_surface_count", { p_mesh });
+	Record *mesh = get_record(p_mesh, "mesh");
+	return mesh ? mesh->surface_materials.size() : 0;
+}
+
+void FakeStorage::mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) {
+	log("mesh_surface_set_material", { p_mesh, p_surface, p_material });
+	Record *mesh = get_record(p_mesh, "mesh");
+	if (mesh && p_surface >= 0 && p_surface < mesh->surface_materials.size()) {
+		mesh->surface_materials.set(p_surface, p_material);
+	}
+}
+
+RID FakeStorage::mesh_surface_get_material(RID p_mesh, int p_surface) const {
+	log("mesh_surface_get_material", { p_mesh, p_surface });
+	Record *mesh = get_record(p_mesh, "mesh");
+	if (!mesh || p_surface < 0 || p_surface >= mesh->surface_materials.size()) {
+		return RID();
+	}
+	return mesh->surface_materials[p_surface];
+}
+
+void FakeStorage::mesh_set_blend_shape_count(RID p_mesh, int p_amount) {
+	log("mesh_set_blend_shape_count", { p_mesh, p_amount });
+	Record *mesh = get_record(p_mesh, "mesh");
+	if (mesh) {
+		mesh->blend_shape_count = p_amount;
+	}
+}
+
+int FakeStorage::mesh_get_blend_shape_count(RID p_mesh) const {
+	log("mesh_get_blend_shape_count", { p_mesh });
+	Record *mesh = get_record(p_mesh, "mesh");
+	return mesh ? mesh->blend_shape_count : 0;
+}
+
+void FakeStorage::mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) {
+	log("mesh_set_custom_aabb", { p_mesh, p_aabb });
+	Record *mesh = get_record(p_mesh, "mesh");
+	if (mesh) {
+		mesh->has_custom_aabb = true;
+		mesh->custom_aabb = p_aabb;
+	}
+}
+
+AABB FakeStorage::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
+	log("mesh_get_aabb", { p_mesh, p_skeleton });
+	Record *mesh = get_record(p_mesh, "mesh");
+	if (!mesh) {
+		return AABB();
+	}
+	return mesh->has_custom_aabb ? mesh->custom_aabb : mesh->aabb;
+}
+
+bool FakeStorage::material_casts_shadows(RID p_material) {
+	log("material_casts_shadows", { p_material });
+	Record *material = get_record(p_material, "material");
+	return material && material->casts_shadows;
+}
+
+void FakeStorage::light_set_param(RID p_light, VisualServer::LightParam p_param, float p_value) {
+	log("light_set_param", { p_light, int(p_param), p_value });
+	Record *light = get_record(p_light, "light");
+	if (light && p_param == VisualServer::LIGHT_PARAM_RANGE) {
+		light->light_range = p_value;
+	}
+}
+
+VisualServer::LightType FakeStorage::light_get_type(RID p_light) const {
+	log("light_get_type", { p_light });
+	Record *light = get_record(p_light, "light");
+	return light ? light->light_type : VisualServer::LIGHT_DIRECTIONAL;
+}
+
+// A directional light reaches everywhere: its bounds are empty.
+AABB FakeStorage::light_get_aabb(RID p_light) const {
+	log("light_get_aabb", { p_light });
+	Record *light = get_record(p_light, "light");
+	if (!light || light->light_type == VisualServer::LIGHT_DIRECTIONAL) {
+		return AABB();
+	}
+	float r = light->light_range;
+	return AABB(Vector3(-r, -r, -r), Vector3(r, r, r) * 2);
+}
+
+void FakeStorage::reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) {
+	log("reflection_probe_set_extents", { p_probe, p_extents });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	if (probe) {
+		probe->aabb = AABB(-p_extents, p_extents * 2);
+	}
+}
+
+AABB FakeStorage::reflection_probe_get_aabb(RID p_probe) const {
+	log("reflection_probe_get_aabb", { p_probe });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	return probe ? probe->aabb : AABB();
+}
+
+void FakeStorage::gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) {
+	log("gi_probe_set_bounds", { p_probe, p_bounds });
+	Record *probe = get_record(p_probe, "gi_probe");
+	if (probe) {
+		probe->aabb = p_bounds;
+	}
+}
+
+AABB FakeStorage::gi_probe_get_bounds(RID p_probe) const {
+	log("gi_probe_get_bounds", { p_probe });
+	Record *probe = get_record(p_probe, "gi_probe");
+	return probe ? probe->aabb : AABB();
+}
+
+void FakeStorage::lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) {
+	log("lightmap_capture_set_bounds", { p_capture, p_bounds });
+	Record *capture = get_record(p_capture, "lightmap_capture");
+	if (capture) {
+		capture->aabb = p_bounds;
+	}
+}
+
+AABB FakeStorage::lightmap_capture_get_bounds(RID p_capture) const {
+	log("lightmap_capture_get_bounds", { p_capture });
+	Record *capture = get_record(p_capture, "lightmap_capture");
+	return capture ? capture->aabb : AABB();
 }
 
 // --- Scene renderer ---

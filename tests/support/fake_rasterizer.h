@@ -66,6 +66,17 @@ public:
 		// Of an environment.
 		VisualServer::EnvironmentBG background = VisualServer::ENV_BG_CLEAR_COLOR;
 		int canvas_max_layer = 0;
+		// Of the 3D bases, as the scene server asks for them: the bounds
+		// (custom ones for a mesh), a light's type and range, a mesh's
+		// surfaces with their materials, whether a material casts shadows.
+		AABB aabb;
+		bool has_custom_aabb = false;
+		AABB custom_aabb;
+		VisualServer::LightType light_type = VisualServer::LIGHT_OMNI;
+		float light_range = 1;
+		Vector<RID> surface_materials;
+		int blend_shape_count = 0;
+		bool casts_shadows = true;
 	};
 
 	// The record behind p_rid when this part made it and it has p_kind.
@@ -116,6 +127,26 @@ public:
 	bool has_os_feature(const String &p_feature) const override;
 	int get_render_info(VisualServer::RenderInfo p_info) override;
 	int get_captured_render_info(VisualServer::RenderInfo p_info) override;
+
+	// 3D bases: enough for the scene server to place and pair instances.
+	void mesh_add_surface(RID p_mesh, uint32_t p_format, VisualServer::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t> > &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
+	int mesh_get_surface_count(RID p_mesh) const override;
+	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
+	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
+	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
+	int mesh_get_blend_shape_count(RID p_mesh) const override;
+	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
+	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
+	bool material_casts_shadows(RID p_material) override;
+	void light_set_param(RID p_light, VisualServer::LightParam p_param, float p_value) override;
+	VisualServer::LightType light_get_type(RID p_light) const override;
+	AABB light_get_aabb(RID p_light) const override;
+	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
+	AABB reflection_probe_get_aabb(RID p_probe) const override;
+	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override;
+	AABB gi_probe_get_bounds(RID p_probe) const override;
+	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
+	AABB lightmap_capture_get_bounds(RID p_capture) const override;
 
 #include "support/fake_storage_ops.gen.h"
 

@@ -177,11 +177,6 @@ bool FakeStorage::material_is_animated(RID p_material) {
 	return bool();
 }
 
-bool FakeStorage::material_casts_shadows(RID p_material) {
-	log("material_casts_shadows", { Variant(p_material) });
-	return bool();
-}
-
 void FakeStorage::material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) {
 	log("material_add_instance_owner", { Variant(p_material), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_instance))) });
 }
@@ -195,19 +190,6 @@ RID FakeStorage::mesh_create() {
 	return make_rid("mesh");
 }
 
-void FakeStorage::mesh_add_surface(RID p_mesh, uint32_t p_format, VisualServer::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) {
-	log("mesh_add_surface", { Variant(p_mesh), Variant(p_format), Variant(int(p_primitive)), Variant(p_array), Variant(p_vertex_count), Variant(p_index_array), Variant(p_index_count), Variant(p_aabb), Variant(p_blend_shapes.size()), Variant(p_bone_aabbs.size()) });
-}
-
-void FakeStorage::mesh_set_blend_shape_count(RID p_mesh, int p_amount) {
-	log("mesh_set_blend_shape_count", { Variant(p_mesh), Variant(p_amount) });
-}
-
-int FakeStorage::mesh_get_blend_shape_count(RID p_mesh) const {
-	log("mesh_get_blend_shape_count", { Variant(p_mesh) });
-	return int();
-}
-
 void FakeStorage::mesh_set_blend_shape_mode(RID p_mesh, VisualServer::BlendShapeMode p_mode) {
 	log("mesh_set_blend_shape_mode", { Variant(p_mesh), Variant(int(p_mode)) });
 }
@@ -219,15 +201,6 @@ VisualServer::BlendShapeMode FakeStorage::mesh_get_blend_shape_mode(RID p_mesh) 
 
 void FakeStorage::mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) {
 	log("mesh_surface_update_region", { Variant(p_mesh), Variant(p_surface), Variant(p_offset), Variant(p_data) });
-}
-
-void FakeStorage::mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) {
-	log("mesh_surface_set_material", { Variant(p_mesh), Variant(p_surface), Variant(p_material) });
-}
-
-RID FakeStorage::mesh_surface_get_material(RID p_mesh, int p_surface) const {
-	log("mesh_surface_get_material", { Variant(p_mesh), Variant(p_surface) });
-	return RID();
 }
 
 int FakeStorage::mesh_surface_get_array_len(RID p_mesh, int p_surface) const {
@@ -279,22 +252,8 @@ void FakeStorage::mesh_remove_surface(RID p_mesh, int p_index) {
 	log("mesh_remove_surface", { Variant(p_mesh), Variant(p_index) });
 }
 
-int FakeStorage::mesh_get_surface_count(RID p_mesh) const {
-	log("mesh_get_surface_count", { Variant(p_mesh) });
-	return int();
-}
-
-void FakeStorage::mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) {
-	log("mesh_set_custom_aabb", { Variant(p_mesh), Variant(p_aabb) });
-}
-
 AABB FakeStorage::mesh_get_custom_aabb(RID p_mesh) const {
 	log("mesh_get_custom_aabb", { Variant(p_mesh) });
-	return AABB();
-}
-
-AABB FakeStorage::mesh_get_aabb(RID p_mesh, RID p_skeleton) const {
-	log("mesh_get_aabb", { Variant(p_mesh), Variant(p_skeleton) });
 	return AABB();
 }
 
@@ -457,10 +416,6 @@ void FakeStorage::light_set_color(RID p_light, const Color &p_color) {
 	log("light_set_color", { Variant(p_light), Variant(p_color) });
 }
 
-void FakeStorage::light_set_param(RID p_light, VisualServer::LightParam p_param, float p_value) {
-	log("light_set_param", { Variant(p_light), Variant(int(p_param)), Variant(p_value) });
-}
-
 void FakeStorage::light_set_shadow(RID p_light, bool p_enabled) {
 	log("light_set_shadow", { Variant(p_light), Variant(p_enabled) });
 }
@@ -530,16 +485,6 @@ bool FakeStorage::light_has_shadow(RID p_light) const {
 	return bool();
 }
 
-VisualServer::LightType FakeStorage::light_get_type(RID p_light) const {
-	log("light_get_type", { Variant(p_light) });
-	return VisualServer::LightType();
-}
-
-AABB FakeStorage::light_get_aabb(RID p_light) const {
-	log("light_get_aabb", { Variant(p_light) });
-	return AABB();
-}
-
 float FakeStorage::light_get_param(RID p_light, VisualServer::LightParam p_param) {
 	log("light_get_param", { Variant(p_light), Variant(int(p_param)) });
 	return float();
@@ -584,10 +529,6 @@ void FakeStorage::reflection_probe_set_max_distance(RID p_probe, float p_distanc
 	log("reflection_probe_set_max_distance", { Variant(p_probe), Variant(p_distance) });
 }
 
-void FakeStorage::reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) {
-	log("reflection_probe_set_extents", { Variant(p_probe), Variant(p_extents) });
-}
-
 void FakeStorage::reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) {
 	log("reflection_probe_set_origin_offset", { Variant(p_probe), Variant(p_offset) });
 }
@@ -606,11 +547,6 @@ void FakeStorage::reflection_probe_set_enable_shadows(RID p_probe, bool p_enable
 
 void FakeStorage::reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) {
 	log("reflection_probe_set_cull_mask", { Variant(p_probe), Variant(p_layers) });
-}
-
-AABB FakeStorage::reflection_probe_get_aabb(RID p_probe) const {
-	log("reflection_probe_get_aabb", { Variant(p_probe) });
-	return AABB();
 }
 
 VisualServer::ReflectionProbeUpdateMode FakeStorage::reflection_probe_get_update_mode(RID p_probe) const {
@@ -662,15 +598,6 @@ void FakeStorage::instance_remove_dependency(RID p_base, RasterizerScene::Instan
 RID FakeStorage::gi_probe_create() {
 	log("gi_probe_create", {});
 	return make_rid("gi_probe");
-}
-
-void FakeStorage::gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) {
-	log("gi_probe_set_bounds", { Variant(p_probe), Variant(p_bounds) });
-}
-
-AABB FakeStorage::gi_probe_get_bounds(RID p_probe) const {
-	log("gi_probe_get_bounds", { Variant(p_probe) });
-	return AABB();
 }
 
 void FakeStorage::gi_probe_set_cell_size(RID p_probe, float p_range) {
@@ -785,15 +712,6 @@ void FakeStorage::gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_
 RID FakeStorage::lightmap_capture_create() {
 	log("lightmap_capture_create", {});
 	return make_rid("lightmap_capture");
-}
-
-void FakeStorage::lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) {
-	log("lightmap_capture_set_bounds", { Variant(p_capture), Variant(p_bounds) });
-}
-
-AABB FakeStorage::lightmap_capture_get_bounds(RID p_capture) const {
-	log("lightmap_capture_get_bounds", { Variant(p_capture) });
-	return AABB();
 }
 
 void FakeStorage::lightmap_capture_set_energy(RID p_capture, float p_energy) {

@@ -31,18 +31,12 @@
 	void material_set_line_width(RID p_material, float p_width) override;
 	void material_set_next_pass(RID p_material, RID p_next_material) override;
 	bool material_is_animated(RID p_material) override;
-	bool material_casts_shadows(RID p_material) override;
 	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 	RID mesh_create() override;
-	void mesh_add_surface(RID p_mesh, uint32_t p_format, VisualServer::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t>> &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;
-	void mesh_set_blend_shape_count(RID p_mesh, int p_amount) override;
-	int mesh_get_blend_shape_count(RID p_mesh) const override;
 	void mesh_set_blend_shape_mode(RID p_mesh, VisualServer::BlendShapeMode p_mode) override;
 	VisualServer::BlendShapeMode mesh_get_blend_shape_mode(RID p_mesh) const override;
 	void mesh_surface_update_region(RID p_mesh, int p_surface, int p_offset, const PoolVector<uint8_t> &p_data) override;
-	void mesh_surface_set_material(RID p_mesh, int p_surface, RID p_material) override;
-	RID mesh_surface_get_material(RID p_mesh, int p_surface) const override;
 	int mesh_surface_get_array_len(RID p_mesh, int p_surface) const override;
 	int mesh_surface_get_array_index_len(RID p_mesh, int p_surface) const override;
 	PoolVector<uint8_t> mesh_surface_get_array(RID p_mesh, int p_surface) const override;
@@ -53,10 +47,7 @@
 	Vector<PoolVector<uint8_t>> mesh_surface_get_blend_shapes(RID p_mesh, int p_surface) const override;
 	Vector<AABB> mesh_surface_get_skeleton_aabb(RID p_mesh, int p_surface) const override;
 	void mesh_remove_surface(RID p_mesh, int p_index) override;
-	int mesh_get_surface_count(RID p_mesh) const override;
-	void mesh_set_custom_aabb(RID p_mesh, const AABB &p_aabb) override;
 	AABB mesh_get_custom_aabb(RID p_mesh) const override;
-	AABB mesh_get_aabb(RID p_mesh, RID p_skeleton) const override;
 	void mesh_clear(RID p_mesh) override;
 	RID multimesh_create() override;
 	void multimesh_allocate(RID p_multimesh, int p_instances, VisualServer::MultimeshTransformFormat p_transform_format, VisualServer::MultimeshColorFormat p_color_format) override;
@@ -93,7 +84,6 @@
 	void skeleton_bone_set_transform_2d(RID p_skeleton, int p_bone, const Transform2D &p_transform) override;
 	Transform2D skeleton_bone_get_transform_2d(RID p_skeleton, int p_bone) const override;
 	void light_set_color(RID p_light, const Color &p_color) override;
-	void light_set_param(RID p_light, VisualServer::LightParam p_param, float p_value) override;
 	void light_set_shadow(RID p_light, bool p_enabled) override;
 	void light_set_shadow_color(RID p_light, const Color &p_color) override;
 	void light_set_projector(RID p_light, RID p_texture) override;
@@ -110,8 +100,6 @@
 	VisualServer::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
 	VisualServer::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
 	bool light_has_shadow(RID p_light) const override;
-	VisualServer::LightType light_get_type(RID p_light) const override;
-	AABB light_get_aabb(RID p_light) const override;
 	float light_get_param(RID p_light, VisualServer::LightParam p_param) override;
 	Color light_get_color(RID p_light) override;
 	uint64_t light_get_version(RID p_light) const override;
@@ -122,13 +110,11 @@
 	void reflection_probe_set_interior_ambient_energy(RID p_probe, float p_energy) override;
 	void reflection_probe_set_interior_ambient_probe_contribution(RID p_probe, float p_contrib) override;
 	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
-	void reflection_probe_set_extents(RID p_probe, const Vector3 &p_extents) override;
 	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
 	void reflection_probe_set_as_interior(RID p_probe, bool p_enable) override;
 	void reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) override;
 	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
 	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
-	AABB reflection_probe_get_aabb(RID p_probe) const override;
 	VisualServer::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
 	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
 	Vector3 reflection_probe_get_extents(RID p_probe) const override;
@@ -140,8 +126,6 @@
 	void instance_add_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_dependency(RID p_base, RasterizerScene::InstanceBase *p_instance) override;
 	RID gi_probe_create() override;
-	void gi_probe_set_bounds(RID p_probe, const AABB &p_bounds) override;
-	AABB gi_probe_get_bounds(RID p_probe) const override;
 	void gi_probe_set_cell_size(RID p_probe, float p_range) override;
 	float gi_probe_get_cell_size(RID p_probe) const override;
 	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_xform) override;
@@ -167,8 +151,6 @@
 	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override;
 	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override;
 	RID lightmap_capture_create() override;
-	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
-	AABB lightmap_capture_get_bounds(RID p_capture) const override;
 	void lightmap_capture_set_energy(RID p_capture, float p_energy) override;
 	float lightmap_capture_get_energy(RID p_capture) const override;
 	RID particles_create() override;

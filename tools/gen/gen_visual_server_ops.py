@@ -995,6 +995,12 @@ FAKE_BY_HAND = {
 			"environment_get_background", "environment_get_canvas_max_layer"},
 	"FakeCanvasRender": {"light_internal_free", "draw_window_margins", "canvas_render_items"},
 }
+# The 3D bases the scene server places and pairs.
+FAKE_BY_HAND["FakeStorage"] |= {"mesh_add_surface", "mesh_get_surface_count", "mesh_surface_set_material",
+		"mesh_surface_get_material", "mesh_set_blend_shape_count", "mesh_get_blend_shape_count", "mesh_set_custom_aabb",
+		"mesh_get_aabb", "material_casts_shadows", "light_set_param", "light_get_type", "light_get_aabb",
+		"reflection_probe_set_extents", "reflection_probe_get_aabb", "gi_probe_set_bounds", "gi_probe_get_bounds",
+		"lightmap_capture_set_bounds", "lightmap_capture_get_bounds"}
 
 SIMPLE_VARIANT = {"RID", "int", "bool", "float", "uint32_t", "uint64_t", "ObjectID", "String", "StringName",
 		"Variant", "Color", "Vector2", "Vector3", "Plane", "AABB", "Transform", "Transform2D", "Rect2",
