@@ -1,6 +1,6 @@
 #include "servers/visual/visual_server_scene.h"
 
-#include "servers/visual/visual_fixture.h"
+#include "servers/visual/scene_fixture.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -219,23 +219,43 @@ TEST(LightmapCaptureSampling, CaptureWithBadBakedDataAddsNothing) {
 	EXPECT_LE(samples[0].a, 1);
 }
 
-// --- Attaching to a capture's lightmap ---
+// --- In a scene ---
 
 namespace {
 
-class LightmapScene : public RasterServer {
+PoolVector<uint8_t> bytes_of(const std::vector<Cell> &p_cells) {
+	PoolVector<uint8_t> bytes;
+	bytes.resize(int(p_cells.size() * sizeof(Cell)));
+	if (!p_cells.empty()) {
+		PoolVector<uint8_t>::Write w = bytes.write();
+		memcpy(w.ptr(), p_cells.data(), p_cells.size() * sizeof(Cell));
+	}
+	return bytes;
+}
+
+class LightmapScene : public SceneServer {
 protected:
-	RID scenario;
+	RID world;
 
 	void SetUp() override {
-		RasterServer::SetUp();
-		scenario = vs->scenario_create();
+		SceneServer::SetUp();
+		world = vs->scenario_create();
 	}
 
-	VSS::Instance *instance(RID p_instance) { return VisualServerGlobals::scene->instance_owner.getornull(p_instance); }
-	const Set<VSS::Instance *> &users(RID p_capture) { return static_cast<VSS::InstanceLightmapCaptureData *>(instance(p_capture)->kind_data)->users; }
-	RID capture() { return vs->instance_create2(vs->lightmap_capture_create(), scenario); }
-	RID geometry() { return vs->instance_create2(vs->mesh_create(), scenario); }
+	const Set<VSS::Instance *> &users(RID p_capture) { return data<VSS::InstanceLightmapCaptureData>(p_capture)->users; }
+	const Vector<Color> &samples(RID p_instance) { return instance(p_instance)->capture_samples; }
+
+	// A capture base over local -5..5 holding p_cells.
+	RID capture_base(const std::vector<Cell> &p_cells = {}, int p_subdiv = 1, const Transform &p_cell_xform = Transform()) {
+		RID base = vs->lightmap_capture_create();
+		vs->lightmap_capture_set_bounds(base, AABB(Vector3(-5, -5, -5), Vector3(10, 10, 10)));
+		vs->lightmap_capture_set_octree(base, bytes_of(p_cells));
+		vs->lightmap_capture_set_octree_cell_subdiv(base, p_subdiv);
+		vs->lightmap_capture_set_octree_cell_transform(base, p_cell_xform);
+		return base;
+	}
+	RID capture() { return place(capture_base(), world); }
+	RID mesh_instance() { return place(cube(), world); }
 
 	void expect_attached(RID p_instance, RID p_capture, RID p_lightmap) {
 		EXPECT_EQ(instance(p_instance)->lightmap_capture, instance(p_capture));
@@ -248,12 +268,85 @@ protected:
 	}
 };
 
+const Color RED(1, 0, 0, 1);
+const Color BLUE(0, 0, 1, 1);
+
+// Opaque and lit from +z, so the first sample of cone 0 (+z) is the whole
+// answer.
+Cell opaque(const Color &p_color) {
+	return lit_cell(1, LIGHT_FROM_PLUS_Z, uint16_t(p_color.r * 1024), uint16_t(p_color.g * 1024), uint16_t(p_color.b * 1024));
+}
+
 } // namespace
+
+TEST_F(LightmapScene, GeometryInCapturesGetsTwelveSummedColours) {
+	RID empty_capture = capture();
+	RID inside = mesh_instance();
+	RID outside = place(cube(), world, Vector3(50, 0, 0));
+	update();
+	ASSERT_EQ(geometry(inside)->lightmap_captures.size(), 1);
+	ASSERT_EQ(samples(inside).size(), 12);
+	for (int i = 0; i < 12; i++) {
+		EXPECT_EQ(samples(inside)[i], Color(0, 0, 0, 0));
+	}
+	EXPECT_TRUE(samples(outside).empty());
+
+	// Two captures with light: their traces add up, nothing averages them.
+	place(capture_base({ opaque(RED) }), world);
+	place(capture_base({ opaque(RED) }), world);
+	update();
+	ASSERT_EQ(samples(inside).size(), 12);
+	expect_color_near(samples(inside)[0], Color(2, 0, 0, 2));
+	expect_color_near(samples(inside)[6], Color(0, 0, 0, 2)); // -z sees no light
+
+	// Own lightmap, or no capture around: no capture colours.
+	vs->instance_set_use_lightmap(inside, empty_capture, vs->texture_create());
+	vs->instance_set_transform(inside, Transform(Basis(), Vector3(0.5, 0, 0)));
+	update();
+	EXPECT_TRUE(samples(inside).empty());
+	vs->instance_set_use_lightmap(inside, RID(), RID());
+	vs->instance_set_transform(inside, Transform(Basis(), Vector3(0, 0, 0)));
+	update();
+	EXPECT_EQ(samples(inside).size(), 12);
+	vs->instance_set_transform(inside, Transform(Basis(), Vector3(50, 0, 0)));
+	update();
+	EXPECT_TRUE(samples(inside).empty());
+}
+
+TEST_F(LightmapScene, SamplingPointIsTheOriginInTheCapturesCellSpace) {
+	// Two finest cells a side: blue at cell (0, 0, 0), red at (1, 1, 1).
+	std::vector<Cell> cells = two_level_grid(0);
+	cells[1] = opaque(BLUE);
+	cells[8] = opaque(RED);
+	struct Case {
+		const char *name;
+		Transform cell_xform;
+		Vector3 origin; // of the geometry; the capture stands at (10, 0, 0)
+		Color color;
+	};
+	const Case cases[] = {
+		{ "at the capture", Transform(), Vector3(10, 0, 0), BLUE },
+		{ "one cell up on every axis", Transform(), Vector3(11, 1, 1), RED },
+		{ "cells of two units", Transform(Basis().scaled(Vector3(0.5, 0.5, 0.5))), Vector3(12, 2, 2), RED },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		RID cap = place(capture_base(cells, 2, c.cell_xform), world, Vector3(10, 0, 0));
+		RID mesh = place(cube(), world, c.origin);
+		update();
+		ASSERT_EQ(samples(mesh).size(), 12);
+		expect_color_near(samples(mesh)[0], c.color);
+		vs->free(mesh);
+		vs->free(cap);
+	}
+}
+
+// --- Attaching to a capture's lightmap ---
 
 TEST_F(LightmapScene, AttachingMovesTheInstanceBetweenCapturesUsers) {
 	RID first = capture();
 	RID second = capture();
-	RID mesh = geometry();
+	RID mesh = mesh_instance();
 	RID texture = vs->texture_create();
 
 	vs->instance_set_use_lightmap(mesh, first, texture);
@@ -268,8 +361,8 @@ TEST_F(LightmapScene, AttachingMovesTheInstanceBetweenCapturesUsers) {
 }
 
 TEST_F(LightmapScene, FailedAttachLeavesTheInstanceDetached) {
-	RID mesh = geometry();
-	RID other_mesh = geometry();
+	RID mesh = mesh_instance();
+	RID other_mesh = mesh_instance();
 	RID texture = vs->texture_create();
 	struct Case {
 		const char *name;
@@ -278,28 +371,28 @@ TEST_F(LightmapScene, FailedAttachLeavesTheInstanceDetached) {
 	};
 	const Case cases[] = {
 		{ "not a capture", other_mesh, { "Condition ' lightmap_instance->base_type != VisualServer::INSTANCE_LIGHTMAP_CAPTURE ' is true." } },
-		{ "not an instance", scenario, { "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null", "Condition ' !lightmap_instance ' is true." } },
+		{ "not an instance", world, { "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null", "Condition ' !lightmap_instance ' is true." } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		RID cap = capture();
 		vs->instance_set_use_lightmap(mesh, cap, texture);
-		ErrorCapture capture_errors;
+		ErrorCapture errors;
 		vs->instance_set_use_lightmap(mesh, c.target, texture);
-		EXPECT_EQ(capture_errors.texts(), c.texts);
+		EXPECT_EQ(errors.texts(), c.texts);
 		expect_detached(mesh);
 		EXPECT_TRUE(users(cap).empty());
 	}
 
-	ErrorCapture capture_errors;
-	vs->instance_set_use_lightmap(scenario, RID(), RID());
-	EXPECT_EQ(capture_errors.texts(), (std::vector<std::string>{ "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null", "Condition ' !instance ' is true." }));
+	ErrorCapture errors;
+	vs->instance_set_use_lightmap(world, RID(), RID());
+	EXPECT_EQ(errors.texts(), (std::vector<std::string>{ "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null", "Condition ' !instance ' is true." }));
 }
 
 TEST_F(LightmapScene, FreeingEitherSideUnlinksTheOther) {
 	RID cap = capture();
-	RID kept = geometry();
-	RID freed = geometry();
+	RID kept = mesh_instance();
+	RID freed = mesh_instance();
 	vs->instance_set_use_lightmap(kept, cap, vs->texture_create());
 	vs->instance_set_use_lightmap(freed, cap, vs->texture_create());
 
