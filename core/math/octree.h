@@ -157,6 +157,7 @@ private:
 	void _remove_element(Element *p_element);
 	bool _remove_element_from_octant(Element *p_element, Octant *p_octant, Octant *p_limit);
 	void _unlink_from_octant(Element *p_element, const typename Element::OctantOwner &p_owner);
+	void _relocate_element(Element *p_element, const AABB &p_aabb);
 	void _optimize();
 	void _remove_tree(Octant *p_octant);
 
@@ -691,6 +692,14 @@ void Octree<T, use_pairs>::move(OctreeElementID p_id, const AABB &p_aabb) {
 		return;
 	}
 
+	_relocate_element(&e, p_aabb);
+}
+
+// Re-inserts a moved element from the lowest ancestor of its common parent
+// that encloses the new box, then takes back what the old cells held.
+template <class T, bool use_pairs>
+void Octree<T, use_pairs>::_relocate_element(Element *p_element, const AABB &p_aabb) {
+	Element &e = *p_element;
 	AABB combined = e.aabb;
 	combined.merge_with(p_aabb);
 	_ensure_valid_root(combined);

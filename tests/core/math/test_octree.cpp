@@ -282,6 +282,27 @@ TEST(Octree, CreateRefusesBoxesOutOfRangeOrWithNaN) {
 	EXPECT_EQ(tree.create(&value, box(2, 2, 2, 1)), last + 1);
 }
 
+TEST(Octree, RootGrowthStopsAtTheSizeLimit) {
+	// From an empty tree and from an existing root alike: the far box is
+	// kept, the root stops past 1e15 and the tree stays usable.
+	for (bool empty : { true, false }) {
+		SCOPED_TRACE(empty);
+		PairTree tree;
+		int value = 0;
+		if (!empty) {
+			tree.create(&value, box(0, 0, 0, 1), 0, false, GEOMETRY, 0);
+		}
+		ErrorCapture capture;
+		EXPECT_NE(tree.create(&value, AABB(Vector3(1e15, 0, 0), Vector3(1, 1, 1)), 0, false, GEOMETRY, 0), 0u);
+		ASSERT_EQ(capture.errors.size(), 1u);
+		EXPECT_EQ(capture.errors[0].text, "Method/Function Failed.");
+		EXPECT_EQ(capture.errors[0].explanation, "Octree upper size limit reeached, does the AABB supplied contain NAN?");
+		EXPECT_GT(OctreeTestAccess::root_aabb(tree).size.x, 1e15);
+		EXPECT_LT(OctreeTestAccess::root_aabb(tree).size.x, 2e15);
+		EXPECT_TRUE(OctreeTestAccess::check(tree).empty());
+	}
+}
+
 TEST(Octree, MoveRefusesBadBoxesAndLeavesTheElementInPlace) {
 	const float nan = NAN;
 	PairTree tree;
