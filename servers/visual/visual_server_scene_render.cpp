@@ -66,13 +66,12 @@ void VisualServerScene::render_empty_scene(RID p_scenario, RID p_shadow_atlas) {
 
 // --- Sorting the cull result ---
 
-// The renderer RIDs of a paired list, in list order.
-template <class D>
-static void _fill_instances(const List<VSS::Instance *> &p_paired, Vector<RID> &r_rids) {
+// The renderer RIDs of a geometry's reflection probes, in list order.
+static void _fill_reflection_probe_instances(const List<VSS::Instance *> &p_paired, Vector<RID> &r_rids) {
 	r_rids.resize(p_paired.size());
 	int i = 0;
 	for (const List<VSS::Instance *>::Element *e = p_paired.front(); e; e = e->next()) {
-		r_rids[i++] = static_cast<D *>(e->get()->kind_data)->probe_instance;
+		r_rids[i++] = static_cast<VSS::InstanceReflectionProbeData *>(e->get()->kind_data)->probe_instance;
 	}
 }
 
@@ -101,7 +100,7 @@ static void _update_paired_instances(VSS::Instance *p_instance) {
 		geom->lights_dirty = false;
 	}
 	if (geom->reflection_probes_dirty) {
-		_fill_instances<VSS::InstanceReflectionProbeData>(geom->reflection_probes, p_instance->reflection_probe_instances);
+		_fill_reflection_probe_instances(geom->reflection_probes, p_instance->reflection_probe_instances);
 		geom->reflection_probes_dirty = false;
 	}
 	if (geom->gi_probes_dirty) {
@@ -636,8 +635,8 @@ static void _update_directional_shadow(VSS &p_scene, VSS::Instance *p_light, VSS
 	}
 }
 
-// The five planes of one paraboloid half: its back and four slanted sides,
-// all at the light's range.
+// Two halves, back to back along the light's z axis, each culled with five
+// planes at the light's range: its back and four slanted sides.
 static void _update_omni_paraboloid_shadow(VSS &p_scene, VSS::Instance *p_light, VSS::Scenario *p_scenario, RID p_shadow_atlas) {
 	RID light_instance = static_cast<VSS::InstanceLightData *>(p_light->kind_data)->light_instance;
 	RasterizerScene *scene_render = VisualServerGlobals::scene_render;

@@ -160,6 +160,10 @@ TEST_F(ScenePass, MissingCameraOrScenarioEndsThePassAfterTheReport) {
 	scene()->render_camera(cam, RID(), Size2(100, 100), atlas);
 	scene()->render_empty_scene(RID(), atlas);
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' !p_rid.is_valid() ' is true. returned: __null", "Condition ' !p_rid.is_valid() ' is true. returned: __null" }));
+	capture.clear();
+	Ref<ARVRInterface> no_interface;
+	scene()->render_camera(no_interface, ARVRInterface::EYE_LEFT, cam, world, Size2(100, 100), atlas);
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' p_interface.is_null() ' is true." });
 	EXPECT_TRUE(names().empty());
 }
 
