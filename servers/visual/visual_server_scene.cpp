@@ -3,7 +3,6 @@
 #include "core/os/mutex.h"
 #include "core/os/semaphore.h"
 #include "core/os/thread.h"
-#include "servers/arvr_server.h"
 #include "servers/visual/rasterizer.h"
 #include "servers/visual/visual_server_globals.h"
 
@@ -150,61 +149,6 @@ bool VisualServerScene::free(RID p_rid) {
 // --- Rendering ---
 
 void VisualServerScene::render_probes() {
-}
-
-void VisualServerScene::render_camera(RID p_camera, RID p_scenario, Size2 p_viewport_size, RID p_shadow_atlas) {
-	Camera *camera = camera_owner.getornull(p_camera);
-	ERR_FAIL_COND(!camera);
-
-	CameraMatrix camera_matrix;
-	bool ortho = false;
-	float aspect = p_viewport_size.x / p_viewport_size.y;
-	if (camera->type == Camera::PERSPECTIVE) {
-		camera_matrix.set_perspective(camera->fov, aspect, camera->near_distance, camera->far_distance, camera->vertical_aspect);
-	} else {
-		camera_matrix.set_orthogonal(camera->size, aspect, camera->near_distance, camera->far_distance, camera->vertical_aspect);
-		ortho = true;
-	}
-	_render_scene(camera->transform, camera_matrix, ortho, camera->environment, camera->cull_mask, p_scenario, p_shadow_atlas, RID(), -1);
-}
-
-void VisualServerScene::render_camera(Ref<ARVRInterface> &p_interface, ARVRInterface::Eyes p_eye, RID p_camera, RID p_scenario, Size2 p_viewport_size, RID p_shadow_atlas) {
-	Camera *camera = camera_owner.getornull(p_camera);
-	ERR_FAIL_COND(!camera);
-
-	float aspect = p_viewport_size.x / p_viewport_size.y;
-	CameraMatrix camera_matrix = p_interface->get_projection_for_eye(p_eye, aspect, camera->near_distance, camera->far_distance);
-	Transform world_origin = ARVRServer::get_singleton() ? ARVRServer::get_singleton()->get_world_origin() : Transform();
-	Transform cam_transform = p_interface->get_transform_for_eye(p_eye, world_origin);
-	_render_scene(cam_transform, camera_matrix, false, camera->environment, camera->cull_mask, p_scenario, p_shadow_atlas, RID(), -1);
-}
-
-// The camera pass does not cull the octree yet: it draws the environment
-// alone, as for an empty scenario.
-void VisualServerScene::_render_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, uint32_t p_visible_layers, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe, int p_reflection_probe_pass) {
-	Scenario *scenario = scenario_owner.get(p_scenario);
-	if (!scenario) {
-		return;
-	}
-	RasterizerScene *scene_render = VisualServerGlobals::scene_render;
-	scene_pass++;
-	scene_render->set_scene_pass(scene_pass);
-	scene_render->set_directional_shadow_count(0);
-
-	RID environment = p_force_environment;
-	if (!environment.is_valid()) {
-		environment = scenario->environment.is_valid() ? scenario->environment : scenario->fallback_environment;
-	}
-	scene_render->render_scene(p_cam_transform, p_cam_projection, p_cam_orthogonal, nullptr, 0, nullptr, 0, nullptr, 0, environment, p_shadow_atlas, scenario->reflection_atlas, p_reflection_probe, p_reflection_probe_pass);
-}
-
-void VisualServerScene::render_empty_scene(RID p_scenario, RID p_shadow_atlas) {
-	Scenario *scenario = scenario_owner.get(p_scenario);
-	if (!scenario) {
-		return;
-	}
-	RID environment = scenario->environment.is_valid() ? scenario->environment : scenario->fallback_environment;
-	VisualServerGlobals::scene_render->render_scene(Transform(), CameraMatrix(), true, nullptr, 0, nullptr, 0, nullptr, 0, environment, p_shadow_atlas, scenario->reflection_atlas, RID(), 0);
 }
 
 // --- Lifecycle ---

@@ -337,6 +337,9 @@ public:
 	// Sets the flags (never clears them) and queues the instance.
 	void _instance_queue_update(Instance *p_instance, bool p_update_aabb, bool p_update_materials = false);
 	void _update_dirty_instance(Instance *p_instance);
+	// Fits and renders every shadow pass of one light into the atlas; only
+	// a directional light reads the camera.
+	void _light_instance_update_shadow(Instance *p_instance, const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_shadow_atlas, Scenario *p_scenario);
 
 	// --- Lightmap capture sampling ---
 	// These read only their arguments, so tests and the fuzzer reach them

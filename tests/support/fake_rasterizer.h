@@ -77,6 +77,13 @@ public:
 		Vector<RID> surface_materials;
 		int blend_shape_count = 0;
 		bool casts_shadows = true;
+		// Of a light: its parameters and shadow settings.
+		float light_params[VisualServer::LIGHT_PARAM_MAX] = {};
+		bool light_shadow = false;
+		VisualServer::LightOmniShadowMode omni_shadow_mode = VisualServer::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
+		VisualServer::LightDirectionalShadowMode directional_shadow_mode = VisualServer::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
+		bool blend_splits = false;
+		VisualServer::LightDirectionalShadowDepthRangeMode depth_range_mode = VisualServer::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
 	};
 
 	// The record behind p_rid when this part made it and it has p_kind.
@@ -147,6 +154,18 @@ public:
 	AABB gi_probe_get_bounds(RID p_probe) const override;
 	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
 	AABB lightmap_capture_get_bounds(RID p_capture) const override;
+	// Lights keep their parameters and shadow settings.
+	float light_get_param(RID p_light, VisualServer::LightParam p_param) override;
+	void light_set_shadow(RID p_light, bool p_enabled) override;
+	bool light_has_shadow(RID p_light) const override;
+	void light_omni_set_shadow_mode(RID p_light, VisualServer::LightOmniShadowMode p_mode) override;
+	VisualServer::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
+	void light_directional_set_shadow_mode(RID p_light, VisualServer::LightDirectionalShadowMode p_mode) override;
+	VisualServer::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
+	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
+	bool light_directional_get_blend_splits(RID p_light) const override;
+	void light_directional_set_shadow_depth_range_mode(RID p_light, VisualServer::LightDirectionalShadowDepthRangeMode p_range_mode) override;
+	VisualServer::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
 
 #include "support/fake_storage_ops.gen.h"
 
@@ -179,6 +198,18 @@ public:
 	void environment_set_canvas_max_layer(RID p_env, int p_max_layer) override;
 	VisualServer::EnvironmentBG environment_get_background(RID p_env) override;
 	int environment_get_canvas_max_layer(RID p_env) override;
+
+	// What get_directional_light_shadow_size and shadow_atlas_update_light
+	// answer.
+	int directional_shadow_size = 0;
+	bool shadow_atlas_redraw = false;
+	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override;
+	int get_directional_light_shadow_size(RID p_light_instance) override;
+	// Both log their arguments, then the listed instances (as pointers) and
+	// RIDs as they stand during the call: render_scene three more arrays
+	// (instances, lights, reflection probes), render_shadow one (casters).
+	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
+	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
 
 #include "support/fake_scene_render_ops.gen.h"
 
@@ -227,5 +258,10 @@ public:
 	FakeRasterizer();
 	~FakeRasterizer();
 };
+
+// How the fake logs a projection: its 16 numbers, column by column.
+Array fake_matrix_array(const CameraMatrix &p_matrix);
+// The projection back from its log entry.
+CameraMatrix fake_matrix_from(const Variant &p_logged);
 
 #endif // TESTS_SUPPORT_FAKE_RASTERIZER_H

@@ -1001,6 +1001,14 @@ FAKE_BY_HAND["FakeStorage"] |= {"mesh_add_surface", "mesh_get_surface_count", "m
 		"mesh_get_aabb", "material_casts_shadows", "light_set_param", "light_get_type", "light_get_aabb",
 		"reflection_probe_set_extents", "reflection_probe_get_aabb", "gi_probe_set_bounds", "gi_probe_get_bounds",
 		"lightmap_capture_set_bounds", "lightmap_capture_get_bounds"}
+# The light settings and shadow answers the scene pass reads, and the passes
+# that keep the arrays they are given.
+FAKE_BY_HAND["FakeStorage"] |= {"light_get_param", "light_set_shadow", "light_has_shadow",
+		"light_omni_set_shadow_mode", "light_omni_get_shadow_mode", "light_directional_set_shadow_mode",
+		"light_directional_get_shadow_mode", "light_directional_set_blend_splits", "light_directional_get_blend_splits",
+		"light_directional_set_shadow_depth_range_mode", "light_directional_get_shadow_depth_range_mode"}
+FAKE_BY_HAND["FakeSceneRender"] |= {"shadow_atlas_update_light", "get_directional_light_shadow_size",
+		"render_scene", "render_shadow"}
 
 SIMPLE_VARIANT = {"RID", "int", "bool", "float", "uint32_t", "uint64_t", "ObjectID", "String", "StringName",
 		"Variant", "Color", "Vector2", "Vector3", "Plane", "AABB", "Transform", "Transform2D", "Rect2",
@@ -1022,7 +1030,9 @@ def log_arg(p):
 		return "Variant(%s)" % p.name
 	if t.startswith("Vector<"):
 		return "Variant(%s.size())" % p.name
-	return "Variant()"  # no Variant form (CameraMatrix): logged as nil
+	if t == "CameraMatrix":
+		return "fake_matrix_array(%s)" % p.name
+	return "Variant()"  # no Variant form: logged as nil
 
 
 def fake_bodies(cls, scope, ops):
