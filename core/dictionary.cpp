@@ -474,6 +474,13 @@ const Variant *Dictionary::next(const Variant *p_key) const {
 	return &data->at(e->next).key;
 }
 
+const Variant *Dictionary::next(const Variant *p_key, const Variant *&r_value) const {
+	const Variant *key = next(p_key);
+	// The key is the first member of its entry; the value sits beside it.
+	r_value = key ? &reinterpret_cast<const Entry *>(key)->value : nullptr;
+	return key;
+}
+
 Dictionary Dictionary::duplicate() const {
 	Dictionary n;
 	const DictionaryData *data = _p;

@@ -49,6 +49,9 @@ public:
 	// The first key for null, else the key after p_key in insertion order;
 	// null past the last key or for a key that is not there.
 	const Variant *next(const Variant *p_key = nullptr) const;
+	// As next(), also giving the value stored with the returned key, so a
+	// walk over both needs no lookup per key.
+	const Variant *next(const Variant *p_key, const Variant *&r_value) const;
 
 	// A new body with the same keys, values and order; one level deep.
 	Dictionary duplicate() const;
