@@ -148,8 +148,8 @@ struct Token {
 // Keys repeat in data: equal ones share one
 // copy-on-write body instead of one allocation each. Direct-mapped by hash.
 class TextCache {
-	static const uint32_t MIN_SLOTS = 512;
-	static const uint32_t MAX_SLOTS = 8192;
+	static const uint32_t MIN_SLOTS = 256;
+	static const uint32_t MAX_SLOTS = 2048;
 	static const int MAX_LENGTH = 32;
 	// The hash, length and units are kept beside the text, so a slot is
 	// checked without reading the text's body, which has long left the
@@ -172,7 +172,7 @@ public:
 	// Larger texts hold more distinct short ones: the slots grow with the
 	// input, within bounds.
 	void enable(int p_input_length) {
-		uint32_t count = next_power_of_2(uint32_t(p_input_length / 1024));
+		uint32_t count = next_power_of_2(uint32_t(p_input_length / 4096));
 		count = count < MIN_SLOTS ? MIN_SLOTS : (count > MAX_SLOTS ? MAX_SLOTS : count);
 		slots = memnew_arr(Slot, count);
 		mask = count - 1;
@@ -306,6 +306,19 @@ struct Parser {
 	String make_text(const CharType *p_text, int p_len) {
 		return reading_key ? key_cache.make(p_text, p_len) : String(p_text, p_len);
 	}
+	// Past the units of a string that need no care, counting its lines;
+	// the cursor lives in registers meanwhile.
+	_FORCE_INLINE_ void skip_plain() {
+		const CharType *p = str + index;
+		int lines = 0;
+		CharType c = *p;
+		while (c != 0 && c != '"' && c != '\\') {
+			lines += c == '\n';
+			c = *++p;
+		}
+		line += lines;
+		index = int(p - str);
+	}
 	Error read_string(String &r_text);
 	String escaped_text();
 	Error read_number(double &r_number);
@@ -313,7 +326,8 @@ struct Parser {
 	Error parse_value(Variant &r_value, Token &p_token, int p_depth);
 	Error parse_array(Array &r_array, int p_depth);
 	Error parse_elements(int p_depth);
-	Error parse_object(Dictionary &r_object, int p_depth);
+	Error parse_object(Variant &r_value, int p_depth);
+	Error parse_members(int p_depth);
 };
 
 // index on the opening quote. Runs without escapes are copied at once.
@@ -323,14 +337,8 @@ Error Parser::read_string(String &r_text) {
 	bool escaped = false;
 	int run_start = index;
 	while (true) {
+		skip_plain();
 		CharType c = str[index];
-		if (c != 0 && c != '"' && c != '\\') {
-			if (c == '\n') {
-				line++;
-			}
-			index++;
-			continue;
-		}
 		if (c == 0) {
 			return _fail(err, "Unterminated String");
 		}
@@ -539,12 +547,7 @@ Error Parser::parse_value(Variant &r_value, Token &p_token, int p_depth) {
 				}
 				return e;
 			}
-			Dictionary d;
-			Error e = parse_object(d, p_depth + 1);
-			if (e == OK) {
-				r_value = d;
-			}
-			return e;
+			return parse_object(r_value, p_depth + 1);
 		}
 		case TK_IDENTIFIER: {
 			if (p_token.is_word("true")) {
@@ -620,7 +623,25 @@ Error Parser::parse_elements(int p_depth) {
 	return ERR_PARSE_ERROR;
 }
 
-Error Parser::parse_object(Dictionary &r_object, int p_depth) {
+// Built once its members are known, at its final size. A repeated key keeps
+// its first place and takes the later value; a failed object is thrown
+// away whole.
+Error Parser::parse_object(Variant &r_value, int p_depth) {
+	int base = elements.size();
+	Error e = parse_members(p_depth);
+	if (e == OK) {
+		Dictionary object = Dictionary::make_reserved((elements.size() - base) / 2);
+		for (int i = base; i < elements.size(); i += 2) {
+			object[elements.at(i)] = static_cast<Variant &&>(elements.at(i + 1));
+		}
+		r_value = object;
+	}
+	elements.truncate(base);
+	return e;
+}
+
+// Each member's key and value, in turn, onto the element stack.
+Error Parser::parse_members(int p_depth) {
 	Token token;
 	bool need_comma = false;
 	while (index < len) {
@@ -660,11 +681,13 @@ Error Parser::parse_object(Dictionary &r_object, int p_depth) {
 		if (e) {
 			return e;
 		}
-		// Parsed in its place: a repeated key keeps its place and takes the
-		// later value; a failed object is thrown away whole.
-		e = parse_value(r_object[key], token, p_depth);
+		Variant value;
+		e = parse_value(value, token, p_depth);
 		if (e) {
 			return e;
+		}
+		if (!elements.push(static_cast<Variant &&>(key)) || !elements.push(static_cast<Variant &&>(value))) {
+			return _fail(err, "Out of memory");
 		}
 		need_comma = true;
 	}
