@@ -241,6 +241,31 @@ TEST(JSON, RepeatedKeyKeepsItsPlaceAndTakesTheLastValue) {
 	EXPECT_EQ(double(d["a"]), 3.0);
 }
 
+// Elements and members of every depth end up in their own container, in
+// order, also where an inner one is empty or the text fails deep inside.
+TEST(JSON, NestedContainersKeepTheirElements) {
+	const char *const texts[] = {
+		"[]",
+		"{}",
+		"[[],{},[[]],[{}]]",
+		"[1,[2,[3,[4]],5],6]",
+		"{\"a\":[1,{\"b\":[2,3],\"c\":{}}],\"d\":[[4],[5,{\"e\":6}]],\"f\":7}",
+		"[{\"k\":1,\"k\":[2,3],\"j\":4},[{\"k\":{\"k\":5}}]]",
+	};
+	for (const char *text : texts) {
+		SCOPED_TRACE(text);
+		std::string expected = text;
+		if (strstr(text, "\"k\":1")) {
+			expected = "[{\"k\":[2,3],\"j\":4},[{\"k\":{\"k\":5}}]]";
+		}
+		JsonResult r = parse_json(S(text));
+		ASSERT_EQ(r.err, OK);
+		EXPECT_EQ(str(JSON::print(r.value, "", false)), expected);
+	}
+	EXPECT_EQ(round("[1,[2,{\"a\":[3,{\"b\":4}],\"c\":]]]"), "error: Expected value, got ']'.");
+	EXPECT_EQ(round("{\"a\":[1,2,{\"b\":[3 4]}]}"), "error: Expected ','");
+}
+
 TEST(JSON, OverDeepNestingFails) {
 	std::string deep(100000, '[');
 	JsonResult r = parse_json(S(deep.c_str()));
