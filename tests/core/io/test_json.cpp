@@ -163,7 +163,7 @@ TEST(JSON, EscapedZeroCutsOnlyShortStrings) {
 	EXPECT_EQ(long_text[72], 'x');
 }
 
-// Long texts share the bodies of repeated short strings: the values must
+// Long texts share the bodies of repeated keys: the values must
 // be the ones a short text gives, and stay independent when changed.
 TEST(JSON, LongTextsGiveTheSameValuesAsShortOnes) {
 	const std::string record = "{\"name\":\"turtle\",\"tag\":\"a\\u0000b\",\"n\":[1,2.5,-3e1],\"ok\":true}";
