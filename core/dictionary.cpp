@@ -4,13 +4,15 @@
 #include "core/safe_refcount.h"
 #include "core/variant.h"
 
+#include <cstddef>
 #include <new>
 
 // --- Body ---
 //
 // Entries live in segments that never move once made (segment s holds
-// FIRST_SEGMENT << s entries; the first lives inside the body, so a small
-// dictionary is one block), and a pointer to a key or value stays valid
+// F << s entries, F being FIRST_SEGMENT or the smaller power of two a body
+// made for a known count asks for; the first lives inside the body, so a
+// small dictionary is one block), and a pointer to a key or value stays valid
 // until that entry is erased, as callers of operator[] and next() expect.
 // Insertion order is a doubly linked list of slot numbers; an erased slot
 // is reused by a later insertion, which still goes last in the order.
@@ -37,24 +39,29 @@ static_assert(sizeof(Entry) == 64, "one entry per cache line");
 
 enum {
 	FIRST_SEGMENT = 8,
-	MAX_SEGMENTS = 22,
+	FIRST_SHIFT = 3, // log2 of FIRST_SEGMENT
+	// Enough for the slot limit with a first segment of one entry.
+	MAX_SEGMENTS = 25,
 	SMALL_COUNT = 8,
 };
 
-int _segment_of(int32_t p_slot) {
-	uint32_t group = uint32_t(p_slot) / FIRST_SEGMENT + 1;
+// The same limit whatever the first segment's size.
+const int32_t MAX_SLOTS = FIRST_SEGMENT * ((1 << 22) - 1);
+
+int _segment_of(int32_t p_slot, int p_shift) {
+	uint32_t group = (uint32_t(p_slot) >> p_shift) + 1;
 	return 31 - __builtin_clz(group);
 }
 
-int32_t _segment_start(int p_segment) {
-	return FIRST_SEGMENT * ((1 << p_segment) - 1);
+int32_t _segment_start(int p_segment, int p_shift) {
+	return ((1 << p_segment) - 1) << p_shift;
 }
 
 // Releases the live entries reached from p_first, each once.
-void _destroy_entries(Entry *const *p_segments, int32_t p_first) {
+void _destroy_entries(Entry *const *p_segments, int32_t p_first, int p_shift) {
 	for (int32_t i = p_first; i != NONE;) {
-		int s = _segment_of(i);
-		Entry &e = p_segments[s][i - _segment_start(s)];
+		int s = _segment_of(i, p_shift);
+		Entry &e = p_segments[s][i - _segment_start(s, p_shift)];
 		i = e.next;
 		e.key.~Variant();
 		e.value.~Variant();
@@ -72,6 +79,9 @@ struct DictionaryData {
 	int32_t last = NONE;
 	int32_t free_list = NONE;
 	int32_t segment_count = 0;
+	// log2 of the first segment's entries; below FIRST_SHIFT only in a body
+	// made by _new_body, whose block ends with its last entry.
+	int32_t first_shift = FIRST_SHIFT;
 	uint32_t bucket_mask = 0;
 	int32_t *buckets = nullptr;
 	// Segments past the first, made with the second one (index 0 unused).
@@ -83,8 +93,8 @@ struct DictionaryData {
 	}
 
 	Entry &at(int32_t p_slot) const {
-		int s = _segment_of(p_slot);
-		return segment(s)[p_slot - _segment_start(s)];
+		int s = _segment_of(p_slot, first_shift);
+		return segment(s)[p_slot - _segment_start(s, first_shift)];
 	}
 
 	Entry *find(const Variant &p_key, uint32_t p_hash) const;
@@ -109,6 +119,9 @@ private:
 	void _free_storage(Entry **p_more, int p_segment_count, int32_t *p_buckets);
 	void _release_in_place();
 };
+
+// A body cut short after its first segment's entries must lose no padding.
+static_assert(offsetof(DictionaryData, first_segment) + sizeof(Entry) * FIRST_SEGMENT == sizeof(DictionaryData), "first segment ends the body");
 
 Entry *DictionaryData::find(const Variant &p_key, uint32_t p_hash) const {
 	if (!buckets) {
@@ -137,10 +150,10 @@ int32_t DictionaryData::_take_slot() {
 		free_list = at(slot).next;
 		return slot;
 	}
-	int s = _segment_of(slots);
-	if (s >= MAX_SEGMENTS) {
+	if (slots >= MAX_SLOTS) {
 		return NONE;
 	}
+	int s = _segment_of(slots, first_shift);
 	if (s == segment_count) {
 		if (s > 0 && !more) {
 			more = static_cast<Entry **>(Memory::alloc_static(sizeof(Entry *) * MAX_SEGMENTS));
@@ -149,7 +162,7 @@ int32_t DictionaryData::_take_slot() {
 			}
 		}
 		if (s > 0) {
-			more[s] = static_cast<Entry *>(Memory::alloc_static(sizeof(Entry) * (size_t(FIRST_SEGMENT) << s)));
+			more[s] = static_cast<Entry *>(Memory::alloc_static(sizeof(Entry) * (size_t(1) << (first_shift + s))));
 			if (!more[s]) {
 				return NONE;
 			}
@@ -276,14 +289,15 @@ void DictionaryData::clear() {
 	// The body reads empty before any value is released: releasing one may
 	// run code that uses this dictionary again. The entries of the inline
 	// segment move out by their bytes first, as Vector moves values.
-	Entry *moved = static_cast<Entry *>(Memory::alloc_static(sizeof(first_segment)));
+	size_t first_bytes = sizeof(Entry) << first_shift;
+	Entry *moved = static_cast<Entry *>(Memory::alloc_static(first_bytes));
 	if (!moved) {
 		// No room to move them: release them where they are.
 		_release_in_place();
 		return;
 	}
 	Entry *old_segments[MAX_SEGMENTS];
-	memcpy(static_cast<void *>(moved), first_segment, sizeof(first_segment));
+	memcpy(static_cast<void *>(moved), first_segment, first_bytes);
 	old_segments[0] = moved;
 	for (int s = 1; s < segment_count; s++) {
 		old_segments[s] = more[s];
@@ -300,7 +314,7 @@ void DictionaryData::clear() {
 	bucket_mask = 0;
 	more = nullptr;
 
-	_destroy_entries(old_segments, old_first);
+	_destroy_entries(old_segments, old_first, first_shift);
 	Memory::free_static(moved);
 	_free_storage(old_more, old_segment_count, old_buckets);
 }
@@ -310,7 +324,7 @@ void DictionaryData::_release_in_place() {
 	for (int s = 0; s < segment_count; s++) {
 		segments[s] = segment(s);
 	}
-	_destroy_entries(segments, first);
+	_destroy_entries(segments, first, first_shift);
 	_free_storage(more, segment_count, buckets);
 	count = 0;
 	slots = 0;
@@ -330,7 +344,7 @@ int32_t DictionaryData::slot_of_key_pointer(const Variant *p_key) const {
 	const char *addr = reinterpret_cast<const char *>(p_key);
 	int32_t base = 0;
 	for (int s = 0; s < segment_count; s++) {
-		int32_t size = FIRST_SEGMENT << s;
+		int32_t size = int32_t(1) << (first_shift + s);
 		const char *begin = reinterpret_cast<const char *>(segment(s));
 		if (addr >= begin && addr < begin + sizeof(Entry) * size) {
 			size_t offset = addr - begin;
@@ -474,6 +488,13 @@ const Variant *Dictionary::next(const Variant *p_key) const {
 	return &data->at(e->next).key;
 }
 
+const Variant *Dictionary::next(const Variant *p_key, const Variant *&r_value) const {
+	const Variant *key = next(p_key);
+	// The key is the first member of its entry; the value sits beside it.
+	r_value = key ? &reinterpret_cast<const Entry *>(key)->value : nullptr;
+	return key;
+}
+
 Dictionary Dictionary::duplicate() const {
 	Dictionary n;
 	const DictionaryData *data = _p;
@@ -512,9 +533,33 @@ void Dictionary::operator=(const Dictionary &p_dictionary) {
 	_ref(p_dictionary);
 }
 
+// A body whose first segment holds 1 << p_shift entries (p_shift at most
+// FIRST_SHIFT): its block is cut short after them.
+static DictionaryData *_new_body(int p_shift) {
+	size_t bytes = sizeof(DictionaryData) - (sizeof(Entry) << FIRST_SHIFT) + (sizeof(Entry) << p_shift);
+	void *mem = Memory::alloc_static(bytes);
+	CRASH_COND(!mem);
+	DictionaryData *body = new (mem) DictionaryData;
+	body->first_shift = p_shift;
+	return body;
+}
+
 Dictionary::Dictionary() {
 	_p = memnew(DictionaryData);
 	_p->refcount.init();
+}
+
+Dictionary Dictionary::make_reserved(int p_count) {
+	int shift = 0;
+	while (shift < FIRST_SHIFT && (1 << shift) < p_count) {
+		shift++;
+	}
+	if (shift == FIRST_SHIFT) {
+		return Dictionary();
+	}
+	DictionaryData *body = _new_body(shift);
+	body->refcount.init();
+	return Dictionary(body);
 }
 
 Dictionary::Dictionary(const Dictionary &p_from) {

@@ -17,6 +17,8 @@ class Dictionary {
 
 	void _ref(const Dictionary &p_from) const;
 	void _unref() const;
+	explicit Dictionary(DictionaryData *p_body) :
+			_p(p_body) {}
 
 public:
 	// The key's value, inserting Nil at the end first when the key is absent.
@@ -49,6 +51,9 @@ public:
 	// The first key for null, else the key after p_key in insertion order;
 	// null past the last key or for a key that is not there.
 	const Variant *next(const Variant *p_key = nullptr) const;
+	// As next(), also giving the value stored with the returned key, so a
+	// walk over both needs no lookup per key.
+	const Variant *next(const Variant *p_key, const Variant *&r_value) const;
 
 	// A new body with the same keys, values and order; one level deep.
 	Dictionary duplicate() const;
@@ -61,6 +66,10 @@ public:
 	// Identity: true only for two handles on one body.
 	bool operator==(const Dictionary &p_dictionary) const;
 	void operator=(const Dictionary &p_dictionary);
+
+	// An empty dictionary sized for p_count keys, for builders that know
+	// the count: a small one takes less memory. Any number of keys still fit.
+	static Dictionary make_reserved(int p_count);
 
 	Dictionary();
 	Dictionary(const Dictionary &p_from);

@@ -420,7 +420,8 @@ bool String::operator==(const String &p_str) const {
 	if (len != p_str.length()) {
 		return false;
 	}
-	if (len == 0) {
+	// Copies share one body: equal without reading it.
+	if (len == 0 || ptr() == p_str.ptr()) {
 		return true;
 	}
 	return memcmp(ptr(), p_str.ptr(), len * sizeof(CharType)) == 0;

@@ -383,11 +383,55 @@ static void _split_walk(const String &p_str, const String &p_splitter, bool p_al
 	}
 }
 
+// _split_walk for a one-unit splitter, the common case ("," or "/"): one
+// pass over the text with no search call per piece.
+template <class F>
+static void _split_walk_unit(const CharType *p_src, int p_len, CharType p_unit, bool p_allow_empty, int p_maxsplit, F p_emit) {
+	int from = 0;
+	int pieces = 0;
+	for (int i = 0; i <= p_len; i++) {
+		if (i < p_len && p_src[i] != p_unit) {
+			continue;
+		}
+		if (p_allow_empty || i > from) {
+			if (p_maxsplit > 0 && pieces == p_maxsplit) {
+				p_emit(from, p_len - from);
+				return;
+			}
+			p_emit(from, i - from);
+			pieces++;
+		}
+		from = i + 1;
+	}
+}
+
+// The pieces _split_walk_unit hands out, counted without walking them
+// where every splitter makes a piece.
+static int _split_count_unit(const CharType *p_src, int p_len, CharType p_unit, bool p_allow_empty, int p_maxsplit) {
+	if (!p_allow_empty || p_maxsplit > 0) {
+		int count = 0;
+		_split_walk_unit(p_src, p_len, p_unit, p_allow_empty, p_maxsplit, [&](int, int) { count++; });
+		return count;
+	}
+	int count = 1;
+	for (int i = 0; i < p_len; i++) {
+		count += p_src[i] == p_unit;
+	}
+	return count;
+}
+
 Vector<String> String::split(const String &p_splitter, bool p_allow_empty, int p_maxsplit) const {
+	const CharType *src = c_str();
+	int len = length();
+	bool one_unit = p_splitter.length() == 1 && len > 0;
 	// Counted first so the result is sized once: growing a large vector
 	// one piece at a time costs a reallocation per piece.
 	int count = 0;
-	_split_walk(*this, p_splitter, p_allow_empty, p_maxsplit, [&](int, int) { count++; });
+	if (one_unit) {
+		count = _split_count_unit(src, len, p_splitter[0], p_allow_empty, p_maxsplit);
+	} else {
+		_split_walk(*this, p_splitter, p_allow_empty, p_maxsplit, [&](int, int) { count++; });
+	}
 	Vector<String> ret;
 	if (count == 0) {
 		return ret;
@@ -395,11 +439,13 @@ Vector<String> String::split(const String &p_splitter, bool p_allow_empty, int p
 	ret.resize(count);
 	String *w = ret.ptrw();
 	int i = 0;
-	const CharType *src = c_str();
-	_split_walk(*this, p_splitter, p_allow_empty, p_maxsplit, [&](int p_from, int p_len) {
-		// In place, as substr would build it, without a temporary copy.
-		w[i++].copy_from(src + p_from, p_len);
-	});
+	// In place, as substr would build it, without a temporary copy.
+	auto emit = [&](int p_from, int p_len) { w[i++].copy_from(src + p_from, p_len); };
+	if (one_unit) {
+		_split_walk_unit(src, len, p_splitter[0], p_allow_empty, p_maxsplit, emit);
+	} else {
+		_split_walk(*this, p_splitter, p_allow_empty, p_maxsplit, emit);
+	}
 	return ret;
 }
 

@@ -913,6 +913,8 @@ bool Variant::hash_compare(const Variant &p_variant, int p_depth) const {
 	}
 	switch (type) {
 		case REAL: return _float_match(_data._real, p_variant._data._real);
+		// Dictionary keys are mostly texts: compared here, not through evaluate().
+		case STRING: return *_as<String>() == *p_variant._as<String>();
 		case VECTOR2: return _match(*_as<Vector2>(), *p_variant._as<Vector2>());
 		case RECT2: {
 			const Rect2 &a = *_as<Rect2>();

@@ -190,6 +190,11 @@ public:
 	_FORCE_INLINE_ bool _get_bool_unchecked() const { return _data._bool; }
 	_FORCE_INLINE_ int64_t _get_int_unchecked() const { return _data._int; }
 	_FORCE_INLINE_ double _get_real_unchecked() const { return _data._real; }
+	// The held text, array or dictionary without a counted copy; only after
+	// the caller has checked the type.
+	_FORCE_INLINE_ const String &_get_string_unchecked() const { return *_as<String>(); }
+	_FORCE_INLINE_ const Array &_get_array_unchecked() const { return *_as<Array>(); }
+	_FORCE_INLINE_ const Dictionary &_get_dictionary_unchecked() const { return *_as<Dictionary>(); }
 	// Becomes the bool, int or float in place, releasing a payload of any
 	// other type first; the same as assigning a new value.
 	_FORCE_INLINE_ void _set_bool(bool p_bool) {

@@ -145,21 +145,23 @@ struct Token {
 	}
 };
 
-// Short texts repeat in data (keys above all): equal ones share one
+// Keys repeat in data: equal ones share one
 // copy-on-write body instead of one allocation each. Direct-mapped by hash.
 class TextCache {
-	enum {
-		SLOTS = 512,
-		MAX_LENGTH = 32,
-	};
-	// The hash and length are kept beside the text, so a slot holding
-	// another text is passed over without reading its body.
+	static const uint32_t MIN_SLOTS = 256;
+	static const uint32_t MAX_SLOTS = 2048;
+	static const int MAX_LENGTH = 32;
+	// The hash, length and units are kept beside the text, so a slot is
+	// checked without reading the text's body, which has long left the
+	// processor's caches.
 	struct Slot {
 		uint32_t hash = 0;
 		int length = -1;
 		String text;
+		CharType units[MAX_LENGTH];
 	};
 	Slot *slots = nullptr;
+	uint32_t mask = 0;
 
 public:
 	// Below this many code units of input a cache costs more than it saves.
@@ -167,18 +169,26 @@ public:
 		MIN_INPUT = 4096
 	};
 
-	void enable() { slots = memnew_arr(Slot, SLOTS); }
+	// Larger texts hold more distinct short ones: the slots grow with the
+	// input, within bounds.
+	void enable(int p_input_length) {
+		uint32_t count = next_power_of_2(uint32_t(p_input_length / 4096));
+		count = count < MIN_SLOTS ? MIN_SLOTS : (count > MAX_SLOTS ? MAX_SLOTS : count);
+		slots = memnew_arr(Slot, count);
+		mask = count - 1;
+	}
 
 	String make(const CharType *p_text, int p_len) {
 		if (!slots || p_len == 0 || p_len > MAX_LENGTH) {
 			return String(p_text, p_len);
 		}
 		uint32_t hash = String::hash(p_text, p_len);
-		Slot &slot = slots[hash & (SLOTS - 1)];
-		if (slot.hash != hash || slot.length != p_len || memcmp(slot.text.ptr(), p_text, p_len * sizeof(CharType)) != 0) {
+		Slot &slot = slots[hash & mask];
+		if (slot.hash != hash || slot.length != p_len || memcmp(slot.units, p_text, p_len * sizeof(CharType)) != 0) {
 			slot.text = String(p_text, p_len);
 			slot.hash = hash;
 			slot.length = p_len;
+			memcpy(slot.units, p_text, p_len * sizeof(CharType));
 		}
 		return slot.text;
 	}
@@ -229,29 +239,95 @@ public:
 	}
 };
 
+// Elements of the arrays being parsed, shared by every depth: an array's
+// elements gather on top and move into it at its end, so its storage is
+// made once at its final size instead of grown one element at a time.
+class ValueStack {
+	Variant *data = nullptr;
+	int capacity = 0;
+	int count = 0;
+
+public:
+	int size() const { return count; }
+	Variant &at(int p_index) { return data[p_index]; }
+
+	bool push(Variant &&p_value) {
+		if (count == capacity) {
+			int grown = capacity ? capacity * 2 : 64;
+			// Values keep no pointers into themselves: moving their bytes moves them.
+			void *mem = Memory::realloc_static(data, sizeof(Variant) * grown);
+			ERR_FAIL_COND_V(!mem, false);
+			data = static_cast<Variant *>(mem);
+			capacity = grown;
+		}
+		new (&data[count]) Variant(static_cast<Variant &&>(p_value));
+		count++;
+		return true;
+	}
+
+	void truncate(int p_size) {
+		while (count > p_size) {
+			data[--count].~Variant();
+		}
+	}
+
+	ValueStack() {}
+	ValueStack(const ValueStack &) = delete;
+	ValueStack &operator=(const ValueStack &) = delete;
+	~ValueStack() {
+		truncate(0);
+		if (data) {
+			Memory::free_static(data);
+		}
+	}
+};
+
 struct Parser {
 	const CharType *str;
 	int len;
 	int index = 0;
 	int line = 0;
 	String &err;
-	TextCache cache;
+	// Keys repeat: equal ones share one body. Values are made fresh, as
+	// sharing them costs a cold reference count more often than it saves an
+	// allocation.
+	TextCache key_cache;
+	bool reading_key = false;
 	Scratch scratch;
+	ValueStack elements;
 
 	Parser(const String &p_text, String &r_err) :
 			str(p_text.c_str()), len(p_text.length()), err(r_err) {
 		if (len >= TextCache::MIN_INPUT) {
-			cache.enable();
+			key_cache.enable(len);
 		}
 	}
 
+	String make_text(const CharType *p_text, int p_len) {
+		return reading_key ? key_cache.make(p_text, p_len) : String(p_text, p_len);
+	}
+	// Past the units of a string that need no care, counting its lines;
+	// the cursor lives in registers meanwhile.
+	_FORCE_INLINE_ void skip_plain() {
+		const CharType *p = str + index;
+		int lines = 0;
+		CharType c = *p;
+		while (c != 0 && c != '"' && c != '\\') {
+			lines += c == '\n';
+			c = *++p;
+		}
+		line += lines;
+		index = int(p - str);
+	}
 	Error read_string(String &r_text);
 	String escaped_text();
 	Error read_number(double &r_number);
 	Error get_token(Token &r_token);
 	Error parse_value(Variant &r_value, Token &p_token, int p_depth);
 	Error parse_array(Array &r_array, int p_depth);
-	Error parse_object(Dictionary &r_object, int p_depth);
+	Error parse_elements(int p_depth);
+	Error parse_object(Variant &r_value, int p_depth);
+	Error parse_members(int p_depth);
 };
 
 // index on the opening quote. Runs without escapes are copied at once.
@@ -261,19 +337,13 @@ Error Parser::read_string(String &r_text) {
 	bool escaped = false;
 	int run_start = index;
 	while (true) {
+		skip_plain();
 		CharType c = str[index];
-		if (c != 0 && c != '"' && c != '\\') {
-			if (c == '\n') {
-				line++;
-			}
-			index++;
-			continue;
-		}
 		if (c == 0) {
 			return _fail(err, "Unterminated String");
 		}
 		if (c == '"' && !escaped) {
-			r_text = cache.make(str + run_start, index - run_start);
+			r_text = make_text(str + run_start, index - run_start);
 			index++;
 			return OK;
 		}
@@ -314,7 +384,7 @@ String Parser::escaped_text() {
 				break;
 			}
 		}
-		return length ? cache.make(units, length) : String();
+		return length ? make_text(units, length) : String();
 	}
 	String text;
 	text.resize(length + 1);
@@ -477,12 +547,7 @@ Error Parser::parse_value(Variant &r_value, Token &p_token, int p_depth) {
 				}
 				return e;
 			}
-			Dictionary d;
-			Error e = parse_object(d, p_depth + 1);
-			if (e == OK) {
-				r_value = d;
-			}
-			return e;
+			return parse_object(r_value, p_depth + 1);
 		}
 		case TK_IDENTIFIER: {
 			if (p_token.is_word("true")) {
@@ -509,8 +574,25 @@ Error Parser::parse_value(Variant &r_value, Token &p_token, int p_depth) {
 	}
 }
 
-// Each element is parsed in its place; a failed array is thrown away whole.
+// A failed array is thrown away whole.
 Error Parser::parse_array(Array &r_array, int p_depth) {
+	int base = elements.size();
+	Error e = parse_elements(p_depth);
+	int count = elements.size() - base;
+	if (e == OK && count > 0) {
+		if (r_array.resize(count) != OK) {
+			e = _fail(err, "Out of memory");
+		}
+		for (int i = 0; e == OK && i < count; i++) {
+			r_array[i] = static_cast<Variant &&>(elements.at(base + i));
+		}
+	}
+	elements.truncate(base);
+	return e;
+}
+
+// The elements up to the closing bracket, onto the element stack.
+Error Parser::parse_elements(int p_depth) {
 	Token token;
 	bool need_comma = false;
 	while (index < len) {
@@ -528,22 +610,45 @@ Error Parser::parse_array(Array &r_array, int p_depth) {
 			need_comma = false;
 			continue;
 		}
-		int at = r_array.size();
-		r_array.resize(at + 1);
-		e = parse_value(r_array[at], token, p_depth);
+		Variant value;
+		e = parse_value(value, token, p_depth);
 		if (e) {
 			return e;
+		}
+		if (!elements.push(static_cast<Variant &&>(value))) {
+			return _fail(err, "Out of memory");
 		}
 		need_comma = true;
 	}
 	return ERR_PARSE_ERROR;
 }
 
-Error Parser::parse_object(Dictionary &r_object, int p_depth) {
+// Built once its members are known, at its final size. A repeated key keeps
+// its first place and takes the later value; a failed object is thrown
+// away whole.
+Error Parser::parse_object(Variant &r_value, int p_depth) {
+	int base = elements.size();
+	Error e = parse_members(p_depth);
+	if (e == OK) {
+		Dictionary object = Dictionary::make_reserved((elements.size() - base) / 2);
+		for (int i = base; i < elements.size(); i += 2) {
+			object[elements.at(i)] = static_cast<Variant &&>(elements.at(i + 1));
+		}
+		r_value = object;
+	}
+	elements.truncate(base);
+	return e;
+}
+
+// Each member's key and value, in turn, onto the element stack.
+Error Parser::parse_members(int p_depth) {
 	Token token;
 	bool need_comma = false;
 	while (index < len) {
+		// The next token is a key, unless the text is wrong.
+		reading_key = !need_comma;
 		Error e = get_token(token);
+		reading_key = false;
 		if (e) {
 			return e;
 		}
@@ -560,7 +665,8 @@ Error Parser::parse_object(Dictionary &r_object, int p_depth) {
 		if (token.type != TK_STRING) {
 			return _fail(err, "Expected key");
 		}
-		String key = static_cast<String &&>(token.text);
+		// Moved into the value that becomes the key: no count changes.
+		Variant key(static_cast<String &&>(token.text));
 		e = get_token(token);
 		if (e) {
 			return e;
@@ -575,11 +681,13 @@ Error Parser::parse_object(Dictionary &r_object, int p_depth) {
 		if (e) {
 			return e;
 		}
-		// Parsed in its place: a repeated key keeps its place and takes the
-		// later value; a failed object is thrown away whole.
-		e = parse_value(r_object[key], token, p_depth);
+		Variant value;
+		e = parse_value(value, token, p_depth);
 		if (e) {
 			return e;
+		}
+		if (!elements.push(static_cast<Variant &&>(key)) || !elements.push(static_cast<Variant &&>(value))) {
+			return _fail(err, "Out of memory");
 		}
 		need_comma = true;
 	}
@@ -643,14 +751,14 @@ public:
 		length++;
 	}
 	// Bytes widen as signed values, as everywhere in String.
-	void append(const char *p_str) {
-		int len = int(strlen(p_str));
-		CharType *w = reserve(len);
-		for (int i = 0; i < len; i++) {
+	_FORCE_INLINE_ void append(const char *p_str, int p_len) {
+		CharType *w = reserve(p_len);
+		for (int i = 0; i < p_len; i++) {
 			w[i] = (signed char)p_str[i];
 		}
-		length += len;
+		length += p_len;
 	}
+	void append(const char *p_str) { append(p_str, int(strlen(p_str))); }
 	// Up to the first zero unit, as StringBuffer appends.
 	void append(const String &p_text) {
 		const CharType *c = p_text.c_str();
@@ -673,14 +781,71 @@ public:
 	}
 };
 
+// The arrays and dictionaries being printed around the current value, by
+// their handles inside the values being printed (alive all the while).
+// Kept across containers, so entering one allocates nothing.
+class OpenContainers {
+	const Variant **items = nullptr;
+	int count = 0;
+	int capacity = 0;
+
+	static bool _same(const Variant &p_a, const Variant &p_b) {
+		if (p_a.get_type() != p_b.get_type()) {
+			return false;
+		}
+		if (p_a.get_type() == Variant::ARRAY) {
+			return p_a._get_array_unchecked() == p_b._get_array_unchecked();
+		}
+		return p_a._get_dictionary_unchecked() == p_b._get_dictionary_unchecked();
+	}
+
+public:
+	bool contains(const Variant &p_var) const {
+		for (int i = 0; i < count; i++) {
+			if (_same(*items[i], p_var)) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+	void push(const Variant *p_var) {
+		if (count == capacity) {
+			int grown = capacity ? capacity * 2 : 32;
+			void *mem = Memory::realloc_static(items, sizeof(const Variant *) * grown);
+			// Printing on without the record could recurse forever.
+			CRASH_COND(!mem);
+			items = static_cast<const Variant **>(mem);
+			capacity = grown;
+		}
+		items[count++] = p_var;
+	}
+	void pop() { count--; }
+
+	OpenContainers() {}
+	OpenContainers(const OpenContainers &) = delete;
+	OpenContainers &operator=(const OpenContainers &) = delete;
+	~OpenContainers() {
+		if (items) {
+			Memory::free_static(items);
+		}
+	}
+};
+
 struct PrintContext {
 	String indent;
 	bool sort_keys = false;
 	const char *colon = ":";
-	const char *end_line = "";
-	// The arrays and dictionaries being printed around the current value.
-	Vector<Variant> open;
+	int colon_length = 1;
+	bool new_lines = false;
+	OpenContainers open;
 	TextOut out;
+
+	_FORCE_INLINE_ void end_line() {
+		if (new_lines) {
+			out.append('\n');
+		}
+	}
 };
 
 struct VariantLess {
@@ -692,6 +857,9 @@ struct VariantLess {
 static void _print_var(const Variant &p_var, int p_depth, PrintContext &p_ctx);
 
 static void _append_indent(int p_count, PrintContext &p_ctx) {
+	if (p_ctx.indent.empty()) {
+		return;
+	}
 	for (int i = 0; i < p_count; i++) {
 		p_ctx.out.append(p_ctx.indent);
 	}
@@ -750,40 +918,68 @@ static void _append_string(const String &p_text, TextOut &r_out) {
 	r_out.advance(int(w - start));
 }
 
-static bool _same_container(const Variant &p_a, const Variant &p_b) {
-	if (p_a.get_type() != p_b.get_type()) {
-		return false;
+// The text form of any value, quoted; a String is read where it is.
+static void _append_text_of(const Variant &p_var, TextOut &r_out) {
+	if (p_var.get_type() == Variant::STRING) {
+		_append_string(p_var._get_string_unchecked(), r_out);
+	} else {
+		_append_string(String(p_var), r_out);
 	}
-	if (p_a.get_type() == Variant::ARRAY) {
-		return Array(p_a) == Array(p_b);
+}
+
+// As itos() writes it, straight into the text.
+static void _append_int(int64_t p_value, TextOut &r_out) {
+	char digits[20];
+	int count = 0;
+	// The magnitude as unsigned, so the most negative value needs no care.
+	uint64_t n = p_value < 0 ? 0 - uint64_t(p_value) : uint64_t(p_value);
+	do {
+		digits[count++] = char('0' + n % 10);
+		n /= 10;
+	} while (n);
+	CharType *w = r_out.reserve(count + 1);
+	int at = 0;
+	if (p_value < 0) {
+		w[at++] = '-';
 	}
-	return Dictionary(p_a) == Dictionary(p_b);
+	while (count) {
+		w[at++] = digits[--count];
+	}
+	r_out.advance(at);
+}
+
+static void _append_real(double p_value, TextOut &r_out) {
+	char text[32];
+	if (num_fixed6_quick(p_value, text)) {
+		r_out.append(text);
+	} else {
+		r_out.append(rtos(p_value));
+	}
 }
 
 // False, after a report, for a container already being printed.
 static bool _enter(const Variant &p_var, PrintContext &p_ctx) {
-	for (int i = 0; i < p_ctx.open.size(); i++) {
-		if (_same_container(p_ctx.open[i], p_var)) {
-			ERR_PRINT("A value that contains itself can't be printed as JSON; null is printed in its place.");
-			return false;
-		}
+	if (p_ctx.open.contains(p_var)) {
+		ERR_PRINT("A value that contains itself can't be printed as JSON; null is printed in its place.");
+		return false;
 	}
-	p_ctx.open.push_back(p_var);
+	p_ctx.open.push(&p_var);
 	return true;
 }
 
 static void _print_array(const Array &p_array, int p_depth, PrintContext &p_ctx) {
 	p_ctx.out.append('[');
-	p_ctx.out.append(p_ctx.end_line);
-	for (int i = 0; i < p_array.size(); i++) {
+	p_ctx.end_line();
+	int size = p_array.size();
+	for (int i = 0; i < size; i++) {
 		if (i > 0) {
 			p_ctx.out.append(',');
-			p_ctx.out.append(p_ctx.end_line);
+			p_ctx.end_line();
 		}
 		_append_indent(p_depth + 1, p_ctx);
 		_print_var(p_array[i], p_depth + 1, p_ctx);
 	}
-	p_ctx.out.append(p_ctx.end_line);
+	p_ctx.end_line();
 	_append_indent(p_depth, p_ctx);
 	p_ctx.out.append(']');
 }
@@ -791,18 +987,18 @@ static void _print_array(const Array &p_array, int p_depth, PrintContext &p_ctx)
 static void _print_member(const Variant &p_key, const Variant &p_value, bool p_first, int p_depth, PrintContext &p_ctx) {
 	if (!p_first) {
 		p_ctx.out.append(',');
-		p_ctx.out.append(p_ctx.end_line);
+		p_ctx.end_line();
 	}
 	_append_indent(p_depth + 1, p_ctx);
-	_append_string(String(p_key), p_ctx.out);
-	p_ctx.out.append(p_ctx.colon);
+	_append_text_of(p_key, p_ctx.out);
+	p_ctx.out.append(p_ctx.colon, p_ctx.colon_length);
 	_print_var(p_value, p_depth + 1, p_ctx);
 }
 
 // Members in insertion order, or sorted by Variant's < operator.
 static void _print_dictionary(const Dictionary &p_dict, int p_depth, PrintContext &p_ctx) {
 	p_ctx.out.append('{');
-	p_ctx.out.append(p_ctx.end_line);
+	p_ctx.end_line();
 	if (p_ctx.sort_keys) {
 		Vector<Variant> keys;
 		keys.resize(p_dict.size());
@@ -817,49 +1013,48 @@ static void _print_dictionary(const Dictionary &p_dict, int p_depth, PrintContex
 		}
 	} else {
 		bool first = true;
-		for (const Variant *key = p_dict.next(); key; key = p_dict.next(key)) {
-			_print_member(*key, *p_dict.getptr(*key), first, p_depth, p_ctx);
+		const Variant *value = nullptr;
+		for (const Variant *key = p_dict.next(nullptr, value); key; key = p_dict.next(key, value)) {
+			_print_member(*key, *value, first, p_depth, p_ctx);
 			first = false;
 		}
 	}
-	p_ctx.out.append(p_ctx.end_line);
+	p_ctx.end_line();
 	_append_indent(p_depth, p_ctx);
 	p_ctx.out.append('}');
 }
 
 static void _print_container(const Variant &p_var, int p_depth, PrintContext &p_ctx) {
 	if (!_enter(p_var, p_ctx)) {
-		p_ctx.out.append("null");
+		p_ctx.out.append("null", 4);
 		return;
 	}
 	if (p_var.get_type() == Variant::ARRAY) {
-		_print_array(p_var, p_depth, p_ctx);
+		_print_array(p_var._get_array_unchecked(), p_depth, p_ctx);
 	} else {
-		_print_dictionary(p_var, p_depth, p_ctx);
+		_print_dictionary(p_var._get_dictionary_unchecked(), p_depth, p_ctx);
 	}
-	p_ctx.open.resize(p_ctx.open.size() - 1);
+	p_ctx.open.pop();
 }
 
 static void _print_var(const Variant &p_var, int p_depth, PrintContext &p_ctx) {
 	switch (p_var.get_type()) {
 		case Variant::NIL:
-			p_ctx.out.append("null");
+			p_ctx.out.append("null", 4);
 			return;
 		case Variant::BOOL:
-			p_ctx.out.append(bool(p_var) ? "true" : "false");
-			return;
-		case Variant::INT:
-			p_ctx.out.append(itos(int64_t(p_var)));
-			return;
-		case Variant::REAL: {
-			char text[32];
-			if (num_fixed6_quick(double(p_var), text)) {
-				p_ctx.out.append(text);
+			if (p_var._get_bool_unchecked()) {
+				p_ctx.out.append("true", 4);
 			} else {
-				p_ctx.out.append(rtos(double(p_var)));
+				p_ctx.out.append("false", 5);
 			}
 			return;
-		}
+		case Variant::INT:
+			_append_int(p_var._get_int_unchecked(), p_ctx.out);
+			return;
+		case Variant::REAL:
+			_append_real(p_var._get_real_unchecked(), p_ctx.out);
+			return;
 		case Variant::POOL_INT_ARRAY:
 		case Variant::POOL_REAL_ARRAY:
 		case Variant::POOL_STRING_ARRAY:
@@ -870,7 +1065,7 @@ static void _print_var(const Variant &p_var, int p_depth, PrintContext &p_ctx) {
 			_print_container(p_var, p_depth, p_ctx);
 			return;
 		default:
-			_append_string(String(p_var), p_ctx.out);
+			_append_text_of(p_var, p_ctx.out);
 			return;
 	}
 }
@@ -881,7 +1076,8 @@ String JSON::print(const Variant &p_var, const String &p_indent, bool p_sort_key
 	ctx.sort_keys = p_sort_keys;
 	if (p_indent != String()) {
 		ctx.colon = ": ";
-		ctx.end_line = "\n";
+		ctx.colon_length = 2;
+		ctx.new_lines = true;
 	}
 	_print_var(p_var, 0, ctx);
 	return ctx.out.finish();

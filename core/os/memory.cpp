@@ -3,6 +3,7 @@
 #include "core/safe_refcount.h"
 
 #include <cstdlib>
+#include <sys/single_threaded.h>
 
 // Bytes ahead of every handed-out pointer: the size, then the owner's area.
 // 16 keeps malloc's alignment for the caller.
@@ -35,6 +36,45 @@ void Memory::_raise_peak() {
 	atomic_exchange_if_greater(&max_usage, atomic_load(&mem_usage));
 }
 
+// While the process has a single thread the counters need no locked
+// instructions, which cost more than the rest of a small allocation. The C
+// library clears the flag before a second thread starts, so every thread
+// that can race on them takes the atomic path.
+static _FORCE_INLINE_ bool _one_thread() {
+	return __libc_single_threaded;
+}
+
+// The counters, passed in by the members that may name them.
+struct Counters {
+	uint64_t &count;
+	uint64_t &usage;
+	uint64_t &peak;
+};
+
+static _FORCE_INLINE_ void _count_allocated(Counters p_c, uint64_t p_bytes) {
+	if (_one_thread()) {
+		p_c.count++;
+		p_c.usage += p_bytes;
+		if (p_c.usage > p_c.peak) {
+			p_c.peak = p_c.usage;
+		}
+		return;
+	}
+	atomic_increment(&p_c.count);
+	// The usage right after this block counts towards the peak; no re-read.
+	atomic_exchange_if_greater(&p_c.peak, atomic_add(&p_c.usage, p_bytes));
+}
+
+static _FORCE_INLINE_ void _count_freed(Counters p_c, uint64_t p_bytes) {
+	if (_one_thread()) {
+		p_c.count--;
+		p_c.usage -= p_bytes;
+		return;
+	}
+	atomic_decrement(&p_c.count);
+	atomic_sub(&p_c.usage, p_bytes);
+}
+
 void *Memory::alloc_static(size_t p_bytes, bool p_pad_align) {
 	void *mem = nullptr;
 	if (p_bytes <= SIZE_MAX - PREFIX_SIZE) {
@@ -42,10 +82,8 @@ void *Memory::alloc_static(size_t p_bytes, bool p_pad_align) {
 	}
 	ERR_FAIL_COND_V(!mem, NULL);
 
-	atomic_increment(&alloc_count);
 	*(uint64_t *)mem = p_bytes;
-	// The usage right after this block counts towards the peak; no re-read.
-	atomic_exchange_if_greater(&max_usage, atomic_add(&mem_usage, (uint64_t)p_bytes));
+	_count_allocated({ alloc_count, mem_usage, max_usage }, p_bytes);
 	return (uint8_t *)mem + PREFIX_SIZE;
 }
 
@@ -87,21 +125,18 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align) {
 void Memory::free_static(void *p_ptr, bool p_pad_align) {
 	ERR_FAIL_COND(p_ptr == NULL);
 	uint8_t *block = (uint8_t *)p_ptr - PREFIX_SIZE;
-	atomic_decrement(&alloc_count);
-	atomic_sub(&mem_usage, *(uint64_t *)block);
+	_count_freed({ alloc_count, mem_usage, max_usage }, *(uint64_t *)block);
 	free(block);
 }
 
 void Memory::count_as_freed(void *p_ptr) {
 	uint8_t *block = (uint8_t *)p_ptr - PREFIX_SIZE;
-	atomic_decrement(&alloc_count);
-	atomic_sub(&mem_usage, *(uint64_t *)block);
+	_count_freed({ alloc_count, mem_usage, max_usage }, *(uint64_t *)block);
 }
 
 void Memory::count_as_allocated(void *p_ptr) {
 	uint8_t *block = (uint8_t *)p_ptr - PREFIX_SIZE;
-	atomic_increment(&alloc_count);
-	atomic_exchange_if_greater(&max_usage, atomic_add(&mem_usage, *(uint64_t *)block));
+	_count_allocated({ alloc_count, mem_usage, max_usage }, *(uint64_t *)block);
 }
 
 void Memory::free_uncounted(void *p_ptr) {

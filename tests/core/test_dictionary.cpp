@@ -216,6 +216,57 @@ TEST(Dictionary, EntriesStayPutWhileOthersComeAndGo) {
 	EXPECT_EQ(int(other["again"]), 3);
 }
 
+// A body made for a known count behaves as any other past its reservation:
+// order, values, erasing, reused places, entries that stay put, and clear.
+TEST(Dictionary, ReservedDictionaryGrowsPastItsReservation) {
+	for (int reserved : { -1, 0, 1, 2, 3, 4, 5, 8, 9 }) {
+		SCOPED_TRACE(reserved);
+		Dictionary d = Dictionary::make_reserved(reserved);
+		EXPECT_TRUE(d.empty());
+		EXPECT_EQ(d.next(), nullptr);
+		Variant &first = d["first"];
+		first = -1;
+		const int count = 3 * (reserved > 0 ? reserved : 1) + 40;
+		for (int i = 0; i < count; i++) {
+			d[i] = i * 10;
+		}
+		for (int i = 0; i < count; i += 3) {
+			d.erase(i);
+		}
+		d[0] = 5;
+		first = -2;
+
+		// "first", the kept numbers in order, then 0 again, with its value.
+		std::vector<int> keys;
+		std::vector<int> values;
+		const Variant *value = nullptr;
+		for (const Variant *key = d.next(nullptr, value); key; key = d.next(key, value)) {
+			keys.push_back(key->get_type() == Variant::STRING ? -100 : int(*key));
+			values.push_back(int(*value));
+		}
+		std::vector<int> expected_keys = { -100 };
+		std::vector<int> expected_values = { -2 };
+		for (int i = 0; i < count; i++) {
+			if (i % 3) {
+				expected_keys.push_back(i);
+				expected_values.push_back(i * 10);
+			}
+		}
+		expected_keys.push_back(0);
+		expected_values.push_back(5);
+		EXPECT_EQ(keys, expected_keys);
+		EXPECT_EQ(values, expected_values);
+		EXPECT_EQ(d.size(), int(expected_keys.size()));
+
+		Dictionary copy = d.duplicate();
+		d.clear();
+		EXPECT_TRUE(d.empty());
+		d["again"] = 1;
+		EXPECT_TRUE(same(d.keys(), array_of({ "again" })));
+		EXPECT_EQ(copy.size(), int(expected_keys.size()));
+	}
+}
+
 TEST(Dictionary, HashMixesKeysAndValuesInOrder) {
 	EXPECT_EQ(Dictionary().hash(), 177591u);
 	Dictionary d;

@@ -163,7 +163,7 @@ TEST(JSON, EscapedZeroCutsOnlyShortStrings) {
 	EXPECT_EQ(long_text[72], 'x');
 }
 
-// Long texts share the bodies of repeated short strings: the values must
+// Long texts share the bodies of repeated keys: the values must
 // be the ones a short text gives, and stay independent when changed.
 TEST(JSON, LongTextsGiveTheSameValuesAsShortOnes) {
 	const std::string record = "{\"name\":\"turtle\",\"tag\":\"a\\u0000b\",\"n\":[1,2.5,-3e1],\"ok\":true}";
@@ -239,6 +239,31 @@ TEST(JSON, RepeatedKeyKeepsItsPlaceAndTakesTheLastValue) {
 	EXPECT_EQ(str(keys[0]), "a");
 	EXPECT_EQ(str(keys[1]), "b");
 	EXPECT_EQ(double(d["a"]), 3.0);
+}
+
+// Elements and members of every depth end up in their own container, in
+// order, also where an inner one is empty or the text fails deep inside.
+TEST(JSON, NestedContainersKeepTheirElements) {
+	const char *const texts[] = {
+		"[]",
+		"{}",
+		"[[],{},[[]],[{}]]",
+		"[1,[2,[3,[4]],5],6]",
+		"{\"a\":[1,{\"b\":[2,3],\"c\":{}}],\"d\":[[4],[5,{\"e\":6}]],\"f\":7}",
+		"[{\"k\":1,\"k\":[2,3],\"j\":4},[{\"k\":{\"k\":5}}]]",
+	};
+	for (const char *text : texts) {
+		SCOPED_TRACE(text);
+		std::string expected = text;
+		if (strstr(text, "\"k\":1")) {
+			expected = "[{\"k\":[2,3],\"j\":4},[{\"k\":{\"k\":5}}]]";
+		}
+		JsonResult r = parse_json(S(text));
+		ASSERT_EQ(r.err, OK);
+		EXPECT_EQ(str(JSON::print(r.value, "", false)), expected);
+	}
+	EXPECT_EQ(round("[1,[2,{\"a\":[3,{\"b\":4}],\"c\":]]]"), "error: Expected value, got ']'.");
+	EXPECT_EQ(round("{\"a\":[1,2,{\"b\":[3 4]}]}"), "error: Expected ','");
 }
 
 TEST(JSON, OverDeepNestingFails) {
