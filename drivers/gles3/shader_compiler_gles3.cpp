@@ -555,20 +555,19 @@ void ShaderCompilerGLES3::_dump_function_deps(SL::ShaderNode *p_node, const Stri
 	}
 	ERR_FAIL_COND(fidx == -1);
 
-	for (const Set<StringName>::Element *E = p_node->functions[fidx].called_functions.front(); E; E = E->next()) {
-		if (r_added.has(E->get())) {
+	// The called set orders names by address, which changes from run to
+	// run; walking the shader's functions in source order instead keeps the
+	// generated text the same every time.
+	const Set<StringName> &called = p_node->functions[fidx].called_functions;
+	for (int c = 0; c < p_node->functions.size(); c++) {
+		const StringName &name = p_node->functions[c].name;
+		if (!called.has(name) || r_added.has(name)) {
 			continue;
 		}
-		_dump_function_deps(p_node, E->get(), p_func_code, r_to_add, r_added);
+		_dump_function_deps(p_node, name, p_func_code, r_to_add, r_added);
 
-		SL::FunctionNode *fnode = nullptr;
-		for (int i = 0; i < p_node->functions.size(); i++) {
-			if (p_node->functions[i].name == E->get()) {
-				fnode = p_node->functions[i].function;
-				break;
-			}
-		}
-		const Map<StringName, String>::Element *body = p_func_code.find(E->get());
+		SL::FunctionNode *fnode = p_node->functions[c].function;
+		const Map<StringName, String>::Element *body = p_func_code.find(name);
 		ERR_FAIL_COND(!fnode || !body);
 
 		String header = _typestr(fnode->return_type) + " m_" + String(fnode->name) + "(";
@@ -585,7 +584,7 @@ void ShaderCompilerGLES3::_dump_function_deps(SL::ShaderNode *p_node, const Stri
 			header += _prestr(arg.precision) + _typestr(arg.type) + " m_" + String(arg.name);
 		}
 		r_to_add += "\n" + header + ")\n" + body->get();
-		r_added.insert(E->get());
+		r_added.insert(name);
 	}
 }
 
