@@ -140,11 +140,11 @@ public:
 	};
 
 	// A GI probe's octree data as the storage hands it over: this header
-	// (16 ints), then cell_count cells, cell 0 the root.
+	// of 16 ints, then cell_count cells of 12 ints, the root first.
 	struct GIProbeDataHeader {
 		uint32_t version;
-		uint32_t cell_subdiv; // octree levels; leaves at depth cell_subdiv - 1
-		uint32_t width;
+		uint32_t cell_subdiv; // octree levels: leaves at depth cell_subdiv - 1
+		uint32_t width; // leaf grid, in cells
 		uint32_t height;
 		uint32_t depth;
 		uint32_t cell_count;
@@ -154,10 +154,10 @@ public:
 
 	struct GIProbeDataCell {
 		uint32_t children[8]; // 0xFFFFFFFF: none; slot bits 0..2 pick the upper x, y, z half
-		uint32_t albedo; // rgb in bits 16-23, 8-15, 0-7
-		uint32_t emission; // rgb in bits 24-31, 16-23, 8-15; intensity (0..8) in 0-7
-		uint32_t normal; // xyz in bits 16-23, 8-15, 0-7, byte * 2/255 - 1
-		uint32_t level_alpha; // depth in bits 16-31, alpha byte in 8-15
+		uint32_t albedo; // 0x00RRGGBB
+		uint32_t emission; // 0xRRGGBBII, intensity II of 255 is 8
+		uint32_t normal; // 0x00XXYYZZ, each (n + 1) / 2 * 255
+		uint32_t level_alpha; // depth << 16 | alpha; the alpha byte is bits 8..15
 	};
 
 	struct InstanceGIProbeData : public InstanceBaseData {
@@ -341,6 +341,16 @@ public:
 	// Advances the reflection and GI probes waiting to be drawn.
 	void render_probes();
 
+	// One step of a reflection probe: the atlas claim with face 0, faces
+	// 1 to 5, then filtering. True once the probe is done (or cannot go on).
+	bool _render_reflection_probe_step(Instance *p_instance, int p_step);
+	// Rebuilds a GI probe's run-time state from the storage's octree data;
+	// malformed data leaves the probe invalid, with an error.
+	void _setup_gi_probe(Instance *p_instance);
+	// Gathers the lights reaching a GI probe into its pending cache; true
+	// when they differ from what its last bake applied.
+	bool _check_gi_probe(Instance *p_instance);
+
 	// Draws the scenario into the current render target as the camera sees
 	// it, with the aspect of p_viewport_size.
 	void render_camera(RID p_camera, RID p_scenario, Size2 p_viewport_size, RID p_shadow_atlas);
@@ -420,6 +430,9 @@ private:
 	void _gi_probe_bake_thread();
 	// One whole bake of a probe's lighting.
 	void _bake_gi_probe(Instance *p_gi_probe);
+	// Writes the position and emission of cell p_cell and those under it,
+	// and lists each by depth; the data must have passed set-up's checks.
+	void _gi_probe_fill_local_data(int p_cell, int p_depth, int p_x, int p_y, int p_z, const GIProbeDataCell *p_cells, const GIProbeDataHeader *p_header, InstanceGIProbeData::LocalData *p_local_data, Vector<uint32_t> *p_cells_by_level);
 
 	void _render_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, uint32_t p_visible_layers, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe, int p_reflection_probe_pass);
 };

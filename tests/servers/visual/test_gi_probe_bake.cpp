@@ -1,6 +1,7 @@
 // The GI probe bake: light add and remove in fixed point, the downscale,
 // the RGBA8 and DXT5 level writes, and the bake thread's hand-over.
 
+#include "servers/visual/gi_octree_builder.h"
 #include "servers/visual/scene_fixture.h"
 #include "support/error_capture.h"
 
@@ -25,91 +26,32 @@ namespace {
 typedef VisualServerScene VSS;
 typedef VSS::InstanceGIProbeData GIProbe;
 
-const uint32_t NONE = 0xFFFFFFFF;
+const uint32_t NONE = GIOctreeBuilder::NO_CHILD;
 
-// GI octree data grown leaf by leaf; the inner cells on the way are made
-// as needed, in the order the leaves are added.
-class GIOctree {
+// The shared builder, with leaves that take their look in one call.
+class GIOctree : public GIOctreeBuilder {
 public:
-	GIOctree(int p_subdiv, int p_width, int p_height, int p_depth) :
-			subdiv(p_subdiv) {
-		header.cell_subdiv = p_subdiv;
-		header.width = p_width;
-		header.height = p_height;
-		header.depth = p_depth;
-		cells.push_back(make_cell(0));
-	}
+	using GIOctreeBuilder::GIOctreeBuilder;
 
-	// A leaf at leaf position (x, y, z) facing p_normal; its cell index.
+	int subdiv() const { return int(header.cell_subdiv); }
 	uint32_t leaf(int p_x, int p_y, int p_z, const Vector3 &p_normal = Vector3(0, 1, 0), uint32_t p_albedo = 0xFFFFFF, uint8_t p_alpha = 255) {
-		uint32_t cell = 0;
-		int half = (1 << (subdiv - 1)) / 2;
-		int ofs[3] = { 0, 0, 0 };
-		const int at[3] = { p_x, p_y, p_z };
-		for (int level = 1; level < subdiv; level++) {
-			int slot = 0;
-			for (int i = 0; i < 3; i++) {
-				if (at[i] >= ofs[i] + half) {
-					slot |= 1 << i;
-					ofs[i] += half;
-				}
-			}
-			if (cells[cell].children[slot] == NONE) {
-				cells[cell].children[slot] = uint32_t(cells.size());
-				cells.push_back(make_cell(level));
-			}
-			cell = cells[cell].children[slot];
-			half >>= 1;
-		}
-		cells[cell].albedo = p_albedo;
-		cells[cell].normal = normal_word(p_normal);
-		cells[cell].level_alpha = (uint32_t(subdiv - 1) << 16) | (uint32_t(p_alpha) << 8);
-		return cell;
-	}
-
-	PoolVector<int> data() const {
-		VSS::GIProbeDataHeader h = header;
-		h.cell_count = uint32_t(cells.size());
-		PoolVector<int> out;
-		out.resize(16 + 12 * int(cells.size()));
-		PoolVector<int>::Write w = out.write();
-		memcpy(w.ptr(), &h, sizeof(h));
-		memcpy(w.ptr() + 16, cells.data(), cells.size() * sizeof(VSS::GIProbeDataCell));
-		return out;
-	}
-
-	int subdiv;
-	VSS::GIProbeDataHeader header = {};
-	std::vector<VSS::GIProbeDataCell> cells;
-
-private:
-	static VSS::GIProbeDataCell make_cell(int p_level) {
-		VSS::GIProbeDataCell c = {};
-		for (uint32_t &child : c.children) {
-			child = NONE;
-		}
-		c.level_alpha = uint32_t(p_level) << 16;
+		const uint32_t c = uint32_t(GIOctreeBuilder::leaf(p_x, p_y, p_z));
+		cells[c].normal = normal(p_normal.normalized());
+		cells[c].albedo = p_albedo;
+		cells[c].level_alpha = level_alpha(subdiv() - 1, p_alpha);
 		return c;
-	}
-	static uint32_t normal_word(const Vector3 &p_normal) {
-		const Vector3 n = p_normal.normalized();
-		uint32_t word = 0;
-		for (int i = 0; i < 3; i++) {
-			word |= uint32_t(Math::round((n[i] + 1) * 0.5f * 255)) << (8 * (2 - i));
-		}
-		return word;
 	}
 };
 
 void fill_local(GIProbe *p_probe, const GIOctree &p_tree, uint32_t p_cell, int p_level, int p_x, int p_y, int p_z) {
 	GIProbe::LocalData &local = p_probe->local_data.write()[p_cell];
-	const int shift = p_tree.subdiv - 1 - p_level;
+	const int shift = p_tree.subdiv() - 1 - p_level;
 	local.pos[0] = p_x >> shift;
 	local.pos[1] = p_y >> shift;
 	local.pos[2] = p_z >> shift;
 	local.energy[0] = local.energy[1] = local.energy[2] = 0;
 	p_probe->cells_by_level[p_level].push_back(p_cell);
-	const int half = (1 << (p_tree.subdiv - 1)) >> (p_level + 1);
+	const int half = (1 << (p_tree.subdiv() - 1)) >> (p_level + 1);
 	for (int slot = 0; slot < 8; slot++) {
 		const uint32_t child = p_tree.cells[p_cell].children[slot];
 		if (child != NONE) {
@@ -125,7 +67,7 @@ void prepare(GIProbe *p_probe, const GIOctree &p_tree, RasterizerStorage::GIProb
 	p_probe->dynamic_data = p_tree.data();
 	p_probe->local_data.resize(int(p_tree.cells.size()));
 	p_probe->cells_by_level.clear();
-	p_probe->cells_by_level.resize(p_tree.subdiv);
+	p_probe->cells_by_level.resize(p_tree.subdiv());
 	fill_local(p_probe, p_tree, 0, 0, 0, 0, 0);
 	p_probe->compression = p_compression;
 	p_probe->dynamic_range = p_dynamic_range;
@@ -135,7 +77,7 @@ void prepare(GIProbe *p_probe, const GIOctree &p_tree, RasterizerStorage::GIProb
 	p_probe->level_data_rgba.clear();
 	p_probe->level_data_s3tc.clear();
 	const int k = p_compression == RasterizerStorage::GI_COMPRESSION_S3TC ? 4 : 1;
-	for (int i = 0; i < p_tree.subdiv; i++) {
+	for (int i = 0; i < p_tree.subdiv(); i++) {
 		const int w = p_tree.header.width >> i, h = p_tree.header.height >> i, d = p_tree.header.depth >> i;
 		PoolVector<uint8_t> level;
 		level.resize(w * h * d * 4 / k);
@@ -151,7 +93,7 @@ void prepare(GIProbe *p_probe, const GIOctree &p_tree, RasterizerStorage::GIProb
 	const int levels = p_probe->level_data_rgba.size();
 	std::vector<std::map<uint32_t, GIProbe::CompBlockS3TC> > blocks(levels);
 	for (uint32_t c = 0; c < p_tree.cells.size(); c++) {
-		const int mip = p_tree.subdiv - 1 - int(p_tree.cells[c].level_alpha >> 16);
+		const int mip = p_tree.subdiv() - 1 - int(p_tree.cells[c].level_alpha >> 16);
 		if (mip >= levels) {
 			continue;
 		}
