@@ -161,41 +161,27 @@ static void _gi_block_alpha(VisualServerScene::InstanceGIProbeData::CompBlockS3T
 	}
 }
 
-// Which cells each DXT5 block of each level holds, in ascending offset.
-static void _gi_build_s3tc_blocks(VisualServerScene::InstanceGIProbeData *p_probe, const GIHeader *p_header, const GICell *p_cells) {
-	typedef VisualServerScene::InstanceGIProbeData::CompBlockS3TC Block;
-	int levels = p_probe->level_data_rgba.size();
-	Vector<Map<uint32_t, Block> > blocks;
-	blocks.resize(levels);
+typedef VisualServerScene::InstanceGIProbeData::CompBlockS3TC GIBlock;
+
+// The block of level p_level that holds cell p_cell: its index among the
+// level's 4 x 4 x 1 blocks.
+static uint32_t _gi_block_offset(const GIHeader *p_header, int p_level, const uint16_t *p_pos) {
+	uint32_t bw = (p_header->width >> p_level) >> 2;
+	uint32_t bh = (p_header->height >> p_level) >> 2;
+	return (p_pos[0] >> 2) + (p_pos[1] >> 2) * bw + p_pos[2] * bw * bh;
+}
+
+// Each level's blocks in ascending offset, with their alpha halves.
+static void _gi_store_s3tc_blocks(VisualServerScene::InstanceGIProbeData *p_probe, const Vector<Map<uint32_t, GIBlock> > &p_blocks, const GICell *p_cells) {
 	PoolVector<VisualServerScene::InstanceGIProbeData::LocalData>::Read local = p_probe->local_data.read();
-	for (uint32_t i = 0; i < p_header->cell_count; i++) {
-		int level = int(p_header->cell_subdiv) - 1 - _gi_cell_depth(p_cells[i]);
-		if (level >= levels) {
-			continue;
-		}
-		uint32_t bw = (p_header->width >> level) >> 2;
-		uint32_t bh = (p_header->height >> level) >> 2;
-		const uint16_t *pos = local[i].pos;
-		uint32_t offset = (pos[0] >> 2) + (pos[1] >> 2) * bw + pos[2] * bw * bh;
-		Map<uint32_t, Block>::Element *E = blocks[level].find(offset);
-		if (!E) {
-			Block b;
-			memset(&b, 0, sizeof(b));
-			b.offset = offset;
-			E = blocks[level].insert(offset, b);
-		}
-		Block &k = E->get();
-		ERR_CONTINUE(k.source_count == 16);
-		k.sources[k.source_count++] = i;
-	}
-	p_probe->level_data_s3tc.resize(levels);
-	for (int m = 0; m < levels; m++) {
-		print_line("S3TC level: " + itos(m) + " blocks: " + itos(blocks[m].size()));
-		PoolVector<Block> &level = p_probe->level_data_s3tc[m];
-		level.resize(blocks[m].size());
-		PoolVector<Block>::Write w = level.write();
+	p_probe->level_data_s3tc.resize(p_blocks.size());
+	for (int m = 0; m < p_blocks.size(); m++) {
+		print_line("S3TC level: " + itos(m) + " blocks: " + itos(p_blocks[m].size()));
+		PoolVector<GIBlock> &level = p_probe->level_data_s3tc[m];
+		level.resize(p_blocks[m].size());
+		PoolVector<GIBlock>::Write w = level.write();
 		int n = 0;
-		for (Map<uint32_t, Block>::Element *E = blocks[m].front(); E; E = E->next()) {
+		for (const Map<uint32_t, GIBlock>::Element *E = p_blocks[m].front(); E; E = E->next()) {
 			w[n] = E->get();
 			_gi_block_alpha(w[n], p_cells, local.ptr());
 			n++;
@@ -237,10 +223,20 @@ static void _gi_probe_set_invalid(VisualServerScene::InstanceGIProbeData *p_prob
 	}
 }
 
+// The texture, the transform into cells and the bounds in cells.
+static void _gi_probe_hand_to_renderer(VisualServerScene::InstanceGIProbeData *p_probe, RID p_base) {
+	RasterizerStorage *storage = VisualServerGlobals::storage;
+	RasterizerScene *scene_render = VisualServerGlobals::scene_render;
+	scene_render->gi_probe_instance_set_light_data(p_probe->probe_instance, p_base, p_probe->probe_data);
+	scene_render->gi_probe_instance_set_transform_to_data(p_probe->probe_instance, p_probe->scene_to_cell_xform);
+	AABB bounds = storage->gi_probe_get_bounds(p_base);
+	float cell_size = storage->gi_probe_get_cell_size(p_base);
+	scene_render->gi_probe_instance_set_bounds(p_probe->probe_instance, bounds.size / cell_size);
+}
+
 void VisualServerScene::_setup_gi_probe(Instance *p_instance) {
 	InstanceGIProbeData *probe = static_cast<InstanceGIProbeData *>(p_instance->kind_data);
 	RasterizerStorage *storage = VisualServerGlobals::storage;
-	RasterizerScene *scene_render = VisualServerGlobals::scene_render;
 
 	if (probe->probe_data.is_valid()) {
 		storage->free(probe->probe_data);
@@ -313,16 +309,35 @@ void VisualServerScene::_setup_gi_probe(Instance *p_instance) {
 	_gi_probe_set_invalid(probe, false);
 
 	probe->scene_to_cell_xform = storage->gi_probe_get_to_cell_xform(p_instance->base) * p_instance->transform.affine_inverse();
-	scene_render->gi_probe_instance_set_light_data(probe->probe_instance, p_instance->base, probe->probe_data);
-	scene_render->gi_probe_instance_set_transform_to_data(probe->probe_instance, probe->scene_to_cell_xform);
-	AABB bounds = storage->gi_probe_get_bounds(p_instance->base);
-	float cell_size = storage->gi_probe_get_cell_size(p_instance->base);
-	scene_render->gi_probe_instance_set_bounds(probe->probe_instance, bounds.size / cell_size);
-
+	_gi_probe_hand_to_renderer(probe, p_instance->base);
 	probe->base_version = storage->gi_probe_get_version(p_instance->base);
-	if (probe->compression == RasterizerStorage::GI_COMPRESSION_S3TC) {
-		_gi_build_s3tc_blocks(probe, header, cells);
+	if (probe->compression != RasterizerStorage::GI_COMPRESSION_S3TC) {
+		return;
 	}
+
+	// Which cells each DXT5 block holds; alpha is fixed per set-up.
+	int levels = probe->level_data_rgba.size();
+	Vector<Map<uint32_t, GIBlock> > blocks;
+	blocks.resize(levels);
+	PoolVector<InstanceGIProbeData::LocalData>::Read local = probe->local_data.read();
+	for (uint32_t i = 0; i < header->cell_count; i++) {
+		int level = int(header->cell_subdiv) - 1 - _gi_cell_depth(cells[i]);
+		if (level >= levels) {
+			continue;
+		}
+		uint32_t offset = _gi_block_offset(header, level, local[i].pos);
+		Map<uint32_t, GIBlock>::Element *E = blocks[level].find(offset);
+		if (!E) {
+			GIBlock b;
+			memset(&b, 0, sizeof(b));
+			b.offset = offset;
+			E = blocks[level].insert(offset, b);
+		}
+		GIBlock &k = E->get();
+		ERR_CONTINUE(k.source_count == 16);
+		k.sources[k.source_count++] = i;
+	}
+	_gi_store_s3tc_blocks(probe, blocks, cells);
 }
 
 // One light as the probe sees it now.

@@ -1,0 +1,210 @@
+#include "servers/visual/gi_octree_builder.h"
+#include "servers/visual/scene_fixture.h"
+
+#include "support/error_capture.h"
+
+#include "core/os/mutex.h"
+#include "core/os/os.h"
+
+#include <string>
+#include <vector>
+
+// GI probe set-up from the storage's octree data, the light check, and how
+// render_probes drives both, hands a probe to the bake thread and uploads.
+
+class GIProbes : public SceneServer {
+protected:
+	typedef VSS::InstanceGIProbeData GIData;
+	RID world;
+
+	void SetUp() override {
+		SceneServer::SetUp();
+		world = vs->scenario_create();
+	}
+	void TearDown() override {
+		// The bake thread must be done with every queued probe first.
+		if (vs) {
+			wait_for_bake_queue();
+		}
+		SceneServer::TearDown();
+	}
+
+	void wait_for_bake_queue() {
+		for (int i = 0; i < 100000; i++) {
+			scene()->gi_bake_mutex->lock();
+			bool empty = scene()->gi_bake_queue.empty();
+			scene()->gi_bake_mutex->unlock();
+			if (empty) {
+				return;
+			}
+			OS::get_singleton()->delay_usec(10);
+		}
+		FAIL() << "the bake queue never emptied";
+	}
+
+	// A GI probe base over 16 units with cells of 1, holding p_data.
+	RID probe_base(const PoolVector<int> &p_data, bool p_compress = false) {
+		RID base = vs->gi_probe_create();
+		vs->gi_probe_set_bounds(base, AABB(Vector3(-8, -8, -8), Vector3(16, 16, 16)));
+		vs->gi_probe_set_cell_size(base, 1);
+		vs->gi_probe_set_compress(base, p_compress);
+		vs->gi_probe_set_dynamic_data(base, p_data);
+		return base;
+	}
+	RID gi_probe(const PoolVector<int> &p_data, bool p_compress = false) {
+		RID i = vs->instance_create2(probe_base(p_data, p_compress), world);
+		update();
+		return i;
+	}
+	GIData *gi(RID p_instance) { return data<GIData>(p_instance); }
+	void setup(RID p_instance) { scene()->_setup_gi_probe(instance(p_instance)); }
+	bool check(RID p_instance) { return scene()->_check_gi_probe(instance(p_instance)); }
+	// What a bake leaves behind: the gathered lights are the applied ones.
+	void pretend_baked(RID p_instance) { gi(p_instance)->light_cache = gi(p_instance)->pending_light_cache; }
+
+	// A small valid octree: 3 levels, 4 x 4 x 4 leaves, two lit leaves.
+	static GIOctreeBuilder small_octree() {
+		GIOctreeBuilder b(3, 4, 4, 4);
+		b.cells[b.leaf(0, 0, 0)].emission = GIOctreeBuilder::emission(255, 0, 0, 255);
+		b.cells[b.leaf(3, 1, 2)].emission = GIOctreeBuilder::emission(51, 255, 0, 128);
+		return b;
+	}
+
+	std::vector<int> level_sizes(RID p_instance) {
+		std::vector<int> out;
+		for (int i = 0; i < gi(p_instance)->level_data_rgba.size(); i++) {
+			out.push_back(gi(p_instance)->level_data_rgba[i].size());
+		}
+		return out;
+	}
+};
+
+// --- Set-up ---
+
+// Levels halve until one side reaches the divisor (4 with S3TC), as the
+// storage's texture does; S3TC levels hold one byte per texel.
+TEST_F(GIProbes, LevelBuffersFollowTheTextureMipChain) {
+	struct Case {
+		int subdiv, w, h, d;
+		bool compress;
+		std::vector<int> sizes;
+		std::vector<std::string> prints;
+	};
+	const Case cases[] = {
+		{ 8, 128, 128, 128, false, { 128 * 128 * 128 * 4, 64 * 64 * 64 * 4, 32 * 32 * 32 * 4, 16 * 16 * 16 * 4, 8 * 8 * 8 * 4, 4 * 4 * 4 * 4, 2 * 2 * 2 * 4, 4 }, {} },
+		{ 8, 128, 128, 128, true, { 128 * 128 * 128, 64 * 64 * 64, 32 * 32 * 32, 16 * 16 * 16, 8 * 8 * 8, 4 * 4 * 4 }, { "S3TC", "S3TC level: 0 blocks: 0", "S3TC level: 1 blocks: 0", "S3TC level: 2 blocks: 0", "S3TC level: 3 blocks: 0", "S3TC level: 4 blocks: 0", "S3TC level: 5 blocks: 0" } },
+		{ 7, 64, 32, 16, false, { 64 * 32 * 16 * 4, 32 * 16 * 8 * 4, 16 * 8 * 4 * 4, 8 * 4 * 2 * 4, 4 * 2 * 1 * 4 }, {} },
+		// A side under one block: set up uncompressed instead.
+		{ 4, 8, 2, 8, true, { 8 * 2 * 8 * 4, 4 * 1 * 4 * 4 }, {} },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << "x" << c.d << (c.compress ? " S3TC" : ""));
+		RID p = gi_probe(GIOctreeBuilder(c.subdiv, c.w, c.h, c.d).data(), c.compress);
+		ErrorCapture capture;
+		fake->calls().clear();
+		setup(p);
+		EXPECT_EQ(level_sizes(p), c.sizes);
+		std::vector<std::string> prints;
+		for (const CapturedLine &l : capture.prints) {
+			prints.push_back(l.text);
+		}
+		EXPECT_EQ(prints, c.prints);
+		EXPECT_TRUE(capture.errors.empty());
+
+		std::vector<FakeCall> created = fake->calls().named("gi_probe_dynamic_data_create");
+		ASSERT_EQ(created.size(), 1u);
+		EXPECT_EQ(int(created[0].args[3]), c.compress && c.sizes.size() == 6 ? 1 : 0);
+		FakePart::Record *texture = storage()->get_record(gi(p)->probe_data, "gi_probe_data");
+		ASSERT_NE(texture, nullptr);
+		EXPECT_EQ(texture->levels.size(), gi(p)->level_data_rgba.size());
+		EXPECT_EQ(gi(p)->grid_size[0], c.w);
+		EXPECT_EQ(gi(p)->grid_size[1], c.h);
+		EXPECT_EQ(gi(p)->grid_size[2], c.d);
+		vs->free(p);
+	}
+}
+
+TEST_F(GIProbes, SetupHandsTextureTransformAndBoundsToTheRenderer) {
+	RID p = vs->instance_create2(probe_base(small_octree().data()), world);
+	RID base = instance(p)->base;
+	Transform to_cell(Basis().scaled(Vector3(0.25, 0.25, 0.25)), Vector3(2, 2, 2));
+	vs->gi_probe_set_to_cell_xform(base, to_cell);
+	vs->gi_probe_set_cell_size(base, 2);
+	vs->gi_probe_set_dynamic_range(base, 6);
+	vs->gi_probe_set_propagation(base, 0.5);
+	Transform placed(Basis(Vector3(0, 0, 1), 0.5), Vector3(3, -1, 4));
+	vs->instance_set_transform(p, placed);
+	update();
+	fake->calls().clear();
+	setup(p);
+
+	EXPECT_EQ(names_among({ "gi_probe_instance_set_light_data", "gi_probe_instance_set_transform_to_data", "gi_probe_instance_set_bounds" }),
+			std::vector<std::string>({ "gi_probe_instance_set_light_data", "gi_probe_instance_set_transform_to_data", "gi_probe_instance_set_bounds" }));
+	GIData *g = gi(p);
+	Transform expected = to_cell * placed.affine_inverse();
+	EXPECT_EQ(g->scene_to_cell_xform, expected);
+	FakeCall light_data = fake->calls().named("gi_probe_instance_set_light_data")[0];
+	EXPECT_EQ(RID(light_data.args[0]), g->probe_instance);
+	EXPECT_EQ(RID(light_data.args[1]), base);
+	EXPECT_EQ(RID(light_data.args[2]), g->probe_data);
+	EXPECT_EQ(Vector3(fake->calls().named("gi_probe_instance_set_bounds")[0].args[1]), Vector3(8, 8, 8));
+	EXPECT_EQ(g->dynamic_range, 6);
+	EXPECT_FLOAT_EQ(g->propagation, 0.5);
+	EXPECT_EQ(g->base_version, storage()->gi_probe_get_version(base));
+	EXPECT_FALSE(g->invalid);
+	EXPECT_TRUE(g->enabled);
+	EXPECT_EQ(g->update_stage.load(), int(GIData::GI_STAGE_CHECK));
+}
+
+// Leaves hold their emission alone (1024 is 1.0, truncated), inner cells
+// nothing; positions are in cells of their own depth, and each depth lists
+// its cells depth first with child slots ascending.
+TEST_F(GIProbes, SetupFillsCellsFromTheRoot) {
+	GIOctreeBuilder b(3, 4, 4, 4);
+	int leaves[4] = { b.leaf(3, 1, 2), b.leaf(0, 0, 0), b.leaf(1, 0, 0), b.leaf(2, 3, 0) };
+	const struct {
+		uint32_t emission;
+		int energy[3];
+	} lit[4] = {
+		{ GIOctreeBuilder::emission(255, 0, 0, 255), { 8192, 0, 0 } },
+		{ GIOctreeBuilder::emission(51, 255, 0, 128), { 822, 4112, 0 } },
+		{ GIOctreeBuilder::emission(51, 51, 51, 255), { 1638, 1638, 1638 } },
+		{ GIOctreeBuilder::emission(255, 255, 255, 0), { 0, 0, 0 } },
+	};
+	for (int i = 0; i < 4; i++) {
+		b.cells[leaves[i]].emission = lit[i].emission;
+	}
+	b.cells[0].emission = GIOctreeBuilder::emission(255, 255, 255, 255); // inner: ignored
+	RID p = gi_probe(b.data());
+	setup(p);
+
+	PoolVector<GIData::LocalData>::Read local = gi(p)->local_data.read();
+	for (int i = 0; i < 4; i++) {
+		SCOPED_TRACE(i);
+		for (int c = 0; c < 3; c++) {
+			EXPECT_EQ(int(local[leaves[i]].energy[c]), lit[i].energy[c]);
+		}
+	}
+	EXPECT_EQ(int(local[0].energy[0]), 0);
+	const uint16_t *pos = local[leaves[0]].pos;
+	EXPECT_EQ(std::vector<int>({ pos[0], pos[1], pos[2] }), std::vector<int>({ 3, 1, 2 }));
+	// The depth-1 cell above leaf (3, 1, 2) covers leaves 2..3, 0..1, 2..3.
+	int upper = b.cell(1, 3, 1, 2);
+	pos = local[upper].pos;
+	EXPECT_EQ(std::vector<int>({ pos[0], pos[1], pos[2] }), std::vector<int>({ 1, 0, 1 }));
+
+	const Vector<Vector<uint32_t> > &levels = gi(p)->cells_by_level;
+	ASSERT_EQ(levels.size(), 3);
+	EXPECT_EQ(levels[0].size(), 1);
+	// Depth 1: slot 0 (x 0..1, z 0..1) before slot 1 (x 2..3) before slot 5.
+	ASSERT_EQ(levels[1].size(), 3);
+	EXPECT_EQ(levels[1][0], uint32_t(b.cell(1, 0, 0, 0)));
+	EXPECT_EQ(levels[1][1], uint32_t(b.cell(1, 2, 3, 0)));
+	EXPECT_EQ(levels[1][2], uint32_t(upper));
+	// Depth 2 in the same walk: (0,0,0), (1,0,0), then (2,3,0), then (3,1,2).
+	ASSERT_EQ(levels[2].size(), 4);
+	EXPECT_EQ(levels[2][0], uint32_t(leaves[1]));
+	EXPECT_EQ(levels[2][1], uint32_t(leaves[2]));
+	EXPECT_EQ(levels[2][2], uint32_t(leaves[3]));
+	EXPECT_EQ(levels[2][3], uint32_t(leaves[0]));
+}
