@@ -6,6 +6,7 @@
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -207,4 +208,141 @@ TEST_F(GIProbes, SetupFillsCellsFromTheRoot) {
 	EXPECT_EQ(levels[2][1], uint32_t(leaves[2]));
 	EXPECT_EQ(levels[2][2], uint32_t(leaves[3]));
 	EXPECT_EQ(levels[2][3], uint32_t(leaves[0]));
+}
+
+// Outside data is checked before any walk: a fault leaves the probe
+// invalid with one error, and nothing is made or handed over.
+TEST_F(GIProbes, MalformedDataLeavesTheProbeInvalid) {
+	typedef std::function<PoolVector<int>(GIOctreeBuilder &)> Breaker;
+	struct Case {
+		const char *name;
+		Breaker brk;
+		const char *error;
+	};
+	const Case cases[] = {
+		{ "shorter than the header", [](GIOctreeBuilder &b) { PoolVector<int> d = b.data(); d.resize(15); return d; }, "Invalid GI probe data: shorter than its header." },
+		{ "header only", [](GIOctreeBuilder &b) { PoolVector<int> d = b.data(); d.resize(16); return d; }, "Invalid GI probe data: fewer cells than its cell count." },
+		{ "one int short", [](GIOctreeBuilder &b) { PoolVector<int> d = b.data(); d.resize(d.size() - 1); return d; }, "Invalid GI probe data: fewer cells than its cell count." },
+		{ "no cells", [](GIOctreeBuilder &b) { b.header.cell_count = 0; return b.raw_data(); }, "Invalid GI probe data: fewer cells than its cell count." },
+		{ "huge cell count", [](GIOctreeBuilder &b) { b.header.cell_count = 0xFFFFFFFF; return b.raw_data(); }, "Invalid GI probe data: fewer cells than its cell count." },
+		{ "subdivision 0", [](GIOctreeBuilder &b) { b.header.cell_subdiv = 0; return b.data(); }, "Invalid GI probe data: cell subdivision outside 1..16." },
+		{ "subdivision 17", [](GIOctreeBuilder &b) { b.header.cell_subdiv = 17; return b.data(); }, "Invalid GI probe data: cell subdivision outside 1..16." },
+		{ "width 0", [](GIOctreeBuilder &b) { b.header.width = 0; return b.data(); }, "Invalid GI probe data: grid size outside the octree." },
+		{ "depth past the octree", [](GIOctreeBuilder &b) { b.header.depth = 5; return b.data(); }, "Invalid GI probe data: grid size outside the octree." },
+		{ "child past the cells", [](GIOctreeBuilder &b) { b.cells[0].children[7] = uint32_t(b.cells.size()); return b.data(); }, "Invalid GI probe data: child index outside the cells." },
+		{ "negative child", [](GIOctreeBuilder &b) { b.cells[0].children[7] = uint32_t(-2); return b.data(); }, "Invalid GI probe data: child index outside the cells." },
+		{ "shared child", [](GIOctreeBuilder &b) { b.cells[0].children[6] = b.cells[0].children[0]; return b.data(); }, "Invalid GI probe data: cell reached twice." },
+		{ "loop to the root", [](GIOctreeBuilder &b) { b.cells[b.cells[0].children[0]].children[3] = 0; return b.data(); }, "Invalid GI probe data: cell reached twice." },
+		{ "depth past the leaves", [](GIOctreeBuilder &b) { b.cells[1].level_alpha = GIOctreeBuilder::level_alpha(3, 255); return b.data(); }, "Invalid GI probe data: cell depth outside the octree." },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		GIOctreeBuilder b = small_octree();
+		RID p = gi_probe(c.brk(b));
+		ErrorCapture capture;
+		fake->calls().clear();
+		scene()->render_probes();
+		EXPECT_EQ(capture.texts(), std::vector<std::string>({ c.error }));
+		EXPECT_TRUE(gi(p)->invalid);
+		EXPECT_FALSE(gi(p)->enabled);
+		EXPECT_FALSE(gi(p)->probe_data.is_valid());
+		EXPECT_EQ(gi(p)->local_data.size(), 0);
+		EXPECT_EQ(gi(p)->level_data_rgba.size(), 0);
+		EXPECT_EQ(fake->calls().count("gi_probe_dynamic_data_create"), 0);
+		EXPECT_EQ(fake->calls().count("gi_probe_instance_set_light_data"), 0);
+		EXPECT_EQ(gi(p)->update_stage.load(), int(GIData::GI_STAGE_CHECK));
+		vs->free(p);
+	}
+}
+
+// Children of leaves are never walked, so they need not form a tree.
+TEST_F(GIProbes, ChildrenOfLeavesAreIgnored) {
+	GIOctreeBuilder b = small_octree();
+	int leaf = b.leaf(0, 0, 0);
+	b.cells[leaf].children[0] = 0;
+	RID p = gi_probe(b.data());
+	ErrorCapture capture;
+	setup(p);
+	EXPECT_TRUE(capture.errors.empty());
+	EXPECT_FALSE(gi(p)->invalid);
+}
+
+TEST_F(GIProbes, EmptyDataKeepsTheProbeInvalidUntilDataArrives) {
+	RID p = gi_probe(PoolVector<int>());
+	for (int frame = 0; frame < 2; frame++) {
+		fake->calls().clear();
+		scene()->render_probes();
+		EXPECT_EQ(fake->calls().count("gi_probe_get_dynamic_data"), 1); // tried again every frame
+		EXPECT_TRUE(gi(p)->invalid);
+		EXPECT_FALSE(gi(p)->probe_data.is_valid());
+		EXPECT_EQ(fake->calls().count("gi_probe_instance_set_light_data"), 0);
+	}
+	vs->gi_probe_set_dynamic_data(instance(p)->base, small_octree().data());
+	scene()->gi_bake_mutex->lock(); // keeps the bake thread off the record
+	scene()->render_probes();
+	EXPECT_FALSE(gi(p)->invalid);
+	EXPECT_TRUE(gi(p)->enabled);
+	EXPECT_TRUE(gi(p)->probe_data.is_valid());
+	scene()->gi_bake_mutex->unlock();
+}
+
+// The texture goes with the data, so the renderer must not see the probe
+// any more: it turns invalid, and the geometry around it rebuilds its list.
+TEST_F(GIProbes, DataVanishingAfterSetupDisablesTheProbe) {
+	RID p = gi_probe(small_octree().data());
+	RID box = place(cube(), world);
+	update();
+	setup(p);
+	ASSERT_EQ(listed(geometry(box)->gi_probes), std::vector<VSS::Instance *>({ instance(p) }));
+	geometry(box)->gi_probes_dirty = false;
+	RID texture = gi(p)->probe_data;
+
+	vs->gi_probe_set_dynamic_data(instance(p)->base, PoolVector<int>());
+	fake->calls().clear();
+	scene()->render_probes(); // a new version in the check stage: set-up again
+	EXPECT_TRUE(gi(p)->invalid);
+	EXPECT_FALSE(gi(p)->enabled);
+	EXPECT_FALSE(gi(p)->probe_data.is_valid());
+	EXPECT_EQ(fake->calls().named("free")[0].args[0], Variant(texture));
+	EXPECT_TRUE(geometry(box)->gi_probes_dirty);
+	EXPECT_EQ(fake->calls().count("gi_probe_dynamic_data_update"), 0);
+
+	geometry(box)->gi_probes_dirty = false;
+	vs->gi_probe_set_dynamic_data(instance(p)->base, small_octree().data());
+	scene()->gi_bake_mutex->lock();
+	scene()->render_probes();
+	EXPECT_FALSE(gi(p)->invalid);
+	EXPECT_TRUE(geometry(box)->gi_probes_dirty);
+	scene()->gi_bake_mutex->unlock();
+}
+
+// Set-up puts every cell back to its emission, so the bake it forces must
+// add every light again rather than take off what is no longer there.
+TEST_F(GIProbes, SetupEmptiesTheLightCaches) {
+	RID p = gi_probe(small_octree().data());
+	place(light(VisualServer::LIGHT_DIRECTIONAL), world);
+	update();
+	setup(p);
+	EXPECT_TRUE(check(p));
+	pretend_baked(p);
+	EXPECT_FALSE(check(p));
+	setup(p);
+	EXPECT_TRUE(gi(p)->light_cache.empty());
+	EXPECT_TRUE(gi(p)->pending_light_cache.empty());
+	EXPECT_TRUE(check(p));
+}
+
+TEST_F(GIProbes, DynamicRangeBelowOneIsTakenAsOne) {
+	for (int range : { 0, -3 }) {
+		SCOPED_TRACE(range);
+		RID p = gi_probe(small_octree().data());
+		vs->gi_probe_set_dynamic_range(instance(p)->base, range);
+		ErrorCapture capture;
+		setup(p);
+		EXPECT_EQ(gi(p)->dynamic_range, 1);
+		ASSERT_EQ(capture.errors.size(), 1u);
+		EXPECT_EQ(capture.errors[0].text, "GI probe dynamic range must be positive; using 1.");
+		EXPECT_EQ(capture.errors[0].type, ERR_HANDLER_WARNING);
+		vs->free(p);
+	}
 }
