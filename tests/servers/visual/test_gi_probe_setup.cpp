@@ -346,3 +346,135 @@ TEST_F(GIProbes, DynamicRangeBelowOneIsTakenAsOne) {
 		vs->free(p);
 	}
 }
+
+// --- S3TC blocks ---
+
+class GIProbeBlocks : public GIProbes {
+protected:
+	// A 3-level 4 x 4 x 4 grid compresses to one level of 4 blocks (one
+	// per z slice); p_alphas gives the leaves of slice 0, row by row, with
+	// -1 for no leaf.
+	RID probe_with_slice(const int (&p_alphas)[16], GIOctreeBuilder *r_builder = nullptr) {
+		GIOctreeBuilder b(3, 4, 4, 4);
+		for (int t = 0; t < 16; t++) {
+			if (p_alphas[t] >= 0) {
+				b.cells[b.leaf(t % 4, t / 4, 0)].level_alpha = GIOctreeBuilder::level_alpha(2, p_alphas[t]);
+			}
+		}
+		if (r_builder) {
+			*r_builder = b;
+		}
+		return gi_probe(b.data(), true);
+	}
+	// The 3-bit alpha code of texel t.
+	static int code(const GIData::CompBlockS3TC &p_block, int p_texel) {
+		uint64_t bits = 0;
+		for (int i = 0; i < 6; i++) {
+			bits |= uint64_t(p_block.alpha[2 + i]) << (8 * i);
+		}
+		return int((bits >> (3 * p_texel)) & 7);
+	}
+};
+
+TEST_F(GIProbeBlocks, FullBlockOfOneAlphaHasEqualEndsAndCodesZero) {
+	int alphas[16];
+	for (int &a : alphas) {
+		a = 77;
+	}
+	RID p = probe_with_slice(alphas);
+	ErrorCapture capture;
+	setup(p);
+	ASSERT_EQ(gi(p)->level_data_s3tc.size(), 1);
+	ASSERT_EQ(gi(p)->level_data_s3tc[0].size(), 1);
+	GIData::CompBlockS3TC block = gi(p)->level_data_s3tc[0][0];
+	EXPECT_EQ(block.offset, 0u);
+	EXPECT_EQ(block.source_count, 16u);
+	EXPECT_EQ(block.alpha[0], 77);
+	EXPECT_EQ(block.alpha[1], 77);
+	for (int i = 2; i < 8; i++) {
+		EXPECT_EQ(block.alpha[i], 0);
+	}
+	// Only level 0 is made: the cells above it are in no block.
+	std::vector<std::string> prints;
+	for (const CapturedLine &l : capture.prints) {
+		prints.push_back(l.text);
+	}
+	EXPECT_EQ(prints, std::vector<std::string>({ "S3TC", "S3TC level: 0 blocks: 1" }));
+}
+
+TEST_F(GIProbeBlocks, PartBlockRunsFromItsAlphaDownToZero) {
+	const int alphas[16] = { 200, -1, -1, -1, -1, 200, -1, -1, -1, -1, -1, -1, -1, -1, -1, 200 };
+	RID p = probe_with_slice(alphas);
+	setup(p);
+	ASSERT_EQ(gi(p)->level_data_s3tc[0].size(), 1);
+	GIData::CompBlockS3TC block = gi(p)->level_data_s3tc[0][0];
+	EXPECT_EQ(block.source_count, 3u);
+	EXPECT_EQ(block.alpha[0], 200);
+	EXPECT_EQ(block.alpha[1], 0);
+	for (int t = 0; t < 16; t++) {
+		EXPECT_EQ(code(block, t), alphas[t] < 0 ? 1 : 0) << "texel " << t;
+	}
+}
+
+// Between the ends: q = round((v - min) * 7 / (max - min)); 7 is code 0,
+// 0 is code 1, the rest 8 - q.
+TEST_F(GIProbeBlocks, FullBlockCodesSpanItsEnds) {
+	int alphas[16];
+	for (int t = 0; t < 16; t++) {
+		alphas[t] = 10;
+	}
+	const struct {
+		int texel, alpha, code;
+	} cases[] = { { 0, 80, 0 }, { 1, 10, 1 }, { 2, 20, 7 }, { 3, 45, 4 }, { 4, 50, 4 }, { 5, 70, 2 }, { 6, 75, 0 } };
+	for (const auto &c : cases) {
+		alphas[c.texel] = c.alpha;
+	}
+	RID p = probe_with_slice(alphas);
+	setup(p);
+	GIData::CompBlockS3TC block = gi(p)->level_data_s3tc[0][0];
+	EXPECT_EQ(block.alpha[0], 80);
+	EXPECT_EQ(block.alpha[1], 10);
+	for (const auto &c : cases) {
+		EXPECT_EQ(code(block, c.texel), c.code) << "texel " << c.texel;
+	}
+	EXPECT_EQ(code(block, 15), 1);
+}
+
+// A cell the root does not reach sits at the origin: as a 17th cell there
+// it is reported and left out, and set-up goes on.
+TEST_F(GIProbeBlocks, SeventeenthCellOfABlockIsReportedAndLeftOut) {
+	int alphas[16];
+	for (int &a : alphas) {
+		a = 255;
+	}
+	GIOctreeBuilder b(3, 4, 4, 4);
+	probe_with_slice(alphas, &b);
+	GIOctreeBuilder::Cell stray = b.cells[b.leaf(1, 1, 0)];
+	b.cells.push_back(stray);
+	RID p = gi_probe(b.data(), true);
+	ErrorCapture capture;
+	setup(p);
+	ASSERT_EQ(capture.errors.size(), 1u);
+	EXPECT_EQ(capture.errors[0].text, "Condition ' k.source_count == 16 ' is true. Continuing..:");
+	EXPECT_EQ(capture.errors[0].function, "_setup_gi_probe");
+	EXPECT_EQ(gi(p)->level_data_s3tc[0][0].source_count, 16u);
+	EXPECT_FALSE(gi(p)->invalid);
+}
+
+TEST_F(GIProbeBlocks, BlocksAreOrderedByOffsetWithinTheirLevel) {
+	GIOctreeBuilder b(4, 8, 8, 8);
+	b.leaf(5, 6, 3); // block (1, 1) of slice 3: 1 + 1 * 2 + 3 * 4 = 15
+	b.leaf(0, 0, 1); // slice 1: 4
+	b.leaf(4, 0, 0); // 1
+	RID p = gi_probe(b.data(), true);
+	setup(p);
+	ASSERT_EQ(gi(p)->level_data_s3tc.size(), 2);
+	std::vector<uint32_t> offsets;
+	for (int i = 0; i < gi(p)->level_data_s3tc[0].size(); i++) {
+		offsets.push_back(gi(p)->level_data_s3tc[0][i].offset);
+	}
+	EXPECT_EQ(offsets, std::vector<uint32_t>({ 1, 4, 15 }));
+	// Level 1 is one block per slice: the cells above the last two leaves
+	// share slice 0.
+	EXPECT_EQ(gi(p)->level_data_s3tc[1].size(), 2);
+}
