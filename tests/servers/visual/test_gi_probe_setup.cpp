@@ -6,6 +6,7 @@
 #include "core/os/mutex.h"
 #include "core/os/os.h"
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -477,4 +478,176 @@ TEST_F(GIProbeBlocks, BlocksAreOrderedByOffsetWithinTheirLevel) {
 	// Level 1 is one block per slice: the cells above the last two leaves
 	// share slice 0.
 	EXPECT_EQ(gi(p)->level_data_s3tc[1].size(), 2);
+}
+
+// --- Light check ---
+
+class GIProbeCheck : public GIProbes {
+protected:
+	RID p;
+
+	void SetUp() override {
+		GIProbes::SetUp();
+		p = gi_probe(small_octree().data());
+		setup(p);
+	}
+	RID lamp(VisualServer::LightType p_type, const Vector3 &p_origin = Vector3()) {
+		RID i = place(light(p_type), world, p_origin);
+		update();
+		return i;
+	}
+};
+
+TEST_F(GIProbeCheck, NoLightsAndNothingBakedIsNoChange) {
+	EXPECT_FALSE(check(p));
+	EXPECT_TRUE(gi(p)->pending_light_cache.empty());
+}
+
+// Every field counts, whatever the light type: an omni light whose spot
+// angle changes has changed too.
+TEST_F(GIProbeCheck, AnyChangeOfABakedLightIsSeen) {
+	struct Case {
+		const char *name;
+		std::function<void(RID)> change;
+	};
+	const Case cases[] = {
+		{ "nothing", [](RID) {} },
+		{ "moved", [this](RID l) { vs->instance_set_transform(l, Transform(Basis(), Vector3(1, 0, 0))); } },
+		{ "spot angle", [this](RID l) { vs->light_set_param(instance(l)->base, VisualServer::LIGHT_PARAM_SPOT_ANGLE, 30); } },
+		{ "spot attenuation", [this](RID l) { vs->light_set_param(instance(l)->base, VisualServer::LIGHT_PARAM_SPOT_ATTENUATION, 2); } },
+		{ "indirect energy", [this](RID l) { vs->light_set_param(instance(l)->base, VisualServer::LIGHT_PARAM_INDIRECT_ENERGY, 2); } },
+		{ "colour", [this](RID l) { vs->light_set_color(instance(l)->base, Color(1, 0.5, 0.5)); } },
+		{ "hidden", [this](RID l) { vs->instance_set_visible(l, false); } },
+		{ "removed", [this](RID l) { vs->free(l); } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		RID l = lamp(VisualServer::LIGHT_OMNI);
+		ASSERT_EQ(gi(p)->lights.size(), 1);
+		EXPECT_TRUE(check(p)); // never baked
+		pretend_baked(p);
+		c.change(l);
+		update();
+		EXPECT_EQ(check(p), std::string(c.name) != "nothing");
+		if (std::string(c.name) != "removed") {
+			vs->free(l);
+		}
+		update();
+		check(p);
+		pretend_baked(p);
+	}
+}
+
+// A hidden directional light is still gathered, so moving it is a change.
+TEST_F(GIProbeCheck, HiddenDirectionalLightThatMovesIsAChange) {
+	RID sun = lamp(VisualServer::LIGHT_DIRECTIONAL);
+	vs->instance_set_visible(sun, false);
+	update();
+	EXPECT_TRUE(check(p));
+	pretend_baked(p);
+	EXPECT_FALSE(gi(p)->pending_light_cache[sun].visible);
+	vs->instance_set_transform(sun, Transform(Basis(Vector3(1, 0, 0), 0.3), Vector3()));
+	EXPECT_TRUE(check(p));
+}
+
+// Lights are keyed by their instance's RID; their state is taken in the
+// probe's cell space.
+TEST_F(GIProbeCheck, GatheringOrderMakesNoChange) {
+	RID sun = lamp(VisualServer::LIGHT_DIRECTIONAL);
+	RID moon = lamp(VisualServer::LIGHT_DIRECTIONAL);
+	RID bulb = lamp(VisualServer::LIGHT_OMNI, Vector3(1, 2, 3));
+	EXPECT_TRUE(check(p));
+	pretend_baked(p);
+	EXPECT_EQ(gi(p)->light_cache.size(), 3);
+	EXPECT_EQ(gi(p)->light_cache[bulb].transform, gi(p)->scene_to_cell_xform * Transform(Basis(), Vector3(1, 2, 3)));
+	EXPECT_EQ(gi(p)->light_cache[bulb].type, VisualServer::LIGHT_OMNI);
+
+	List<VSS::Instance *> &directional = scenario(world)->directional_lights;
+	directional.erase(directional.front());
+	directional.push_back(instance(sun));
+	ASSERT_EQ(directional.front()->get(), instance(moon));
+	EXPECT_FALSE(check(p));
+}
+
+// --- The frame's GI work ---
+
+TEST_F(GIProbes, SetupForcesAHandOverToTheBakeThread) {
+	RID p = gi_probe(small_octree().data());
+	scene()->gi_bake_mutex->lock(); // the bake thread cannot take the queue
+	scene()->render_probes();
+	EXPECT_FALSE(gi(p)->invalid);
+	EXPECT_EQ(gi(p)->update_stage.load(), int(GIData::GI_STAGE_LIGHTING));
+	ASSERT_EQ(scene()->gi_bake_queue.size(), 1);
+	EXPECT_EQ(scene()->gi_bake_queue.front()->get(), instance(p));
+
+	// While lighting, the record belongs to the bake thread: no set-up, no
+	// check, no second hand-over.
+	vs->gi_probe_set_dynamic_data(instance(p)->base, small_octree().data());
+	fake->calls().clear();
+	scene()->render_probes();
+	EXPECT_EQ(fake->calls().count("gi_probe_get_dynamic_data"), 0);
+	EXPECT_EQ(fake->calls().count("light_get_type"), 0);
+	EXPECT_EQ(scene()->gi_bake_queue.size(), 1);
+	scene()->gi_bake_mutex->unlock();
+}
+
+// In the check stage the lights are gathered every frame; only a change,
+// or a new propagation, hands the probe over.
+TEST_F(GIProbes, PropagationChangeForcesABakeWithoutLightChanges) {
+	RID p = gi_probe(small_octree().data());
+	place(light(VisualServer::LIGHT_DIRECTIONAL), world);
+	update();
+	setup(p);
+	check(p);
+	pretend_baked(p);
+
+	gi(p)->pending_light_cache.clear();
+	scene()->gi_bake_mutex->lock();
+	scene()->render_probes();
+	EXPECT_EQ(gi(p)->pending_light_cache.size(), 1); // checked again
+	EXPECT_EQ(gi(p)->update_stage.load(), int(GIData::GI_STAGE_CHECK));
+	EXPECT_TRUE(scene()->gi_bake_queue.empty());
+
+	vs->gi_probe_set_propagation(instance(p)->base, 0.25);
+	scene()->render_probes();
+	EXPECT_FLOAT_EQ(gi(p)->propagation, 0.25);
+	EXPECT_EQ(gi(p)->update_stage.load(), int(GIData::GI_STAGE_LIGHTING));
+	EXPECT_EQ(scene()->gi_bake_queue.size(), 1);
+	scene()->gi_bake_mutex->unlock();
+}
+
+// Each level goes up whole, depth >> m slices from slice 0, and the probe
+// returns to the check stage.
+TEST_F(GIProbes, UploadSendsEveryLevelThenReturnsToCheck) {
+	for (bool compress : { false, true }) {
+		SCOPED_TRACE(compress);
+		RID p = gi_probe(GIOctreeBuilder(5, 16, 8, 8).data(), compress);
+		setup(p);
+		GIData *g = gi(p);
+		for (int m = 0; m < g->level_data_rgba.size(); m++) {
+			PoolVector<uint8_t>::Write w = g->level_data_rgba[m].write();
+			for (int i = 0; i < g->level_data_rgba[m].size(); i++) {
+				w[i] = uint8_t(i * 7 + m);
+			}
+		}
+		g->update_stage = GIData::GI_STAGE_UPLOAD; // as the bake leaves it
+		fake->calls().clear();
+		scene()->render_probes();
+
+		std::vector<FakeCall> uploads = fake->calls().named("gi_probe_dynamic_data_update");
+		ASSERT_EQ(int(uploads.size()), g->level_data_rgba.size());
+		FakePart::Record *texture = storage()->get_record(g->probe_data, "gi_probe_data");
+		for (int m = 0; m < int(uploads.size()); m++) {
+			SCOPED_TRACE(m);
+			EXPECT_EQ(RID(uploads[m].args[0]), g->probe_data);
+			EXPECT_EQ(int(uploads[m].args[1]), 0);
+			EXPECT_EQ(int(uploads[m].args[2]), 8 >> m);
+			EXPECT_EQ(int(uploads[m].args[3]), m);
+			const Vector<uint8_t> &level = texture->levels[m];
+			ASSERT_EQ(level.size(), g->level_data_rgba[m].size());
+			EXPECT_EQ(memcmp(level.ptr(), g->level_data_rgba[m].read().ptr(), level.size()), 0);
+		}
+		EXPECT_EQ(g->update_stage.load(), int(GIData::GI_STAGE_CHECK));
+		vs->free(p);
+	}
 }
