@@ -77,6 +77,10 @@ static const char *_gi_probe_data_fault(const PoolVector<int> &p_data) {
 	if (header->width < 1 || header->width > side || header->height < 1 || header->height > side || header->depth < 1 || header->depth > side) {
 		return "grid size outside the octree";
 	}
+	// Level 0 is an int-sized buffer of four bytes per leaf.
+	if (uint64_t(header->width) * header->height * header->depth * 4 > uint64_t(INT32_MAX)) {
+		return "grid too large";
+	}
 	if (header->cell_count < 1 || uint64_t(size) < GI_HEADER_INTS + uint64_t(GI_CELL_INTS) * header->cell_count) {
 		return "fewer cells than its cell count";
 	}

@@ -230,6 +230,7 @@ TEST_F(GIProbes, MalformedDataLeavesTheProbeInvalid) {
 		{ "subdivision 17", [](GIOctreeBuilder &b) { b.header.cell_subdiv = 17; return b.data(); }, "Invalid GI probe data: cell subdivision outside 1..16." },
 		{ "width 0", [](GIOctreeBuilder &b) { b.header.width = 0; return b.data(); }, "Invalid GI probe data: grid size outside the octree." },
 		{ "depth past the octree", [](GIOctreeBuilder &b) { b.header.depth = 5; return b.data(); }, "Invalid GI probe data: grid size outside the octree." },
+		{ "grid past an int of bytes", [](GIOctreeBuilder &b) { b.header.cell_subdiv = 12; b.header.width = b.header.height = b.header.depth = 1024; return b.data(); }, "Invalid GI probe data: grid too large." },
 		{ "child past the cells", [](GIOctreeBuilder &b) { b.cells[0].children[7] = uint32_t(b.cells.size()); return b.data(); }, "Invalid GI probe data: child index outside the cells." },
 		{ "negative child", [](GIOctreeBuilder &b) { b.cells[0].children[7] = uint32_t(-2); return b.data(); }, "Invalid GI probe data: child index outside the cells." },
 		{ "shared child", [](GIOctreeBuilder &b) { b.cells[0].children[6] = b.cells[0].children[0]; return b.data(); }, "Invalid GI probe data: cell reached twice." },
