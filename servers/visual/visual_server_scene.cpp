@@ -149,9 +149,6 @@ bool VisualServerScene::free(RID p_rid) {
 
 // --- Rendering ---
 
-void VisualServerScene::render_probes() {
-}
-
 void VisualServerScene::render_camera(RID p_camera, RID p_scenario, Size2 p_viewport_size, RID p_shadow_atlas) {
 	Camera *camera = camera_owner.getornull(p_camera);
 	ERR_FAIL_COND(!camera);

@@ -1,8 +1,33 @@
 #include "support/fake_rasterizer.h"
 
+#include "core/math/camera_matrix.h"
+
 #include <cstring>
 
 // --- Log ---
+
+Variant fake_camera_matrix_variant(const CameraMatrix &p_matrix) {
+	Array numbers;
+	for (int c = 0; c < 4; c++) {
+		for (int r = 0; r < 4; r++) {
+			numbers.push_back(p_matrix.columns[c][r]);
+		}
+	}
+	return numbers;
+}
+
+CameraMatrix fake_logged_camera_matrix(const Variant &p_logged) {
+	CameraMatrix m;
+	Array numbers = p_logged;
+	if (numbers.size() != 16) {
+		return m;
+	}
+	for (int i = 0; i < 16; i++) {
+		m.columns[i / 4][i % 4] = numbers[i];
+	}
+	return m;
+}
+
 
 void FakeLog::add(FakeCall p_call) {
 	std::lock_guard<std::mutex> lock(mutex);

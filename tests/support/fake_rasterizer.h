@@ -35,6 +35,11 @@ struct FakeCall {
 	Thread::ID thread = 0;
 };
 
+// A projection as the log keeps it: its 16 numbers, column by column; and
+// back again.
+Variant fake_camera_matrix_variant(const CameraMatrix &p_matrix);
+CameraMatrix fake_logged_camera_matrix(const Variant &p_logged);
+
 // The calls of all four parts of one fake back end, in call order. Safe to
 // write from the render thread while the test thread waits.
 class FakeLog {

@@ -836,7 +836,7 @@ void FakeSceneRender::light_instance_set_transform(RID p_light_instance, const T
 }
 
 void FakeSceneRender::light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) {
-	log("light_instance_set_shadow_transform", { Variant(p_light_instance), Variant(), Variant(p_transform), Variant(p_far), Variant(p_split), Variant(p_pass), Variant(p_bias_scale) });
+	log("light_instance_set_shadow_transform", { Variant(p_light_instance), fake_camera_matrix_variant(p_projection), Variant(p_transform), Variant(p_far), Variant(p_split), Variant(p_pass), Variant(p_bias_scale) });
 }
 
 void FakeSceneRender::light_instance_mark_visible(RID p_light_instance) {
@@ -897,7 +897,7 @@ void FakeSceneRender::gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p
 }
 
 void FakeSceneRender::render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, RasterizerScene::InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) {
-	log("render_scene", { Variant(p_cam_transform), Variant(), Variant(p_cam_ortogonal), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_cull_result))), Variant(p_cull_count), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_light_cull_result))), Variant(p_light_cull_count), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_reflection_probe_cull_result))), Variant(p_reflection_probe_cull_count), Variant(p_environment), Variant(p_shadow_atlas), Variant(p_reflection_atlas), Variant(p_reflection_probe), Variant(p_reflection_probe_pass) });
+	log("render_scene", { Variant(p_cam_transform), fake_camera_matrix_variant(p_cam_projection), Variant(p_cam_ortogonal), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_cull_result))), Variant(p_cull_count), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_light_cull_result))), Variant(p_light_cull_count), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_reflection_probe_cull_result))), Variant(p_reflection_probe_cull_count), Variant(p_environment), Variant(p_shadow_atlas), Variant(p_reflection_atlas), Variant(p_reflection_probe), Variant(p_reflection_probe_pass) });
 }
 
 void FakeSceneRender::render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, RasterizerScene::InstanceBase **p_cull_result, int p_cull_count) {

@@ -1033,9 +1033,11 @@ def log_arg(p):
 		return "Variant(int(%s))" % p.name
 	if t in SIMPLE_VARIANT:
 		return "Variant(%s)" % p.name
+	if t == "CameraMatrix":
+		return "fake_camera_matrix_variant(%s)" % p.name
 	if t.startswith("Vector<"):
 		return "Variant(%s.size())" % p.name
-	return "Variant()"  # no Variant form (CameraMatrix): logged as nil
+	return "Variant()"  # no Variant form: logged as nil
 
 
 def fake_bodies(cls, scope, ops):
