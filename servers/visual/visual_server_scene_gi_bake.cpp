@@ -408,6 +408,9 @@ void VisualServerScene::_bake_gi_probe_light(const GIProbeDataHeader *p_header, 
 }
 
 void VisualServerScene::_bake_gi_downscale_light(int p_idx, int p_level, const GIProbeDataCell *p_cells, const GIProbeDataHeader *p_header, InstanceGIProbeData::LocalData *p_local_data, float p_propagation) {
+	if (p_level + 1 >= int(p_header->cell_subdiv)) {
+		return; // a leaf (the root itself with one level) keeps its light
+	}
 	// NaN reads as 0; outside 0..1 the divisor could reach 0 or below.
 	const float propagation = p_propagation >= 0.0f ? MIN(p_propagation, 1.0f) : 0.0f;
 	int children = 0;

@@ -374,6 +374,18 @@ TEST_F(GIProbeBake, DownscaleRecursesAndGivesChildlessInnerCellsZero) {
 	EXPECT_EQ(energy(&probe, 0, 0), 400); // mean of 800 and 0
 }
 
+TEST_F(GIProbeBake, OneLevelProbeKeepsItsLitRootThroughTheDownscale) {
+	// With one level the root is the only leaf: nothing to compute from.
+	GIOctree tree(1, 1, 1, 1);
+	const uint32_t root = tree.leaf(0, 0, 0);
+	prepare(&probe, tree);
+	bake_with({ { 0, light_state(VisualServer::LIGHT_DIRECTIONAL, Vector3(), Vector3(0, -1, 0)) } });
+	EXPECT_EQ(energy(&probe, root, 0), 1024);
+	EXPECT_EQ(bytes(probe.level_data_rgba[0])[0], 255);
+	bake_with({});
+	EXPECT_EQ(energy(&probe, root, 0), 0);
+}
+
 // --- RGBA8 writes ---
 
 TEST_F(GIProbeBake, TexelsScaleEnergyByDynamicRangeAndCarryAlpha) {
