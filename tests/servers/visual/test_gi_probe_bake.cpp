@@ -707,6 +707,91 @@ TEST_F(GIBakeThread, BakesAQueuedProbeAndHandsItBackForUpload) {
 	vs->free(scenario_rid);
 }
 
+template <class T>
+PoolVector<T> deep_copy(const PoolVector<T> &p_from) {
+	PoolVector<T> out;
+	out.resize(p_from.size());
+	if (p_from.size()) {
+		memcpy(out.write().ptr(), p_from.read().ptr(), sizeof(T) * p_from.size());
+	}
+	return out;
+}
+
+// The whole way through frames: set-up, check, hand-over, the bake thread
+// and the upload give what a direct bake of the set-up state gives.
+TEST_F(GIBakeThread, FramesUploadWhatADirectBakeOfTheSetUpProbeGives) {
+	GIOctree tree(5, 16, 16, 16);
+	for (int x = 0; x < 16; x++) {
+		for (int z = 0; z < 16; z++) {
+			const uint32_t c = tree.leaf(x, (x * z) % 4, z, Vector3(0.1 * x - 0.8, 1, 0.3));
+			if ((x + z) % 5 == 0) {
+				tree.cells[c].emission = GIOctreeBuilder::emission(200, 100, 50, 40);
+			}
+		}
+	}
+	for (bool compress : { false, true }) {
+		SCOPED_TRACE(compress);
+		scenario_rid = vs->scenario_create();
+		RID base = vs->gi_probe_create();
+		vs->gi_probe_set_bounds(base, AABB(Vector3(-8, -8, -8), Vector3(16, 16, 16)));
+		vs->gi_probe_set_to_cell_xform(base, Transform(Basis(), Vector3(8, 8, 8)));
+		vs->gi_probe_set_compress(base, compress);
+		vs->gi_probe_set_dynamic_data(base, tree.data());
+		probe_rid = place(base, scenario_rid);
+		RID sun = place(light(VisualServer::LIGHT_DIRECTIONAL), scenario_rid);
+		vs->instance_set_transform(sun, Transform(Basis(Vector3(1, 0, 0), -1.2), Vector3()));
+		RID lamp = place(light(VisualServer::LIGHT_OMNI, 10), scenario_rid, Vector3(1, 2, -1));
+		update();
+		GIProbe *g = data<GIProbe>(probe_rid);
+
+		scene()->gi_bake_mutex->lock(); // holds the bake until the set-up state is copied
+		scene()->render_probes();
+		ASSERT_EQ(g->update_stage.load(), int(GIProbe::GI_STAGE_LIGHTING));
+		ASSERT_EQ(g->pending_light_cache.size(), 2);
+		GIProbe twin(nullptr);
+		twin.dynamic_data = deep_copy(g->dynamic_data);
+		twin.local_data = deep_copy(g->local_data);
+		twin.cells_by_level = g->cells_by_level;
+		twin.compression = g->compression;
+		twin.dynamic_range = g->dynamic_range;
+		twin.propagation = g->propagation.load();
+		twin.pending_light_cache = g->pending_light_cache;
+		twin.light_cache = g->light_cache;
+		for (int m = 0; m < g->level_data_rgba.size(); m++) {
+			twin.level_data_rgba.push_back(deep_copy(g->level_data_rgba[m]));
+		}
+		for (int m = 0; m < g->level_data_s3tc.size(); m++) {
+			twin.level_data_s3tc.push_back(deep_copy(g->level_data_s3tc[m]));
+		}
+		scene()->gi_bake_mutex->unlock();
+
+		fake->calls().clear();
+		const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while (fake->calls().count("gi_probe_dynamic_data_update") == 0) {
+			ASSERT_LT(std::chrono::steady_clock::now(), until) << "no upload";
+			std::this_thread::sleep_for(std::chrono::microseconds(100));
+			scene()->render_probes();
+		}
+		VSS::_bake_gi_probe_data(&twin);
+		EXPECT_EQ(energies(g), energies(&twin));
+		FakePart::Record *texture = storage()->get_record(g->probe_data, "gi_probe_data");
+		ASSERT_TRUE(texture);
+		ASSERT_EQ(texture->levels.size(), twin.level_data_rgba.size());
+		for (int m = 0; m < twin.level_data_rgba.size(); m++) {
+			SCOPED_TRACE(m);
+			const Vector<uint8_t> &level = texture->levels[m];
+			ASSERT_EQ(level.size(), twin.level_data_rgba[m].size());
+			EXPECT_EQ(std::vector<uint8_t>(level.ptr(), level.ptr() + level.size()), bytes(twin.level_data_rgba[m]));
+		}
+		EXPECT_NE(bytes(twin.level_data_rgba[0]), std::vector<uint8_t>(twin.level_data_rgba[0].size(), 0));
+		vs->free(lamp);
+		vs->free(sun);
+		vs->free(probe_rid);
+		vs->free(base);
+		vs->free(scenario_rid);
+	}
+}
+
 TEST_F(GIBakeThread, WakeUpWithTheExitFlagEndsTheThreadWithProbesQueued) {
 	GIOctree tree(3, 4, 4, 4);
 	tree.leaf(1, 1, 1);
