@@ -300,25 +300,21 @@ void write_le16(uint8_t *r_dst, uint16_t p_value) {
 	r_dst[1] = p_value >> 8;
 }
 
-void encode_colour_block(const GIProbe::CompBlockS3TC &p_block, const GIProbe::LocalData *p_local_data, uint32_t p_cell_count, int p_dynamic_range, uint8_t *r_dst) {
-	static const uint32_t index_swap[4] = { 0, 2, 3, 1 };
-	const uint32_t sources = MIN(p_block.source_count, uint32_t(16));
-	Vector3 colours[16];
-	for (uint32_t j = 0; j < sources; j++) {
-		const GIProbe::LocalData &local = p_local_data[MIN(p_block.sources[j], p_cell_count - 1)];
-		for (int k = 0; k < 3; k++) {
-			colours[j][k] = float(MAX(local.energy[k], 0)) * (1.0f / 1024.0f) / float(p_dynamic_range);
-		}
-	}
+// The segment the block's colours are coded along.
+struct Endpoints {
+	Vector3 a, b;
+	float scale = 0; // the segment's length
+};
 
-	Vector3 end_a, end_b;
-	float scale = 0;
-	if (sources == 16) {
+Endpoints pick_endpoints(const Vector3 *p_colours, uint32_t p_count) {
+	Endpoints e;
+	if (p_count == 16) {
+		// The farthest pair; a later pair wins only when strictly farther.
 		float best = 0;
 		int best_i = 0, best_j = 0;
 		for (int i = 0; i < 16; i++) {
 			for (int j = i + 1; j < 16; j++) {
-				const float d = colours[i].distance_squared_to(colours[j]);
+				const float d = p_colours[i].distance_squared_to(p_colours[j]);
 				if (d > best) {
 					best = d;
 					best_i = i;
@@ -326,44 +322,62 @@ void encode_colour_block(const GIProbe::CompBlockS3TC &p_block, const GIProbe::L
 				}
 			}
 		}
-		end_a = colours[best_i];
-		end_b = colours[best_j];
-		scale = end_a.distance_to(end_b);
-	} else {
-		Vector3 mean_dir;
-		for (uint32_t j = 0; j < sources; j++) {
-			mean_dir += colours[j];
+		e.a = p_colours[best_i];
+		e.b = p_colours[best_j];
+		e.scale = e.a.distance_to(e.b);
+		return e;
+	}
+	// Fewer cells: from black along the mean colour, so that the empty
+	// texels (code 1) decode to black.
+	Vector3 mean_dir;
+	for (uint32_t j = 0; j < p_count; j++) {
+		mean_dir += p_colours[j];
+	}
+	mean_dir.normalize();
+	for (uint32_t j = 0; j < p_count; j++) {
+		e.scale = MAX(e.scale, p_colours[j].dot(mean_dir));
+	}
+	e.b = mean_dir * e.scale;
+	return e;
+}
+
+const GIProbe::LocalData &source_cell(const GIProbe::CompBlockS3TC &p_block, uint32_t p_source, const GIProbe::LocalData *p_local_data, uint32_t p_cell_count) {
+	return p_local_data[MIN(p_block.sources[p_source], p_cell_count - 1)];
+}
+
+void encode_colour_block(const GIProbe::CompBlockS3TC &p_block, const GIProbe::LocalData *p_local_data, uint32_t p_cell_count, int p_dynamic_range, uint8_t *r_dst) {
+	static const uint32_t index_swap[4] = { 0, 2, 3, 1 };
+	const uint32_t sources = MIN(p_block.source_count, uint32_t(16));
+	Vector3 colours[16];
+	for (uint32_t j = 0; j < sources; j++) {
+		const GIProbe::LocalData &local = source_cell(p_block, j, p_local_data, p_cell_count);
+		for (int k = 0; k < 3; k++) {
+			colours[j][k] = float(MAX(local.energy[k], 0)) * (1.0f / 1024.0f) / float(p_dynamic_range);
 		}
-		mean_dir.normalize();
-		for (uint32_t j = 0; j < sources; j++) {
-			scale = MAX(scale, colours[j].dot(mean_dir));
-		}
-		end_b = mean_dir * scale;
 	}
 
-	const uint16_t code_a = pack_565(end_a);
-	const uint16_t code_b = pack_565(end_b);
+	const Endpoints e = pick_endpoints(colours, sources);
+	const uint16_t code_a = pack_565(e.a);
+	const uint16_t code_b = pack_565(e.b);
 	const bool a_first = code_a >= code_b;
-	const uint16_t color0 = a_first ? code_a : code_b;
-	const uint16_t color1 = a_first ? code_b : code_a;
-	const Vector3 c0 = a_first ? end_a : end_b;
-	const Vector3 c1 = a_first ? end_b : end_a;
+	const Vector3 c0 = a_first ? e.a : e.b;
+	const Vector3 c1 = a_first ? e.b : e.a;
 
 	uint32_t codes = 0x55555555; // code 1 everywhere
 	const Vector3 along = (c1 - c0).normalized();
 	for (uint32_t j = 0; j < sources; j++) {
 		uint32_t code = 0;
-		if (scale > 0) {
-			const float q = CLAMP((colours[j] - c0).dot(along) * 3.0f / scale + 0.5f, 0.0f, 3.0f);
+		if (e.scale > 0) {
+			const float q = CLAMP((colours[j] - c0).dot(along) * 3.0f / e.scale + 0.5f, 0.0f, 3.0f);
 			code = index_swap[q == q ? int(q) : 0];
 		}
-		const GIProbe::LocalData &local = p_local_data[MIN(p_block.sources[j], p_cell_count - 1)];
+		const GIProbe::LocalData &local = source_cell(p_block, j, p_local_data, p_cell_count);
 		const int t = (local.pos[0] & 3) + (local.pos[1] & 3) * 4;
 		codes = (codes & ~(3u << (2 * t))) | (code << (2 * t));
 	}
 
-	write_le16(r_dst + 8, color0);
-	write_le16(r_dst + 10, color1);
+	write_le16(r_dst + 8, a_first ? code_a : code_b);
+	write_le16(r_dst + 10, a_first ? code_b : code_a);
 	for (int i = 0; i < 4; i++) {
 		r_dst[12 + i] = (codes >> (8 * i)) & 0xFF;
 	}
