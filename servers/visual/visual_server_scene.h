@@ -402,8 +402,8 @@ public:
 	// leaves listed, each reached only when its ray march from the light
 	// ends on it.
 	static void _bake_gi_probe_light(const GIProbeDataHeader *p_header, const GIProbeDataCell *p_cells, InstanceGIProbeData::LocalData *p_local_data, const uint32_t *p_leaves, int p_leaf_count, const InstanceGIProbeData::LightCache &p_light, int p_sign);
-	// An inner cell's energy from its children, recursively; p_propagation
-	// is clamped to 0..1.
+	// An inner cell's energy from its children, recursively (a leaf keeps
+	// its own); p_propagation is clamped to 0..1.
 	static void _bake_gi_downscale_light(int p_idx, int p_level, const GIProbeDataCell *p_cells, const GIProbeDataHeader *p_header, InstanceGIProbeData::LocalData *p_local_data, float p_propagation);
 	// A whole bake of a set-up record except the hand-over: the light
 	// changes since the last bake, the downscale and every mip buffer.
