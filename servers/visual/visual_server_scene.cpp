@@ -146,11 +146,6 @@ bool VisualServerScene::free(RID p_rid) {
 	return false;
 }
 
-// --- Rendering ---
-
-void VisualServerScene::render_probes() {
-}
-
 // --- Lifecycle ---
 
 // Reports a list still holding entries in the words of the list's own
@@ -251,7 +246,4 @@ void VisualServerScene::_gi_probe_bake_thread() {
 			_bake_gi_probe(to_bake);
 		}
 	}
-}
-
-void VisualServerScene::_bake_gi_probe(Instance *p_gi_probe) {
 }

@@ -139,6 +139,27 @@ public:
 				owner(p_owner), render_link(this) {}
 	};
 
+	// A GI probe's octree data as the storage hands it over: this header
+	// of 16 ints, then cell_count cells of 12 ints, the root first.
+	struct GIProbeDataHeader {
+		uint32_t version;
+		uint32_t cell_subdiv; // octree levels: leaves at depth cell_subdiv - 1
+		uint32_t width; // leaf grid, in cells
+		uint32_t height;
+		uint32_t depth;
+		uint32_t cell_count;
+		uint32_t leaf_cell_count;
+		uint32_t unused[9];
+	};
+
+	struct GIProbeDataCell {
+		uint32_t children[8]; // 0xFFFFFFFF: none; slot bits 0..2 pick the upper x, y, z half
+		uint32_t albedo; // 0x00RRGGBB
+		uint32_t emission; // 0xRRGGBBII, intensity II of 255 is 8
+		uint32_t normal; // 0x00XXYYZZ, each (n + 1) / 2 * 255
+		uint32_t level_alpha; // depth << 16 | alpha; the alpha byte is bits 8..15
+	};
+
 	struct InstanceGIProbeData : public InstanceBaseData {
 		struct PairInfo {
 			List<Instance *>::Element *geometry_link = nullptr;
@@ -163,7 +184,10 @@ public:
 
 		struct LocalData {
 			uint16_t pos[3];
-			uint16_t energy[3]; // fixed point, 1024 is 1.0
+			// Fixed point, 1024 is 1.0. 32 bits, so that bright cells do not
+			// wrap to dark; lights are added and removed modulo 2^32, which
+			// keeps removal exact.
+			int32_t energy[3];
 		};
 
 		// One DXT5 block of a mip level.
@@ -196,7 +220,9 @@ public:
 		Vector<PoolVector<CompBlockS3TC> > level_data_s3tc;
 		// The hand-over flag between the drawing and the bake thread.
 		std::atomic<int> update_stage{ GI_STAGE_CHECK };
-		float propagation = 0;
+		// Refreshed by the drawing thread every frame, also while a bake
+		// reads it (once, for its downscale).
+		std::atomic<float> propagation{ 0 };
 		int grid_size[3] = { 0, 0, 0 };
 		Transform scene_to_cell_xform;
 		RID probe_instance;
@@ -317,6 +343,16 @@ public:
 	// Advances the reflection and GI probes waiting to be drawn.
 	void render_probes();
 
+	// One step of a reflection probe: the atlas claim with face 0, faces
+	// 1 to 5, then filtering. True once the probe is done (or cannot go on).
+	bool _render_reflection_probe_step(Instance *p_instance, int p_step);
+	// Rebuilds a GI probe's run-time state from the storage's octree data;
+	// malformed data leaves the probe invalid, with an error.
+	void _setup_gi_probe(Instance *p_instance);
+	// Gathers the lights reaching a GI probe into its pending cache; true
+	// when they differ from what its last bake applied.
+	bool _check_gi_probe(Instance *p_instance);
+
 	// Draws the scenario into the current render target as the camera sees
 	// it, with the aspect of p_viewport_size.
 	void render_camera(RID p_camera, RID p_scenario, Size2 p_viewport_size, RID p_shadow_atlas);
@@ -361,6 +397,21 @@ public:
 	// p_cell_count count as missing children.
 	static void _light_capture_sample_octree(const RasterizerStorage::LightmapCaptureOctree *p_cells, uint32_t p_cell_count, int p_cell_subdiv, const Vector3 &p_pos, const Vector3 &p_dir, float p_level, Vector3 &r_color, float &r_alpha);
 
+	// --- GI probe baking ---
+	// These read only their arguments, so tests and the fuzzer reach them
+	// without a server. They expect data that setup has accepted.
+
+	// Adds (p_sign +1) or removes (-1) one light's direct light on the
+	// leaves listed, each reached only when its ray march from the light
+	// ends on it.
+	static void _bake_gi_probe_light(const GIProbeDataHeader *p_header, const GIProbeDataCell *p_cells, InstanceGIProbeData::LocalData *p_local_data, const uint32_t *p_leaves, int p_leaf_count, const InstanceGIProbeData::LightCache &p_light, int p_sign);
+	// An inner cell's energy from its children, recursively (a leaf keeps
+	// its own); p_propagation is clamped to 0..1.
+	static void _bake_gi_downscale_light(int p_idx, int p_level, const GIProbeDataCell *p_cells, const GIProbeDataHeader *p_header, InstanceGIProbeData::LocalData *p_local_data, float p_propagation);
+	// A whole bake of a set-up record except the hand-over: the light
+	// changes since the last bake, the downscale and every mip buffer.
+	static void _bake_gi_probe_data(InstanceGIProbeData *p_probe);
+
 	VisualServerScene();
 	virtual ~VisualServerScene();
 
@@ -384,6 +435,9 @@ private:
 	void _gi_probe_bake_thread();
 	// One whole bake of a probe's lighting.
 	void _bake_gi_probe(Instance *p_gi_probe);
+	// Writes the position and emission of cell p_cell and those under it,
+	// and lists each by depth; the data must have passed set-up's checks.
+	void _gi_probe_fill_local_data(int p_cell, int p_depth, int p_x, int p_y, int p_z, const GIProbeDataCell *p_cells, const GIProbeDataHeader *p_header, InstanceGIProbeData::LocalData *p_local_data, Vector<uint32_t> *p_cells_by_level);
 
 	void _render_scene(const Transform p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_orthogonal, RID p_force_environment, uint32_t p_visible_layers, RID p_scenario, RID p_shadow_atlas, RID p_reflection_probe, int p_reflection_probe_pass);
 };

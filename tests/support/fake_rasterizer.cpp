@@ -1,5 +1,7 @@
 #include "support/fake_rasterizer.h"
 
+#include "core/math/camera_matrix.h"
+
 #include <cstring>
 
 // --- Log ---
@@ -319,11 +321,12 @@ bool FakeStorage::material_casts_shadows(RID p_material) {
 void FakeStorage::light_set_param(RID p_light, VisualServer::LightParam p_param, float p_value) {
 	log("light_set_param", { p_light, int(p_param), p_value });
 	Record *light = get_record(p_light, "light");
-	if (light && p_param == VisualServer::LIGHT_PARAM_RANGE) {
-		light->light_range = p_value;
+	if (!light || p_param < 0 || p_param >= VisualServer::LIGHT_PARAM_MAX) {
+		return;
 	}
-	if (light && p_param >= 0 && p_param < VisualServer::LIGHT_PARAM_MAX) {
-		light->light_params[p_param] = p_value;
+	light->light_params[p_param] = p_value;
+	if (p_param == VisualServer::LIGHT_PARAM_RANGE) {
+		light->light_range = p_value;
 	}
 }
 
@@ -386,6 +389,249 @@ AABB FakeStorage::lightmap_capture_get_bounds(RID p_capture) const {
 	return capture ? capture->aabb : AABB();
 }
 
+// --- Probe passes ---
+
+float FakeStorage::light_get_param(RID p_light, VisualServer::LightParam p_param) {
+	log("light_get_param", { p_light, int(p_param) });
+	Record *light = get_record(p_light, "light");
+	if (!light || p_param < 0 || p_param >= VisualServer::LIGHT_PARAM_MAX) {
+		return 0;
+	}
+	return light->light_params[p_param];
+}
+
+void FakeStorage::light_set_color(RID p_light, const Color &p_color) {
+	log("light_set_color", { p_light, p_color });
+	Record *light = get_record(p_light, "light");
+	if (light) {
+		light->color = p_color;
+	}
+}
+
+Color FakeStorage::light_get_color(RID p_light) {
+	log("light_get_color", { p_light });
+	Record *light = get_record(p_light, "light");
+	return light ? light->color : Color();
+}
+
+void FakeStorage::reflection_probe_set_update_mode(RID p_probe, VisualServer::ReflectionProbeUpdateMode p_mode) {
+	log("reflection_probe_set_update_mode", { p_probe, int(p_mode) });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	if (probe) {
+		probe->update_mode = p_mode;
+	}
+}
+
+VisualServer::ReflectionProbeUpdateMode FakeStorage::reflection_probe_get_update_mode(RID p_probe) const {
+	log("reflection_probe_get_update_mode", { p_probe });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	return probe ? probe->update_mode : VisualServer::REFLECTION_PROBE_UPDATE_ALWAYS;
+}
+
+void FakeStorage::reflection_probe_set_max_distance(RID p_probe, float p_distance) {
+	log("reflection_probe_set_max_distance", { p_probe, p_distance });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	if (probe) {
+		probe->max_distance = p_distance;
+	}
+}
+
+float FakeStorage::reflection_probe_get_origin_max_distance(RID p_probe) const {
+	log("reflection_probe_get_origin_max_distance", { p_probe });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	return probe ? probe->max_distance : 0;
+}
+
+void FakeStorage::reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) {
+	log("reflection_probe_set_origin_offset", { p_probe, p_offset });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	if (probe) {
+		probe->origin_offset = p_offset;
+	}
+}
+
+Vector3 FakeStorage::reflection_probe_get_origin_offset(RID p_probe) const {
+	log("reflection_probe_get_origin_offset", { p_probe });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	return probe ? probe->origin_offset : Vector3();
+}
+
+// The extents are kept as the probe's bounds.
+Vector3 FakeStorage::reflection_probe_get_extents(RID p_probe) const {
+	log("reflection_probe_get_extents", { p_probe });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	return probe ? probe->aabb.size * 0.5 : Vector3();
+}
+
+void FakeStorage::reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) {
+	log("reflection_probe_set_enable_shadows", { p_probe, p_enable });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	if (probe) {
+		probe->enable_shadows = p_enable;
+	}
+}
+
+bool FakeStorage::reflection_probe_renders_shadows(RID p_probe) const {
+	log("reflection_probe_renders_shadows", { p_probe });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	return probe && probe->enable_shadows;
+}
+
+void FakeStorage::reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) {
+	log("reflection_probe_set_cull_mask", { p_probe, p_layers });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	if (probe) {
+		probe->cull_mask = p_layers;
+	}
+}
+
+uint32_t FakeStorage::reflection_probe_get_cull_mask(RID p_probe) const {
+	log("reflection_probe_get_cull_mask", { p_probe });
+	Record *probe = get_record(p_probe, "reflection_probe");
+	return probe ? probe->cull_mask : 0;
+}
+
+void FakeStorage::gi_probe_set_cell_size(RID p_probe, float p_range) {
+	log("gi_probe_set_cell_size", { p_probe, p_range });
+	Record *probe = get_record(p_probe, "gi_probe");
+	if (probe) {
+		probe->cell_size = p_range;
+	}
+}
+
+float FakeStorage::gi_probe_get_cell_size(RID p_probe) const {
+	log("gi_probe_get_cell_size", { p_probe });
+	Record *probe = get_record(p_probe, "gi_probe");
+	return probe ? probe->cell_size : 0;
+}
+
+void FakeStorage::gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_xform) {
+	log("gi_probe_set_to_cell_xform", { p_probe, p_xform });
+	Record *probe = get_record(p_probe, "gi_probe");
+	if (probe) {
+		probe->to_cell_xform = p_xform;
+	}
+}
+
+Transform FakeStorage::gi_probe_get_to_cell_xform(RID p_probe) const {
+	log("gi_probe_get_to_cell_xform", { p_probe });
+	Record *probe = get_record(p_probe, "gi_probe");
+	return probe ? probe->to_cell_xform : Transform();
+}
+
+void FakeStorage::gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) {
+	log("gi_probe_set_dynamic_data", { p_probe, p_data });
+	Record *probe = get_record(p_probe, "gi_probe");
+	if (probe) {
+		probe->gi_data = p_data;
+		probe->gi_version++;
+	}
+}
+
+PoolVector<int> FakeStorage::gi_probe_get_dynamic_data(RID p_probe) const {
+	log("gi_probe_get_dynamic_data", { p_probe });
+	Record *probe = get_record(p_probe, "gi_probe");
+	return probe ? probe->gi_data : PoolVector<int>();
+}
+
+void FakeStorage::gi_probe_set_dynamic_range(RID p_probe, int p_range) {
+	log("gi_probe_set_dynamic_range", { p_probe, p_range });
+	Record *probe = get_record(p_probe, "gi_probe");
+	if (probe) {
+		probe->dynamic_range = p_range;
+	}
+}
+
+int FakeStorage::gi_probe_get_dynamic_range(RID p_probe) const {
+	log("gi_probe_get_dynamic_range", { p_probe });
+	Record *probe = get_record(p_probe, "gi_probe");
+	return probe ? probe->dynamic_range : 0;
+}
+
+void FakeStorage::gi_probe_set_propagation(RID p_probe, float p_propagation) {
+	log("gi_probe_set_propagation", { p_probe, p_propagation });
+	Record *probe = get_record(p_probe, "gi_probe");
+	if (probe) {
+		probe->propagation = p_propagation;
+	}
+}
+
+float FakeStorage::gi_probe_get_propagation(RID p_probe) const {
+	log("gi_probe_get_propagation", { p_probe });
+	Record *probe = get_record(p_probe, "gi_probe");
+	return probe ? probe->propagation : 0;
+}
+
+void FakeStorage::gi_probe_set_compress(RID p_probe, bool p_enable) {
+	log("gi_probe_set_compress", { p_probe, p_enable });
+	Record *probe = get_record(p_probe, "gi_probe");
+	if (probe) {
+		probe->compress = p_enable;
+	}
+}
+
+bool FakeStorage::gi_probe_is_compressed(RID p_probe) const {
+	log("gi_probe_is_compressed", { p_probe });
+	Record *probe = get_record(p_probe, "gi_probe");
+	return probe && probe->compress;
+}
+
+uint32_t FakeStorage::gi_probe_get_version(RID p_probe) {
+	log("gi_probe_get_version", { p_probe });
+	Record *probe = get_record(p_probe, "gi_probe");
+	return probe ? probe->gi_version : 0;
+}
+
+RasterizerStorage::GIProbeCompression FakeStorage::gi_probe_get_dynamic_data_get_preferred_compression() const {
+	log("gi_probe_get_dynamic_data_get_preferred_compression", {});
+	return gi_preferred_compression;
+}
+
+// Bytes of one slice of level p_level of a GI texture.
+static int _gi_slice_bytes(const FakePart::Record *p_data, int p_level) {
+	int area = (p_data->width >> p_level) * (p_data->height >> p_level);
+	return p_data->compression == RasterizerStorage::GI_COMPRESSION_S3TC ? area : area * 4;
+}
+
+RID FakeStorage::gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) {
+	log("gi_probe_dynamic_data_create", { p_width, p_height, p_depth, int(p_compression) });
+	RID rid = make_rid("gi_probe_data");
+	Record *data = get_record(rid, "gi_probe_data");
+	data->width = p_width;
+	data->height = p_height;
+	data->depth = p_depth;
+	data->compression = p_compression;
+	int limit = p_compression == GI_COMPRESSION_S3TC ? 4 : 1;
+	for (int level = 0; level < 16; level++) {
+		Vector<uint8_t> bytes;
+		bytes.resize(MAX(0, _gi_slice_bytes(data, level) * (p_depth >> level)));
+		if (bytes.size()) {
+			memset(bytes.ptrw(), 0, bytes.size());
+		}
+		data->levels.push_back(bytes);
+		if ((p_width >> level) <= limit || (p_height >> level) <= limit || (p_depth >> level) <= limit) {
+			break;
+		}
+	}
+	return rid;
+}
+
+void FakeStorage::gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) {
+	log("gi_probe_dynamic_data_update", { p_gi_probe_data, p_depth_slice, p_slice_count, p_mipmap, uint64_t(reinterpret_cast<uintptr_t>(p_data)) });
+	Record *data = get_record(p_gi_probe_data, "gi_probe_data");
+	if (!data || !p_data || p_mipmap < 0 || p_mipmap >= data->levels.size() || p_depth_slice < 0 || p_slice_count < 0) {
+		return;
+	}
+	Vector<uint8_t> &level = data->levels[p_mipmap];
+	int slice = _gi_slice_bytes(data, p_mipmap);
+	int from = slice * p_depth_slice;
+	int bytes = slice * p_slice_count;
+	if (from > level.size() || bytes > level.size() - from) {
+		return;
+	}
+	memcpy(level.ptrw() + from, p_data, bytes);
+}
+
 // --- Scene renderer ---
 
 FakeSceneRender::FakeSceneRender(FakeLog *p_log) :
@@ -416,6 +662,26 @@ void FakeSceneRender::environment_set_canvas_max_layer(RID p_env, int p_max_laye
 	if (env) {
 		env->canvas_max_layer = p_max_layer;
 	}
+}
+
+bool FakeSceneRender::reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) {
+	log("reflection_probe_instance_begin_render", { p_instance, p_reflection_atlas });
+	Record *probe = get_record(p_instance, "reflection_probe_instance");
+	if (!probe || !reflection_atlas_has_room) {
+		return false;
+	}
+	probe->filter_steps_done = 0;
+	return true;
+}
+
+bool FakeSceneRender::reflection_probe_instance_postprocess_step(RID p_instance) {
+	log("reflection_probe_instance_postprocess_step", { p_instance });
+	Record *probe = get_record(p_instance, "reflection_probe_instance");
+	if (!probe) {
+		return true;
+	}
+	probe->filter_steps_done++;
+	return probe->filter_steps_done >= reflection_filter_steps;
 }
 
 VisualServer::EnvironmentBG FakeSceneRender::environment_get_background(RID p_env) {
@@ -578,15 +844,6 @@ const PoolVector<RasterizerStorage::LightmapCaptureOctree> *FakeStorage::lightma
 }
 
 // --- Light settings and shadow passes ---
-
-float FakeStorage::light_get_param(RID p_light, VisualServer::LightParam p_param) {
-	log("light_get_param", { p_light, int(p_param) });
-	Record *light = get_record(p_light, "light");
-	if (!light || p_param < 0 || p_param >= VisualServer::LIGHT_PARAM_MAX) {
-		return 0;
-	}
-	return light->light_params[p_param];
-}
 
 void FakeStorage::light_set_shadow(RID p_light, bool p_enabled) {
 	log("light_set_shadow", { p_light, p_enabled });

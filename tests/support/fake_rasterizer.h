@@ -77,8 +77,31 @@ public:
 		Vector<RID> surface_materials;
 		int blend_shape_count = 0;
 		bool casts_shadows = true;
-		// Of a light: its parameters and shadow settings.
-		float light_params[VisualServer::LIGHT_PARAM_MAX] = {};
+		// Of a light, with the defaults of a new light.
+		float light_params[VisualServer::LIGHT_PARAM_MAX] = { 1, 1, 0.5, 1, 1, 45, 1, 0, 0, 0.1, 0.2, 0.5, 0, 0.15, 0 };
+		Color color = Color(1, 1, 1, 1);
+		// Of a reflection probe.
+		VisualServer::ReflectionProbeUpdateMode update_mode = VisualServer::REFLECTION_PROBE_UPDATE_ONCE;
+		float max_distance = 0;
+		Vector3 origin_offset;
+		bool enable_shadows = false;
+		uint32_t cull_mask = 0xFFFFFFFF;
+		// Reflection probe instance: filtering steps done since begin_render.
+		int filter_steps_done = 0;
+		// Of a GI probe.
+		PoolVector<int> gi_data;
+		uint32_t gi_version = 1;
+		float cell_size = 1;
+		Transform to_cell_xform;
+		int dynamic_range = 4;
+		float propagation = 0.7;
+		bool compress = false;
+		// Of a GI texture: its size and compression, and per level the bytes
+		// of the last upload, at their place in the level.
+		int depth = 0;
+		RasterizerStorage::GIProbeCompression compression = RasterizerStorage::GI_COMPRESSION_NONE;
+		Vector<Vector<uint8_t> > levels;
+		// Of a light: its shadow settings.
 		bool light_shadow = false;
 		VisualServer::LightOmniShadowMode omni_shadow_mode = VisualServer::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
 		VisualServer::LightDirectionalShadowMode directional_shadow_mode = VisualServer::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
@@ -113,6 +136,8 @@ public:
 	List<VisualServer::TextureInfo> texture_usage;
 	// What get_captured_render_info answers, by RenderInfo.
 	int captured_render_info[VisualServer::INFO_VERTEX_MEM_USED + 1] = {};
+	// What gi_probe_get_dynamic_data_get_preferred_compression answers.
+	GIProbeCompression gi_preferred_compression = GI_COMPRESSION_S3TC;
 
 	// Sets a render target's used mark, as drawing with its texture would.
 	void mark_render_target_used(RID p_render_target);
@@ -167,6 +192,40 @@ public:
 	void light_directional_set_shadow_depth_range_mode(RID p_light, VisualServer::LightDirectionalShadowDepthRangeMode p_range_mode) override;
 	VisualServer::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
 
+	// Probe passes: light colour, probe settings, GI data and textures.
+	void light_set_color(RID p_light, const Color &p_color) override;
+	Color light_get_color(RID p_light) override;
+	void reflection_probe_set_update_mode(RID p_probe, VisualServer::ReflectionProbeUpdateMode p_mode) override;
+	VisualServer::ReflectionProbeUpdateMode reflection_probe_get_update_mode(RID p_probe) const override;
+	void reflection_probe_set_max_distance(RID p_probe, float p_distance) override;
+	float reflection_probe_get_origin_max_distance(RID p_probe) const override;
+	void reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) override;
+	Vector3 reflection_probe_get_origin_offset(RID p_probe) const override;
+	Vector3 reflection_probe_get_extents(RID p_probe) const override;
+	void reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) override;
+	bool reflection_probe_renders_shadows(RID p_probe) const override;
+	void reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) override;
+	uint32_t reflection_probe_get_cull_mask(RID p_probe) const override;
+	void gi_probe_set_cell_size(RID p_probe, float p_range) override;
+	float gi_probe_get_cell_size(RID p_probe) const override;
+	void gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_xform) override;
+	Transform gi_probe_get_to_cell_xform(RID p_probe) const override;
+	// Each new data counts one more version.
+	void gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) override;
+	PoolVector<int> gi_probe_get_dynamic_data(RID p_probe) const override;
+	void gi_probe_set_dynamic_range(RID p_probe, int p_range) override;
+	int gi_probe_get_dynamic_range(RID p_probe) const override;
+	void gi_probe_set_propagation(RID p_probe, float p_propagation) override;
+	float gi_probe_get_propagation(RID p_probe) const override;
+	void gi_probe_set_compress(RID p_probe, bool p_enable) override;
+	bool gi_probe_is_compressed(RID p_probe) const override;
+	uint32_t gi_probe_get_version(RID p_probe) override;
+	GIProbeCompression gi_probe_get_dynamic_data_get_preferred_compression() const override;
+	// A "gi_probe_data" record with the levels a real texture would have.
+	RID gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, GIProbeCompression p_compression) override;
+	// Copies the slices into the level's bytes; nothing for a bad level.
+	void gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) override;
+
 #include "support/fake_storage_ops.gen.h"
 
 	// Lightmap captures keep their octree as a back end would: the whole
@@ -210,6 +269,12 @@ public:
 	// (instances, lights, reflection probes), render_shadow one (casters).
 	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
 	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
+	// Whether begin_render finds an atlas slot, and how many filtering
+	// steps a probe instance takes before its last one answers true.
+	bool reflection_atlas_has_room = true;
+	int reflection_filter_steps = 2;
+	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override;
+	bool reflection_probe_instance_postprocess_step(RID p_instance) override;
 
 #include "support/fake_scene_render_ops.gen.h"
 

@@ -412,10 +412,6 @@ Transform2D FakeStorage::skeleton_bone_get_transform_2d(RID p_skeleton, int p_bo
 	return Transform2D();
 }
 
-void FakeStorage::light_set_color(RID p_light, const Color &p_color) {
-	log("light_set_color", { Variant(p_light), Variant(p_color) });
-}
-
 void FakeStorage::light_set_shadow_color(RID p_light, const Color &p_color) {
 	log("light_set_shadow_color", { Variant(p_light), Variant(p_color) });
 }
@@ -440,11 +436,6 @@ void FakeStorage::light_omni_set_shadow_detail(RID p_light, VisualServer::LightO
 	log("light_omni_set_shadow_detail", { Variant(p_light), Variant(int(p_detail)) });
 }
 
-Color FakeStorage::light_get_color(RID p_light) {
-	log("light_get_color", { Variant(p_light) });
-	return Color();
-}
-
 uint64_t FakeStorage::light_get_version(RID p_light) const {
 	log("light_get_version", { Variant(p_light) });
 	return uint64_t();
@@ -453,10 +444,6 @@ uint64_t FakeStorage::light_get_version(RID p_light) const {
 RID FakeStorage::reflection_probe_create() {
 	log("reflection_probe_create", {});
 	return make_rid("reflection_probe");
-}
-
-void FakeStorage::reflection_probe_set_update_mode(RID p_probe, VisualServer::ReflectionProbeUpdateMode p_mode) {
-	log("reflection_probe_set_update_mode", { Variant(p_probe), Variant(int(p_mode)) });
 }
 
 void FakeStorage::reflection_probe_set_intensity(RID p_probe, float p_intensity) {
@@ -475,58 +462,12 @@ void FakeStorage::reflection_probe_set_interior_ambient_probe_contribution(RID p
 	log("reflection_probe_set_interior_ambient_probe_contribution", { Variant(p_probe), Variant(p_contrib) });
 }
 
-void FakeStorage::reflection_probe_set_max_distance(RID p_probe, float p_distance) {
-	log("reflection_probe_set_max_distance", { Variant(p_probe), Variant(p_distance) });
-}
-
-void FakeStorage::reflection_probe_set_origin_offset(RID p_probe, const Vector3 &p_offset) {
-	log("reflection_probe_set_origin_offset", { Variant(p_probe), Variant(p_offset) });
-}
-
 void FakeStorage::reflection_probe_set_as_interior(RID p_probe, bool p_enable) {
 	log("reflection_probe_set_as_interior", { Variant(p_probe), Variant(p_enable) });
 }
 
 void FakeStorage::reflection_probe_set_enable_box_projection(RID p_probe, bool p_enable) {
 	log("reflection_probe_set_enable_box_projection", { Variant(p_probe), Variant(p_enable) });
-}
-
-void FakeStorage::reflection_probe_set_enable_shadows(RID p_probe, bool p_enable) {
-	log("reflection_probe_set_enable_shadows", { Variant(p_probe), Variant(p_enable) });
-}
-
-void FakeStorage::reflection_probe_set_cull_mask(RID p_probe, uint32_t p_layers) {
-	log("reflection_probe_set_cull_mask", { Variant(p_probe), Variant(p_layers) });
-}
-
-VisualServer::ReflectionProbeUpdateMode FakeStorage::reflection_probe_get_update_mode(RID p_probe) const {
-	log("reflection_probe_get_update_mode", { Variant(p_probe) });
-	return VisualServer::ReflectionProbeUpdateMode();
-}
-
-uint32_t FakeStorage::reflection_probe_get_cull_mask(RID p_probe) const {
-	log("reflection_probe_get_cull_mask", { Variant(p_probe) });
-	return uint32_t();
-}
-
-Vector3 FakeStorage::reflection_probe_get_extents(RID p_probe) const {
-	log("reflection_probe_get_extents", { Variant(p_probe) });
-	return Vector3();
-}
-
-Vector3 FakeStorage::reflection_probe_get_origin_offset(RID p_probe) const {
-	log("reflection_probe_get_origin_offset", { Variant(p_probe) });
-	return Vector3();
-}
-
-float FakeStorage::reflection_probe_get_origin_max_distance(RID p_probe) const {
-	log("reflection_probe_get_origin_max_distance", { Variant(p_probe) });
-	return float();
-}
-
-bool FakeStorage::reflection_probe_renders_shadows(RID p_probe) const {
-	log("reflection_probe_renders_shadows", { Variant(p_probe) });
-	return bool();
 }
 
 void FakeStorage::instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) {
@@ -548,42 +489,6 @@ void FakeStorage::instance_remove_dependency(RID p_base, RasterizerScene::Instan
 RID FakeStorage::gi_probe_create() {
 	log("gi_probe_create", {});
 	return make_rid("gi_probe");
-}
-
-void FakeStorage::gi_probe_set_cell_size(RID p_probe, float p_range) {
-	log("gi_probe_set_cell_size", { Variant(p_probe), Variant(p_range) });
-}
-
-float FakeStorage::gi_probe_get_cell_size(RID p_probe) const {
-	log("gi_probe_get_cell_size", { Variant(p_probe) });
-	return float();
-}
-
-void FakeStorage::gi_probe_set_to_cell_xform(RID p_probe, const Transform &p_xform) {
-	log("gi_probe_set_to_cell_xform", { Variant(p_probe), Variant(p_xform) });
-}
-
-Transform FakeStorage::gi_probe_get_to_cell_xform(RID p_probe) const {
-	log("gi_probe_get_to_cell_xform", { Variant(p_probe) });
-	return Transform();
-}
-
-void FakeStorage::gi_probe_set_dynamic_data(RID p_probe, const PoolVector<int> &p_data) {
-	log("gi_probe_set_dynamic_data", { Variant(p_probe), Variant(p_data) });
-}
-
-PoolVector<int> FakeStorage::gi_probe_get_dynamic_data(RID p_probe) const {
-	log("gi_probe_get_dynamic_data", { Variant(p_probe) });
-	return PoolVector<int>();
-}
-
-void FakeStorage::gi_probe_set_dynamic_range(RID p_probe, int p_range) {
-	log("gi_probe_set_dynamic_range", { Variant(p_probe), Variant(p_range) });
-}
-
-int FakeStorage::gi_probe_get_dynamic_range(RID p_probe) const {
-	log("gi_probe_get_dynamic_range", { Variant(p_probe) });
-	return int();
 }
 
 void FakeStorage::gi_probe_set_energy(RID p_probe, float p_energy) {
@@ -613,15 +518,6 @@ float FakeStorage::gi_probe_get_normal_bias(RID p_probe) const {
 	return float();
 }
 
-void FakeStorage::gi_probe_set_propagation(RID p_probe, float p_propagation) {
-	log("gi_probe_set_propagation", { Variant(p_probe), Variant(p_propagation) });
-}
-
-float FakeStorage::gi_probe_get_propagation(RID p_probe) const {
-	log("gi_probe_get_propagation", { Variant(p_probe) });
-	return float();
-}
-
 void FakeStorage::gi_probe_set_interior(RID p_probe, bool p_enable) {
 	log("gi_probe_set_interior", { Variant(p_probe), Variant(p_enable) });
 }
@@ -629,34 +525,6 @@ void FakeStorage::gi_probe_set_interior(RID p_probe, bool p_enable) {
 bool FakeStorage::gi_probe_is_interior(RID p_probe) const {
 	log("gi_probe_is_interior", { Variant(p_probe) });
 	return bool();
-}
-
-void FakeStorage::gi_probe_set_compress(RID p_probe, bool p_enable) {
-	log("gi_probe_set_compress", { Variant(p_probe), Variant(p_enable) });
-}
-
-bool FakeStorage::gi_probe_is_compressed(RID p_probe) const {
-	log("gi_probe_is_compressed", { Variant(p_probe) });
-	return bool();
-}
-
-uint32_t FakeStorage::gi_probe_get_version(RID p_probe) {
-	log("gi_probe_get_version", { Variant(p_probe) });
-	return uint32_t();
-}
-
-RasterizerStorage::GIProbeCompression FakeStorage::gi_probe_get_dynamic_data_get_preferred_compression() const {
-	log("gi_probe_get_dynamic_data_get_preferred_compression", {});
-	return RasterizerStorage::GIProbeCompression();
-}
-
-RID FakeStorage::gi_probe_dynamic_data_create(int p_width, int p_height, int p_depth, RasterizerStorage::GIProbeCompression p_compression) {
-	log("gi_probe_dynamic_data_create", { Variant(p_width), Variant(p_height), Variant(p_depth), Variant(int(p_compression)) });
-	return make_rid("gi_probe_dynamic_data");
-}
-
-void FakeStorage::gi_probe_dynamic_data_update(RID p_gi_probe_data, int p_depth_slice, int p_slice_count, int p_mipmap, const void *p_data) {
-	log("gi_probe_dynamic_data_update", { Variant(p_gi_probe_data), Variant(p_depth_slice), Variant(p_slice_count), Variant(p_mipmap), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_data))) });
 }
 
 RID FakeStorage::lightmap_capture_create() {
@@ -953,16 +821,6 @@ bool FakeSceneRender::reflection_probe_instance_needs_redraw(RID p_instance) {
 
 bool FakeSceneRender::reflection_probe_instance_has_reflection(RID p_instance) {
 	log("reflection_probe_instance_has_reflection", { Variant(p_instance) });
-	return bool();
-}
-
-bool FakeSceneRender::reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) {
-	log("reflection_probe_instance_begin_render", { Variant(p_instance), Variant(p_reflection_atlas) });
-	return bool();
-}
-
-bool FakeSceneRender::reflection_probe_instance_postprocess_step(RID p_instance) {
-	log("reflection_probe_instance_postprocess_step", { Variant(p_instance) });
 	return bool();
 }
 

@@ -32,8 +32,6 @@
 	void reflection_probe_release_atlas_index(RID p_instance) override;
 	bool reflection_probe_instance_needs_redraw(RID p_instance) override;
 	bool reflection_probe_instance_has_reflection(RID p_instance) override;
-	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override;
-	bool reflection_probe_instance_postprocess_step(RID p_instance) override;
 	RID gi_probe_instance_create() override;
 	void gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) override;
 	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override;

@@ -1009,6 +1009,19 @@ FAKE_BY_HAND["FakeStorage"] |= {"light_get_param", "light_set_shadow", "light_ha
 		"light_directional_set_shadow_depth_range_mode", "light_directional_get_shadow_depth_range_mode"}
 FAKE_BY_HAND["FakeSceneRender"] |= {"shadow_atlas_update_light", "get_directional_light_shadow_size",
 		"render_scene", "render_shadow"}
+# What the probe passes read back: light parameters and colour, reflection
+# probe settings, GI probe data and settings, and the texture levels uploaded.
+FAKE_BY_HAND["FakeStorage"] |= {"light_get_param", "light_set_color", "light_get_color",
+		"reflection_probe_set_update_mode", "reflection_probe_get_update_mode", "reflection_probe_set_max_distance",
+		"reflection_probe_get_origin_max_distance", "reflection_probe_set_origin_offset",
+		"reflection_probe_get_origin_offset", "reflection_probe_get_extents", "reflection_probe_set_enable_shadows",
+		"reflection_probe_renders_shadows", "reflection_probe_set_cull_mask", "reflection_probe_get_cull_mask",
+		"gi_probe_set_cell_size", "gi_probe_get_cell_size", "gi_probe_set_to_cell_xform", "gi_probe_get_to_cell_xform",
+		"gi_probe_set_dynamic_data", "gi_probe_get_dynamic_data", "gi_probe_set_dynamic_range",
+		"gi_probe_get_dynamic_range", "gi_probe_set_propagation", "gi_probe_get_propagation", "gi_probe_set_compress",
+		"gi_probe_is_compressed", "gi_probe_get_version", "gi_probe_get_dynamic_data_get_preferred_compression",
+		"gi_probe_dynamic_data_create", "gi_probe_dynamic_data_update"}
+FAKE_BY_HAND["FakeSceneRender"] |= {"reflection_probe_instance_begin_render", "reflection_probe_instance_postprocess_step"}
 
 SIMPLE_VARIANT = {"RID", "int", "bool", "float", "uint32_t", "uint64_t", "ObjectID", "String", "StringName",
 		"Variant", "Color", "Vector2", "Vector3", "Plane", "AABB", "Transform", "Transform2D", "Rect2",
