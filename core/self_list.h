@@ -27,6 +27,25 @@ public:
 			_first = p_elem;
 		}
 
+		// Links p_elem at the end, found by walking: the list keeps only its
+		// first node. A node already in a list stays put.
+		void add_last(SelfList<T> *p_elem) {
+			ERR_FAIL_COND(p_elem->_root);
+
+			SelfList<T> *last = _first;
+			while (last && last->_next) {
+				last = last->_next;
+			}
+			if (!last) {
+				add(p_elem);
+				return;
+			}
+			p_elem->_root = this;
+			p_elem->_next = nullptr;
+			p_elem->_prev = last;
+			last->_next = p_elem;
+		}
+
 		// Unlinks p_elem; a node of another list (or of none) stays put.
 		void remove(SelfList<T> *p_elem) {
 			ERR_FAIL_COND(p_elem->_root != this);

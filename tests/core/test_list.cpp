@@ -230,6 +230,29 @@ TEST(SelfList, AddsAtFrontAndRemovesAnywhere) {
 	EXPECT_EQ(list.first(), nullptr);
 }
 
+TEST(SelfList, AddsAtEndAndRemovesFromEitherEnd) {
+	Owner a(1), b(2), c(3), other(4);
+	SelfList<Owner>::List list, second;
+	list.add_last(&a.node);
+	list.add_last(&b.node);
+	list.add_last(&c.node);
+	EXPECT_EQ(ids(list), (std::vector<int>{ 1, 2, 3 }));
+	EXPECT_EQ(c.node.prev(), &b.node);
+	list.remove(&c.node);
+	list.add_last(&c.node);
+	list.remove(&a.node);
+	EXPECT_EQ(ids(list), (std::vector<int>{ 2, 3 }));
+
+	second.add(&other.node);
+	ErrorCapture capture;
+	list.add_last(&other.node);
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' p_elem->_root ' is true." }));
+	EXPECT_EQ(ids(list), (std::vector<int>{ 2, 3 }));
+	list.remove(&b.node);
+	list.remove(&c.node);
+	second.remove(&other.node);
+}
+
 TEST(SelfList, RefusesNodesOfOtherLists) {
 	Owner a(1), b(2);
 	SelfList<Owner>::List first, second;

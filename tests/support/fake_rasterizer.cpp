@@ -1,33 +1,8 @@
 #include "support/fake_rasterizer.h"
 
-#include "core/math/camera_matrix.h"
-
 #include <cstring>
 
 // --- Log ---
-
-Variant fake_camera_matrix_variant(const CameraMatrix &p_matrix) {
-	Array numbers;
-	for (int c = 0; c < 4; c++) {
-		for (int r = 0; r < 4; r++) {
-			numbers.push_back(p_matrix.columns[c][r]);
-		}
-	}
-	return numbers;
-}
-
-CameraMatrix fake_logged_camera_matrix(const Variant &p_logged) {
-	CameraMatrix m;
-	Array numbers = p_logged;
-	if (numbers.size() != 16) {
-		return m;
-	}
-	for (int i = 0; i < 16; i++) {
-		m.columns[i / 4][i % 4] = numbers[i];
-	}
-	return m;
-}
-
 
 void FakeLog::add(FakeCall p_call) {
 	std::lock_guard<std::mutex> lock(mutex);
@@ -344,12 +319,11 @@ bool FakeStorage::material_casts_shadows(RID p_material) {
 void FakeStorage::light_set_param(RID p_light, VisualServer::LightParam p_param, float p_value) {
 	log("light_set_param", { p_light, int(p_param), p_value });
 	Record *light = get_record(p_light, "light");
-	if (!light || p_param < 0 || p_param >= VisualServer::LIGHT_PARAM_MAX) {
-		return;
-	}
-	light->light_params[p_param] = p_value;
-	if (p_param == VisualServer::LIGHT_PARAM_RANGE) {
+	if (light && p_param == VisualServer::LIGHT_PARAM_RANGE) {
 		light->light_range = p_value;
+	}
+	if (light && p_param >= 0 && p_param < VisualServer::LIGHT_PARAM_MAX) {
+		light->light_params[p_param] = p_value;
 	}
 }
 
@@ -413,15 +387,6 @@ AABB FakeStorage::lightmap_capture_get_bounds(RID p_capture) const {
 }
 
 // --- Probe passes ---
-
-float FakeStorage::light_get_param(RID p_light, VisualServer::LightParam p_param) {
-	log("light_get_param", { p_light, int(p_param) });
-	Record *light = get_record(p_light, "light");
-	if (!light || p_param < 0 || p_param >= VisualServer::LIGHT_PARAM_MAX) {
-		return 0;
-	}
-	return light->light_params[p_param];
-}
 
 void FakeStorage::light_set_color(RID p_light, const Color &p_color) {
 	log("light_set_color", { p_light, p_color });
@@ -864,6 +829,143 @@ const PoolVector<RasterizerStorage::LightmapCaptureOctree> *FakeStorage::lightma
 		return nullptr;
 	}
 	return &capture_octrees[p_capture].cells;
+}
+
+// --- Light settings and shadow passes ---
+
+float FakeStorage::light_get_param(RID p_light, VisualServer::LightParam p_param) {
+	log("light_get_param", { p_light, int(p_param) });
+	Record *light = get_record(p_light, "light");
+	if (!light || p_param < 0 || p_param >= VisualServer::LIGHT_PARAM_MAX) {
+		return 0;
+	}
+	return light->light_params[p_param];
+}
+
+void FakeStorage::light_set_shadow(RID p_light, bool p_enabled) {
+	log("light_set_shadow", { p_light, p_enabled });
+	Record *light = get_record(p_light, "light");
+	if (light) {
+		light->light_shadow = p_enabled;
+	}
+}
+
+bool FakeStorage::light_has_shadow(RID p_light) const {
+	log("light_has_shadow", { p_light });
+	Record *light = get_record(p_light, "light");
+	return light && light->light_shadow;
+}
+
+void FakeStorage::light_omni_set_shadow_mode(RID p_light, VisualServer::LightOmniShadowMode p_mode) {
+	log("light_omni_set_shadow_mode", { p_light, int(p_mode) });
+	Record *light = get_record(p_light, "light");
+	if (light) {
+		light->omni_shadow_mode = p_mode;
+	}
+}
+
+VisualServer::LightOmniShadowMode FakeStorage::light_omni_get_shadow_mode(RID p_light) {
+	log("light_omni_get_shadow_mode", { p_light });
+	Record *light = get_record(p_light, "light");
+	return light ? light->omni_shadow_mode : VisualServer::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
+}
+
+void FakeStorage::light_directional_set_shadow_mode(RID p_light, VisualServer::LightDirectionalShadowMode p_mode) {
+	log("light_directional_set_shadow_mode", { p_light, int(p_mode) });
+	Record *light = get_record(p_light, "light");
+	if (light) {
+		light->directional_shadow_mode = p_mode;
+	}
+}
+
+VisualServer::LightDirectionalShadowMode FakeStorage::light_directional_get_shadow_mode(RID p_light) {
+	log("light_directional_get_shadow_mode", { p_light });
+	Record *light = get_record(p_light, "light");
+	return light ? light->directional_shadow_mode : VisualServer::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
+}
+
+void FakeStorage::light_directional_set_blend_splits(RID p_light, bool p_enable) {
+	log("light_directional_set_blend_splits", { p_light, p_enable });
+	Record *light = get_record(p_light, "light");
+	if (light) {
+		light->blend_splits = p_enable;
+	}
+}
+
+bool FakeStorage::light_directional_get_blend_splits(RID p_light) const {
+	log("light_directional_get_blend_splits", { p_light });
+	Record *light = get_record(p_light, "light");
+	return light && light->blend_splits;
+}
+
+void FakeStorage::light_directional_set_shadow_depth_range_mode(RID p_light, VisualServer::LightDirectionalShadowDepthRangeMode p_range_mode) {
+	log("light_directional_set_shadow_depth_range_mode", { p_light, int(p_range_mode) });
+	Record *light = get_record(p_light, "light");
+	if (light) {
+		light->depth_range_mode = p_range_mode;
+	}
+}
+
+VisualServer::LightDirectionalShadowDepthRangeMode FakeStorage::light_directional_get_shadow_depth_range_mode(RID p_light) const {
+	log("light_directional_get_shadow_depth_range_mode", { p_light });
+	Record *light = get_record(p_light, "light");
+	return light ? light->depth_range_mode : VisualServer::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
+}
+
+bool FakeSceneRender::shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) {
+	log("shadow_atlas_update_light", { p_atlas, p_light_instance, p_coverage, p_light_version });
+	return shadow_atlas_redraw;
+}
+
+int FakeSceneRender::get_directional_light_shadow_size(RID p_light_instance) {
+	log("get_directional_light_shadow_size", { p_light_instance });
+	return directional_shadow_size;
+}
+
+static Array _pointers(RasterizerScene::InstanceBase **p_list, int p_count) {
+	Array out;
+	for (int i = 0; i < p_count; i++) {
+		out.push_back(uint64_t(reinterpret_cast<uintptr_t>(p_list[i])));
+	}
+	return out;
+}
+
+static Array _rids(const RID *p_list, int p_count) {
+	Array out;
+	for (int i = 0; i < p_count; i++) {
+		out.push_back(p_list[i]);
+	}
+	return out;
+}
+
+void FakeSceneRender::render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) {
+	log("render_scene", { p_cam_transform, fake_matrix_array(p_cam_projection), p_cam_ortogonal, uint64_t(reinterpret_cast<uintptr_t>(p_cull_result)), p_cull_count, uint64_t(reinterpret_cast<uintptr_t>(p_light_cull_result)), p_light_cull_count, uint64_t(reinterpret_cast<uintptr_t>(p_reflection_probe_cull_result)), p_reflection_probe_cull_count, p_environment, p_shadow_atlas, p_reflection_atlas, p_reflection_probe, p_reflection_probe_pass, _pointers(p_cull_result, p_cull_count), _rids(p_light_cull_result, p_light_cull_count), _rids(p_reflection_probe_cull_result, p_reflection_probe_cull_count) });
+}
+
+void FakeSceneRender::render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) {
+	log("render_shadow", { p_light, p_shadow_atlas, p_pass, uint64_t(reinterpret_cast<uintptr_t>(p_cull_result)), p_cull_count, _pointers(p_cull_result, p_cull_count) });
+}
+
+Array fake_matrix_array(const CameraMatrix &p_matrix) {
+	Array out;
+	for (int c = 0; c < 4; c++) {
+		for (int r = 0; r < 4; r++) {
+			out.push_back(p_matrix.columns[c][r]);
+		}
+	}
+	return out;
+}
+
+CameraMatrix fake_matrix_from(const Variant &p_logged) {
+	CameraMatrix m;
+	Array a = p_logged;
+	if (a.size() != 16) {
+		return m;
+	}
+	for (int i = 0; i < 16; i++) {
+		m.columns[i >> 2][i & 3] = a[i];
+	}
+	return m;
 }
 
 // --- Generated operations: log and answer a neutral value ---

@@ -35,11 +35,6 @@ struct FakeCall {
 	Thread::ID thread = 0;
 };
 
-// A projection as the log keeps it: its 16 numbers, column by column; and
-// back again.
-Variant fake_camera_matrix_variant(const CameraMatrix &p_matrix);
-CameraMatrix fake_logged_camera_matrix(const Variant &p_logged);
-
 // The calls of all four parts of one fake back end, in call order. Safe to
 // write from the render thread while the test thread waits.
 class FakeLog {
@@ -82,8 +77,7 @@ public:
 		Vector<RID> surface_materials;
 		int blend_shape_count = 0;
 		bool casts_shadows = true;
-		// Of a light, with the defaults of a new light.
-		float light_params[VisualServer::LIGHT_PARAM_MAX] = { 1, 1, 0.5, 1, 1, 45, 1, 0, 0, 0.1, 0.2, 0.5, 0, 0.15, 0 };
+		// Of a light: its colour.
 		Color color = Color(1, 1, 1, 1);
 		// Of a reflection probe.
 		VisualServer::ReflectionProbeUpdateMode update_mode = VisualServer::REFLECTION_PROBE_UPDATE_ONCE;
@@ -106,6 +100,13 @@ public:
 		int depth = 0;
 		RasterizerStorage::GIProbeCompression compression = RasterizerStorage::GI_COMPRESSION_NONE;
 		Vector<Vector<uint8_t> > levels;
+		// Of a light: its parameters and shadow settings.
+		float light_params[VisualServer::LIGHT_PARAM_MAX] = {};
+		bool light_shadow = false;
+		VisualServer::LightOmniShadowMode omni_shadow_mode = VisualServer::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
+		VisualServer::LightDirectionalShadowMode directional_shadow_mode = VisualServer::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
+		bool blend_splits = false;
+		VisualServer::LightDirectionalShadowDepthRangeMode depth_range_mode = VisualServer::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
 	};
 
 	// The record behind p_rid when this part made it and it has p_kind.
@@ -178,9 +179,20 @@ public:
 	AABB gi_probe_get_bounds(RID p_probe) const override;
 	void lightmap_capture_set_bounds(RID p_capture, const AABB &p_bounds) override;
 	AABB lightmap_capture_get_bounds(RID p_capture) const override;
-
-	// Probe passes: light settings, probe settings, GI data and textures.
+	// Lights keep their parameters and shadow settings.
 	float light_get_param(RID p_light, VisualServer::LightParam p_param) override;
+	void light_set_shadow(RID p_light, bool p_enabled) override;
+	bool light_has_shadow(RID p_light) const override;
+	void light_omni_set_shadow_mode(RID p_light, VisualServer::LightOmniShadowMode p_mode) override;
+	VisualServer::LightOmniShadowMode light_omni_get_shadow_mode(RID p_light) override;
+	void light_directional_set_shadow_mode(RID p_light, VisualServer::LightDirectionalShadowMode p_mode) override;
+	VisualServer::LightDirectionalShadowMode light_directional_get_shadow_mode(RID p_light) override;
+	void light_directional_set_blend_splits(RID p_light, bool p_enable) override;
+	bool light_directional_get_blend_splits(RID p_light) const override;
+	void light_directional_set_shadow_depth_range_mode(RID p_light, VisualServer::LightDirectionalShadowDepthRangeMode p_range_mode) override;
+	VisualServer::LightDirectionalShadowDepthRangeMode light_directional_get_shadow_depth_range_mode(RID p_light) const override;
+
+	// Probe passes: light colour, probe settings, GI data and textures.
 	void light_set_color(RID p_light, const Color &p_color) override;
 	Color light_get_color(RID p_light) override;
 	void reflection_probe_set_update_mode(RID p_probe, VisualServer::ReflectionProbeUpdateMode p_mode) override;
@@ -252,6 +264,17 @@ public:
 	int reflection_filter_steps = 2;
 	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override;
 	bool reflection_probe_instance_postprocess_step(RID p_instance) override;
+	// What get_directional_light_shadow_size and shadow_atlas_update_light
+	// answer.
+	int directional_shadow_size = 0;
+	bool shadow_atlas_redraw = false;
+	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override;
+	int get_directional_light_shadow_size(RID p_light_instance) override;
+	// Both log their arguments, then the listed instances (as pointers) and
+	// RIDs as they stand during the call: render_scene three more arrays
+	// (instances, lights, reflection probes), render_shadow one (casters).
+	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
+	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
 
 #include "support/fake_scene_render_ops.gen.h"
 
@@ -300,5 +323,10 @@ public:
 	FakeRasterizer();
 	~FakeRasterizer();
 };
+
+// How the fake logs a projection: its 16 numbers, column by column.
+Array fake_matrix_array(const CameraMatrix &p_matrix);
+// The projection back from its log entry.
+CameraMatrix fake_matrix_from(const Variant &p_logged);
 
 #endif // TESTS_SUPPORT_FAKE_RASTERIZER_H

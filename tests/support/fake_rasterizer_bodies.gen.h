@@ -412,10 +412,6 @@ Transform2D FakeStorage::skeleton_bone_get_transform_2d(RID p_skeleton, int p_bo
 	return Transform2D();
 }
 
-void FakeStorage::light_set_shadow(RID p_light, bool p_enabled) {
-	log("light_set_shadow", { Variant(p_light), Variant(p_enabled) });
-}
-
 void FakeStorage::light_set_shadow_color(RID p_light, const Color &p_color) {
 	log("light_set_shadow_color", { Variant(p_light), Variant(p_color) });
 }
@@ -436,49 +432,8 @@ void FakeStorage::light_set_reverse_cull_face_mode(RID p_light, bool p_enabled) 
 	log("light_set_reverse_cull_face_mode", { Variant(p_light), Variant(p_enabled) });
 }
 
-void FakeStorage::light_omni_set_shadow_mode(RID p_light, VisualServer::LightOmniShadowMode p_mode) {
-	log("light_omni_set_shadow_mode", { Variant(p_light), Variant(int(p_mode)) });
-}
-
 void FakeStorage::light_omni_set_shadow_detail(RID p_light, VisualServer::LightOmniShadowDetail p_detail) {
 	log("light_omni_set_shadow_detail", { Variant(p_light), Variant(int(p_detail)) });
-}
-
-void FakeStorage::light_directional_set_shadow_mode(RID p_light, VisualServer::LightDirectionalShadowMode p_mode) {
-	log("light_directional_set_shadow_mode", { Variant(p_light), Variant(int(p_mode)) });
-}
-
-void FakeStorage::light_directional_set_blend_splits(RID p_light, bool p_enable) {
-	log("light_directional_set_blend_splits", { Variant(p_light), Variant(p_enable) });
-}
-
-bool FakeStorage::light_directional_get_blend_splits(RID p_light) const {
-	log("light_directional_get_blend_splits", { Variant(p_light) });
-	return bool();
-}
-
-void FakeStorage::light_directional_set_shadow_depth_range_mode(RID p_light, VisualServer::LightDirectionalShadowDepthRangeMode p_range_mode) {
-	log("light_directional_set_shadow_depth_range_mode", { Variant(p_light), Variant(int(p_range_mode)) });
-}
-
-VisualServer::LightDirectionalShadowDepthRangeMode FakeStorage::light_directional_get_shadow_depth_range_mode(RID p_light) const {
-	log("light_directional_get_shadow_depth_range_mode", { Variant(p_light) });
-	return VisualServer::LightDirectionalShadowDepthRangeMode();
-}
-
-VisualServer::LightDirectionalShadowMode FakeStorage::light_directional_get_shadow_mode(RID p_light) {
-	log("light_directional_get_shadow_mode", { Variant(p_light) });
-	return VisualServer::LightDirectionalShadowMode();
-}
-
-VisualServer::LightOmniShadowMode FakeStorage::light_omni_get_shadow_mode(RID p_light) {
-	log("light_omni_get_shadow_mode", { Variant(p_light) });
-	return VisualServer::LightOmniShadowMode();
-}
-
-bool FakeStorage::light_has_shadow(RID p_light) const {
-	log("light_has_shadow", { Variant(p_light) });
-	return bool();
 }
 
 uint64_t FakeStorage::light_get_version(RID p_light) const {
@@ -743,16 +698,6 @@ void FakeSceneRender::shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_q
 	log("shadow_atlas_set_quadrant_subdivision", { Variant(p_atlas), Variant(p_quadrant), Variant(p_subdivision) });
 }
 
-bool FakeSceneRender::shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) {
-	log("shadow_atlas_update_light", { Variant(p_atlas), Variant(p_light_instance), Variant(p_coverage), Variant(p_light_version) });
-	return bool();
-}
-
-int FakeSceneRender::get_directional_light_shadow_size(RID p_light_instance) {
-	log("get_directional_light_shadow_size", { Variant(p_light_instance) });
-	return int();
-}
-
 void FakeSceneRender::set_directional_shadow_count(int p_count) {
 	log("set_directional_shadow_count", { Variant(p_count) });
 }
@@ -836,7 +781,7 @@ void FakeSceneRender::light_instance_set_transform(RID p_light_instance, const T
 }
 
 void FakeSceneRender::light_instance_set_shadow_transform(RID p_light_instance, const CameraMatrix &p_projection, const Transform &p_transform, float p_far, float p_split, int p_pass, float p_bias_scale) {
-	log("light_instance_set_shadow_transform", { Variant(p_light_instance), fake_camera_matrix_variant(p_projection), Variant(p_transform), Variant(p_far), Variant(p_split), Variant(p_pass), Variant(p_bias_scale) });
+	log("light_instance_set_shadow_transform", { Variant(p_light_instance), fake_matrix_array(p_projection), Variant(p_transform), Variant(p_far), Variant(p_split), Variant(p_pass), Variant(p_bias_scale) });
 }
 
 void FakeSceneRender::light_instance_mark_visible(RID p_light_instance) {
@@ -894,14 +839,6 @@ void FakeSceneRender::gi_probe_instance_set_transform_to_data(RID p_probe, const
 
 void FakeSceneRender::gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) {
 	log("gi_probe_instance_set_bounds", { Variant(p_probe), Variant(p_bounds) });
-}
-
-void FakeSceneRender::render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, RasterizerScene::InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) {
-	log("render_scene", { Variant(p_cam_transform), fake_camera_matrix_variant(p_cam_projection), Variant(p_cam_ortogonal), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_cull_result))), Variant(p_cull_count), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_light_cull_result))), Variant(p_light_cull_count), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_reflection_probe_cull_result))), Variant(p_reflection_probe_cull_count), Variant(p_environment), Variant(p_shadow_atlas), Variant(p_reflection_atlas), Variant(p_reflection_probe), Variant(p_reflection_probe_pass) });
-}
-
-void FakeSceneRender::render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, RasterizerScene::InstanceBase **p_cull_result, int p_cull_count) {
-	log("render_shadow", { Variant(p_light), Variant(p_shadow_atlas), Variant(p_pass), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_cull_result))), Variant(p_cull_count) });
 }
 
 void FakeSceneRender::set_scene_pass(uint64_t p_pass) {

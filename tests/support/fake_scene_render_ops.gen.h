@@ -2,8 +2,6 @@
 	RID shadow_atlas_create() override;
 	void shadow_atlas_set_size(RID p_atlas, int p_size) override;
 	void shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) override;
-	bool shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) override;
-	int get_directional_light_shadow_size(RID p_light_instance) override;
 	void set_directional_shadow_count(int p_count) override;
 	RID environment_create() override;
 	void environment_set_sky(RID p_env, RID p_sky) override;
@@ -38,7 +36,5 @@
 	void gi_probe_instance_set_light_data(RID p_probe, RID p_base, RID p_data) override;
 	void gi_probe_instance_set_transform_to_data(RID p_probe, const Transform &p_xform) override;
 	void gi_probe_instance_set_bounds(RID p_probe, const Vector3 &p_bounds) override;
-	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
-	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
 	void set_scene_pass(uint64_t p_pass) override;
 	void set_debug_draw_mode(VisualServer::ViewportDebugDraw p_debug_draw) override;

@@ -1014,6 +1014,14 @@ FAKE_BY_HAND["FakeStorage"] |= {"light_get_param", "light_set_color", "light_get
 		"gi_probe_is_compressed", "gi_probe_get_version", "gi_probe_get_dynamic_data_get_preferred_compression",
 		"gi_probe_dynamic_data_create", "gi_probe_dynamic_data_update"}
 FAKE_BY_HAND["FakeSceneRender"] |= {"reflection_probe_instance_begin_render", "reflection_probe_instance_postprocess_step"}
+# The light settings and shadow answers the scene pass reads, and the passes
+# that keep the arrays they are given.
+FAKE_BY_HAND["FakeStorage"] |= {"light_get_param", "light_set_shadow", "light_has_shadow",
+		"light_omni_set_shadow_mode", "light_omni_get_shadow_mode", "light_directional_set_shadow_mode",
+		"light_directional_get_shadow_mode", "light_directional_set_blend_splits", "light_directional_get_blend_splits",
+		"light_directional_set_shadow_depth_range_mode", "light_directional_get_shadow_depth_range_mode"}
+FAKE_BY_HAND["FakeSceneRender"] |= {"shadow_atlas_update_light", "get_directional_light_shadow_size",
+		"render_scene", "render_shadow"}
 
 SIMPLE_VARIANT = {"RID", "int", "bool", "float", "uint32_t", "uint64_t", "ObjectID", "String", "StringName",
 		"Variant", "Color", "Vector2", "Vector3", "Plane", "AABB", "Transform", "Transform2D", "Rect2",
@@ -1033,10 +1041,10 @@ def log_arg(p):
 		return "Variant(int(%s))" % p.name
 	if t in SIMPLE_VARIANT:
 		return "Variant(%s)" % p.name
-	if t == "CameraMatrix":
-		return "fake_camera_matrix_variant(%s)" % p.name
 	if t.startswith("Vector<"):
 		return "Variant(%s.size())" % p.name
+	if t == "CameraMatrix":
+		return "fake_matrix_array(%s)" % p.name
 	return "Variant()"  # no Variant form: logged as nil
 
 

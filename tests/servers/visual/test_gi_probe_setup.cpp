@@ -493,7 +493,10 @@ protected:
 		setup(p);
 	}
 	RID lamp(VisualServer::LightType p_type, const Vector3 &p_origin = Vector3()) {
-		RID i = place(light(p_type), world, p_origin);
+		RID base = light(p_type);
+		vs->light_set_param(base, VisualServer::LIGHT_PARAM_ENERGY, 1);
+		vs->light_set_param(base, VisualServer::LIGHT_PARAM_INDIRECT_ENERGY, 1);
+		RID i = place(base, world, p_origin);
 		update();
 		return i;
 	}
