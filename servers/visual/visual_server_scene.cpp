@@ -305,6 +305,3 @@ void VisualServerScene::_gi_probe_bake_thread() {
 		}
 	}
 }
-
-void VisualServerScene::_bake_gi_probe(Instance *p_gi_probe) {
-}

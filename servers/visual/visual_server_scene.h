@@ -184,7 +184,10 @@ public:
 
 		struct LocalData {
 			uint16_t pos[3];
-			uint16_t energy[3]; // fixed point, 1024 is 1.0
+			// Fixed point, 1024 is 1.0. 32 bits, so that bright cells do not
+			// wrap to dark; lights are added and removed modulo 2^32, which
+			// keeps removal exact.
+			int32_t energy[3];
 		};
 
 		// One DXT5 block of a mip level.
@@ -388,6 +391,21 @@ public:
 	// grid) for a sample of diameter 2^p_level. Child indices at or past
 	// p_cell_count count as missing children.
 	static void _light_capture_sample_octree(const RasterizerStorage::LightmapCaptureOctree *p_cells, uint32_t p_cell_count, int p_cell_subdiv, const Vector3 &p_pos, const Vector3 &p_dir, float p_level, Vector3 &r_color, float &r_alpha);
+
+	// --- GI probe baking ---
+	// These read only their arguments, so tests and the fuzzer reach them
+	// without a server. They expect data that setup has accepted.
+
+	// Adds (p_sign +1) or removes (-1) one light's direct light on the
+	// leaves listed, each reached only when its ray march from the light
+	// ends on it.
+	static void _bake_gi_probe_light(const GIProbeDataHeader *p_header, const GIProbeDataCell *p_cells, InstanceGIProbeData::LocalData *p_local_data, const uint32_t *p_leaves, int p_leaf_count, const InstanceGIProbeData::LightCache &p_light, int p_sign);
+	// An inner cell's energy from its children, recursively; p_propagation
+	// is clamped to 0..1.
+	static void _bake_gi_downscale_light(int p_idx, int p_level, const GIProbeDataCell *p_cells, const GIProbeDataHeader *p_header, InstanceGIProbeData::LocalData *p_local_data, float p_propagation);
+	// A whole bake of a set-up record except the hand-over: the light
+	// changes since the last bake, the downscale and every mip buffer.
+	static void _bake_gi_probe_data(InstanceGIProbeData *p_probe);
 
 	VisualServerScene();
 	virtual ~VisualServerScene();
