@@ -220,7 +220,9 @@ public:
 		Vector<PoolVector<CompBlockS3TC> > level_data_s3tc;
 		// The hand-over flag between the drawing and the bake thread.
 		std::atomic<int> update_stage{ GI_STAGE_CHECK };
-		float propagation = 0;
+		// Refreshed by the drawing thread every frame, also while a bake
+		// reads it (once, for its downscale).
+		std::atomic<float> propagation{ 0 };
 		int grid_size[3] = { 0, 0, 0 };
 		Transform scene_to_cell_xform;
 		RID probe_instance;

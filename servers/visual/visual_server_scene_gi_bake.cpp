@@ -474,7 +474,7 @@ void VisualServerScene::_bake_gi_probe_data(InstanceGIProbeData *p_probe) {
 	p_probe->pending_light_cache = p_probe->light_cache;
 	p_probe->light_cache = baked;
 
-	_bake_gi_downscale_light(0, 0, cells, header, local.ptr(), p_probe->propagation);
+	_bake_gi_downscale_light(0, 0, cells, header, local.ptr(), p_probe->propagation.load(std::memory_order_relaxed));
 
 	// Setup clamps the range to 1 and up; a record made otherwise must
 	// still not divide by zero.

@@ -1,6 +1,7 @@
 // GI probe octree data through the scene server: set-up (which must refuse
 // every malformed octree with an error), the light check over a
-// directional, an omni and a spot light, and the upload of every level.
+// directional, an omni and a spot light, bakes that add, move and restore
+// those lights, and the upload of every level.
 // The input is the data itself, as little-endian ints; bit 0 of the
 // header's first int, which the server never reads, asks for S3TC.
 
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,48 @@ bool grid_too_big(const PoolVector<int> &p_data) {
 	return leaves > (1u << 18);
 }
 
+// Every energy, then every level's bytes.
+std::vector<int32_t> snapshot(VisualServerScene::InstanceGIProbeData *p_gi) {
+	std::vector<int32_t> out;
+	PoolVector<VisualServerScene::InstanceGIProbeData::LocalData>::Read local = p_gi->local_data.read();
+	for (int i = 0; i < p_gi->local_data.size(); i++) {
+		out.insert(out.end(), local[i].energy, local[i].energy + 3);
+	}
+	for (int m = 0; m < p_gi->level_data_rgba.size(); m++) {
+		PoolVector<uint8_t>::Read level = p_gi->level_data_rgba[m].read();
+		out.insert(out.end(), level.ptr(), level.ptr() + p_gi->level_data_rgba[m].size());
+	}
+	return out;
+}
+
+void move_lights(VisualServerScene *p_scene, const RID *p_light_instances, bool p_moved) {
+	for (int i = 0; i < 3; i++) {
+		Transform t(Basis(Vector3(1, 0, 0), -0.5 * i), Vector3(i, 1, -i));
+		if (p_moved) {
+			t = Transform(Basis(Vector3(0, 1, 0), 0.7) * t.basis, t.origin + Vector3(0.5, -1, 2));
+		}
+		visual_server->instance_set_transform(p_light_instances[i], t);
+	}
+	p_scene->update_dirty_instances();
+}
+
+// Bakes, moves the lights and bakes again, then moves them back: the third
+// bake must give back the first one's energies and texels exactly.
+void bake_and_restore(VisualServerScene *p_scene, VisualServerScene::InstanceGIProbeData *p_gi, const RID *p_light_instances) {
+	VisualServerScene::_bake_gi_probe_data(p_gi);
+	const std::vector<int32_t> first = snapshot(p_gi);
+	move_lights(p_scene, p_light_instances, true);
+	VisualServerScene::Instance *owner = p_gi->owner;
+	p_scene->_check_gi_probe(owner);
+	VisualServerScene::_bake_gi_probe_data(p_gi);
+	move_lights(p_scene, p_light_instances, false);
+	p_scene->_check_gi_probe(owner);
+	VisualServerScene::_bake_gi_probe_data(p_gi);
+	if (snapshot(p_gi) != first) {
+		__builtin_trap();
+	}
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
@@ -124,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			}
 		}
 		scene->_check_gi_probe(owner);
-		gi->light_cache = gi->pending_light_cache;
+		bake_and_restore(scene, gi, light_instances);
 		// Uploaded as a finished bake would leave it.
 		gi->update_stage = VisualServerScene::InstanceGIProbeData::GI_STAGE_UPLOAD;
 		scene->render_probes();
