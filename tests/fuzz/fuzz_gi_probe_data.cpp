@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			}
 		}
 		scene->_check_gi_probe(owner);
-		bake_and_restore(scene, gi, light_instances);
+		bake_and_restore(scene, gi, world.light_instances);
 		// Uploaded as a finished bake would leave it.
 		gi->update_stage = VisualServerScene::InstanceGIProbeData::GI_STAGE_UPLOAD;
 		scene->render_probes();
