@@ -271,10 +271,14 @@ TEST_F(GIProbes, ChildrenOfLeavesAreIgnored) {
 
 TEST_F(GIProbes, EmptyDataKeepsTheProbeInvalidUntilDataArrives) {
 	RID p = gi_probe(PoolVector<int>());
+	place(light(VisualServer::LIGHT_DIRECTIONAL), world);
+	update();
 	for (int frame = 0; frame < 2; frame++) {
 		fake->calls().clear();
 		scene()->render_probes();
 		EXPECT_EQ(fake->calls().count("gi_probe_get_dynamic_data"), 1); // tried again every frame
+		EXPECT_EQ(fake->calls().count("gi_probe_get_propagation"), 1);
+		EXPECT_EQ(fake->calls().count("light_get_type"), 0); // never checked
 		EXPECT_TRUE(gi(p)->invalid);
 		EXPECT_FALSE(gi(p)->probe_data.is_valid());
 		EXPECT_EQ(fake->calls().count("gi_probe_instance_set_light_data"), 0);
