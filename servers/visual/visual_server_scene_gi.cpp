@@ -238,6 +238,29 @@ static void _gi_probe_hand_to_renderer(VisualServerScene::InstanceGIProbeData *p
 	scene_render->gi_probe_instance_set_bounds(p_probe->probe_instance, bounds.size / cell_size);
 }
 
+// What set-up reads of the base besides the data: the texture format
+// (uncompressed when a side is under one DXT5 block), the dynamic range
+// (texels are divided by it), the propagation and the grid.
+static void _gi_probe_read_settings(VisualServerScene::InstanceGIProbeData *p_probe, RID p_base, const GIHeader *p_header) {
+	RasterizerStorage *storage = VisualServerGlobals::storage;
+	p_probe->compression = RasterizerStorage::GI_COMPRESSION_NONE;
+	if (storage->gi_probe_is_compressed(p_base)) {
+		p_probe->compression = storage->gi_probe_get_dynamic_data_get_preferred_compression();
+	}
+	if (p_probe->compression == RasterizerStorage::GI_COMPRESSION_S3TC && (p_header->width < 4 || p_header->height < 4 || p_header->depth < 4)) {
+		p_probe->compression = RasterizerStorage::GI_COMPRESSION_NONE;
+	}
+	p_probe->dynamic_range = storage->gi_probe_get_dynamic_range(p_base);
+	if (p_probe->dynamic_range <= 0) {
+		WARN_PRINT("GI probe dynamic range must be positive; using 1.");
+		p_probe->dynamic_range = 1;
+	}
+	p_probe->propagation = storage->gi_probe_get_propagation(p_base);
+	p_probe->grid_size[0] = p_header->width;
+	p_probe->grid_size[1] = p_header->height;
+	p_probe->grid_size[2] = p_header->depth;
+}
+
 void VisualServerScene::_setup_gi_probe(Instance *p_instance) {
 	InstanceGIProbeData *probe = static_cast<InstanceGIProbeData *>(p_instance->kind_data);
 	RasterizerStorage *storage = VisualServerGlobals::storage;
@@ -246,8 +269,9 @@ void VisualServerScene::_setup_gi_probe(Instance *p_instance) {
 		storage->free(probe->probe_data);
 		probe->probe_data = RID();
 	}
-	probe->dynamic_data = storage->gi_probe_get_dynamic_data(p_instance->base);
-	if (probe->dynamic_data.size() == 0) {
+	PoolVector<int> data = storage->gi_probe_get_dynamic_data(p_instance->base);
+	if (data.size() == 0) {
+		probe->dynamic_data = data;
 		// Its texture is gone: the renderer must not sample it any more.
 		if (!probe->invalid) {
 			probe->enabled = false;
@@ -255,13 +279,15 @@ void VisualServerScene::_setup_gi_probe(Instance *p_instance) {
 		}
 		return;
 	}
-	const char *fault = _gi_probe_data_fault(probe->dynamic_data);
+	// Nothing of data that fails its checks is kept.
+	const char *fault = _gi_probe_data_fault(data);
 	if (fault) {
 		ERR_PRINT(String("Invalid GI probe data: ") + fault + ".");
 		probe->enabled = false;
 		_gi_probe_set_invalid(probe, true);
 		return;
 	}
+	probe->dynamic_data = data;
 
 	PoolVector<int>::Read r = probe->dynamic_data.read();
 	const GIHeader *header = reinterpret_cast<const GIHeader *>(r.ptr());
@@ -277,26 +303,8 @@ void VisualServerScene::_setup_gi_probe(Instance *p_instance) {
 		_gi_probe_fill_local_data(0, 0, 0, 0, 0, cells, header, w.ptr(), probe->cells_by_level.ptrw());
 	}
 
-	probe->compression = RasterizerStorage::GI_COMPRESSION_NONE;
-	if (storage->gi_probe_is_compressed(p_instance->base)) {
-		probe->compression = storage->gi_probe_get_dynamic_data_get_preferred_compression();
-	}
-	// A side under one block cannot be DXT5-encoded.
-	if (probe->compression == RasterizerStorage::GI_COMPRESSION_S3TC && (header->width < 4 || header->height < 4 || header->depth < 4)) {
-		probe->compression = RasterizerStorage::GI_COMPRESSION_NONE;
-	}
+	_gi_probe_read_settings(probe, p_instance->base, header);
 	probe->probe_data = storage->gi_probe_dynamic_data_create(header->width, header->height, header->depth, probe->compression);
-
-	probe->dynamic_range = storage->gi_probe_get_dynamic_range(p_instance->base);
-	if (probe->dynamic_range <= 0) {
-		// Texels are divided by it.
-		WARN_PRINT("GI probe dynamic range must be positive; using 1.");
-		probe->dynamic_range = 1;
-	}
-	probe->propagation = storage->gi_probe_get_propagation(p_instance->base);
-	probe->grid_size[0] = header->width;
-	probe->grid_size[1] = header->height;
-	probe->grid_size[2] = header->depth;
 	if (probe->compression == RasterizerStorage::GI_COMPRESSION_S3TC) {
 		print_line("S3TC");
 	}

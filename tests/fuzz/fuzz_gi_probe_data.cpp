@@ -19,26 +19,15 @@
 namespace {
 
 VisualServer *visual_server = nullptr;
-RID scenario;
-RID probe_base;
-RID probe;
-RID lights[3];
-RID light_instances[3];
 
+// Runs after the core has stopped: nothing pooled may be left by then, so
+// every input frees what it made.
 void gi_cleanup() {
-	if (!visual_server) {
-		return;
+	if (visual_server) {
+		memdelete(visual_server);
+		visual_server = nullptr;
+		FakeRasterizer::uninstall();
 	}
-	for (int i = 0; i < 3; i++) {
-		visual_server->free(light_instances[i]);
-		visual_server->free(lights[i]);
-	}
-	visual_server->free(probe);
-	visual_server->free(probe_base);
-	visual_server->free(scenario);
-	memdelete(visual_server);
-	visual_server = nullptr;
-	FakeRasterizer::uninstall();
 }
 
 void gi_init() {
@@ -48,23 +37,44 @@ void gi_init() {
 	fuzz_init();
 	FakeRasterizer::install();
 	visual_server = memnew(VisualServerRaster);
-	scenario = visual_server->scenario_create();
-	probe_base = visual_server->gi_probe_create();
-	visual_server->gi_probe_set_bounds(probe_base, AABB(Vector3(-8, -8, -8), Vector3(16, 16, 16)));
-	visual_server->gi_probe_set_to_cell_xform(probe_base, Transform(Basis(), Vector3(8, 8, 8)));
-	probe = visual_server->instance_create2(probe_base, scenario);
-	lights[0] = visual_server->directional_light_create();
-	lights[1] = visual_server->omni_light_create();
-	lights[2] = visual_server->spot_light_create();
-	for (int i = 0; i < 3; i++) {
-		visual_server->light_set_param(lights[i], VisualServer::LIGHT_PARAM_RANGE, 6);
-		light_instances[i] = visual_server->instance_create2(lights[i], scenario);
-		visual_server->instance_set_transform(light_instances[i], Transform(Basis(Vector3(1, 0, 0), -0.5 * i), Vector3(i, 1, -i)));
-	}
-	VisualServerGlobals::scene->update_dirty_instances();
-	// Registered after the core's clean-up, so it runs before it.
 	atexit(gi_cleanup);
 }
+
+// A world with the probe and three lights that reach it.
+struct World {
+	RID scenario;
+	RID probe_base;
+	RID probe;
+	RID lights[3];
+	RID light_instances[3];
+
+	World() {
+		scenario = visual_server->scenario_create();
+		probe_base = visual_server->gi_probe_create();
+		visual_server->gi_probe_set_bounds(probe_base, AABB(Vector3(-8, -8, -8), Vector3(16, 16, 16)));
+		visual_server->gi_probe_set_to_cell_xform(probe_base, Transform(Basis(), Vector3(8, 8, 8)));
+		probe = visual_server->instance_create2(probe_base, scenario);
+		lights[0] = visual_server->directional_light_create();
+		lights[1] = visual_server->omni_light_create();
+		lights[2] = visual_server->spot_light_create();
+		for (int i = 0; i < 3; i++) {
+			visual_server->light_set_param(lights[i], VisualServer::LIGHT_PARAM_RANGE, 6);
+			light_instances[i] = visual_server->instance_create2(lights[i], scenario);
+			visual_server->instance_set_transform(light_instances[i], Transform(Basis(Vector3(1, 0, 0), -0.5 * i), Vector3(i, 1, -i)));
+		}
+		VisualServerGlobals::scene->update_dirty_instances();
+	}
+	~World() {
+		for (int i = 0; i < 3; i++) {
+			visual_server->free(light_instances[i]);
+			visual_server->free(lights[i]);
+		}
+		visual_server->free(probe);
+		visual_server->free(probe_base);
+		visual_server->free(scenario);
+		FakeRasterizer::get_last()->calls().clear();
+	}
+};
 
 PoolVector<int> to_ints(const uint8_t *p_data, size_t p_size) {
 	PoolVector<int> out;
@@ -140,12 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	if (grid_too_big(data)) {
 		return 0;
 	}
+	World world;
 	VisualServerScene *scene = VisualServerGlobals::scene;
-	VisualServerScene::Instance *owner = scene->instance_owner.getornull(probe);
+	VisualServerScene::Instance *owner = scene->instance_owner.getornull(world.probe);
 	VisualServerScene::InstanceGIProbeData *gi = static_cast<VisualServerScene::InstanceGIProbeData *>(owner->kind_data);
 
-	visual_server->gi_probe_set_compress(probe_base, data.size() && (data.read()[0] & 1));
-	visual_server->gi_probe_set_dynamic_data(probe_base, data);
+	visual_server->gi_probe_set_compress(world.probe_base, data.size() && (data.read()[0] & 1));
+	visual_server->gi_probe_set_dynamic_data(world.probe_base, data);
 	scene->_setup_gi_probe(owner);
 	if (!gi->invalid) {
 		// What set-up made must fit the header it accepted.
@@ -157,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			}
 		}
 		scene->_check_gi_probe(owner);
-		bake_and_restore(scene, gi, light_instances);
+		bake_and_restore(scene, gi, world.light_instances);
 		// Uploaded as a finished bake would leave it.
 		gi->update_stage = VisualServerScene::InstanceGIProbeData::GI_STAGE_UPLOAD;
 		scene->render_probes();
@@ -165,6 +176,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 			__builtin_trap();
 		}
 	}
-	FakeRasterizer::get_last()->calls().clear();
 	return 0;
 }

@@ -1,7 +1,5 @@
 #include "support/fake_rasterizer.h"
 
-#include "core/math/camera_matrix.h"
-
 #include <cstring>
 
 // --- Log ---
@@ -321,12 +319,11 @@ bool FakeStorage::material_casts_shadows(RID p_material) {
 void FakeStorage::light_set_param(RID p_light, VisualServer::LightParam p_param, float p_value) {
 	log("light_set_param", { p_light, int(p_param), p_value });
 	Record *light = get_record(p_light, "light");
-	if (!light || p_param < 0 || p_param >= VisualServer::LIGHT_PARAM_MAX) {
-		return;
-	}
-	light->light_params[p_param] = p_value;
-	if (p_param == VisualServer::LIGHT_PARAM_RANGE) {
+	if (light && p_param == VisualServer::LIGHT_PARAM_RANGE) {
 		light->light_range = p_value;
+	}
+	if (light && p_param >= 0 && p_param < VisualServer::LIGHT_PARAM_MAX) {
+		light->light_params[p_param] = p_value;
 	}
 }
 
@@ -390,15 +387,6 @@ AABB FakeStorage::lightmap_capture_get_bounds(RID p_capture) const {
 }
 
 // --- Probe passes ---
-
-float FakeStorage::light_get_param(RID p_light, VisualServer::LightParam p_param) {
-	log("light_get_param", { p_light, int(p_param) });
-	Record *light = get_record(p_light, "light");
-	if (!light || p_param < 0 || p_param >= VisualServer::LIGHT_PARAM_MAX) {
-		return 0;
-	}
-	return light->light_params[p_param];
-}
 
 void FakeStorage::light_set_color(RID p_light, const Color &p_color) {
 	log("light_set_color", { p_light, p_color });
@@ -844,6 +832,15 @@ const PoolVector<RasterizerStorage::LightmapCaptureOctree> *FakeStorage::lightma
 }
 
 // --- Light settings and shadow passes ---
+
+float FakeStorage::light_get_param(RID p_light, VisualServer::LightParam p_param) {
+	log("light_get_param", { p_light, int(p_param) });
+	Record *light = get_record(p_light, "light");
+	if (!light || p_param < 0 || p_param >= VisualServer::LIGHT_PARAM_MAX) {
+		return 0;
+	}
+	return light->light_params[p_param];
+}
 
 void FakeStorage::light_set_shadow(RID p_light, bool p_enabled) {
 	log("light_set_shadow", { p_light, p_enabled });

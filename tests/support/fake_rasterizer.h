@@ -77,8 +77,7 @@ public:
 		Vector<RID> surface_materials;
 		int blend_shape_count = 0;
 		bool casts_shadows = true;
-		// Of a light, with the defaults of a new light.
-		float light_params[VisualServer::LIGHT_PARAM_MAX] = { 1, 1, 0.5, 1, 1, 45, 1, 0, 0, 0.1, 0.2, 0.5, 0, 0.15, 0 };
+		// Of a light: its colour.
 		Color color = Color(1, 1, 1, 1);
 		// Of a reflection probe.
 		VisualServer::ReflectionProbeUpdateMode update_mode = VisualServer::REFLECTION_PROBE_UPDATE_ONCE;
@@ -101,7 +100,8 @@ public:
 		int depth = 0;
 		RasterizerStorage::GIProbeCompression compression = RasterizerStorage::GI_COMPRESSION_NONE;
 		Vector<Vector<uint8_t> > levels;
-		// Of a light: its shadow settings.
+		// Of a light: its parameters and shadow settings.
+		float light_params[VisualServer::LIGHT_PARAM_MAX] = {};
 		bool light_shadow = false;
 		VisualServer::LightOmniShadowMode omni_shadow_mode = VisualServer::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
 		VisualServer::LightDirectionalShadowMode directional_shadow_mode = VisualServer::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
@@ -258,6 +258,12 @@ public:
 	VisualServer::EnvironmentBG environment_get_background(RID p_env) override;
 	int environment_get_canvas_max_layer(RID p_env) override;
 
+	// Whether begin_render finds an atlas slot, and how many filtering
+	// steps a probe instance takes before its last one answers true.
+	bool reflection_atlas_has_room = true;
+	int reflection_filter_steps = 2;
+	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override;
+	bool reflection_probe_instance_postprocess_step(RID p_instance) override;
 	// What get_directional_light_shadow_size and shadow_atlas_update_light
 	// answer.
 	int directional_shadow_size = 0;
@@ -269,12 +275,6 @@ public:
 	// (instances, lights, reflection probes), render_shadow one (casters).
 	void render_scene(const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, bool p_cam_ortogonal, InstanceBase **p_cull_result, int p_cull_count, RID *p_light_cull_result, int p_light_cull_count, RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, RID p_environment, RID p_shadow_atlas, RID p_reflection_atlas, RID p_reflection_probe, int p_reflection_probe_pass) override;
 	void render_shadow(RID p_light, RID p_shadow_atlas, int p_pass, InstanceBase **p_cull_result, int p_cull_count) override;
-	// Whether begin_render finds an atlas slot, and how many filtering
-	// steps a probe instance takes before its last one answers true.
-	bool reflection_atlas_has_room = true;
-	int reflection_filter_steps = 2;
-	bool reflection_probe_instance_begin_render(RID p_instance, RID p_reflection_atlas) override;
-	bool reflection_probe_instance_postprocess_step(RID p_instance) override;
 
 #include "support/fake_scene_render_ops.gen.h"
 

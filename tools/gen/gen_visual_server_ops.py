@@ -1001,14 +1001,6 @@ FAKE_BY_HAND["FakeStorage"] |= {"mesh_add_surface", "mesh_get_surface_count", "m
 		"mesh_get_aabb", "material_casts_shadows", "light_set_param", "light_get_type", "light_get_aabb",
 		"reflection_probe_set_extents", "reflection_probe_get_aabb", "gi_probe_set_bounds", "gi_probe_get_bounds",
 		"lightmap_capture_set_bounds", "lightmap_capture_get_bounds"}
-# The light settings and shadow answers the scene pass reads, and the passes
-# that keep the arrays they are given.
-FAKE_BY_HAND["FakeStorage"] |= {"light_get_param", "light_set_shadow", "light_has_shadow",
-		"light_omni_set_shadow_mode", "light_omni_get_shadow_mode", "light_directional_set_shadow_mode",
-		"light_directional_get_shadow_mode", "light_directional_set_blend_splits", "light_directional_get_blend_splits",
-		"light_directional_set_shadow_depth_range_mode", "light_directional_get_shadow_depth_range_mode"}
-FAKE_BY_HAND["FakeSceneRender"] |= {"shadow_atlas_update_light", "get_directional_light_shadow_size",
-		"render_scene", "render_shadow"}
 # What the probe passes read back: light parameters and colour, reflection
 # probe settings, GI probe data and settings, and the texture levels uploaded.
 FAKE_BY_HAND["FakeStorage"] |= {"light_get_param", "light_set_color", "light_get_color",
@@ -1022,6 +1014,14 @@ FAKE_BY_HAND["FakeStorage"] |= {"light_get_param", "light_set_color", "light_get
 		"gi_probe_is_compressed", "gi_probe_get_version", "gi_probe_get_dynamic_data_get_preferred_compression",
 		"gi_probe_dynamic_data_create", "gi_probe_dynamic_data_update"}
 FAKE_BY_HAND["FakeSceneRender"] |= {"reflection_probe_instance_begin_render", "reflection_probe_instance_postprocess_step"}
+# The light settings and shadow answers the scene pass reads, and the passes
+# that keep the arrays they are given.
+FAKE_BY_HAND["FakeStorage"] |= {"light_get_param", "light_set_shadow", "light_has_shadow",
+		"light_omni_set_shadow_mode", "light_omni_get_shadow_mode", "light_directional_set_shadow_mode",
+		"light_directional_get_shadow_mode", "light_directional_set_blend_splits", "light_directional_get_blend_splits",
+		"light_directional_set_shadow_depth_range_mode", "light_directional_get_shadow_depth_range_mode"}
+FAKE_BY_HAND["FakeSceneRender"] |= {"shadow_atlas_update_light", "get_directional_light_shadow_size",
+		"render_scene", "render_shadow"}
 
 SIMPLE_VARIANT = {"RID", "int", "bool", "float", "uint32_t", "uint64_t", "ObjectID", "String", "StringName",
 		"Variant", "Color", "Vector2", "Vector3", "Plane", "AABB", "Transform", "Transform2D", "Rect2",

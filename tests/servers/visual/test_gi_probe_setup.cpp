@@ -271,10 +271,14 @@ TEST_F(GIProbes, ChildrenOfLeavesAreIgnored) {
 
 TEST_F(GIProbes, EmptyDataKeepsTheProbeInvalidUntilDataArrives) {
 	RID p = gi_probe(PoolVector<int>());
+	place(light(VisualServer::LIGHT_DIRECTIONAL), world);
+	update();
 	for (int frame = 0; frame < 2; frame++) {
 		fake->calls().clear();
 		scene()->render_probes();
 		EXPECT_EQ(fake->calls().count("gi_probe_get_dynamic_data"), 1); // tried again every frame
+		EXPECT_EQ(fake->calls().count("gi_probe_get_propagation"), 1);
+		EXPECT_EQ(fake->calls().count("light_get_type"), 0); // never checked
 		EXPECT_TRUE(gi(p)->invalid);
 		EXPECT_FALSE(gi(p)->probe_data.is_valid());
 		EXPECT_EQ(fake->calls().count("gi_probe_instance_set_light_data"), 0);
@@ -493,7 +497,10 @@ protected:
 		setup(p);
 	}
 	RID lamp(VisualServer::LightType p_type, const Vector3 &p_origin = Vector3()) {
-		RID i = place(light(p_type), world, p_origin);
+		RID base = light(p_type);
+		vs->light_set_param(base, VisualServer::LIGHT_PARAM_ENERGY, 1);
+		vs->light_set_param(base, VisualServer::LIGHT_PARAM_INDIRECT_ENERGY, 1);
+		RID i = place(base, world, p_origin);
 		update();
 		return i;
 	}

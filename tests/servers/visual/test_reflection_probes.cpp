@@ -31,28 +31,12 @@ protected:
 	}
 	VSS::InstanceReflectionProbeData *probe_data(RID p_instance) { return data<VSS::InstanceReflectionProbeData>(p_instance); }
 
-	// Queues the probes in this order, as the scene pass appends them.
+	// Appends the probes in this order, as the scene pass does.
 	void queue(std::initializer_list<RID> p_probes) {
-		std::vector<RID> order(p_probes);
-		for (auto it = order.rbegin(); it != order.rend(); ++it) {
-			VSS::InstanceReflectionProbeData *p = probe_data(*it);
-			p->render_step = 0;
-			scene()->reflection_probes_to_render.add(&p->render_link);
-		}
-	}
-	// Puts a probe that left the queue back at its end.
-	void requeue_last(RID p_probe) {
-		std::vector<VSS::InstanceReflectionProbeData *> order;
-		while (scene()->reflection_probes_to_render.first()) {
-			SelfList<VSS::InstanceReflectionProbeData> *first = scene()->reflection_probes_to_render.first();
-			order.push_back(first->self());
-			scene()->reflection_probes_to_render.remove(first);
-		}
-		VSS::InstanceReflectionProbeData *p = probe_data(p_probe);
-		p->render_step = 0;
-		order.push_back(p);
-		for (auto it = order.rbegin(); it != order.rend(); ++it) {
-			scene()->reflection_probes_to_render.add(&(*it)->render_link);
+		for (RID p : p_probes) {
+			VSS::InstanceReflectionProbeData *data = probe_data(p);
+			data->render_step = 0;
+			scene()->reflection_probes_to_render.add_last(&data->render_link);
 		}
 	}
 	bool queued(RID p_probe) { return probe_data(p_probe)->render_link.in_list(); }
@@ -153,7 +137,7 @@ TEST_F(ReflectionProbes, OnceUpdatedProbesTakeTurnsAlwaysUpdatedRenderInFull) {
 	std::vector<std::vector<std::string> > frames;
 	for (int f = 0; f < 16 && (queued(a) || queued(b)); f++) {
 		if (!queued(c)) {
-			requeue_last(c);
+			queue({ c });
 		}
 		frames.push_back(frame(names));
 		EXPECT_FALSE(queued(c));
