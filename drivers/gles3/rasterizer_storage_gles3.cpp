@@ -432,6 +432,13 @@ RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_owner(
 			return immediate_owner.getornull(p_base);
 		case VisualServer::INSTANCE_PARTICLES:
 			return particles_owner.getornull(p_base);
+		case VisualServer::INSTANCE_REFLECTION_PROBE:
+		case VisualServer::INSTANCE_LIGHT:
+		case VisualServer::INSTANCE_GI_PROBE:
+		case VisualServer::INSTANCE_LIGHTMAP_CAPTURE:
+			// Kinds that take dependencies, but whose records this renderer
+			// can't make yet: no base of theirs exists.
+			return nullptr;
 		default:
 			r_kind_known = false;
 			return nullptr;
