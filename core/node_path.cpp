@@ -42,6 +42,10 @@ NodePath::NodePath(const Vector<StringName> &p_path, bool p_absolute) {
 		return;
 	}
 	data = memnew(Data);
+	// Out of memory the path stays empty.
+	if (!data) {
+		return;
+	}
 	data->refcount.init();
 	data->names = p_path;
 	data->absolute = p_absolute;
@@ -52,6 +56,10 @@ NodePath::NodePath(const Vector<StringName> &p_path, const Vector<StringName> &p
 		return;
 	}
 	data = memnew(Data);
+	// Out of memory the path stays empty.
+	if (!data) {
+		return;
+	}
 	data->refcount.init();
 	data->names = p_path;
 	data->subnames = p_subpath;
@@ -129,6 +137,10 @@ NodePath::NodePath(const String &p_path) {
 		return;
 	}
 	data = memnew(Data);
+	// Out of memory the path stays empty.
+	if (!data) {
+		return;
+	}
 	data->refcount.init();
 	data->absolute = absolute;
 	data->names = names;

@@ -392,7 +392,9 @@ Vector<String> String::split(const String &p_splitter, bool p_allow_empty, int p
 	if (count == 0) {
 		return ret;
 	}
-	ret.resize(count);
+	if (ret.resize(count) != OK) {
+		return ret;
+	}
 	String *w = ret.ptrw();
 	int i = 0;
 	const CharType *src = c_str();

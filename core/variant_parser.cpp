@@ -112,7 +112,9 @@ static String _decode_collected(VariantParser::Stream *p_stream, StringBuffer &p
 	}
 	int len = text.length();
 	CharString bytes;
-	bytes.resize(len + 1);
+	if (bytes.resize(len + 1) != OK) {
+		return String();
+	}
 	char *dst = bytes.ptrw();
 	const CharType *src = text.c_str();
 	for (int i = 0; i < len; i++) {
@@ -567,16 +569,21 @@ static void _make_element(const float *p_src, Color &r_element) {
 
 // p_stride numbers per element; numbers left over at the end are dropped.
 template <class T>
-static Variant _to_vector_pool(const Vector<float> &p_values, int p_stride) {
+static Error _to_vector_pool(const Vector<float> &p_values, int p_stride, Variant &r_value) {
 	PoolVector<T> pool;
 	int n = p_values.size() / p_stride;
-	pool.resize(n);
-	typename PoolVector<T>::Write w = pool.write();
-	const float *src = p_values.ptr();
-	for (int i = 0; i < n; i++) {
-		_make_element(src + i * p_stride, w[i]);
+	if (pool.resize(n) != OK) {
+		return ERR_OUT_OF_MEMORY;
 	}
-	return Variant(pool);
+	{
+		typename PoolVector<T>::Write w = pool.write();
+		const float *src = p_values.ptr();
+		for (int i = 0; i < n; i++) {
+			_make_element(src + i * p_stride, w[i]);
+		}
+	}
+	r_value = pool;
+	return OK;
 }
 
 static Error _parse_string_pool(VariantParser::Stream *p_stream, Variant &r_value, int &r_line, String &r_err_str) {
@@ -658,8 +665,7 @@ static Error _parse_vector_pool(VariantParser::Stream *p_stream, int p_stride, V
 	if (err) {
 		return err;
 	}
-	r_value = _to_vector_pool<T>(values, p_stride);
-	return OK;
+	return _to_vector_pool<T>(values, p_stride, r_value);
 }
 
 static Error _parse_pool(PoolKind p_kind, Variant &r_value, VariantParser::Stream *p_stream, int &r_line, String &r_err_str) {
@@ -1138,7 +1144,13 @@ Error VariantParser::_parse_dictionary(Dictionary &r_object, Stream *p_stream, i
 			if (err) {
 				return err;
 			}
-			r_object[key] = v;
+			const int before = r_object.size();
+			Variant &slot = r_object[key];
+			// Out of memory [] hands out a scratch value instead of an entry.
+			if (r_object.size() == before && !r_object.has(key)) {
+				return ERR_OUT_OF_MEMORY;
+			}
+			slot = v;
 			need_comma = true;
 			at_key = true;
 			continue;
@@ -1220,7 +1232,12 @@ static Error _parse_tag_field(VariantParser::Token &p_token, VariantParser::Stre
 	if (err) {
 		return err;
 	}
-	r_tag.fields[id] = value;
+	const int before = r_tag.fields.size();
+	Variant &slot = r_tag.fields[id];
+	if (r_tag.fields.size() == before && !r_tag.fields.has(id)) {
+		return ERR_OUT_OF_MEMORY;
+	}
+	slot = value;
 	return OK;
 }
 

@@ -317,7 +317,9 @@ String Parser::escaped_text() {
 		return length ? cache.make(units, length) : String();
 	}
 	String text;
-	text.resize(length + 1);
+	if (text.resize(length + 1) != OK) {
+		return String();
+	}
 	CharType *w = text.ptrw();
 	memcpy(w, units, sizeof(CharType) * length);
 	w[length] = 0;
@@ -529,7 +531,9 @@ Error Parser::parse_array(Array &r_array, int p_depth) {
 			continue;
 		}
 		int at = r_array.size();
-		r_array.resize(at + 1);
+		if (r_array.resize(at + 1) != OK) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		e = parse_value(r_array[at], token, p_depth);
 		if (e) {
 			return e;
@@ -577,7 +581,13 @@ Error Parser::parse_object(Dictionary &r_object, int p_depth) {
 		}
 		// Parsed in its place: a repeated key keeps its place and takes the
 		// later value; a failed object is thrown away whole.
-		e = parse_value(r_object[key], token, p_depth);
+		const int before = r_object.size();
+		Variant &slot = r_object[key];
+		// Out of memory [] hands out a scratch value instead of an entry.
+		if (r_object.size() == before && !r_object.has(key)) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		e = parse_value(slot, token, p_depth);
 		if (e) {
 			return e;
 		}

@@ -351,7 +351,13 @@ Error _decode_dictionary(Reader &r, Variant &r_variant, bool p_allow_objects, in
 		Variant value;
 		err = _decode(r, value, p_allow_objects, p_depth + 1);
 		DECODE_CHECK(err, "err", err);
-		d[key] = value;
+		const int before = d.size();
+		Variant &slot = d[key];
+		// Out of memory [] hands out a scratch value instead of an entry.
+		if (d.size() == before && !d.has(key)) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		slot = value;
 	}
 	r_variant = d;
 	return OK;

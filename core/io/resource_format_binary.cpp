@@ -105,8 +105,8 @@ bool _read_counted_text(FileAccess *p_f, uint32_t p_len, Vector<char> &r_buffer,
 	if (p_len > _bytes_left(p_f) || p_len > uint32_t(INT32_MAX)) {
 		return false;
 	}
-	if (uint32_t(r_buffer.size()) < p_len) {
-		r_buffer.resize(int(p_len));
+	if (uint32_t(r_buffer.size()) < p_len && r_buffer.resize(int(p_len)) != OK) {
+		return false;
 	}
 	char *buf = r_buffer.ptrw();
 	if (p_f->get_buffer(reinterpret_cast<uint8_t *>(buf), int(p_len)) != int(p_len)) {
@@ -522,7 +522,9 @@ Error ResourceInteractiveLoaderBinary::_parse_array(Variant &r_v) {
 	}
 	NestingGuard guard(parse_depth);
 	Array a;
-	a.resize(int(count));
+	if (a.resize(int(count)) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (uint32_t i = 0; i < count; i++) {
 		Variant v;
 		Error err = parse_variant(v);
@@ -550,7 +552,13 @@ Error ResourceInteractiveLoaderBinary::_parse_dictionary(Variant &r_v) {
 		Variant value;
 		err = parse_variant(value);
 		ERR_FAIL_COND_V(err, ERR_FILE_CORRUPT);
-		d[key] = value;
+		const int before = d.size();
+		Variant &slot = d[key];
+		// Out of memory [] hands out a scratch value instead of an entry.
+		if (d.size() == before && !d.has(key)) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		slot = value;
 	}
 	r_v = d;
 	return OK;
@@ -637,7 +645,9 @@ Error ResourceInteractiveLoaderBinary::_read_tables() {
 	if (damage || uint64_t(count) * 4 > _remaining()) {
 		return ERR_FILE_CORRUPT;
 	}
-	string_table.resize(int(count));
+	if (string_table.resize(int(count)) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (uint32_t i = 0; i < count && !damage; i++) {
 		string_table[i] = get_unicode_string();
 	}
@@ -646,7 +656,9 @@ Error ResourceInteractiveLoaderBinary::_read_tables() {
 	if (damage || uint64_t(count) * 8 > _remaining()) {
 		return ERR_FILE_CORRUPT;
 	}
-	external_resources.resize(int(count));
+	if (external_resources.resize(int(count)) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (uint32_t i = 0; i < count && !damage; i++) {
 		external_resources[i].type = get_unicode_string();
 		external_resources[i].path = get_unicode_string();
@@ -656,7 +668,9 @@ Error ResourceInteractiveLoaderBinary::_read_tables() {
 	if (damage || uint64_t(count) * 12 > _remaining()) {
 		return ERR_FILE_CORRUPT;
 	}
-	internal_resources.resize(int(count));
+	if (internal_resources.resize(int(count)) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (uint32_t i = 0; i < count && !damage; i++) {
 		internal_resources[i].path = get_unicode_string();
 		internal_resources[i].offset = file->get_64();
@@ -669,6 +683,9 @@ Error ResourceInteractiveLoaderBinary::_read_header(uint32_t &r_major, uint32_t 
 	file->get_buffer(magic, 4);
 	if (_magic_is(magic, "RSCC")) {
 		FileAccessCompressed *fac = memnew(FileAccessCompressed);
+		if (!fac) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		// On failure it has already closed and deleted the file under it.
 		Error err = fac->open_after_magic(file);
 		if (err != OK) {

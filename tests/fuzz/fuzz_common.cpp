@@ -76,8 +76,8 @@ void fuzz_cleanup() {
 
 String fuzz_register_file(const char *p_path, const uint8_t *p_data, size_t p_size) {
 	Vector<uint8_t> bytes;
-	bytes.resize(p_size);
-	if (p_size) {
+	// Out of memory (runs that fail allocations): the file is left empty.
+	if (p_size && bytes.resize(p_size) == OK) {
 		memcpy(bytes.ptrw(), p_data, p_size);
 	}
 	String path = p_path;

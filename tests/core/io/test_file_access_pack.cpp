@@ -1,6 +1,7 @@
 #include "core/io/file_access_pack.h"
 
 #include "core/io/io_files_fixture.h"
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 
 #include <memory>
@@ -151,6 +152,37 @@ TEST_F(PackTest, DamagedTableAddsNothing) {
 		EXPECT_FALSE(packs->has_entry("res://a.txt"));
 		EXPECT_FALSE(packs->has_entry("res://b.txt"));
 	}
+}
+
+TEST_F(PackTest, FailedAllocationRefusesThePackOrServesAllOfIt) {
+	write_file("game.pck", make_pack({ { "res://a.txt", "aaaa" }, { "res://dir/sub/b.txt", "bbbb" } }));
+	const String pack_path = path("game.pck");
+	ErrorCapture capture;
+	Error err = OK;
+	uint64_t allocations = for_each_failed_allocation(
+			[&]() {
+				memdelete(packs);
+				packs = memnew(PackedData);
+				err = packs ? packs->add_pack(pack_path) : ERR_OUT_OF_MEMORY;
+			},
+			[&](uint64_t p_index) {
+				if (!packs) {
+					packs = memnew(PackedData);
+					return;
+				}
+				if (err != OK) {
+					return;
+				}
+				SCOPED_TRACE(p_index);
+				EXPECT_EQ(read_packed("res://a.txt"), "aaaa");
+				EXPECT_EQ(read_packed("res://dir/sub/b.txt"), "bbbb");
+				DirAccessPack da;
+				ASSERT_EQ(da.change_dir("res://dir"), OK);
+				EXPECT_EQ(list_dir(&da), std::vector<std::string>{ "sub" });
+				ASSERT_EQ(da.change_dir("sub"), OK);
+				EXPECT_EQ(list_dir(&da), std::vector<std::string>{ "b.txt" });
+			});
+	EXPECT_GT(allocations, 5u);
 }
 
 TEST_F(PackTest, PackLoadedLastWinsForTheSamePath) {
