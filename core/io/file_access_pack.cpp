@@ -192,6 +192,9 @@ bool PackedData::add_path(const String &p_pack_path, const String &p_path, uint6
 }
 
 Error PackedData::add_pack(const String &p_path) {
+	if (!root) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (int i = 0; i < sources.size(); i++) {
 		if (sources[i]->try_open_pack(p_path)) {
 			return OK;
@@ -370,6 +373,10 @@ DirAccessPack::DirAccessPack() {
 Error DirAccessPack::list_dir_begin() {
 	list_dirs.clear();
 	list_files.clear();
+	// No root: the table ran out of memory when it was made.
+	if (!current) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (Map<String, PackedData::PackedDir *>::Element *E = current->subdirs.front(); E; E = E->next()) {
 		list_dirs.push_back(E->key());
 	}
@@ -425,6 +432,10 @@ Error DirAccessPack::change_dir(String p_dir) {
 
 	Vector<String> paths = nd.split("/");
 	PackedData::PackedDir *pd = absolute ? PackedData::get_singleton()->root : current;
+	// A split always gives one part at least: none means memory ran out.
+	if (!pd || paths.empty()) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (; ups > 0 && pd->parent; ups--) {
 		pd = pd->parent;
 	}
@@ -452,16 +463,16 @@ Error DirAccessPack::change_dir(String p_dir) {
 
 String DirAccessPack::get_current_dir() {
 	String p;
-	for (PackedData::PackedDir *pd = current; pd->parent; pd = pd->parent) {
+	for (PackedData::PackedDir *pd = current; pd && pd->parent; pd = pd->parent) {
 		p = p == "" ? pd->name : pd->name + "/" + p;
 	}
 	return "res://" + p;
 }
 
 bool DirAccessPack::file_exists(String p_file) {
-	return current->files.has(p_file);
+	return current && current->files.has(p_file);
 }
 
 bool DirAccessPack::dir_exists(String p_dir) {
-	return current->subdirs.has(p_dir);
+	return current && current->subdirs.has(p_dir);
 }
