@@ -13,9 +13,13 @@ struct ArrayData {
 
 // Out of memory, a handle may have no body: it reads as empty and refuses
 // writes, so a failed allocation never becomes a crash.
+static const ArrayData *_body(const ArrayData *p_data) {
+	static const ArrayData none;
+	return p_data ? p_data : &none;
+}
+
 static const Vector<Variant> &_elems(const ArrayData *p_data) {
-	static const Vector<Variant> none;
-	return p_data ? p_data->array : none;
+	return _body(p_data)->array;
 }
 
 void Array::_ref(const Array &p_from) const {
@@ -114,13 +118,16 @@ void Array::invert() {
 	}
 }
 
+// The local is named as the member so the reports read as they always have.
 Variant Array::front() const {
-	ERR_FAIL_COND_V(size() == 0, Variant());
+	const ArrayData *_p = _body(this->_p);
+	ERR_FAIL_COND_V(_p->array.size() == 0, Variant());
 	return _p->array[0];
 }
 
 Variant Array::back() const {
-	ERR_FAIL_COND_V(size() == 0, Variant());
+	const ArrayData *_p = _body(this->_p);
+	ERR_FAIL_COND_V(_p->array.size() == 0, Variant());
 	return _p->array[_p->array.size() - 1];
 }
 

@@ -397,12 +397,16 @@ Vector<String> String::split(const String &p_splitter, bool p_allow_empty, int p
 	}
 	String *w = ret.ptrw();
 	int i = 0;
+	bool lost = false;
 	const CharType *src = c_str();
 	_split_walk(*this, p_splitter, p_allow_empty, p_maxsplit, [&](int p_from, int p_len) {
 		// In place, as substr would build it, without a temporary copy.
-		w[i++].copy_from(src + p_from, p_len);
+		w[i].copy_from(src + p_from, p_len);
+		lost = lost || (p_len > 0 && w[i].empty());
+		i++;
 	});
-	return ret;
+	// Out of memory a piece came out empty: no pieces rather than wrong ones.
+	return lost ? Vector<String>() : ret;
 }
 
 Vector<String> String::split_spaces() const {

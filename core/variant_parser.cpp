@@ -105,15 +105,20 @@ static Error _read_unicode_escape(VariantParser::Stream *p_stream, VariantParser
 	return OK;
 }
 
-static String _decode_collected(VariantParser::Stream *p_stream, StringBuffer &p_collected) {
+// False when memory ran out. Bytes that are no UTF-8 give an empty text.
+static bool _decode_collected(VariantParser::Stream *p_stream, StringBuffer &p_collected, String &r_text) {
 	String text = p_collected.as_string();
+	if (text.empty() && p_collected.length() > 0) {
+		return false;
+	}
 	if (!p_stream->is_utf8()) {
-		return text;
+		r_text = text;
+		return true;
 	}
 	int len = text.length();
 	CharString bytes;
 	if (bytes.resize(len + 1) != OK) {
-		return String();
+		return false;
 	}
 	char *dst = bytes.ptrw();
 	const CharType *src = text.c_str();
@@ -123,7 +128,8 @@ static String _decode_collected(VariantParser::Stream *p_stream, StringBuffer &p
 	dst[len] = 0;
 	String decoded;
 	decoded.parse_utf8(bytes.get_data(), len);
-	return decoded;
+	r_text = decoded;
+	return true;
 }
 
 // After the opening quote.
@@ -183,8 +189,12 @@ static Error _read_string(VariantParser::Stream *p_stream, VariantParser::Token 
 				break;
 		}
 	}
+	String text;
+	if (!_decode_collected(p_stream, collected, text)) {
+		return _token_error(r_token, r_err_str, "Out of memory");
+	}
 	r_token.type = VariantParser::TK_STRING;
-	r_token.value = _decode_collected(p_stream, collected);
+	r_token.value = text;
 	return OK;
 }
 
@@ -446,7 +456,9 @@ static Error _parse_construct(VariantParser::Stream *p_stream, Vector<T> &r_cons
 		} else if (token.type != VariantParser::TK_NUMBER) {
 			return _set_error(r_err_str, "Expected float in constructor");
 		}
-		r_construct.push_back(token.value);
+		if (r_construct.push_back(token.value)) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		first = false;
 	}
 }
@@ -601,7 +613,9 @@ static Error _parse_string_pool(VariantParser::Stream *p_stream, Variant &r_valu
 		if (token.type != VariantParser::TK_STRING) {
 			return _set_error(r_err_str, "Expected string");
 		}
-		strings.push_back(token.value);
+		if (strings.push_back(token.value)) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		VariantParser::get_token(p_stream, token, r_line, r_err_str);
 		if (token.type == VariantParser::TK_PAREN_CLOSE) {
 			break;
@@ -654,7 +668,16 @@ static Error _parse_number_pool(VariantParser::Stream *p_stream, Variant &r_valu
 	if (err) {
 		return err;
 	}
-	r_value = values; // the pooled array of T
+	// Pooled by hand: the conversion could not report running out of memory.
+	PoolVector<T> pool;
+	if (pool.resize(values.size()) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
+	if (values.size()) {
+		typename PoolVector<T>::Write w = pool.write();
+		memcpy(w.ptr(), values.ptr(), values.size() * sizeof(T));
+	}
+	r_value = pool;
 	return OK;
 }
 
@@ -1119,7 +1142,12 @@ Error VariantParser::_parse_array(Array &r_array, Stream *p_stream, int &r_line,
 		if (err) {
 			return err;
 		}
+		// push_back cannot report: out of memory the size stays.
+		const int before = r_array.size();
 		r_array.push_back(v);
+		if (r_array.size() == before) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		need_comma = true;
 	}
 }

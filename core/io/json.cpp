@@ -177,8 +177,9 @@ public:
 		Slot &slot = slots[hash & (SLOTS - 1)];
 		if (slot.hash != hash || slot.length != p_len || memcmp(slot.text.ptr(), p_text, p_len * sizeof(CharType)) != 0) {
 			slot.text = String(p_text, p_len);
-			slot.hash = hash;
-			slot.length = p_len;
+			// Out of memory the text is empty: leave the slot unclaimed.
+			slot.hash = slot.text.empty() ? 0 : hash;
+			slot.length = slot.text.empty() ? 0 : p_len;
 		}
 		return slot.text;
 	}
@@ -274,6 +275,9 @@ Error Parser::read_string(String &r_text) {
 		}
 		if (c == '"' && !escaped) {
 			r_text = cache.make(str + run_start, index - run_start);
+			if (r_text.empty() && index > run_start) {
+				return _fail(err, "Out of memory");
+			}
 			index++;
 			return OK;
 		}
@@ -282,6 +286,10 @@ Error Parser::read_string(String &r_text) {
 		}
 		if (c == '"') {
 			r_text = escaped_text();
+			// Empty is right only for a text that starts with a zero unit.
+			if (r_text.empty() && scratch.length > 0 && scratch.ptr()[0] != 0) {
+				return _fail(err, "Out of memory");
+			}
 			index++;
 			return OK;
 		}

@@ -929,6 +929,10 @@ Error ResourceInteractiveLoaderBinary::_poll_internal(int p_index) {
 Ref<ResourceInteractiveLoaderBinary> ResourceFormatLoaderBinary::_new_loader(const String &p_path) {
 	Ref<ResourceInteractiveLoaderBinary> ria;
 	ria.instance();
+	// Null when memory ran out.
+	if (ria.is_null()) {
+		return ria;
+	}
 	// Text values name resources before any settings exist; ResourceLoader
 	// has reported that, the path stays as given.
 	ProjectSettings *settings = ProjectSettings::get_singleton();
@@ -946,6 +950,13 @@ Ref<ResourceInteractiveLoader> ResourceFormatLoaderBinary::load_interactive(cons
 	ERR_FAIL_COND_V(err != OK, Ref<ResourceInteractiveLoader>());
 
 	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_original_path != "" ? p_original_path : p_path);
+	if (ria.is_null()) {
+		memdelete(f);
+		if (r_error) {
+			*r_error = ERR_OUT_OF_MEMORY;
+		}
+		return Ref<ResourceInteractiveLoader>();
+	}
 	ria->open(f);
 	return ria;
 }
@@ -985,6 +996,10 @@ void ResourceFormatLoaderBinary::get_dependencies(const String &p_path, List<Str
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
 	ERR_FAIL_COND(!f);
 	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_path);
+	if (ria.is_null()) {
+		memdelete(f);
+		return;
+	}
 	ria->get_dependencies(f, p_dependencies, p_add_types);
 }
 
@@ -994,6 +1009,10 @@ String ResourceFormatLoaderBinary::get_resource_type(const String &p_path) const
 		return "";
 	}
 	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_path);
+	if (ria.is_null()) {
+		memdelete(f);
+		return "";
+	}
 	return ria->recognize(f);
 }
 
@@ -1052,6 +1071,10 @@ Error ResourceFormatLoaderBinary::_resave_with_remaps(const String &p_path, cons
 	ERR_FAIL_COND_V(err != OK, ERR_FILE_CANT_OPEN);
 
 	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_path);
+	if (ria.is_null()) {
+		memdelete(f);
+		return ERR_OUT_OF_MEMORY;
+	}
 	ria->dependency_remaps = p_map;
 	ria->open(f);
 	err = ria->wait();

@@ -1,6 +1,7 @@
 #include "core/io/marshalls.h"
 
 #include "core/class_db.h"
+#include "core/io/json.h"
 #include "core/print_string.h"
 
 #include "core/core_fixture.h"
@@ -562,7 +563,7 @@ TEST(Marshalls, FailedAllocationGivesAnErrorOrTheWholeValue) {
 	Variant value;
 	uint64_t allocations = for_each_failed_allocation([&]() { err = decode(bytes, value); },
 			[&](uint64_t p_index) {
-				EXPECT_TRUE(err != OK || deep_equal(value, outer)) << "allocation " << p_index;
+				EXPECT_TRUE(err != OK || deep_equal(value, outer)) << "allocation " << p_index << ": " << JSON::print(value).utf8().get_data();
 			});
 	EXPECT_GT(allocations, 5u);
 }
