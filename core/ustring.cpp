@@ -679,29 +679,37 @@ CharType String::char_lowercase(CharType p_char) {
 	return (CharType)_find_lower((int32_t)p_char);
 }
 
+// Written into a fresh text: out of memory it comes out empty, where
+// changing a shared copy in place would have to stop the process.
 String String::to_upper() const {
-	String upper = *this;
-	int len = upper.length();
-	if (len == 0) {
+	int len = length();
+	String upper;
+	if (len == 0 || upper.resize(len + 1) != OK) {
 		return upper;
 	}
+	const CharType *s = ptr();
 	CharType *d = upper.ptrw();
 	for (int i = 0; i < len; i++) {
-		d[i] = char_uppercase(d[i]);
+		d[i] = char_uppercase(s[i]);
 	}
+	d[len] = 0;
 	return upper;
 }
 
+// Written into a fresh text: out of memory it comes out empty, where
+// changing a shared copy in place would have to stop the process.
 String String::to_lower() const {
-	String lower = *this;
-	int len = lower.length();
-	if (len == 0) {
+	int len = length();
+	String lower;
+	if (len == 0 || lower.resize(len + 1) != OK) {
 		return lower;
 	}
+	const CharType *s = ptr();
 	CharType *d = lower.ptrw();
 	for (int i = 0; i < len; i++) {
-		d[i] = char_lowercase(d[i]);
+		d[i] = char_lowercase(s[i]);
 	}
+	d[len] = 0;
 	return lower;
 }
 

@@ -488,6 +488,9 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 
 	if (encoding == IMAGE_DATA_RAW) {
 		image.instance();
+		if (image.is_null()) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		// The format word is masked as the files have always been read.
 		image->create(int(width), int(height), mipmaps != 0, Image::Format(format & 0x17), data);
 	} else if (encoding == IMAGE_DATA_LOSSLESS && Image::lossless_unpacker) {
