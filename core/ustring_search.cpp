@@ -402,7 +402,8 @@ Vector<String> String::split(const String &p_splitter, bool p_allow_empty, int p
 	_split_walk(*this, p_splitter, p_allow_empty, p_maxsplit, [&](int p_from, int p_len) {
 		// In place, as substr would build it, without a temporary copy.
 		w[i].copy_from(src + p_from, p_len);
-		lost = lost || (p_len > 0 && w[i].empty());
+		// A piece that starts with a zero unit is empty by right.
+		lost = lost || (p_len > 0 && src[p_from] != 0 && w[i].empty());
 		i++;
 	});
 	// Out of memory a piece came out empty: no pieces rather than wrong ones.

@@ -147,6 +147,10 @@ void PackedData::add_pack_source(PackSource *p_source) {
 
 bool PackedData::add_path(const String &p_pack_path, const String &p_path, uint64_t p_offset, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src) {
 	PathMD5 key(p_path);
+	// A zero key means the digest could not be computed (out of memory).
+	if (key.first_half == 0 && key.second_half == 0) {
+		return false;
+	}
 	bool exists = entries.has(key);
 
 	PackedFile pf;
@@ -162,13 +166,19 @@ bool PackedData::add_path(const String &p_pack_path, const String &p_path, uint6
 		return true;
 	}
 
+	// Out of memory the text helpers give empty texts: refuse rather than
+	// list the path in the wrong directory.
 	String p = p_path.replace_first("res://", "");
 	PackedDir *cd = root;
-	if (!cd) {
+	if (!cd || (p.empty() && p_path != "res://")) {
 		return false;
 	}
 	if (p.find("/") != -1) {
-		Vector<String> ds = p.get_base_dir().split("/");
+		String base = p.get_base_dir();
+		Vector<String> ds = base.split("/");
+		if (base.empty() || ds.empty()) {
+			return false;
+		}
 		for (int j = 0; j < ds.size(); j++) {
 			Map<String, PackedDir *>::Element *E = cd->subdirs.find(ds[j]);
 			if (!E) {
@@ -188,7 +198,11 @@ bool PackedData::add_path(const String &p_pack_path, const String &p_path, uint6
 		}
 	}
 	String filename = p_path.get_file();
-	return filename == "" || cd->files.insert(filename) != nullptr;
+	if (filename == "") {
+		// Only a path ending in "/" names no file.
+		return p_path.ends_with("/");
+	}
+	return cd->files.insert(filename) != nullptr;
 }
 
 Error PackedData::add_pack(const String &p_path) {

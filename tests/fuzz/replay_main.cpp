@@ -19,12 +19,15 @@
 #include <string>
 #include <vector>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__
+// GCC names AddressSanitizer builds one way, clang another.
+#if defined(__SANITIZE_ADDRESS__)
+#define REPLAY_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REPLAY_LEAK_CHECKS 1
 #endif
 #endif
-#ifdef __SANITIZE_ADDRESS__
+#ifdef REPLAY_LEAK_CHECKS
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -66,7 +69,7 @@ std::vector<uint64_t> pick_failures(uint64_t p_allocations) {
 // Blocks no longer reachable, reported by the leak checker (ASan builds;
 // elsewhere the check at exit is all there is).
 bool leaked() {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef REPLAY_LEAK_CHECKS
 	return __lsan_do_recoverable_leak_check() != 0;
 #else
 	return false;
