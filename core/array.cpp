@@ -11,9 +11,23 @@ struct ArrayData {
 	Vector<Variant> array;
 };
 
+// Out of memory, a handle may have no body: it reads as empty and refuses
+// writes, so a failed allocation never becomes a crash.
+static const ArrayData *_body(const ArrayData *p_data) {
+	static const ArrayData none;
+	return p_data ? p_data : &none;
+}
+
+static const Vector<Variant> &_elems(const ArrayData *p_data) {
+	return _body(p_data)->array;
+}
+
 void Array::_ref(const Array &p_from) const {
 	ArrayData *_fp = p_from._p;
-	ERR_FAIL_COND(!_fp);
+	if (!_fp) {
+		_unref();
+		return;
+	}
 	if (_fp == _p) {
 		return;
 	}
@@ -36,69 +50,89 @@ void Array::_unref() const {
 }
 
 Variant &Array::operator[](int p_idx) {
+	if (!_p) {
+		CRASH_BAD_INDEX(p_idx, 0);
+	}
 	return _p->array[p_idx];
 }
 
 const Variant &Array::operator[](int p_idx) const {
-	return _p->array[p_idx];
+	return _elems(_p)[p_idx];
 }
 
 const Variant &Array::get(int p_idx) const {
-	return _p->array[p_idx];
+	return _elems(_p)[p_idx];
 }
 
 void Array::set(int p_idx, const Variant &p_value) {
-	_p->array[p_idx] = p_value;
+	(*this)[p_idx] = p_value;
 }
 
 int Array::size() const {
-	return _p->array.size();
+	return _elems(_p).size();
 }
 
 bool Array::empty() const {
-	return _p->array.empty();
+	return _elems(_p).empty();
 }
 
 void Array::clear() {
-	_p->array.clear();
+	if (_p) {
+		_p->array.clear();
+	}
 }
 
 Error Array::resize(int p_new_size) {
+	if (!_p) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	return _p->array.resize(p_new_size);
 }
 
 void Array::push_back(const Variant &p_value) {
-	_p->array.push_back(p_value);
+	if (_p) {
+		_p->array.push_back(p_value);
+	}
 }
 
 void Array::push_front(const Variant &p_value) {
-	_p->array.insert(0, p_value);
+	insert(0, p_value);
 }
 
 void Array::insert(int p_pos, const Variant &p_value) {
-	_p->array.insert(p_pos, p_value);
+	if (_p) {
+		_p->array.insert(p_pos, p_value);
+	}
 }
 
 void Array::remove(int p_idx) {
+	if (!_p) {
+		ERR_FAIL_INDEX(p_idx, 0);
+	}
 	_p->array.remove(p_idx);
 }
 
 void Array::invert() {
-	_p->array.invert();
+	if (_p) {
+		_p->array.invert();
+	}
 }
 
+// The local is named as the member so the reports read as they always have.
 Variant Array::front() const {
+	const ArrayData *_p = _body(this->_p);
 	ERR_FAIL_COND_V(_p->array.size() == 0, Variant());
 	return _p->array[0];
 }
 
 Variant Array::back() const {
+	const ArrayData *_p = _body(this->_p);
 	ERR_FAIL_COND_V(_p->array.size() == 0, Variant());
 	return _p->array[_p->array.size() - 1];
 }
 
 Variant Array::pop_back() {
-	int n = _p->array.size();
+	int n = size();
 	if (n == 0) {
 		return Variant();
 	}
@@ -108,7 +142,7 @@ Variant Array::pop_back() {
 }
 
 Variant Array::pop_front() {
-	if (_p->array.size() == 0) {
+	if (size() == 0) {
 		return Variant();
 	}
 	Variant ret = _p->array[0];
@@ -132,7 +166,7 @@ int Array::find(const Variant &p_value, int p_from) const {
 	if (p_from < 0) {
 		return -1;
 	}
-	const Vector<Variant> &elems = _p->array;
+	const Vector<Variant> &elems = _elems(_p);
 	int n = elems.size();
 	for (int i = p_from; i < n; i++) {
 		if (elems[i] == p_value) {
@@ -143,7 +177,7 @@ int Array::find(const Variant &p_value, int p_from) const {
 }
 
 int Array::rfind(const Variant &p_value, int p_from) const {
-	const Vector<Variant> &elems = _p->array;
+	const Vector<Variant> &elems = _elems(_p);
 	int n = elems.size();
 	if (n == 0) {
 		return -1;
@@ -167,7 +201,7 @@ int Array::find_last(const Variant &p_value) const {
 }
 
 int Array::count(const Variant &p_value) const {
-	const Vector<Variant> &elems = _p->array;
+	const Vector<Variant> &elems = _elems(_p);
 	int n = elems.size();
 	int amount = 0;
 	for (int i = 0; i < n; i++) {
@@ -199,7 +233,7 @@ bool _ArrayVariantSortCustom::operator()(const Variant &p_l, const Variant &p_r)
 }
 
 Array &Array::sort() {
-	int n = _p->array.size();
+	int n = size();
 	if (n > 1) {
 		SortArray<Variant, _ArrayVariantSort> sorter;
 		sorter.sort(_p->array.ptrw(), n);
@@ -209,7 +243,7 @@ Array &Array::sort() {
 
 Array &Array::sort_custom(Object *p_obj, const StringName &p_function) {
 	ERR_FAIL_NULL_V(p_obj, *this);
-	int n = _p->array.size();
+	int n = size();
 	if (n < 2) {
 		return *this;
 	}
@@ -243,7 +277,7 @@ static int _bisect(const Vector<Variant> &p_elems, const Variant &p_value, bool 
 }
 
 int Array::bsearch(const Variant &p_value, bool p_before) const {
-	return _bisect(_p->array, p_value, p_before, _ArrayVariantSort());
+	return _bisect(_elems(_p), p_value, p_before, _ArrayVariantSort());
 }
 
 int Array::bsearch_custom(const Variant &p_value, Object *p_obj, const StringName &p_function, bool p_before) const {
@@ -252,7 +286,7 @@ int Array::bsearch_custom(const Variant &p_value, Object *p_obj, const StringNam
 	less.obj = p_obj;
 	less.func = p_function;
 	// A copy-on-write snapshot: the method may change the array meanwhile.
-	const Vector<Variant> elems = _p->array;
+	const Vector<Variant> elems = _elems(_p);
 	return _bisect(elems, p_value, p_before, less);
 }
 
@@ -267,9 +301,10 @@ uint32_t Array::recursive_hash(int p_depth, bool &r_cut) const {
 		r_cut = true; // an array holding itself would recurse forever
 		return h;
 	}
-	int n = _p->array.size();
+	const Vector<Variant> &elems = _elems(_p);
+	int n = elems.size();
 	for (int i = 0; i < n; i++) {
-		h = h * 33u + _p->array[i].recursive_hash(p_depth + 1, r_cut);
+		h = h * 33u + elems[i].recursive_hash(p_depth + 1, r_cut);
 	}
 	return h;
 }
@@ -284,7 +319,9 @@ void Array::operator=(const Array &p_array) {
 
 Array::Array() {
 	_p = memnew(ArrayData);
-	_p->refcount.init();
+	if (_p) {
+		_p->refcount.init();
+	}
 }
 
 Array::Array(const Array &p_from) {

@@ -10,7 +10,8 @@ struct ArrayData;
 
 // The general list of values. A handle to a shared body: copies (also inside
 // a Variant) share it and see each other's changes; only duplicate() makes
-// an independent array. Every handle has a body from construction on.
+// an independent array. Every handle has a body from construction on, unless
+// memory ran out: then it reads as empty and ignores writes.
 class Array {
 	mutable ArrayData *_p;
 

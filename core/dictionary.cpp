@@ -361,7 +361,20 @@ int32_t DictionaryData::slot_of_key_pointer(const Variant *p_key) const {
 
 // --- Handles ---
 
+// Out of memory, a handle may have no body: it reads as empty and refuses
+// writes, so a failed allocation never becomes a crash.
+static const DictionaryData *_data(const DictionaryData *p_data) {
+	static const DictionaryData none;
+	return p_data ? p_data : &none;
+}
+
 void Dictionary::_ref(const Dictionary &p_from) const {
+	if (!p_from._p) {
+		if (_p) {
+			_unref();
+		}
+		return;
+	}
 	// Taken first: the other body may be losing its last handle meanwhile,
 	// and then it must not be taken up again.
 	if (!p_from._p->refcount.ref()) {
@@ -378,7 +391,9 @@ void Dictionary::_ref(const Dictionary &p_from) const {
 }
 
 void Dictionary::_unref() const {
-	ERR_FAIL_COND(!_p);
+	if (!_p) {
+		return;
+	}
 	if (_p->refcount.unref()) {
 		memdelete(_p);
 	}
@@ -388,10 +403,17 @@ void Dictionary::_unref() const {
 // --- Access ---
 
 Variant &Dictionary::operator[](const Variant &p_key) {
-	Entry *e = _p->insert(p_key);
-	// Out of memory: a scratch value keeps the caller's reference valid.
-	static Variant lost;
-	return e ? e->value : lost;
+	Entry *e = _p ? _p->insert(p_key) : nullptr;
+	if (e) {
+		return e->value;
+	}
+	// Out of memory: a scratch value keeps the caller's reference valid,
+	// and reads as Nil, not as what an earlier caller wrote to it. Never
+	// destroyed, so what is written to it cannot outlive what it uses.
+	alignas(Variant) static unsigned char lost_bytes[sizeof(Variant)];
+	static Variant *lost = new (lost_bytes) Variant();
+	*lost = Variant();
+	return *lost;
 }
 
 const Variant &Dictionary::operator[](const Variant &p_key) const {
@@ -404,6 +426,9 @@ const Variant *Dictionary::getptr(const Variant &p_key) const {
 
 Variant *Dictionary::getptr(const Variant &p_key) {
 	// A key handed out by next() is found without hashing (walks do this).
+	if (!_p) {
+		return nullptr;
+	}
 	int32_t slot = _p->slot_of_key_pointer(&p_key);
 	Entry *e = slot != NONE ? &_p->at(slot) : _p->find(p_key);
 	return e ? &e->value : nullptr;
@@ -415,19 +440,21 @@ Variant Dictionary::get_valid(const Variant &p_key) const {
 }
 
 int Dictionary::size() const {
-	return _p->count;
+	return _data(_p)->count;
 }
 
 bool Dictionary::empty() const {
-	return _p->count == 0;
+	return _data(_p)->count == 0;
 }
 
 void Dictionary::clear() {
-	_p->clear();
+	if (_p) {
+		_p->clear();
+	}
 }
 
 bool Dictionary::has(const Variant &p_key) const {
-	return _p->find(p_key) != nullptr;
+	return _data(_p)->find(p_key) != nullptr;
 }
 
 bool Dictionary::has_all(const Array &p_keys) const {
@@ -440,13 +467,15 @@ bool Dictionary::has_all(const Array &p_keys) const {
 }
 
 void Dictionary::erase(const Variant &p_key) {
-	_p->erase(p_key);
+	if (_p) {
+		_p->erase(p_key);
+	}
 }
 
 // --- Walking ---
 
 Array Dictionary::keys() const {
-	const DictionaryData *data = _p;
+	const DictionaryData *data = _data(_p);
 	Array arr;
 	arr.resize(size());
 	int n = 0;
@@ -457,7 +486,7 @@ Array Dictionary::keys() const {
 }
 
 Array Dictionary::values() const {
-	const DictionaryData *data = _p;
+	const DictionaryData *data = _data(_p);
 	Array arr;
 	arr.resize(size());
 	int n = 0;
@@ -468,14 +497,14 @@ Array Dictionary::values() const {
 }
 
 void Dictionary::get_key_list(List<Variant> *p_keys) const {
-	const DictionaryData *data = _p;
+	const DictionaryData *data = _data(_p);
 	for (int32_t i = data->first; i != NONE; i = data->at(i).next) {
 		p_keys->push_back(data->at(i).key);
 	}
 }
 
 const Variant *Dictionary::next(const Variant *p_key) const {
-	const DictionaryData *data = _p;
+	const DictionaryData *data = _data(_p);
 	if (!p_key) {
 		return data->first == NONE ? nullptr : &data->at(data->first).key;
 	}
@@ -497,7 +526,7 @@ const Variant *Dictionary::next(const Variant *p_key, const Variant *&r_value) c
 
 Dictionary Dictionary::duplicate() const {
 	Dictionary n;
-	const DictionaryData *data = _p;
+	const DictionaryData *data = _data(_p);
 	for (int32_t i = data->first; i != NONE; i = data->at(i).next) {
 		const Entry &e = data->at(i);
 		n[e.key] = e.value;
@@ -516,7 +545,7 @@ uint32_t Dictionary::recursive_hash(int p_depth, bool &r_cut) const {
 		r_cut = true; // a dictionary holding itself would recurse forever
 		return h;
 	}
-	const DictionaryData *data = _p;
+	const DictionaryData *data = _data(_p);
 	for (int32_t i = data->first; i != NONE; i = data->at(i).next) {
 		const Entry &e = data->at(i);
 		h = h * 33u + e.key.recursive_hash(p_depth + 1, r_cut);
@@ -546,7 +575,9 @@ static DictionaryData *_new_body(int p_shift) {
 
 Dictionary::Dictionary() {
 	_p = memnew(DictionaryData);
-	_p->refcount.init();
+	if (_p) {
+		_p->refcount.init();
+	}
 }
 
 Dictionary Dictionary::make_reserved(int p_count) {

@@ -115,9 +115,13 @@ private:
 		hash_table_power = new_hash_table_power;
 	}
 
-	// A new element for a key known to be missing, at the head of its chain.
+	// A new element for a key known to be missing, at the head of its chain;
+	// null when memory ran out.
 	Element *create_element(const TKey &p_key) {
 		Element *e = memnew(Element);
+		if (!e) {
+			return nullptr;
+		}
 		uint32_t hash = Hasher::hash(p_key);
 		uint32_t index = hash & _bucket_mask();
 		e->next = hash_table[index];
@@ -189,6 +193,9 @@ public:
 		}
 		if (!e) {
 			e = create_element(p_key);
+			if (!e) {
+				return nullptr;
+			}
 			check_hash_table();
 		}
 		e->pair.data = p_data;
@@ -260,18 +267,29 @@ public:
 
 	inline const TData &operator[](const TKey &p_key) const { return get(p_key); }
 
-	// The value of p_key, added default-constructed when missing.
+	// The value of p_key, added default-constructed when missing (out of
+	// memory: a Nil-like scratch value that the map does not keep).
 	TData &operator[](const TKey &p_key) {
 		Element *e = nullptr;
 		if (!hash_table) {
 			make_hash_table();
-			CRASH_COND(!hash_table);
 		} else {
 			e = get_element(p_key);
 		}
-		if (!e) {
+		if (!e && hash_table) {
 			e = create_element(p_key);
-			check_hash_table();
+			if (e) {
+				check_hash_table();
+			}
+		}
+		if (!e) {
+			// Out of memory: a scratch value keeps the caller's reference
+			// valid. Never destroyed, so what is written to it cannot
+			// outlive what it uses.
+			alignas(TData) static unsigned char lost_bytes[sizeof(TData)];
+			static TData *lost = new (lost_bytes) TData();
+			*lost = TData();
+			return *lost;
 		}
 		return e->pair.data;
 	}

@@ -95,10 +95,16 @@ public:
 	inline int size() const { return _data ? _data->size_cache : 0; }
 	inline bool empty() const { return !_data || !_data->size_cache; }
 
-	// Appends a copy of p_value; returns its element.
+	// Appends a copy of p_value; returns its element, or null when memory ran out.
 	Element *push_back(const T &p_value) {
 		_ensure_data();
+		if (!_data) {
+			return nullptr;
+		}
 		Element *n = memnew_allocator(Element(p_value), A);
+		if (!n) {
+			return nullptr;
+		}
 		n->prev_ptr = _data->last;
 		n->data = _data;
 		if (_data->last) {
@@ -112,10 +118,16 @@ public:
 		return n;
 	}
 
-	// Prepends a copy of p_value; returns its element.
+	// Prepends a copy of p_value; returns its element, or null when memory ran out.
 	Element *push_front(const T &p_value) {
 		_ensure_data();
+		if (!_data) {
+			return nullptr;
+		}
 		Element *n = memnew_allocator(Element(p_value), A);
+		if (!n) {
+			return nullptr;
+		}
 		n->next_ptr = _data->first;
 		n->data = _data;
 		if (_data->first) {
@@ -137,6 +149,9 @@ public:
 			return push_front(p_value);
 		}
 		Element *n = memnew_allocator(Element(p_value), A);
+		if (!n) {
+			return nullptr;
+		}
 		n->prev_ptr = p_element;
 		n->next_ptr = p_element->next_ptr;
 		n->data = _data;
@@ -158,6 +173,9 @@ public:
 			return push_back(p_value);
 		}
 		Element *n = memnew_allocator(Element(p_value), A);
+		if (!n) {
+			return nullptr;
+		}
 		n->prev_ptr = p_element->prev_ptr;
 		n->next_ptr = p_element;
 		n->data = _data;

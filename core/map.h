@@ -54,8 +54,13 @@ private:
 			e->_value = p_value;
 			return e;
 		}
+		if (!parent) {
+			return nullptr;
+		}
 		e = memnew_allocator(Element(p_key, p_value), A);
-		_data.link(e, parent);
+		if (e) {
+			_data.link(e, parent);
+		}
 		return e;
 	}
 
@@ -75,7 +80,8 @@ public:
 
 	inline bool has(const K &p_key) const { return find(p_key) != nullptr; }
 
-	// Sets the value of p_key, adding the key when missing.
+	// Sets the value of p_key, adding the key when missing; null when memory
+	// ran out.
 	Element *insert(const K &p_key, const V &p_value) { return _insert(p_key, p_value); }
 
 	void erase(Element *p_element) {
@@ -107,6 +113,15 @@ public:
 		Element *e = find(p_key);
 		if (!e) {
 			e = _insert(p_key, V());
+		}
+		if (!e) {
+			// Out of memory: a scratch value keeps the caller's reference
+			// valid. Never destroyed, so what is written to it cannot
+			// outlive what it uses.
+			alignas(V) static unsigned char lost_bytes[sizeof(V)];
+			static V *lost = new (lost_bytes) V();
+			*lost = V();
+			return *lost;
 		}
 		return e->_value;
 	}

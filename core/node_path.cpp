@@ -42,6 +42,10 @@ NodePath::NodePath(const Vector<StringName> &p_path, bool p_absolute) {
 		return;
 	}
 	data = memnew(Data);
+	// Out of memory the path stays empty.
+	if (!data) {
+		return;
+	}
 	data->refcount.init();
 	data->names = p_path;
 	data->absolute = p_absolute;
@@ -52,6 +56,10 @@ NodePath::NodePath(const Vector<StringName> &p_path, const Vector<StringName> &p
 		return;
 	}
 	data = memnew(Data);
+	// Out of memory the path stays empty.
+	if (!data) {
+		return;
+	}
 	data->refcount.init();
 	data->names = p_path;
 	data->subnames = p_subpath;
@@ -75,8 +83,9 @@ void NodePath::operator=(const NodePath &p_path) {
 }
 
 // Splits the text after the first ":" into sub-names. Only the last piece may
-// be empty (a trailing ":"); false for any other empty piece.
-static bool _parse_subnames(const String &p_path, int p_from, Vector<StringName> &r_subnames) {
+// be empty (a trailing ":"); ERR_INVALID_PARAMETER for any other empty
+// piece, ERR_OUT_OF_MEMORY when memory ran out.
+static Error _parse_subnames(const String &p_path, int p_from, Vector<StringName> &r_subnames) {
 	int len = p_path.length();
 	int from = p_from;
 	for (int i = from; i <= len; i++) {
@@ -87,26 +96,30 @@ static bool _parse_subnames(const String &p_path, int p_from, Vector<StringName>
 			if (i == len) {
 				break;
 			}
-			return false;
+			return ERR_INVALID_PARAMETER;
 		}
-		r_subnames.push_back(p_path.substr(from, i - from));
+		if (r_subnames.push_back(p_path.substr(from, i - from))) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		from = i + 1;
 	}
-	return true;
+	return OK;
 }
 
-// Every maximal run of characters other than "/" is one name.
-static void _parse_names(const String &p_path, int p_from, int p_end, Vector<StringName> &r_names) {
+// Every maximal run of characters other than "/" is one name. False when
+// memory ran out.
+static bool _parse_names(const String &p_path, int p_from, int p_end, Vector<StringName> &r_names) {
 	int from = p_from;
 	for (int i = from; i <= p_end; i++) {
 		if (i < p_end && p_path[i] != '/') {
 			continue;
 		}
-		if (i > from) {
-			r_names.push_back(p_path.substr(from, i - from));
+		if (i > from && r_names.push_back(p_path.substr(from, i - from))) {
+			return false;
 		}
 		from = i + 1;
 	}
+	return true;
 }
 
 NodePath::NodePath(const String &p_path) {
@@ -119,16 +132,29 @@ NodePath::NodePath(const String &p_path) {
 	int names_end = p_path.find(":");
 	if (names_end == -1) {
 		names_end = len;
-	} else if (!_parse_subnames(p_path, names_end + 1, subnames)) {
-		ERR_EXPLAIN("Invalid NodePath: " + p_path);
-		ERR_FAIL();
+	} else {
+		Error err = _parse_subnames(p_path, names_end + 1, subnames);
+		// Out of memory the path stays empty.
+		if (err == ERR_OUT_OF_MEMORY) {
+			return;
+		}
+		if (err != OK) {
+			ERR_EXPLAIN("Invalid NodePath: " + p_path);
+			ERR_FAIL();
+		}
 	}
 	Vector<StringName> names;
-	_parse_names(p_path, absolute ? 1 : 0, names_end, names);
+	if (!_parse_names(p_path, absolute ? 1 : 0, names_end, names)) {
+		return;
+	}
 	if (names.size() == 0 && !absolute && subnames.size() == 0) {
 		return;
 	}
 	data = memnew(Data);
+	// Out of memory the path stays empty.
+	if (!data) {
+		return;
+	}
 	data->refcount.init();
 	data->absolute = absolute;
 	data->names = names;

@@ -357,8 +357,15 @@ ObjectID ObjectDB::add_instance(Object *p_object) {
 	ERR_FAIL_COND_V(p_object->get_instance_id() != 0, 0);
 	RWLockWrite guard(rw_lock);
 	ObjectID id = ++instance_counter;
-	instances[id] = p_object;
-	instance_checks[p_object] = id;
+	// Out of memory the object stays unregistered (id 0): it works, but is
+	// never found by id.
+	if (!instances.set(id, p_object)) {
+		return 0;
+	}
+	if (!instance_checks.set(p_object, id)) {
+		instances.erase(id);
+		return 0;
+	}
 	return id;
 }
 

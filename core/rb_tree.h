@@ -62,6 +62,10 @@ public:
 			_create_root();
 		}
 		r_parent = _root;
+		if (!_root) {
+			// Out of memory: no slot, and a null parent tells the caller.
+			return nullptr;
+		}
 		N *node = _root->left;
 		C less;
 		while (node != _nil) {
@@ -169,6 +173,9 @@ public:
 private:
 	void _create_root() {
 		_root = memnew_allocator(N, A);
+		if (!_root) {
+			return;
+		}
 		_root->parent = _nil;
 		_root->left = _nil;
 		_root->right = _nil;

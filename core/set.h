@@ -59,15 +59,21 @@ public:
 	// The first element not less than p_value, or null when every key is less.
 	Element *lower_bound(const K &p_value) const { return _data.lower_bound(p_value); }
 
-	// Adds p_key when missing; returns its element either way.
+	// Adds p_key when missing; returns its element either way, or null when
+	// memory ran out.
 	Element *insert(const K &p_key) {
 		Element *parent;
 		Element *e = _data.find_slot(p_key, parent);
 		if (e) {
 			return e;
 		}
+		if (!parent) {
+			return nullptr;
+		}
 		e = memnew_allocator(Element(p_key), A);
-		_data.link(e, parent);
+		if (e) {
+			_data.link(e, parent);
+		}
 		return e;
 	}
 

@@ -191,6 +191,10 @@ StringName::_Data *StringName::_find(uint32_t p_hash, const String &p_name) {
 // takes its place.
 void StringName::_intern(uint32_t p_hash, const String *p_name, const char *p_cname) {
 	_Data *d = memnew(_Data);
+	// Out of memory the name stays empty.
+	if (!d) {
+		return;
+	}
 	d->refcount.init();
 	d->hash = p_hash;
 	d->idx = p_hash & STRING_TABLE_MASK;

@@ -55,7 +55,10 @@ void String::copy_from(const char *p_cstr) {
 		return;
 	}
 	int len = (int)strlen(p_cstr);
-	resize(len + 1);
+	if (resize(len + 1) != OK) {
+		clear();
+		return;
+	}
 	CharType *dst = ptrw();
 	for (int i = 0; i < len; i++) {
 		dst[i] = _widen(p_cstr[i]);
@@ -84,14 +87,20 @@ void String::copy_from(const CharType *p_cstr, int p_clip_to) {
 		clear();
 		return;
 	}
-	resize(len + 1);
+	if (resize(len + 1) != OK) {
+		clear();
+		return;
+	}
 	CharType *dst = ptrw();
 	memcpy(dst, p_cstr, len * sizeof(CharType));
 	dst[len] = 0;
 }
 
 void String::copy_from(const CharType &p_char) {
-	resize(2);
+	if (resize(2) != OK) {
+		clear();
+		return;
+	}
 	CharType *dst = ptrw();
 	dst[0] = p_char;
 	dst[1] = 0;
@@ -166,7 +175,9 @@ CharString String::utf8() const {
 	if (fl == 0) {
 		return utf8s;
 	}
-	utf8s.resize(fl + 1);
+	if (utf8s.resize(fl + 1) != OK) {
+		return CharString();
+	}
 	uint8_t *cdst = (uint8_t *)utf8s.ptrw();
 	for (int i = 0; i < l; i++) {
 		uint32_t c = (uint32_t)d[i];
@@ -347,7 +358,9 @@ static bool _utf8_decode_sound(const uint8_t *p_src, size_t p_bytes, String &r_t
 	if (leads == 0) {
 		return false;
 	}
-	r_text.resize(leads + 1);
+	if (r_text.resize(leads + 1) != OK) {
+		return false;
+	}
 	CharType *dst = r_text.ptrw();
 	if (_utf8_decode_quick(p_src, p_bytes, dst) != leads) {
 		return false;
@@ -385,7 +398,10 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	if (error) {
 		return _unicode_error(error);
 	}
-	resize(chars + 1);
+	if (resize(chars + 1) != OK) {
+		clear();
+		return true;
+	}
 	CharType *dst = ptrw();
 	dst[chars] = 0;
 	error = _utf8_decode(src, bytes, chars, dst);
@@ -664,29 +680,37 @@ CharType String::char_lowercase(CharType p_char) {
 	return (CharType)_find_lower((int32_t)p_char);
 }
 
+// Written into a fresh text: out of memory it comes out empty, where
+// changing a shared copy in place would have to stop the process.
 String String::to_upper() const {
-	String upper = *this;
-	int len = upper.length();
-	if (len == 0) {
+	int len = length();
+	String upper;
+	if (len == 0 || upper.resize(len + 1) != OK) {
 		return upper;
 	}
+	const CharType *s = ptr();
 	CharType *d = upper.ptrw();
 	for (int i = 0; i < len; i++) {
-		d[i] = char_uppercase(d[i]);
+		d[i] = char_uppercase(s[i]);
 	}
+	d[len] = 0;
 	return upper;
 }
 
+// Written into a fresh text: out of memory it comes out empty, where
+// changing a shared copy in place would have to stop the process.
 String String::to_lower() const {
-	String lower = *this;
-	int len = lower.length();
-	if (len == 0) {
+	int len = length();
+	String lower;
+	if (len == 0 || lower.resize(len + 1) != OK) {
 		return lower;
 	}
+	const CharType *s = ptr();
 	CharType *d = lower.ptrw();
 	for (int i = 0; i < len; i++) {
-		d[i] = char_lowercase(d[i]);
+		d[i] = char_lowercase(s[i]);
 	}
+	d[len] = 0;
 	return lower;
 }
 
@@ -702,7 +726,10 @@ String &String::operator+=(const String &p_str) {
 		return *this;
 	}
 	int from = length();
-	resize(from + other + 1);
+	// Out of memory the text stays as it was.
+	if (resize(from + other + 1) != OK) {
+		return *this;
+	}
 	CharType *dst = ptrw();
 	// Read the source only now: when it is this very string, resize may
 	// have moved it (its first `from` units are still the old text); any
@@ -718,7 +745,9 @@ String &String::operator+=(const char *p_str) {
 	}
 	int src_len = (int)strlen(p_str);
 	int from = length();
-	resize(from + src_len + 1);
+	if (resize(from + src_len + 1) != OK) {
+		return *this;
+	}
 	CharType *dst = ptrw();
 	for (int i = 0; i < src_len; i++) {
 		dst[from + i] = _widen(p_str[i]);

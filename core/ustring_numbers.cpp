@@ -136,7 +136,9 @@ static String _num_real_decimals(long double p_frac, bool &r_carry) {
 		}
 	}
 	String decimals;
-	decimals.resize(count + 2);
+	if (decimals.resize(count + 2) != OK) {
+		return decimals;
+	}
 	CharType *d = decimals.ptrw();
 	d[0] = '.';
 	for (int i = count; i >= 1; i--) {
@@ -186,7 +188,10 @@ String String::num_int64(int64_t p_num, int p_base, bool p_capitalize_hex) {
 		chars++;
 	}
 	String s;
-	s.resize(chars + 1);
+	// Out of memory the number reads as an empty text.
+	if (s.resize(chars + 1) != OK) {
+		return s;
+	}
 	CharType *c = s.ptrw();
 	c[chars] = 0;
 	n = p_num;
@@ -219,7 +224,10 @@ String String::num_uint64(uint64_t p_num, int p_base, bool p_capitalize_hex) {
 		chars++;
 	} while (n);
 	String s;
-	s.resize(chars + 1);
+	// Out of memory the number reads as an empty text.
+	if (s.resize(chars + 1) != OK) {
+		return s;
+	}
 	CharType *c = s.ptrw();
 	c[chars] = 0;
 	n = p_num;

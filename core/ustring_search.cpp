@@ -436,17 +436,26 @@ Vector<String> String::split(const String &p_splitter, bool p_allow_empty, int p
 	if (count == 0) {
 		return ret;
 	}
-	ret.resize(count);
+	if (ret.resize(count) != OK) {
+		return ret;
+	}
 	String *w = ret.ptrw();
 	int i = 0;
+	bool lost = false;
 	// In place, as substr would build it, without a temporary copy.
-	auto emit = [&](int p_from, int p_len) { w[i++].copy_from(src + p_from, p_len); };
+	auto emit = [&](int p_from, int p_len) {
+		w[i].copy_from(src + p_from, p_len);
+		// A piece that starts with a zero unit is empty by right.
+		lost = lost || (p_len > 0 && src[p_from] != 0 && w[i].empty());
+		i++;
+	};
 	if (one_unit) {
 		_split_walk_unit(src, len, p_splitter[0], p_allow_empty, p_maxsplit, emit);
 	} else {
 		_split_walk(*this, p_splitter, p_allow_empty, p_maxsplit, emit);
 	}
-	return ret;
+	// Out of memory a piece came out empty: no pieces rather than wrong ones.
+	return lost ? Vector<String>() : ret;
 }
 
 Vector<String> String::split_spaces() const {

@@ -105,14 +105,21 @@ static Error _read_unicode_escape(VariantParser::Stream *p_stream, VariantParser
 	return OK;
 }
 
-static String _decode_collected(VariantParser::Stream *p_stream, StringBuffer &p_collected) {
+// False when memory ran out. Bytes that are no UTF-8 give an empty text.
+static bool _decode_collected(VariantParser::Stream *p_stream, StringBuffer &p_collected, String &r_text) {
 	String text = p_collected.as_string();
+	if (text.empty() && p_collected.length() > 0) {
+		return false;
+	}
 	if (!p_stream->is_utf8()) {
-		return text;
+		r_text = text;
+		return true;
 	}
 	int len = text.length();
 	CharString bytes;
-	bytes.resize(len + 1);
+	if (bytes.resize(len + 1) != OK) {
+		return false;
+	}
 	char *dst = bytes.ptrw();
 	const CharType *src = text.c_str();
 	for (int i = 0; i < len; i++) {
@@ -121,7 +128,8 @@ static String _decode_collected(VariantParser::Stream *p_stream, StringBuffer &p
 	dst[len] = 0;
 	String decoded;
 	decoded.parse_utf8(bytes.get_data(), len);
-	return decoded;
+	r_text = decoded;
+	return true;
 }
 
 // After the opening quote.
@@ -181,8 +189,12 @@ static Error _read_string(VariantParser::Stream *p_stream, VariantParser::Token 
 				break;
 		}
 	}
+	String text;
+	if (!_decode_collected(p_stream, collected, text)) {
+		return _token_error(r_token, r_err_str, "Out of memory");
+	}
 	r_token.type = VariantParser::TK_STRING;
-	r_token.value = _decode_collected(p_stream, collected);
+	r_token.value = text;
 	return OK;
 }
 
@@ -444,7 +456,9 @@ static Error _parse_construct(VariantParser::Stream *p_stream, Vector<T> &r_cons
 		} else if (token.type != VariantParser::TK_NUMBER) {
 			return _set_error(r_err_str, "Expected float in constructor");
 		}
-		r_construct.push_back(token.value);
+		if (r_construct.push_back(token.value)) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		first = false;
 	}
 }
@@ -567,16 +581,21 @@ static void _make_element(const float *p_src, Color &r_element) {
 
 // p_stride numbers per element; numbers left over at the end are dropped.
 template <class T>
-static Variant _to_vector_pool(const Vector<float> &p_values, int p_stride) {
+static Error _to_vector_pool(const Vector<float> &p_values, int p_stride, Variant &r_value) {
 	PoolVector<T> pool;
 	int n = p_values.size() / p_stride;
-	pool.resize(n);
-	typename PoolVector<T>::Write w = pool.write();
-	const float *src = p_values.ptr();
-	for (int i = 0; i < n; i++) {
-		_make_element(src + i * p_stride, w[i]);
+	if (pool.resize(n) != OK) {
+		return ERR_OUT_OF_MEMORY;
 	}
-	return Variant(pool);
+	{
+		typename PoolVector<T>::Write w = pool.write();
+		const float *src = p_values.ptr();
+		for (int i = 0; i < n; i++) {
+			_make_element(src + i * p_stride, w[i]);
+		}
+	}
+	r_value = pool;
+	return OK;
 }
 
 static Error _parse_string_pool(VariantParser::Stream *p_stream, Variant &r_value, int &r_line, String &r_err_str) {
@@ -594,7 +613,9 @@ static Error _parse_string_pool(VariantParser::Stream *p_stream, Variant &r_valu
 		if (token.type != VariantParser::TK_STRING) {
 			return _set_error(r_err_str, "Expected string");
 		}
-		strings.push_back(token.value);
+		if (strings.push_back(token.value)) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		VariantParser::get_token(p_stream, token, r_line, r_err_str);
 		if (token.type == VariantParser::TK_PAREN_CLOSE) {
 			break;
@@ -647,7 +668,16 @@ static Error _parse_number_pool(VariantParser::Stream *p_stream, Variant &r_valu
 	if (err) {
 		return err;
 	}
-	r_value = values; // the pooled array of T
+	// Pooled by hand: the conversion could not report running out of memory.
+	PoolVector<T> pool;
+	if (pool.resize(values.size()) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
+	if (values.size()) {
+		typename PoolVector<T>::Write w = pool.write();
+		memcpy(w.ptr(), values.ptr(), values.size() * sizeof(T));
+	}
+	r_value = pool;
 	return OK;
 }
 
@@ -658,8 +688,7 @@ static Error _parse_vector_pool(VariantParser::Stream *p_stream, int p_stride, V
 	if (err) {
 		return err;
 	}
-	r_value = _to_vector_pool<T>(values, p_stride);
-	return OK;
+	return _to_vector_pool<T>(values, p_stride, r_value);
 }
 
 static Error _parse_pool(PoolKind p_kind, Variant &r_value, VariantParser::Stream *p_stream, int &r_line, String &r_err_str) {
@@ -1113,7 +1142,12 @@ Error VariantParser::_parse_array(Array &r_array, Stream *p_stream, int &r_line,
 		if (err) {
 			return err;
 		}
+		// push_back cannot report: out of memory the size stays.
+		const int before = r_array.size();
 		r_array.push_back(v);
+		if (r_array.size() == before) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		need_comma = true;
 	}
 }
@@ -1138,7 +1172,13 @@ Error VariantParser::_parse_dictionary(Dictionary &r_object, Stream *p_stream, i
 			if (err) {
 				return err;
 			}
-			r_object[key] = v;
+			const int before = r_object.size();
+			Variant &slot = r_object[key];
+			// Out of memory [] hands out a scratch value instead of an entry.
+			if (r_object.size() == before && !r_object.has(key)) {
+				return ERR_OUT_OF_MEMORY;
+			}
+			slot = v;
 			need_comma = true;
 			at_key = true;
 			continue;
@@ -1220,7 +1260,12 @@ static Error _parse_tag_field(VariantParser::Token &p_token, VariantParser::Stre
 	if (err) {
 		return err;
 	}
-	r_tag.fields[id] = value;
+	const int before = r_tag.fields.size();
+	Variant &slot = r_tag.fields[id];
+	if (r_tag.fields.size() == before && !r_tag.fields.has(id)) {
+		return ERR_OUT_OF_MEMORY;
+	}
+	slot = value;
 	return OK;
 }
 

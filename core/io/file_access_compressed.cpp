@@ -41,7 +41,9 @@ bool FileAccessCompressed::_read_header() {
 	if (pos > len || count > (len - pos) / 4) {
 		return false;
 	}
-	read_blocks.resize(int(count));
+	if (read_blocks.resize(int(count)) != OK) {
+		return false;
+	}
 	uint64_t ofs = pos + 4 * count;
 	uint32_t max_csize = 1;
 	for (int i = 0; i < int(count); i++) {
@@ -68,9 +70,8 @@ bool FileAccessCompressed::_read_header() {
 	if (buffer_size > uint64_t(INT32_MAX)) {
 		return false;
 	}
-	comp_buffer.resize(int(max_csize));
-	read_buffer.resize(int(MAX(buffer_size, uint64_t(1))));
-	return true;
+	// Out of memory the file cannot be read, as if damaged.
+	return comp_buffer.resize(int(max_csize)) == OK && read_buffer.resize(int(MAX(buffer_size, uint64_t(1)))) == OK;
 }
 
 // Decodes the block at the inner file's position; false unless it gives

@@ -59,7 +59,9 @@ bool read_entry(FileAccess *p_file, PendingEntry &r_entry) {
 		return false;
 	}
 	Vector<uint8_t> buf;
-	buf.resize(int(path_len) + 1);
+	if (buf.resize(int(path_len) + 1) != OK) {
+		return false;
+	}
 	uint8_t *w = buf.ptrw();
 	if (p_file->get_buffer(w, int(path_len)) != int(path_len)) {
 		return false;
@@ -81,7 +83,9 @@ bool read_table(FileAccess *p_file, int32_t p_count, Vector<PendingEntry> &r_ent
 	if (uint64_t(p_count) > bytes_left(p_file) / PACK_ENTRY_MIN_BYTES) {
 		return false;
 	}
-	r_entries.resize(p_count);
+	if (r_entries.resize(p_count) != OK) {
+		return false;
+	}
 	for (int i = 0; i < p_count; i++) {
 		if (!read_entry(p_file, r_entries[i])) {
 			return false;
@@ -98,6 +102,10 @@ PackedData *PackedData::singleton = nullptr;
 
 PackedData::PathMD5::PathMD5(const String &p_path) {
 	Vector<uint8_t> digest = p_path.md5_buffer();
+	// Out of memory there is no digest: the key stays zero.
+	if (digest.size() < 16) {
+		return;
+	}
 	const uint8_t *d = digest.ptr();
 	for (int i = 7; i >= 0; i--) {
 		first_half = (first_half << 8) | d[i];
@@ -115,7 +123,9 @@ PackedData::~PackedData() {
 	for (int i = 0; i < sources.size(); i++) {
 		memdelete(sources[i]);
 	}
-	_free_packed_dirs(root);
+	if (root) {
+		_free_packed_dirs(root);
+	}
 	if (singleton == this) {
 		singleton = nullptr;
 	}
@@ -129,13 +139,18 @@ void PackedData::_free_packed_dirs(PackedDir *p_dir) {
 }
 
 void PackedData::add_pack_source(PackSource *p_source) {
-	if (p_source) {
-		sources.push_back(p_source);
+	// Ours from here on, also when there is no room to keep it.
+	if (p_source && sources.push_back(p_source)) {
+		memdelete(p_source);
 	}
 }
 
-void PackedData::add_path(const String &p_pack_path, const String &p_path, uint64_t p_offset, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src) {
+bool PackedData::add_path(const String &p_pack_path, const String &p_path, uint64_t p_offset, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src) {
 	PathMD5 key(p_path);
+	// A zero key means the digest could not be computed (out of memory).
+	if (key.first_half == 0 && key.second_half == 0) {
+		return false;
+	}
 	bool exists = entries.has(key);
 
 	PackedFile pf;
@@ -144,33 +159,56 @@ void PackedData::add_path(const String &p_pack_path, const String &p_path, uint6
 	pf.size = p_size;
 	memcpy(pf.md5, p_md5, 16);
 	pf.src = p_src;
-	entries[key] = pf;
+	if (!entries.insert(key, pf)) {
+		return false;
+	}
 	if (exists) {
-		return;
+		return true;
 	}
 
+	// Out of memory the text helpers give empty texts: refuse rather than
+	// list the path in the wrong directory.
 	String p = p_path.replace_first("res://", "");
 	PackedDir *cd = root;
+	if (!cd || (p.empty() && p_path != "res://")) {
+		return false;
+	}
 	if (p.find("/") != -1) {
-		Vector<String> ds = p.get_base_dir().split("/");
+		String base = p.get_base_dir();
+		Vector<String> ds = base.split("/");
+		if (base.empty() || ds.empty()) {
+			return false;
+		}
 		for (int j = 0; j < ds.size(); j++) {
 			Map<String, PackedDir *>::Element *E = cd->subdirs.find(ds[j]);
 			if (!E) {
 				PackedDir *pd = memnew(PackedDir);
+				if (!pd) {
+					return false;
+				}
 				pd->name = ds[j];
 				pd->parent = cd;
 				E = cd->subdirs.insert(pd->name, pd);
+				if (!E) {
+					memdelete(pd);
+					return false;
+				}
 			}
 			cd = E->get();
 		}
 	}
 	String filename = p_path.get_file();
-	if (filename != "") {
-		cd->files.insert(filename);
+	if (filename == "") {
+		// Only a path ending in "/" names no file.
+		return p_path.ends_with("/");
 	}
+	return cd->files.insert(filename) != nullptr;
 }
 
 Error PackedData::add_pack(const String &p_path) {
+	if (!root) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (int i = 0; i < sources.size(); i++) {
 		if (sources[i]->try_open_pack(p_path)) {
 			return OK;
@@ -235,7 +273,9 @@ bool PackedSourcePCK::try_open_pack(const String &p_path) {
 	PackedData *pd = PackedData::get_singleton();
 	for (int i = 0; i < table.size(); i++) {
 		const PendingEntry &e = table[i];
-		pd->add_path(p_path, e.path, e.offset, e.size, e.md5, this);
+		if (!pd->add_path(p_path, e.path, e.offset, e.size, e.md5, this)) {
+			return false;
+		}
 	}
 	return true;
 }
@@ -243,6 +283,9 @@ bool PackedSourcePCK::try_open_pack(const String &p_path) {
 FileAccess *PackedSourcePCK::get_file(const String &p_path, PackedData::PackedFile *p_file) {
 	FileAccessPack *fa = memnew(FileAccessPack(p_path, *p_file));
 	// Without its pack the entry cannot be read: let open go to the disk.
+	if (!fa) {
+		return nullptr;
+	}
 	if (!fa->is_open()) {
 		memdelete(fa);
 		return nullptr;
@@ -344,6 +387,10 @@ DirAccessPack::DirAccessPack() {
 Error DirAccessPack::list_dir_begin() {
 	list_dirs.clear();
 	list_files.clear();
+	// No root: the table ran out of memory when it was made.
+	if (!current) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (Map<String, PackedData::PackedDir *>::Element *E = current->subdirs.front(); E; E = E->next()) {
 		list_dirs.push_back(E->key());
 	}
@@ -399,6 +446,10 @@ Error DirAccessPack::change_dir(String p_dir) {
 
 	Vector<String> paths = nd.split("/");
 	PackedData::PackedDir *pd = absolute ? PackedData::get_singleton()->root : current;
+	// A split always gives one part at least: none means memory ran out.
+	if (!pd || paths.empty()) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (; ups > 0 && pd->parent; ups--) {
 		pd = pd->parent;
 	}
@@ -426,16 +477,16 @@ Error DirAccessPack::change_dir(String p_dir) {
 
 String DirAccessPack::get_current_dir() {
 	String p;
-	for (PackedData::PackedDir *pd = current; pd->parent; pd = pd->parent) {
+	for (PackedData::PackedDir *pd = current; pd && pd->parent; pd = pd->parent) {
 		p = p == "" ? pd->name : pd->name + "/" + p;
 	}
 	return "res://" + p;
 }
 
 bool DirAccessPack::file_exists(String p_file) {
-	return current->files.has(p_file);
+	return current && current->files.has(p_file);
 }
 
 bool DirAccessPack::dir_exists(String p_dir) {
-	return current->subdirs.has(p_dir);
+	return current && current->subdirs.has(p_dir);
 }

@@ -74,8 +74,8 @@ public:
 	void add_pack_source(PackSource *p_source);
 	// Registers one packed file. A path registered again replaces the old
 	// entry (the pack loaded last wins); a path ending in "/" only makes
-	// directories.
-	void add_path(const String &p_pack_path, const String &p_path, uint64_t p_offset, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src);
+	// directories. False when memory ran out before the path was listed.
+	bool add_path(const String &p_pack_path, const String &p_path, uint64_t p_offset, uint64_t p_size, const uint8_t *p_md5, PackSource *p_src);
 
 	// Nothing in the engine sets this; while set, opens bypass the table.
 	void set_disabled(bool p_disabled) { disabled = p_disabled; }

@@ -186,9 +186,14 @@ public:
 		Slot &slot = slots[hash & mask];
 		if (slot.hash != hash || slot.length != p_len || memcmp(slot.units, p_text, p_len * sizeof(CharType)) != 0) {
 			slot.text = String(p_text, p_len);
-			slot.hash = hash;
-			slot.length = p_len;
-			memcpy(slot.units, p_text, p_len * sizeof(CharType));
+			// Out of memory the text is empty: leave the slot unclaimed.
+			if (slot.text.empty()) {
+				slot.length = -1;
+			} else {
+				slot.hash = hash;
+				slot.length = p_len;
+				memcpy(slot.units, p_text, p_len * sizeof(CharType));
+			}
 		}
 		return slot.text;
 	}
@@ -344,6 +349,9 @@ Error Parser::read_string(String &r_text) {
 		}
 		if (c == '"' && !escaped) {
 			r_text = make_text(str + run_start, index - run_start);
+			if (r_text.empty() && index > run_start) {
+				return _fail(err, "Out of memory");
+			}
 			index++;
 			return OK;
 		}
@@ -352,6 +360,10 @@ Error Parser::read_string(String &r_text) {
 		}
 		if (c == '"') {
 			r_text = escaped_text();
+			// Empty is right only for a text that starts with a zero unit.
+			if (r_text.empty() && scratch.length > 0 && scratch.ptr()[0] != 0) {
+				return _fail(err, "Out of memory");
+			}
 			index++;
 			return OK;
 		}
@@ -387,7 +399,9 @@ String Parser::escaped_text() {
 		return length ? make_text(units, length) : String();
 	}
 	String text;
-	text.resize(length + 1);
+	if (text.resize(length + 1) != OK) {
+		return String();
+	}
 	CharType *w = text.ptrw();
 	memcpy(w, units, sizeof(CharType) * length);
 	w[length] = 0;

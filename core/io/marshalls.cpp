@@ -261,13 +261,16 @@ Error _decode_node_path(Reader &r, Variant &r_variant) {
 		String str;
 		str.parse_utf8((const char *)r.ptr(), int(strlen));
 		r.ofs += int64_t(strlen) + pad;
-		if (i < name_count) {
-			names.push_back(str);
-		} else {
-			subnames.push_back(str);
+		if (i < name_count ? names.push_back(str) : subnames.push_back(str)) {
+			return ERR_OUT_OF_MEMORY;
 		}
 	}
-	r_variant = NodePath(names, subnames, flags & NODE_PATH_FLAG_ABSOLUTE);
+	NodePath path(names, subnames, flags & NODE_PATH_FLAG_ABSOLUTE);
+	// The path is empty only when memory ran out for it.
+	if (path.is_empty() && (names.size() || subnames.size())) {
+		return ERR_OUT_OF_MEMORY;
+	}
+	r_variant = path;
 	return OK;
 }
 
@@ -351,7 +354,13 @@ Error _decode_dictionary(Reader &r, Variant &r_variant, bool p_allow_objects, in
 		Variant value;
 		err = _decode(r, value, p_allow_objects, p_depth + 1);
 		DECODE_CHECK(err, "err", err);
-		d[key] = value;
+		const int before = d.size();
+		Variant &slot = d[key];
+		// Out of memory [] hands out a scratch value instead of an entry.
+		if (d.size() == before && !d.has(key)) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		slot = value;
 	}
 	r_variant = d;
 	return OK;
@@ -365,7 +374,11 @@ Error _decode_array(Reader &r, Variant &r_variant, bool p_allow_objects, int p_d
 		Variant element;
 		Error err = _decode(r, element, p_allow_objects, p_depth + 1);
 		DECODE_CHECK(err, "err", err);
+		// push_back cannot report: out of memory the size stays.
 		a.push_back(element);
+		if (a.size() != int(i) + 1) {
+			return ERR_OUT_OF_MEMORY;
+		}
 	}
 	r_variant = a;
 	return OK;
@@ -422,6 +435,9 @@ Error _decode_string_array(Reader &r, Variant &r_variant) {
 		String str;
 		str.parse_utf8((const char *)r.ptr(), int(strlen));
 		strings.push_back(str);
+		if (strings.size() != i + 1) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		r.ofs += int64_t(strlen) + _pad4(strlen);
 	}
 	r_variant = strings;

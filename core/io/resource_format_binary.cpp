@@ -105,8 +105,8 @@ bool _read_counted_text(FileAccess *p_f, uint32_t p_len, Vector<char> &r_buffer,
 	if (p_len > _bytes_left(p_f) || p_len > uint32_t(INT32_MAX)) {
 		return false;
 	}
-	if (uint32_t(r_buffer.size()) < p_len) {
-		r_buffer.resize(int(p_len));
+	if (uint32_t(r_buffer.size()) < p_len && r_buffer.resize(int(p_len)) != OK) {
+		return false;
 	}
 	char *buf = r_buffer.ptrw();
 	if (p_f->get_buffer(reinterpret_cast<uint8_t *>(buf), int(p_len)) != int(p_len)) {
@@ -488,6 +488,9 @@ Error ResourceInteractiveLoaderBinary::_parse_image(Variant &r_v) {
 
 	if (encoding == IMAGE_DATA_RAW) {
 		image.instance();
+		if (image.is_null()) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		// The format word is masked as the files have always been read.
 		image->create(int(width), int(height), mipmaps != 0, Image::Format(format & 0x17), data);
 	} else if (encoding == IMAGE_DATA_LOSSLESS && Image::lossless_unpacker) {
@@ -522,7 +525,9 @@ Error ResourceInteractiveLoaderBinary::_parse_array(Variant &r_v) {
 	}
 	NestingGuard guard(parse_depth);
 	Array a;
-	a.resize(int(count));
+	if (a.resize(int(count)) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (uint32_t i = 0; i < count; i++) {
 		Variant v;
 		Error err = parse_variant(v);
@@ -550,7 +555,13 @@ Error ResourceInteractiveLoaderBinary::_parse_dictionary(Variant &r_v) {
 		Variant value;
 		err = parse_variant(value);
 		ERR_FAIL_COND_V(err, ERR_FILE_CORRUPT);
-		d[key] = value;
+		const int before = d.size();
+		Variant &slot = d[key];
+		// Out of memory [] hands out a scratch value instead of an entry.
+		if (d.size() == before && !d.has(key)) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		slot = value;
 	}
 	r_v = d;
 	return OK;
@@ -637,7 +648,9 @@ Error ResourceInteractiveLoaderBinary::_read_tables() {
 	if (damage || uint64_t(count) * 4 > _remaining()) {
 		return ERR_FILE_CORRUPT;
 	}
-	string_table.resize(int(count));
+	if (string_table.resize(int(count)) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (uint32_t i = 0; i < count && !damage; i++) {
 		string_table[i] = get_unicode_string();
 	}
@@ -646,7 +659,9 @@ Error ResourceInteractiveLoaderBinary::_read_tables() {
 	if (damage || uint64_t(count) * 8 > _remaining()) {
 		return ERR_FILE_CORRUPT;
 	}
-	external_resources.resize(int(count));
+	if (external_resources.resize(int(count)) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (uint32_t i = 0; i < count && !damage; i++) {
 		external_resources[i].type = get_unicode_string();
 		external_resources[i].path = get_unicode_string();
@@ -656,7 +671,9 @@ Error ResourceInteractiveLoaderBinary::_read_tables() {
 	if (damage || uint64_t(count) * 12 > _remaining()) {
 		return ERR_FILE_CORRUPT;
 	}
-	internal_resources.resize(int(count));
+	if (internal_resources.resize(int(count)) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	for (uint32_t i = 0; i < count && !damage; i++) {
 		internal_resources[i].path = get_unicode_string();
 		internal_resources[i].offset = file->get_64();
@@ -669,6 +686,9 @@ Error ResourceInteractiveLoaderBinary::_read_header(uint32_t &r_major, uint32_t 
 	file->get_buffer(magic, 4);
 	if (_magic_is(magic, "RSCC")) {
 		FileAccessCompressed *fac = memnew(FileAccessCompressed);
+		if (!fac) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		// On failure it has already closed and deleted the file under it.
 		Error err = fac->open_after_magic(file);
 		if (err != OK) {
@@ -912,6 +932,10 @@ Error ResourceInteractiveLoaderBinary::_poll_internal(int p_index) {
 Ref<ResourceInteractiveLoaderBinary> ResourceFormatLoaderBinary::_new_loader(const String &p_path) {
 	Ref<ResourceInteractiveLoaderBinary> ria;
 	ria.instance();
+	// Null when memory ran out.
+	if (ria.is_null()) {
+		return ria;
+	}
 	// Text values name resources before any settings exist; ResourceLoader
 	// has reported that, the path stays as given.
 	ProjectSettings *settings = ProjectSettings::get_singleton();
@@ -929,6 +953,13 @@ Ref<ResourceInteractiveLoader> ResourceFormatLoaderBinary::load_interactive(cons
 	ERR_FAIL_COND_V(err != OK, Ref<ResourceInteractiveLoader>());
 
 	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_original_path != "" ? p_original_path : p_path);
+	if (ria.is_null()) {
+		memdelete(f);
+		if (r_error) {
+			*r_error = ERR_OUT_OF_MEMORY;
+		}
+		return Ref<ResourceInteractiveLoader>();
+	}
 	ria->open(f);
 	return ria;
 }
@@ -968,6 +999,10 @@ void ResourceFormatLoaderBinary::get_dependencies(const String &p_path, List<Str
 	FileAccess *f = FileAccess::open(p_path, FileAccess::READ);
 	ERR_FAIL_COND(!f);
 	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_path);
+	if (ria.is_null()) {
+		memdelete(f);
+		return;
+	}
 	ria->get_dependencies(f, p_dependencies, p_add_types);
 }
 
@@ -977,6 +1012,10 @@ String ResourceFormatLoaderBinary::get_resource_type(const String &p_path) const
 		return "";
 	}
 	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_path);
+	if (ria.is_null()) {
+		memdelete(f);
+		return "";
+	}
 	return ria->recognize(f);
 }
 
@@ -1035,6 +1074,10 @@ Error ResourceFormatLoaderBinary::_resave_with_remaps(const String &p_path, cons
 	ERR_FAIL_COND_V(err != OK, ERR_FILE_CANT_OPEN);
 
 	Ref<ResourceInteractiveLoaderBinary> ria = _new_loader(p_path);
+	if (ria.is_null()) {
+		memdelete(f);
+		return ERR_OUT_OF_MEMORY;
+	}
 	ria->dependency_remaps = p_map;
 	ria->open(f);
 	err = ria->wait();

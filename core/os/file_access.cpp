@@ -22,7 +22,9 @@ FileAccess *FileAccess::create(AccessType p_access) {
 		return nullptr;
 	}
 	FileAccess *ret = create_func[p_access]();
-	ret->_set_access_type(p_access);
+	if (ret) {
+		ret->_set_access_type(p_access);
+	}
 	return ret;
 }
 

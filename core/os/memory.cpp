@@ -2,6 +2,7 @@
 
 #include "core/safe_refcount.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <sys/single_threaded.h>
 
@@ -15,11 +16,11 @@ uint64_t Memory::max_usage = 0;
 
 _GlobalNil _GlobalNilClass::_nil;
 
-void *operator new(size_t p_size, const char *p_description) {
+void *operator new(size_t p_size, const char *p_description) noexcept {
 	return Memory::alloc_static(p_size, false);
 }
 
-void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size)) {
+void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size)) noexcept {
 	return p_allocfunc(p_size);
 }
 
@@ -31,6 +32,43 @@ void operator delete(void *p_mem, void *(*p_allocfunc)(size_t p_size)) {
 	// The matching free is unknown here; constructors never throw in the engine.
 	CRASH_NOW();
 }
+
+#ifdef ZELVO_ALLOC_FAILURES
+// Read on every allocation: set only while a test injects failures, so the
+// common case is one relaxed load and a branch not taken.
+static std::atomic<bool> failures_armed(false);
+static thread_local bool failing_thread = false;
+static thread_local uint64_t attempts = 0;
+static thread_local uint64_t fail_index = 0;
+
+// Counts one allocation of the armed thread; true when it is the one to fail.
+static bool _injected_failure() {
+	if (likely(!failures_armed.load(std::memory_order_relaxed)) || !failing_thread) {
+		return false;
+	}
+	attempts++;
+	return attempts == fail_index;
+}
+
+void Memory::begin_allocation_failure(uint64_t p_fail_index) {
+	attempts = 0;
+	fail_index = p_fail_index;
+	failing_thread = true;
+	failures_armed.store(true, std::memory_order_relaxed);
+}
+
+uint64_t Memory::end_allocation_failure() {
+	// One thread injects at a time.
+	failures_armed.store(false, std::memory_order_relaxed);
+	failing_thread = false;
+	fail_index = 0;
+	return attempts;
+}
+#else
+static inline bool _injected_failure() {
+	return false;
+}
+#endif
 
 void Memory::_raise_peak() {
 	atomic_exchange_if_greater(&max_usage, atomic_load(&mem_usage));
@@ -77,7 +115,7 @@ static _FORCE_INLINE_ void _count_freed(Counters p_c, uint64_t p_bytes) {
 
 void *Memory::alloc_static(size_t p_bytes, bool p_pad_align) {
 	void *mem = nullptr;
-	if (p_bytes <= SIZE_MAX - PREFIX_SIZE) {
+	if (p_bytes <= SIZE_MAX - PREFIX_SIZE && !_injected_failure()) {
 		mem = malloc(p_bytes + PREFIX_SIZE);
 	}
 	ERR_FAIL_COND_V(!mem, NULL);
@@ -99,6 +137,9 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align) {
 	}
 	uint8_t *block = (uint8_t *)p_memory - PREFIX_SIZE;
 	uint64_t old_size = *(uint64_t *)block;
+	if (p_bytes > old_size && _injected_failure()) {
+		ERR_FAIL_COND_V(!mem, NULL);
+	}
 	// The counters move first, so a failed realloc leaves a block whose
 	// prefix matches what they already count.
 	if (old_size >= p_bytes) {

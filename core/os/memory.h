@@ -46,6 +46,16 @@ public:
 	static uint64_t get_mem_max_usage();
 	// Blocks currently handed out; for diagnostics and tests only.
 	static uint64_t get_alloc_count();
+
+#ifdef ZELVO_ALLOC_FAILURES
+	// Builds with tests only. Counts the calling thread's allocations from
+	// now on (alloc_static, and realloc_static when it grows a block) and
+	// makes the p_fail_index-th one (1-based) fail as the system allocator
+	// would; 0 only counts. Other threads are never affected.
+	static void begin_allocation_failure(uint64_t p_fail_index);
+	// Stops counting and failing; returns the allocations counted.
+	static uint64_t end_allocation_failure();
+#endif
 };
 
 // Allocator policy of the linked containers.
@@ -55,10 +65,11 @@ public:
 	_FORCE_INLINE_ static void free(void *p_ptr) { Memory::free_static(p_ptr, false); }
 };
 
-// The allocation behind memnew; the description is ignored.
-void *operator new(size_t p_size, const char *p_description);
-// The allocation behind memnew_allocator.
-void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size));
+// The allocation behind memnew; the description is ignored. Non-throwing,
+// so when the allocator fails memnew yields null and constructs nothing.
+void *operator new(size_t p_size, const char *p_description) noexcept;
+// The allocation behind memnew_allocator; null on failure, as above.
+void *operator new(size_t p_size, void *(*p_allocfunc)(size_t p_size)) noexcept;
 // Only reached if a constructor throws, which the engine never does.
 void operator delete(void *p_mem, const char *p_description);
 void operator delete(void *p_mem, void *(*p_allocfunc)(size_t p_size));
@@ -70,7 +81,9 @@ _ALWAYS_INLINE_ bool predelete_handler(void *) { return true; }
 
 template <class T>
 _ALWAYS_INLINE_ T *_post_initialize(T *p_obj) {
-	postinitialize_handler(p_obj);
+	if (p_obj) {
+		postinitialize_handler(p_obj);
+	}
 	return p_obj;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/core_fixture.h"
 #include "core/variant_test_helpers.h"
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -155,4 +156,26 @@ TEST(Array, HashMixesElementsInOrder) {
 	EXPECT_EQ(Array().hash(), 177573u);
 	EXPECT_EQ(array_of({ 1, 2 }).hash(), (177573u * 33u + 1u) * 33u + 2u);
 	EXPECT_NE(array_of({ 1, 2 }).hash(), array_of({ 2, 1 }).hash());
+}
+
+TEST(Array, WithoutMemoryForItsBodyReadsEmptyAndRefusesWrites) {
+	Memory::begin_allocation_failure(1);
+	Array a;
+	Memory::end_allocation_failure();
+	ErrorCapture capture;
+	a.push_back(1);
+	a.insert(0, 2);
+	a.push_front(3);
+	EXPECT_EQ(a.resize(4), ERR_OUT_OF_MEMORY);
+	EXPECT_EQ(a.size(), 0);
+	EXPECT_TRUE(a.empty());
+	EXPECT_EQ(a.find(1), -1);
+	EXPECT_EQ(a.pop_back(), Variant());
+	Array copy = a;
+	EXPECT_EQ(copy.size(), 0);
+	Array other = array_of({ 1, 2 });
+	other = a;
+	EXPECT_EQ(other.size(), 0);
+	EXPECT_EQ(Variant(a).hash(), Variant(Array()).hash());
+	EXPECT_EQ(capture.errors.size(), 0u);
 }

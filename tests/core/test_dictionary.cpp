@@ -4,6 +4,7 @@
 
 #include "core/core_fixture.h"
 #include "core/variant_test_helpers.h"
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -275,4 +276,24 @@ TEST(Dictionary, HashMixesKeysAndValuesInOrder) {
 	Dictionary reversed;
 	reversed[2] = 1;
 	EXPECT_NE(d.hash(), reversed.hash());
+}
+
+TEST(Dictionary, WithoutMemoryForItsBodyReadsEmptyAndRefusesWrites) {
+	Memory::begin_allocation_failure(1);
+	Dictionary d;
+	Memory::end_allocation_failure();
+	ErrorCapture capture;
+	d["key"] = 1;
+	EXPECT_EQ(d.size(), 0);
+	EXPECT_TRUE(d.empty());
+	EXPECT_FALSE(d.has("key"));
+	EXPECT_EQ(d.getptr("key"), nullptr);
+	EXPECT_EQ(d.keys().size(), 0);
+	EXPECT_EQ(d.next(nullptr), nullptr);
+	Dictionary copy = d;
+	EXPECT_EQ(copy.size(), 0);
+	// The scratch value handed out by [] starts out empty every time.
+	EXPECT_EQ(d["other"], Variant());
+	EXPECT_EQ(d.duplicate().size(), 0);
+	EXPECT_EQ(capture.errors.size(), 0u);
 }

@@ -2,6 +2,7 @@
 
 #include "core/ordered_hash_map.h"
 
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -290,4 +291,27 @@ TEST(OrderedHashMap, CopiesKeepOrder) {
 	EXPECT_EQ(ordered_keys(assigned), (std::vector<int>{ 5, 1, 9 }));
 	assigned = assigned;
 	EXPECT_EQ(ordered_keys(assigned), (std::vector<int>{ 5, 1, 9 }));
+}
+
+TEST(HashMap, AddingWithoutMemoryLeavesTheMapAsItWas) {
+	HashMap<int, int> map;
+	ErrorCapture capture;
+	// The first key also makes the table; a later one only its element.
+	for (int key : { 1, 2 }) {
+		SCOPED_TRACE(key);
+		for_each_failed_allocation([&]() { map.erase(key); map.set(key, key * 10); },
+				[&](uint64_t p_index) { EXPECT_FALSE(map.has(key)); });
+		Memory::begin_allocation_failure(1);
+		map[key] = 5;
+		Memory::end_allocation_failure();
+		EXPECT_FALSE(map.has(key));
+		map.set(key, key * 10);
+	}
+	EXPECT_EQ(map.size(), 2u);
+	EXPECT_EQ(map[1], 10);
+	// The scratch value [] hands out reads as new every time.
+	Memory::begin_allocation_failure(1);
+	int &scratch = map[3];
+	Memory::end_allocation_failure();
+	EXPECT_EQ(scratch, 0);
 }

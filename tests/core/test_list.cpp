@@ -2,10 +2,12 @@
 
 #include "core/self_list.h"
 
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -331,4 +333,27 @@ TEST(List, MoveToFrontRefusesForeignElement) {
 								}));
 	EXPECT_EQ(to_std(a), (std::vector<int>{ 1, 2 }));
 	EXPECT_EQ(to_std(b), (std::vector<int>{ 3 }));
+}
+
+TEST(List, AddingWithoutMemoryReturnsNullAndKeepsTheList) {
+	List<int> list;
+	Memory::begin_allocation_failure(1);
+	EXPECT_EQ(list.push_back(1), nullptr);
+	Memory::end_allocation_failure();
+	EXPECT_TRUE(list.empty());
+	list.push_back(1);
+	const std::function<List<int>::Element *()> adds[] = {
+		[&]() { return list.push_back(2); },
+		[&]() { return list.push_front(0); },
+		[&]() { return list.insert_after(list.front(), 3); },
+		[&]() { return list.insert_before(list.front(), 4); },
+	};
+	for (const auto &add : adds) {
+		Memory::begin_allocation_failure(1);
+		EXPECT_EQ(add(), nullptr);
+		Memory::end_allocation_failure();
+	}
+	ASSERT_EQ(list.size(), 1);
+	EXPECT_EQ(list.front()->get(), 1);
+	EXPECT_EQ(list.back(), list.front());
 }

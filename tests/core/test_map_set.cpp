@@ -2,6 +2,7 @@
 
 #include "core/set.h"
 
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -315,5 +316,37 @@ TEST(Set, LowerBoundFindsFirstNotLess) {
 			ASSERT_NE(E, nullptr);
 			EXPECT_EQ(E->get(), c.expected);
 		}
+	}
+}
+
+TEST(Map, InsertWithoutMemoryReturnsNullAndKeepsTheMap) {
+	Map<int, int> map;
+	map[1] = 10;
+	ErrorCapture capture;
+	for_each_failed_allocation([&]() { map.erase(2); map.insert(2, 20); },
+			[&](uint64_t p_index) {
+				EXPECT_FALSE(map.has(2));
+				EXPECT_EQ(map.size(), 1);
+			});
+	Memory::begin_allocation_failure(1);
+	map[3] = 30;
+	Memory::end_allocation_failure();
+	EXPECT_FALSE(map.has(3));
+	EXPECT_EQ(map[1], 10);
+
+	// The first insert also makes the tree's root.
+	for (uint64_t index : { 1, 2 }) {
+		Map<int, int> fresh;
+		Set<int> set;
+		Memory::begin_allocation_failure(index);
+		EXPECT_EQ(fresh.insert(1, 1), nullptr);
+		Memory::end_allocation_failure();
+		Memory::begin_allocation_failure(index);
+		EXPECT_EQ(set.insert(1), nullptr);
+		Memory::end_allocation_failure();
+		EXPECT_TRUE(fresh.empty());
+		EXPECT_TRUE(set.empty());
+		fresh.insert(5, 50);
+		EXPECT_EQ(fresh[5], 50);
 	}
 }

@@ -2,6 +2,7 @@
 
 #include "core/hashfuncs.h"
 
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 #include "text_test_helpers.h"
 
@@ -259,4 +260,14 @@ TEST_F(NodePathTest, DefaultHasherHashesTheTextForm) {
 		EXPECT_EQ(HashMapHasherDefault::hash(np), String(np).hash());
 	}
 	EXPECT_NE(HashMapHasherDefault::hash(NodePath(String("a/b"))), HashMapHasherDefault::hash(NodePath(String("b/a"))));
+}
+
+TEST(NodePath, FailedAllocationGivesTheWholePathOrAnEmptyOne) {
+	const NodePath whole("a/b:c");
+	ErrorCapture capture;
+	NodePath path;
+	for_each_failed_allocation([&]() { path = NodePath(String("a/b:c")); },
+			[&](uint64_t p_index) {
+				EXPECT_TRUE(path.is_empty() || path == whole) << "allocation " << p_index;
+			});
 }

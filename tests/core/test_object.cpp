@@ -5,6 +5,7 @@
 #include "core/script_language.h"
 
 #include "core/core_fixture.h"
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 #include "support/utf8_string.h"
 
@@ -478,4 +479,27 @@ TEST(CoreStringNames, HoldsTheCoreNamesUntilFreed) {
 	EXPECT_EQ(CoreStringNames::get_singleton(), nullptr);
 	CoreStringNames::create();
 	EXPECT_NE(CoreStringNames::get_singleton(), nullptr);
+}
+
+TEST(Object, WithoutMemoryToRegisterStaysUnregisteredButUsable) {
+	ErrorCapture capture;
+	Object *made = nullptr;
+	for_each_failed_allocation(
+			[&]() {
+				memdelete_notnull(made);
+				made = memnew(Object);
+			},
+			[&](uint64_t p_index) {
+				SCOPED_TRACE(p_index);
+				if (!made) {
+					return;
+				}
+				ObjectID id = made->get_instance_id();
+				EXPECT_EQ(ObjectDB::get_instance(id), id ? made : nullptr);
+				EXPECT_EQ(ObjectDB::instance_validate(made), id != 0);
+			});
+	memdelete_notnull(made);
+	Object *after = memnew(Object);
+	EXPECT_EQ(ObjectDB::get_instance(after->get_instance_id()), after);
+	memdelete(after);
 }

@@ -2,11 +2,13 @@
 #include "core/ustring.h"
 
 #include "ustring_test_common.h"
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 static std::vector<uint8_t> bytes_of(const CharString &p_cs) {
 	const uint8_t *d = (const uint8_t *)p_cs.get_data();
@@ -408,4 +410,42 @@ TEST(String, AppendToItselfDoublesTheText) {
 	t += shared;
 	EXPECT_EQ(t, "cdcd");
 	EXPECT_EQ(shared, "cd");
+}
+
+// Out of memory a string is either built whole or left empty (built
+// anew) or as it was (appended to): never half written.
+TEST(String, FailedAllocationLeavesWholeEmptyOrUnchangedText) {
+	struct Case {
+		const char *name;
+		std::function<String()> make;
+		const char *whole;
+		const char *fallback;
+	};
+	// Made outside the failing runs: appending copies the shared text first.
+	const String head = "head";
+	const String tail = "-tail";
+	const Case cases[] = {
+		{ "from bytes", []() { return String("some text"); }, "some text", "" },
+		{ "from UTF-8", []() { return String::utf8("gr\xc3\xbc\xc3\x9f"); }, "gr\xc3\xbc\xc3\x9f", "" },
+		{ "append", [&]() { String s = head; s += tail; return s; }, "head-tail", "head" },
+		{ "append bytes", [&]() { String s = head; s += "-more"; return s; }, "head-more", "head" },
+	};
+	ErrorCapture capture;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		String result;
+		for_each_failed_allocation([&]() { result = c.make(); },
+				[&](uint64_t p_index) {
+					std::string got = result.utf8().get_data();
+					EXPECT_TRUE(got == c.whole || got == c.fallback) << "allocation " << p_index << ": " << got;
+				});
+	}
+	Vector<String> parts;
+	const String path = "a/b/c";
+	const String slash = "/";
+	for_each_failed_allocation([&]() { parts = path.split(slash); },
+			[&](uint64_t p_index) {
+				std::vector<std::string> got = to_std(parts);
+				EXPECT_TRUE(got.empty() || got == std::vector<std::string>({ "a", "b", "c" })) << "allocation " << p_index;
+			});
 }

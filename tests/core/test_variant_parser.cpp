@@ -7,6 +7,7 @@
 #include "core/os/keyboard.h"
 #include "core/text_format_helpers.h"
 #include "core/variant_test_helpers.h"
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -716,4 +717,21 @@ TEST(VariantParserTags, OldSettingsListReadsRawItems) {
 	TextSource open("( a", true);
 	EXPECT_EQ(VariantParser::_parse_enginecfg(open.stream, items, line, err), ERR_PARSE_ERROR);
 	EXPECT_EQ(str(err), "Unexpected EOF while parsing old-style project.zelvo construct");
+}
+
+TEST(VariantParserValues, FailedAllocationGivesAnErrorOrTheWholeValue) {
+	// Node paths and string pools are left out: their conversions cannot
+	// report running out of memory yet.
+	const std::string text = "{ \"a\": [ 1, \"two\", Vector2( 1, 2 ) ], \"b\": PoolVector2Array( 1, 2, 3, 4 ), "
+							 "\"c\": PoolIntArray( 5, 6 ), \"d\": { \"e\": \"text\" } }";
+	const std::string expected = write_text(parse_text(text).value);
+	ErrorCapture capture;
+	ParseResult r;
+	uint64_t allocations = for_each_failed_allocation([&]() { r = parse_text(text); },
+			[&](uint64_t p_index) {
+				if (r.err == OK) {
+					EXPECT_EQ(write_text(r.value), expected) << "allocation " << p_index;
+				}
+			});
+	EXPECT_GT(allocations, 5u);
 }

@@ -76,8 +76,8 @@ void fuzz_cleanup() {
 
 String fuzz_register_file(const char *p_path, const uint8_t *p_data, size_t p_size) {
 	Vector<uint8_t> bytes;
-	bytes.resize(p_size);
-	if (p_size) {
+	// Out of memory (runs that fail allocations): the file is left empty.
+	if (p_size && bytes.resize(p_size) == OK) {
 		memcpy(bytes.ptrw(), p_data, p_size);
 	}
 	String path = p_path;
@@ -94,8 +94,11 @@ void fuzz_read_listed(DirAccess *p_dir, const String &p_path, int p_depth, int &
 	p_dir->list_dir_begin();
 	bool is_dir = false;
 	for (String n = p_dir->get_next(&is_dir); n != "" && names.size() < 32; n = p_dir->get_next(&is_dir)) {
-		names.push_back(n);
-		dirs.push_back(is_dir);
+		// Out of memory (runs that fail allocations) the listing stops.
+		if (names.push_back(n) || dirs.push_back(is_dir)) {
+			names.resize(dirs.size());
+			break;
+		}
 	}
 	p_dir->list_dir_end();
 	for (int i = 0; i < names.size() && r_budget > 0; i++) {

@@ -10,6 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	fuzz_init();
 	String path = fuzz_register_file("/fuzz/game.pck", p_data, p_size);
 	PackedData *packs = memnew(PackedData);
+	if (!packs) {
+		return 0;
+	}
 	if (packs->add_pack(path) == OK) {
 		DirAccessPack dir;
 		int budget = 16;

@@ -7,15 +7,14 @@
 
 #include "core/io/resource_format_binary.h"
 #include "core/os/memory.h"
-#include "core/project_settings.h"
 #include "scene/main/node.h"
 #include "scene/resources/packed_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	fuzz_init_scene();
-	static ResourceFormatLoaderBinary loader;
 	// Paths are made project-local through the settings store.
-	ProjectSettings *settings = ProjectSettings::get_singleton() ? nullptr : memnew(ProjectSettings);
+	fuzz_init_settings();
+	static ResourceFormatLoaderBinary loader;
 	String path = fuzz_register_file("/fuzz/file.res", p_data, p_size);
 	loader.get_resource_type(path);
 	List<String> dependencies;
@@ -33,8 +32,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 		}
 	}
 	ril.unref();
-	if (settings) {
-		memdelete(settings);
-	}
 	return 0;
 }

@@ -2,8 +2,14 @@
 // command line, so the regression inputs replay with the normal test build
 // (under its sanitizers). A crash or sanitizer report ends the run; the
 // input's name is printed first so the failing file is known.
+//
+// With --fail-allocations each input is run once more for every allocation
+// it makes, with that allocation failing, so the decoders' out-of-memory
+// paths run too (sampled evenly when an input makes very many).
 
 #include "fuzz_common.h"
+
+#include "core/os/memory.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +18,18 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+// GCC names AddressSanitizer builds one way, clang another.
+#if defined(__SANITIZE_ADDRESS__)
+#define REPLAY_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REPLAY_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef REPLAY_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -29,11 +47,69 @@ void collect(const fs::path &p_path, std::vector<fs::path> &r_files) {
 	r_files.push_back(p_path);
 }
 
+// Failing runs per input at most, so the ASan build replays a corpus in
+// seconds rather than minutes.
+const uint64_t FAILURES_PER_INPUT = 300;
+
+std::vector<uint64_t> pick_failures(uint64_t p_allocations) {
+	std::vector<uint64_t> picked;
+	if (p_allocations <= FAILURES_PER_INPUT) {
+		for (uint64_t i = 1; i <= p_allocations; i++) {
+			picked.push_back(i);
+		}
+		return picked;
+	}
+	// An even spread that always keeps the first and the last allocation.
+	for (uint64_t k = 0; k < FAILURES_PER_INPUT; k++) {
+		picked.push_back(1 + k * (p_allocations - 1) / (FAILURES_PER_INPUT - 1));
+	}
+	return picked;
+}
+
+// Blocks no longer reachable, reported by the leak checker (ASan builds;
+// elsewhere the check at exit is all there is).
+bool leaked() {
+#ifdef REPLAY_LEAK_CHECKS
+	return __lsan_do_recoverable_leak_check() != 0;
+#else
+	return false;
+#endif
+}
+
+// Runs the input as is, then once per picked allocation with it failing,
+// checking for leaks after each failing run so the report names it.
+// Returns false on a leak.
+bool replay_failing(const fs::path &p_file, const std::vector<uint8_t> &p_bytes) {
+	// The first run also starts the core and fills caches: count the next.
+	LLVMFuzzerTestOneInput(p_bytes.data(), p_bytes.size());
+	Memory::begin_allocation_failure(0);
+	LLVMFuzzerTestOneInput(p_bytes.data(), p_bytes.size());
+	const uint64_t allocations = Memory::end_allocation_failure();
+	const std::vector<uint64_t> picked = pick_failures(allocations);
+	for (uint64_t index : picked) {
+		Memory::begin_allocation_failure(index);
+		LLVMFuzzerTestOneInput(p_bytes.data(), p_bytes.size());
+		Memory::end_allocation_failure();
+		if (leaked()) {
+			fprintf(stderr, "%s: failing allocation %llu of %llu leaks\n", p_file.c_str(),
+					(unsigned long long)index, (unsigned long long)allocations);
+			return false;
+		}
+	}
+	fprintf(stderr, "  %zu of %llu allocations failed in turn\n", picked.size(), (unsigned long long)allocations);
+	return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
 	std::vector<fs::path> files;
+	bool fail_allocations = false;
 	for (int i = 1; i < argc; i++) {
+		if (std::string(argv[i]) == "--fail-allocations") {
+			fail_allocations = true;
+			continue;
+		}
 		if (!fs::exists(argv[i])) {
 			fprintf(stderr, "No such corpus: %s\n", argv[i]);
 			return 1;
@@ -46,7 +122,12 @@ int main(int argc, char **argv) {
 		fprintf(stderr, "Replaying %s\n", file.c_str());
 		std::ifstream in(file, std::ios::binary);
 		std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-		LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+		if (!fail_allocations) {
+			LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+		} else if (!replay_failing(file, bytes)) {
+			fuzz_cleanup();
+			return 1;
+		}
 	}
 	fuzz_cleanup();
 	printf("Replayed %zu inputs\n", files.size());

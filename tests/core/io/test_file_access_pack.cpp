@@ -1,6 +1,7 @@
 #include "core/io/file_access_pack.h"
 
 #include "core/io/io_files_fixture.h"
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 
 #include <memory>
@@ -151,6 +152,36 @@ TEST_F(PackTest, DamagedTableAddsNothing) {
 		EXPECT_FALSE(packs->has_entry("res://a.txt"));
 		EXPECT_FALSE(packs->has_entry("res://b.txt"));
 	}
+}
+
+// Out of memory a pack may be refused, a table without its root or reader
+// refuses every pack, and where text helpers came out empty fewer paths may
+// be listed; nothing crashes, and a new table with memory to spare serves
+// the whole pack.
+TEST_F(PackTest, FailedAllocationLeavesNothingBehindForTheNextTable) {
+	write_file("game.pck", make_pack({ { "res://a.txt", "aaaa" }, { "res://dir/sub/b.txt", "bbbb" } }));
+	const String pack_path = path("game.pck");
+	ErrorCapture capture;
+	uint64_t allocations = for_each_failed_allocation(
+			[&]() {
+				memdelete(packs);
+				packs = memnew(PackedData);
+				if (packs) {
+					packs->add_pack(pack_path);
+				}
+			},
+			[&](uint64_t p_index) {
+				SCOPED_TRACE(p_index);
+				memdelete_notnull(packs);
+				packs = memnew(PackedData);
+				ASSERT_EQ(packs->add_pack(pack_path), OK);
+				EXPECT_EQ(read_packed("res://a.txt"), "aaaa");
+				EXPECT_EQ(read_packed("res://dir/sub/b.txt"), "bbbb");
+				DirAccessPack da;
+				ASSERT_EQ(da.change_dir("res://dir/sub"), OK);
+				EXPECT_EQ(list_dir(&da), std::vector<std::string>{ "b.txt" });
+			});
+	EXPECT_GT(allocations, 5u);
 }
 
 TEST_F(PackTest, PackLoadedLastWinsForTheSamePath) {

@@ -1,6 +1,7 @@
 #include "core/io/json.h"
 
 #include "core/text_format_helpers.h"
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -352,4 +353,19 @@ TEST(JSON, ContainerThatHoldsItselfPrintsNull) {
 	ASSERT_EQ(capture.errors.size(), 1u);
 	EXPECT_EQ(capture.errors[0].text, "A value that contains itself can't be printed as JSON; null is printed in its place.");
 	d.clear();
+}
+
+TEST(JSON, FailedAllocationGivesAnErrorOrTheWholeValue) {
+	const String text = S("{\"name\": \"a string long enough to leave the short-text cache\", "
+						  "\"list\": [1, 2.5, \"x\", true, null, {\"k\": [3, \"deep\"]}]}");
+	const std::string expected = str(JSON::print(parse_json(text).value, "", true));
+	ErrorCapture capture;
+	JsonResult r;
+	uint64_t allocations = for_each_failed_allocation([&]() { r = parse_json(text); },
+			[&](uint64_t p_index) {
+				if (r.err == OK) {
+					EXPECT_EQ(str(JSON::print(r.value, "", true)), expected) << "allocation " << p_index;
+				}
+			});
+	EXPECT_GT(allocations, 5u);
 }

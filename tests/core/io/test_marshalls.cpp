@@ -1,9 +1,11 @@
 #include "core/io/marshalls.h"
 
 #include "core/class_db.h"
+#include "core/io/json.h"
 #include "core/print_string.h"
 
 #include "core/core_fixture.h"
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -543,4 +545,25 @@ TEST_F(MarshallsTest, FailedPropertyFreesTheObject) {
 	// The same with a counted object.
 	EXPECT_EQ(decode(hex("11000000 0e000000 4d617273 68616c6c 7350726f 62650000 01000000 01000000 78000000 02000100"), value, nullptr, true), ERR_INVALID_DATA);
 	EXPECT_EQ(ObjectDB::get_object_count(), before);
+}
+
+TEST(Marshalls, FailedAllocationGivesAnErrorOrTheWholeValue) {
+	Dictionary inner;
+	inner["numbers"] = PoolIntArray();
+	inner["text"] = "a text of some length";
+	Array outer;
+	outer.push_back(inner);
+	outer.push_back(Vector3(1, 2, 3));
+	outer.push_back(PoolStringArray());
+	outer.push_back(Transform());
+	outer.push_back(NodePath("a/b:c"));
+	const Bytes bytes = encode(outer);
+	ErrorCapture capture;
+	Error err = OK;
+	Variant value;
+	uint64_t allocations = for_each_failed_allocation([&]() { err = decode(bytes, value); },
+			[&](uint64_t p_index) {
+				EXPECT_TRUE(err != OK || deep_equal(value, outer)) << "allocation " << p_index << ": " << JSON::print(value).utf8().get_data();
+			});
+	EXPECT_GT(allocations, 5u);
 }

@@ -324,6 +324,94 @@ TEST(Memnew, AllocatorFormsSkipTheHooks) {
 	EXPECT_EQ(Memory::get_alloc_count(), count);
 }
 
+TEST(AllocationFailure, FailsOnlyTheChosenAllocationAndKeepsCounters) {
+	uint64_t count = Memory::get_alloc_count();
+	uint64_t usage = Memory::get_mem_usage();
+	ErrorCapture capture;
+	Memory::begin_allocation_failure(2);
+	void *first = Memory::alloc_static(24);
+	void *second = Memory::alloc_static(24);
+	void *third = Memory::alloc_static(24);
+	EXPECT_EQ(Memory::end_allocation_failure(), 3u);
+	ASSERT_NE(first, nullptr);
+	EXPECT_EQ(second, nullptr);
+	ASSERT_NE(third, nullptr);
+	ASSERT_EQ(capture.errors.size(), 1u);
+	EXPECT_EQ(capture.errors[0].text, "Condition ' !mem ' is true. returned: __null");
+	EXPECT_EQ(capture.errors[0].function, "alloc_static");
+	EXPECT_EQ(*size_slot(third), 24u);
+	EXPECT_EQ(Memory::get_alloc_count(), count + 2);
+	EXPECT_EQ(Memory::get_mem_usage(), usage + 48);
+	Memory::free_static(first);
+	Memory::free_static(third);
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+	EXPECT_EQ(Memory::get_mem_usage(), usage);
+}
+
+TEST(AllocationFailure, GrowingReallocCountsAndFailsKeepingTheBlock) {
+	uint8_t *p = (uint8_t *)Memory::alloc_static(8);
+	memcpy(p, "kept", 5);
+	*owner_slot(p) = 77;
+	uint64_t usage = Memory::get_mem_usage();
+	ErrorCapture capture;
+	// The shrink is not an allocation: the growth after it is the first.
+	Memory::begin_allocation_failure(1);
+	p = (uint8_t *)Memory::realloc_static(p, 4);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(Memory::realloc_static(p, 64), nullptr);
+	EXPECT_EQ(Memory::end_allocation_failure(), 1u);
+	ASSERT_EQ(capture.errors.size(), 1u);
+	EXPECT_EQ(capture.errors[0].function, "realloc_static");
+	EXPECT_EQ(memcmp(p, "kept", 4), 0);
+	EXPECT_EQ(*size_slot(p), 4u);
+	EXPECT_EQ(*owner_slot(p), 77u);
+	EXPECT_EQ(Memory::get_mem_usage(), usage - 4);
+	Memory::free_static(p);
+}
+
+TEST(AllocationFailure, OtherThreadsAndLaterAllocationsAreUnaffected) {
+	Memory::begin_allocation_failure(1);
+	void *other = nullptr;
+	std::thread worker([&other]() { other = Memory::alloc_static(8); });
+	worker.join();
+	EXPECT_NE(other, nullptr);
+	Memory::end_allocation_failure();
+	// Ended before the chosen index was reached: nothing fails any more.
+	void *mine = Memory::alloc_static(8);
+	EXPECT_NE(mine, nullptr);
+	Memory::free_static(other);
+	Memory::free_static(mine);
+}
+
+namespace {
+
+struct Counted {
+	static int constructed;
+	Counted() { constructed++; }
+};
+int Counted::constructed = 0;
+
+} // namespace
+
+TEST(AllocationFailure, MemnewYieldsNullAndConstructsNothing) {
+	Counted::constructed = 0;
+	int destroyed = 0;
+	ErrorCapture capture;
+	Memory::begin_allocation_failure(1);
+	Counted *c = memnew(Counted);
+	Memory::end_allocation_failure();
+	EXPECT_EQ(c, nullptr);
+	Memory::begin_allocation_failure(1);
+	hooked::Guarded *g = memnew(hooked::Guarded(&destroyed));
+	hooked::Guarded *a = memnew_allocator(hooked::Guarded(&destroyed), DefaultAllocator);
+	Memory::end_allocation_failure();
+	EXPECT_EQ(g, nullptr);
+	EXPECT_NE(a, nullptr);
+	EXPECT_EQ(Counted::constructed, 0);
+	EXPECT_EQ(capture.errors.size(), 2u);
+	memdelete_allocator<hooked::Guarded, DefaultAllocator>(a);
+}
+
 // Read during this file's dynamic initialisation: the sentinel must already
 // be in place whatever order the files are initialised in.
 static const bool nil_ready_early = _GlobalNilClass::_nil.color == 1 && _GlobalNilClass::_nil.left == &_GlobalNilClass::_nil;
