@@ -567,7 +567,9 @@ void Dictionary::operator=(const Dictionary &p_dictionary) {
 static DictionaryData *_new_body(int p_shift) {
 	size_t bytes = sizeof(DictionaryData) - (sizeof(Entry) << FIRST_SHIFT) + (sizeof(Entry) << p_shift);
 	void *mem = Memory::alloc_static(bytes);
-	CRASH_COND(!mem);
+	if (!mem) {
+		return nullptr;
+	}
 	DictionaryData *body = new (mem) DictionaryData;
 	body->first_shift = p_shift;
 	return body;
@@ -589,6 +591,10 @@ Dictionary Dictionary::make_reserved(int p_count) {
 		return Dictionary();
 	}
 	DictionaryData *body = _new_body(shift);
+	if (!body) {
+		// Out of memory: an empty dictionary that refuses writes.
+		return Dictionary();
+	}
 	body->refcount.init();
 	return Dictionary(body);
 }

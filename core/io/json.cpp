@@ -645,10 +645,20 @@ Error Parser::parse_object(Variant &r_value, int p_depth) {
 	Error e = parse_members(p_depth);
 	if (e == OK) {
 		Dictionary object = Dictionary::make_reserved((elements.size() - base) / 2);
-		for (int i = base; i < elements.size(); i += 2) {
-			object[elements.at(i)] = static_cast<Variant &&>(elements.at(i + 1));
+		for (int i = base; e == OK && i < elements.size(); i += 2) {
+			const Variant &key = elements.at(i);
+			const int before = object.size();
+			Variant &slot = object[key];
+			// Out of memory [] hands out a scratch value instead of an entry.
+			if (object.size() == before && !object.has(key)) {
+				e = _fail(err, "Out of memory");
+				break;
+			}
+			slot = static_cast<Variant &&>(elements.at(i + 1));
 		}
-		r_value = object;
+		if (e == OK) {
+			r_value = object;
+		}
 	}
 	elements.truncate(base);
 	return e;
