@@ -120,6 +120,9 @@ private:
 	void _reserve_stream(uint32_t p_bytes);
 	void _reserve_index_stream(uint32_t p_bytes);
 	void _bind_light_texture(const RID &p_texture);
+	// Selects the item program version of a canvas material and binds its
+	// uniform block and textures; returns the shader now in use, or none.
+	RasterizerStorageGLES3::Shader *_bind_item_material(const RID &p_material, RasterizerStorageGLES3::Shader *p_shader_cache);
 };
 
 static_assert(sizeof(RasterizerCanvasGLES3::CanvasItemUBO) == 80, "CanvasItemData is 80 bytes in std140");

@@ -4,6 +4,7 @@
 #include "core/math/math_funcs.h"
 #include "core/os/os.h"
 #include "drivers/gles3/rasterizer_scene_gles3.h"
+#include "servers/visual/visual_server_raster.h"
 
 #include <epoxy/gl.h>
 
@@ -14,6 +15,13 @@ enum {
 	BLEND_MODE_SUB,
 	BLEND_MODE_MUL,
 	BLEND_MODE_PREMULT_ALPHA,
+};
+
+// Item light modes, as canvas material shaders name them.
+enum {
+	LIGHT_MODE_NORMAL,
+	LIGHT_MODE_UNSHADED,
+	LIGHT_MODE_LIGHT_ONLY,
 };
 
 static void _set_item_blend(int p_mode, bool p_transparent) {
@@ -394,6 +402,72 @@ void RasterizerCanvasGLES3::_bind_light_texture(const RID &p_texture) {
 	}
 }
 
+static uint32_t _default_material_texture(const RasterizerStorageGLES3 *p_storage, ShaderLanguage::ShaderNode::Uniform::Hint p_hint) {
+	switch (p_hint) {
+		case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK_ALBEDO:
+		case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK:
+			return p_storage->resources.black_tex;
+		case ShaderLanguage::ShaderNode::Uniform::HINT_NORMAL:
+			return p_storage->resources.normal_tex;
+		case ShaderLanguage::ShaderNode::Uniform::HINT_ANISO:
+			return p_storage->resources.aniso_tex;
+		default:
+			return p_storage->resources.white_tex;
+	}
+}
+
+RasterizerStorageGLES3::Shader *RasterizerCanvasGLES3::_bind_item_material(const RID &p_material, RasterizerStorageGLES3::Shader *p_shader_cache) {
+	RasterizerStorageGLES3::Material *material = p_material.is_valid() ? storage->material_owner.getornull(p_material) : nullptr;
+	RasterizerStorageGLES3::Shader *shader = nullptr;
+	if (material && material->shader && material->shader->mode == VisualServer::SHADER_CANVAS_ITEM) {
+		shader = material->shader;
+	}
+
+	if (!shader) {
+		item_program.set_custom_shader(0);
+		item_program.bind();
+		return nullptr;
+	}
+
+	if (shader->canvas_item.uses_screen_texture && !screen_copied) {
+		_copy_texscreen(Rect2());
+	}
+
+	if (shader != p_shader_cache) {
+		if (shader->canvas_item.uses_time) {
+			// Keep frames coming while the shader animates.
+			VisualServerRaster::changes++;
+		}
+		item_program.set_custom_shader(shader->custom_code_id);
+		item_program.bind();
+	}
+
+	if (material->ubo_id) {
+		glBindBufferBase(GL_UNIFORM_BUFFER, 2, material->ubo_id);
+	}
+
+	int texture_count = material->textures.size();
+	const RID *textures = material->textures.ptr();
+	for (int i = 0; i < texture_count; i++) {
+		glActiveTexture(GL_TEXTURE2 + i);
+		RasterizerStorageGLES3::Texture *t = textures[i].is_valid() ? storage->texture_owner.getornull(textures[i]) : nullptr;
+		if (t) {
+			t = t->get_ptr();
+			glBindTexture(t->target, t->tex_id);
+			if (storage->config.srgb_decode_supported && t->using_srgb) {
+				glTexParameteri(t->target, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+				t->using_srgb = false;
+			}
+		} else {
+			ShaderLanguage::ShaderNode::Uniform::Hint hint = i < shader->texture_hints.size() ? shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
+			glBindTexture(GL_TEXTURE_2D, _default_material_texture(storage, hint));
+		}
+	}
+	glActiveTexture(GL_TEXTURE0);
+
+	return shader;
+}
+
 void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light) {
 	item_program.set_conditional(CanvasShaderGLES3::USE_DISTANCE_FIELD, false);
 	glBindBuffer(GL_UNIFORM_BUFFER, item_block_buffer);
@@ -413,6 +487,7 @@ void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, cons
 	bool transparent = storage->frame.current_rt && storage->frame.current_rt->flags[RasterizerStorage::RENDER_TARGET_TRANSPARENT];
 	Item *current_clip = nullptr;
 	RID last_material;
+	RasterizerStorageGLES3::Shader *shader_cache = nullptr;
 	int last_blend_mode = -1;
 	bool distance_field = false;
 	bool rebind_shader = true;
@@ -440,30 +515,38 @@ void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, cons
 
 		RID material = ci->material_owner ? ci->material_owner->material : ci->material;
 		if (material != last_material || rebind_shader) {
-			// Canvas materials come with the storage's material records; until
-			// then every item draws with the built-in program.
-			item_program.set_custom_shader(0);
-			item_program.bind();
+			shader_cache = _bind_item_material(material, shader_cache);
 			last_material = material;
 		}
 
-		// With no material shader, every item blends by mix and is shaded.
-		if (last_blend_mode != BLEND_MODE_MIX) {
-			_set_item_blend(BLEND_MODE_MIX, transparent);
-			last_blend_mode = BLEND_MODE_MIX;
+		int blend_mode = shader_cache ? shader_cache->canvas_item.blend_mode : BLEND_MODE_MIX;
+		bool unshaded = shader_cache && (shader_cache->canvas_item.light_mode == LIGHT_MODE_UNSHADED || blend_mode != BLEND_MODE_MIX);
+		bool light_only = shader_cache && shader_cache->canvas_item.light_mode == LIGHT_MODE_LIGHT_ONLY;
+
+		if (unshaded) {
+			if (blend_mode != last_blend_mode) {
+				_set_item_blend(blend_mode, transparent);
+				last_blend_mode = blend_mode;
+			}
+			cached_modulate = ci->final_modulate;
+		} else {
+			if (last_blend_mode != BLEND_MODE_MIX) {
+				_set_item_blend(BLEND_MODE_MIX, transparent);
+				last_blend_mode = BLEND_MODE_MIX;
+			}
+			cached_modulate = Color(ci->final_modulate.r * p_modulate.r, ci->final_modulate.g * p_modulate.g, ci->final_modulate.b * p_modulate.b, ci->final_modulate.a * p_modulate.a);
 		}
-		cached_modulate = Color(ci->final_modulate.r * p_modulate.r, ci->final_modulate.g * p_modulate.g, ci->final_modulate.b * p_modulate.b, ci->final_modulate.a * p_modulate.a);
 
 		cached_modelview = ci->final_transform;
 		cached_extra_matrix = Transform2D();
 		_upload_cached_uniforms();
 
 		bool reclip = false;
-		if (cached_modulate.a > 0.001f && !ci->light_masked) {
+		if (unshaded || (cached_modulate.a > 0.001f && !light_only && !ci->light_masked)) {
 			_canvas_item_render_commands(ci, current_clip, reclip);
 		}
 
-		if (p_light) {
+		if (p_light && !unshaded) {
 			cached_modulate = ci->final_modulate;
 			bool light_used = false;
 			VisualServer::CanvasLightMode mode = VisualServer::CANVAS_LIGHT_MODE_ADD;
