@@ -120,6 +120,38 @@ TEST_F(CanvasMaterialsTest, LightModesDecideWhetherTheCanvasModulateAndBasePassA
 	}
 }
 
+TEST_F(CanvasMaterialsTest, LightOnlyShowsWhereLitAndUnshadedGetsNoLightPass) {
+	// A red add light whose texture covers (12..20, 4..12).
+	RasterizerCanvas::Light light;
+	light.light_internal = canvas->light_internal_create();
+	light.color = Color(1, 0, 0, 1);
+	light.xform_cache = Transform2D(1, 0, 0, 1, 16, 8);
+	light.rect_cache = Rect2(-4, -4, 8, 8);
+	light.light_shader_xform = Transform2D(1.0f / 8, 0, 0, 1.0f / 8, -12.0f / 8, -4.0f / 8);
+	light.light_shader_pos = Vector2(16, 8);
+	light.radius_cache = 4;
+	canvas->light_internal_update(light.light_internal, &light);
+
+	struct Case {
+		const char *code;
+		GLPixel lit, unlit;
+	} cases[] = {
+		{ "shader_type canvas_item; render_mode light_only;", GLPixel(64, 0, 0, 255), GLPixel(0, 0, 0, 255) },
+		{ "shader_type canvas_item; render_mode unshaded;", GLPixel(64, 64, 64, 255), GLPixel(64, 64, 64, 255) },
+		{ "shader_type canvas_item;", GLPixel(128, 64, 64, 255), GLPixel(64, 64, 64, 255) },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.code);
+		Item *i = item(Color(0.25f, 0.25f, 0.25f, 1), material(c.code));
+		i->global_rect_cache = Rect2(0, 0, 32, 16);
+		draw(rt, Color(0, 0, 0, 1), i, Color(1, 1, 1, 1), &light);
+		memdelete(i);
+		EXPECT_NEAR_PIXEL(pixel(rt, 16, 8), c.lit);
+		EXPECT_NEAR_PIXEL(pixel(rt, 4, 8), c.unlit);
+	}
+	canvas->light_internal_free(light.light_internal);
+}
+
 TEST_F(CanvasMaterialsTest, MaterialUniformsAndTexturesReachTheShader) {
 	RID m = material("shader_type canvas_item;\n"
 					 "uniform vec4 tint;\n"
