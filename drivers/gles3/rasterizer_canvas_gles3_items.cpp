@@ -8,6 +8,8 @@
 
 #include <epoxy/gl.h>
 
+#include <cstddef>
+
 // Item blend modes, as canvas material shaders name them.
 enum {
 	BLEND_MODE_MIX,
@@ -345,8 +347,7 @@ void RasterizerCanvasGLES3::_canvas_item_render_commands(Item *p_item, Item *p_c
 				break;
 
 			case Item::Command::TYPE_PARTICLES: {
-				// Particle systems reach the canvas with the storage's particle
-				// records; none can be named before they exist.
+				_draw_particles(static_cast<Item::CommandParticles *>(c));
 			} break;
 
 			case Item::Command::TYPE_CIRCLE: {
@@ -390,6 +391,103 @@ void RasterizerCanvasGLES3::_canvas_item_render_commands(Item *p_item, Item *p_c
 			} break;
 		}
 	}
+}
+
+// Points the per-instance attributes at the particle records from p_first on.
+static void _set_particle_attributes(int p_first) {
+	typedef RasterizerStorageGLES3::Particles::Record Record;
+	const uintptr_t base = uintptr_t(p_first) * sizeof(Record);
+	const struct {
+		int location;
+		uintptr_t offset;
+	} attributes[5] = {
+		{ 8, offsetof(Record, xform_rows[0]) },
+		{ 9, offsetof(Record, xform_rows[1]) },
+		{ 10, offsetof(Record, xform_rows[2]) },
+		{ 11, offsetof(Record, color) },
+		{ 12, offsetof(Record, custom) },
+	};
+	for (const auto &a : attributes) {
+		glEnableVertexAttribArray(a.location);
+		glVertexAttribPointer(a.location, 4, GL_FLOAT, GL_FALSE, sizeof(Record), (const void *)(base + a.offset));
+		glVertexAttribDivisor(a.location, 1);
+	}
+}
+
+void RasterizerCanvasGLES3::_draw_particles(Item::CommandParticles *p_command) {
+	if (!p_command->particles.is_valid()) {
+		return;
+	}
+	RasterizerStorageGLES3::Particles *particles = storage->particles_owner.getornull(p_command->particles);
+	if (!particles) {
+		return;
+	}
+
+	glVertexAttrib4f(VisualServer::ARRAY_COLOR, 1, 1, 1, 1);
+	// Particles move on their own: the next frame must be drawn too.
+	VisualServerRaster::changes++;
+	storage->particles_request_process(p_command->particles);
+
+	item_program.set_conditional(CanvasShaderGLES3::USE_INSTANCE_CUSTOM, true);
+	item_program.set_conditional(CanvasShaderGLES3::USE_PARTICLES, true);
+	item_program.set_conditional(CanvasShaderGLES3::USE_INSTANCING, true);
+	rect_mode = true;
+	_set_texture_rect_mode(false);
+
+	// Zero frames would divide by zero, and a frame narrower than a texel
+	// draws nothing: both count as one.
+	int h_frames = MAX(p_command->h_frames, 1);
+	int v_frames = MAX(p_command->v_frames, 1);
+	RasterizerStorageGLES3::Texture *texture = _bind_canvas_texture(p_command->texture, p_command->normal_map);
+	if (texture) {
+		int frame_w = MAX(texture->width / h_frames, 1);
+		int frame_h = MAX(texture->height / v_frames, 1);
+		item_program.set_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE, Vector2(1.0f / frame_w, 1.0f / frame_h));
+	} else {
+		item_program.set_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE, Vector2(1, 1));
+	}
+
+	if (!particles->use_local_coords) {
+		const Transform &e = particles->emission_transform;
+		Transform2D emission(e.basis.rows[0][0], e.basis.rows[1][0], e.basis.rows[0][1], e.basis.rows[1][1], e.origin.x, e.origin.y);
+		item_program.set_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX, cached_modelview * emission.affine_inverse());
+	}
+
+	item_program.set_uniform(CanvasShaderGLES3::H_FRAMES, int32_t(h_frames));
+	item_program.set_uniform(CanvasShaderGLES3::V_FRAMES, int32_t(v_frames));
+
+	int amount = particles->amount;
+	if (amount > 0 && particles->particle_buffers[0]) {
+		glBindVertexArray(particle_quad_layout);
+		glBindBuffer(GL_ARRAY_BUFFER, particles->particle_buffers[0]);
+		if (particles->draw_order == VisualServer::PARTICLES_DRAW_ORDER_LIFETIME) {
+			// Oldest first: the records from the current phase's slot on.
+			int split = CLAMP(int(Math::floor(particles->phase * amount)), 0, amount);
+			if (amount - split > 0) {
+				_set_particle_attributes(split);
+				glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, amount - split);
+				storage->frame.canvas_draw_commands++;
+			}
+			if (split > 0) {
+				_set_particle_attributes(0);
+				glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, split);
+				storage->frame.canvas_draw_commands++;
+			}
+		} else {
+			_set_particle_attributes(0);
+			glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, amount);
+			storage->frame.canvas_draw_commands++;
+		}
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+	}
+	glBindVertexArray(0);
+
+	item_program.set_conditional(CanvasShaderGLES3::USE_INSTANCE_CUSTOM, false);
+	item_program.set_conditional(CanvasShaderGLES3::USE_PARTICLES, false);
+	item_program.set_conditional(CanvasShaderGLES3::USE_INSTANCING, false);
+	// Rebinding also puts back the item's own modelview matrix.
+	rect_mode = true;
+	_set_texture_rect_mode(false);
 }
 
 void RasterizerCanvasGLES3::_bind_light_texture(const RID &p_texture) {
