@@ -197,6 +197,18 @@ TEST_F(CanvasMaterialsTest, MaterialsThatCannotShadeTheCanvasDrawAsNone) {
 	EXPECT_EQ(errors.texts(), std::vector<std::string>{ "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null" });
 }
 
+TEST_F(CanvasMaterialsTest, ScreenReadingShadersSeeWhatWasDrawnBefore) {
+	RID m = material("shader_type canvas_item; void fragment() { COLOR = texture(SCREEN_TEXTURE, SCREEN_UV); }");
+	Item *first = make_item({ rect(Rect2(0, 0, 32, 16), Color(0, 1, 0, 1)) });
+	Item *second = item(Color(1, 0, 0, 1), m);
+	first->next = second;
+	draw(rt, Color(0, 0, 0, 1), first);
+	EXPECT_TRUE(canvas->screen_copied);
+	EXPECT_EQ(pixel(rt, 8, 8), GLPixel(0, 255, 0, 255));
+	memdelete(first);
+	memdelete(second);
+}
+
 TEST_F(CanvasMaterialsTest, TimeShadersAskForTheNextFrame) {
 	RID timed = material("shader_type canvas_item; void fragment() { COLOR = vec4(fract(TIME)); }");
 	RID still = material("shader_type canvas_item; void fragment() { COLOR = vec4(1.0); }");
