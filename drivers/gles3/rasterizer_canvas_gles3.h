@@ -105,6 +105,10 @@ public:
 	void _copy_texscreen(const Rect2 &p_rect);
 	void _canvas_item_render_commands(Item *p_item, Item *p_clip_item, bool &r_clip_suspended);
 	void _draw_particles(Item::CommandParticles *p_command);
+	// The texture frame uniforms of a particles command.
+	void _bind_particle_frames(const Item::CommandParticles *p_command);
+	// Draws every particle record in the system's order.
+	void _draw_particle_records(const RasterizerStorageGLES3::Particles *p_particles);
 
 	void initialize();
 	void finalize();
@@ -124,6 +128,9 @@ private:
 	// Selects the item program version of a canvas material and binds its
 	// uniform block and textures; returns the shader now in use, or none.
 	RasterizerStorageGLES3::Shader *_bind_item_material(const RID &p_material, RasterizerStorageGLES3::Shader *p_shader_cache);
+	// Binds the material's textures on units 2 + i, a hint's default where
+	// one is missing.
+	void _bind_material_textures(const RasterizerStorageGLES3::Material *p_material, const RasterizerStorageGLES3::Shader *p_shader);
 };
 
 static_assert(sizeof(RasterizerCanvasGLES3::CanvasItemUBO) == 80, "CanvasItemData is 80 bytes in std140");

@@ -434,6 +434,25 @@ void RasterizerCanvasGLES3::_draw_particles(Item::CommandParticles *p_command) {
 	rect_mode = true;
 	_set_texture_rect_mode(false);
 
+	_bind_particle_frames(p_command);
+
+	if (!particles->use_local_coords) {
+		const Transform &e = particles->emission_transform;
+		Transform2D emission(e.basis.rows[0][0], e.basis.rows[1][0], e.basis.rows[0][1], e.basis.rows[1][1], e.origin.x, e.origin.y);
+		item_program.set_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX, cached_modelview * emission.affine_inverse());
+	}
+
+	_draw_particle_records(particles);
+
+	item_program.set_conditional(CanvasShaderGLES3::USE_INSTANCE_CUSTOM, false);
+	item_program.set_conditional(CanvasShaderGLES3::USE_PARTICLES, false);
+	item_program.set_conditional(CanvasShaderGLES3::USE_INSTANCING, false);
+	// Rebinding also puts back the item's own modelview matrix.
+	rect_mode = true;
+	_set_texture_rect_mode(false);
+}
+
+void RasterizerCanvasGLES3::_bind_particle_frames(const Item::CommandParticles *p_command) {
 	// Zero frames would divide by zero, and a frame narrower than a texel
 	// draws nothing: both count as one.
 	int h_frames = MAX(p_command->h_frames, 1);
@@ -446,23 +465,18 @@ void RasterizerCanvasGLES3::_draw_particles(Item::CommandParticles *p_command) {
 	} else {
 		item_program.set_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE, Vector2(1, 1));
 	}
-
-	if (!particles->use_local_coords) {
-		const Transform &e = particles->emission_transform;
-		Transform2D emission(e.basis.rows[0][0], e.basis.rows[1][0], e.basis.rows[0][1], e.basis.rows[1][1], e.origin.x, e.origin.y);
-		item_program.set_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX, cached_modelview * emission.affine_inverse());
-	}
-
 	item_program.set_uniform(CanvasShaderGLES3::H_FRAMES, int32_t(h_frames));
 	item_program.set_uniform(CanvasShaderGLES3::V_FRAMES, int32_t(v_frames));
+}
 
-	int amount = particles->amount;
-	if (amount > 0 && particles->particle_buffers[0]) {
+void RasterizerCanvasGLES3::_draw_particle_records(const RasterizerStorageGLES3::Particles *p_particles) {
+	int amount = p_particles->amount;
+	if (amount > 0 && p_particles->particle_buffers[0]) {
 		glBindVertexArray(particle_quad_layout);
-		glBindBuffer(GL_ARRAY_BUFFER, particles->particle_buffers[0]);
-		if (particles->draw_order == VisualServer::PARTICLES_DRAW_ORDER_LIFETIME) {
+		glBindBuffer(GL_ARRAY_BUFFER, p_particles->particle_buffers[0]);
+		if (p_particles->draw_order == VisualServer::PARTICLES_DRAW_ORDER_LIFETIME) {
 			// Oldest first: the records from the current phase's slot on.
-			int split = CLAMP(int(Math::floor(particles->phase * amount)), 0, amount);
+			int split = CLAMP(int(Math::floor(p_particles->phase * amount)), 0, amount);
 			if (amount - split > 0) {
 				_set_particle_attributes(split);
 				glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, amount - split);
@@ -481,13 +495,6 @@ void RasterizerCanvasGLES3::_draw_particles(Item::CommandParticles *p_command) {
 		glBindBuffer(GL_ARRAY_BUFFER, 0);
 	}
 	glBindVertexArray(0);
-
-	item_program.set_conditional(CanvasShaderGLES3::USE_INSTANCE_CUSTOM, false);
-	item_program.set_conditional(CanvasShaderGLES3::USE_PARTICLES, false);
-	item_program.set_conditional(CanvasShaderGLES3::USE_INSTANCING, false);
-	// Rebinding also puts back the item's own modelview matrix.
-	rect_mode = true;
-	_set_texture_rect_mode(false);
 }
 
 void RasterizerCanvasGLES3::_bind_light_texture(const RID &p_texture) {
@@ -543,9 +550,13 @@ RasterizerStorageGLES3::Shader *RasterizerCanvasGLES3::_bind_item_material(const
 	if (material->ubo_id) {
 		glBindBufferBase(GL_UNIFORM_BUFFER, 2, material->ubo_id);
 	}
+	_bind_material_textures(material, shader);
+	return shader;
+}
 
-	int texture_count = material->textures.size();
-	const RID *textures = material->textures.ptr();
+void RasterizerCanvasGLES3::_bind_material_textures(const RasterizerStorageGLES3::Material *p_material, const RasterizerStorageGLES3::Shader *p_shader) {
+	int texture_count = p_material->textures.size();
+	const RID *textures = p_material->textures.ptr();
 	for (int i = 0; i < texture_count; i++) {
 		glActiveTexture(GL_TEXTURE2 + i);
 		RasterizerStorageGLES3::Texture *t = textures[i].is_valid() ? storage->texture_owner.getornull(textures[i]) : nullptr;
@@ -557,13 +568,11 @@ RasterizerStorageGLES3::Shader *RasterizerCanvasGLES3::_bind_item_material(const
 				t->using_srgb = false;
 			}
 		} else {
-			ShaderLanguage::ShaderNode::Uniform::Hint hint = i < shader->texture_hints.size() ? shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
+			ShaderLanguage::ShaderNode::Uniform::Hint hint = i < p_shader->texture_hints.size() ? p_shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
 			glBindTexture(GL_TEXTURE_2D, _default_material_texture(storage, hint));
 		}
 	}
 	glActiveTexture(GL_TEXTURE0);
-
-	return shader;
 }
 
 void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light) {
