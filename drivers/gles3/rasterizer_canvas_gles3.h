@@ -104,6 +104,7 @@ public:
 	void draw_generic_textured_rect(const Rect2 &p_rect, const Rect2 &p_src);
 	void _copy_texscreen(const Rect2 &p_rect);
 	void _canvas_item_render_commands(Item *p_item, Item *p_clip_item, bool &r_clip_suspended);
+	// A particle system as instanced quads, one texture frame each.
 	void _draw_particles(Item::CommandParticles *p_command);
 	// The texture frame uniforms of a particles command.
 	void _bind_particle_frames(const Item::CommandParticles *p_command);
