@@ -104,6 +104,12 @@ public:
 	void draw_generic_textured_rect(const Rect2 &p_rect, const Rect2 &p_src);
 	void _copy_texscreen(const Rect2 &p_rect);
 	void _canvas_item_render_commands(Item *p_item, Item *p_clip_item, bool &r_clip_suspended);
+	// A particle system as instanced quads, one texture frame each.
+	void _draw_particles(Item::CommandParticles *p_command);
+	// The texture frame uniforms of a particles command.
+	void _bind_particle_frames(const Item::CommandParticles *p_command);
+	// Draws every particle record in the system's order.
+	void _draw_particle_records(const RasterizerStorageGLES3::Particles *p_particles);
 
 	void initialize();
 	void finalize();
@@ -120,6 +126,12 @@ private:
 	void _reserve_stream(uint32_t p_bytes);
 	void _reserve_index_stream(uint32_t p_bytes);
 	void _bind_light_texture(const RID &p_texture);
+	// Selects the item program version of a canvas material and binds its
+	// uniform block and textures; returns the shader now in use, or none.
+	RasterizerStorageGLES3::Shader *_bind_item_material(const RID &p_material, RasterizerStorageGLES3::Shader *p_shader_cache);
+	// Binds the material's textures on units 2 + i, a hint's default where
+	// one is missing.
+	void _bind_material_textures(const RasterizerStorageGLES3::Material *p_material, const RasterizerStorageGLES3::Shader *p_shader);
 };
 
 static_assert(sizeof(RasterizerCanvasGLES3::CanvasItemUBO) == 80, "CanvasItemData is 80 bytes in std140");

@@ -4,8 +4,11 @@
 #include "core/math/math_funcs.h"
 #include "core/os/os.h"
 #include "drivers/gles3/rasterizer_scene_gles3.h"
+#include "servers/visual/visual_server_raster.h"
 
 #include <epoxy/gl.h>
+
+#include <cstddef>
 
 // Item blend modes, as canvas material shaders name them.
 enum {
@@ -14,6 +17,13 @@ enum {
 	BLEND_MODE_SUB,
 	BLEND_MODE_MUL,
 	BLEND_MODE_PREMULT_ALPHA,
+};
+
+// Item light modes, as canvas material shaders name them.
+enum {
+	LIGHT_MODE_NORMAL,
+	LIGHT_MODE_UNSHADED,
+	LIGHT_MODE_LIGHT_ONLY,
 };
 
 static void _set_item_blend(int p_mode, bool p_transparent) {
@@ -337,8 +347,7 @@ void RasterizerCanvasGLES3::_canvas_item_render_commands(Item *p_item, Item *p_c
 				break;
 
 			case Item::Command::TYPE_PARTICLES: {
-				// Particle systems reach the canvas with the storage's particle
-				// records; none can be named before they exist.
+				_draw_particles(static_cast<Item::CommandParticles *>(c));
 			} break;
 
 			case Item::Command::TYPE_CIRCLE: {
@@ -384,6 +393,110 @@ void RasterizerCanvasGLES3::_canvas_item_render_commands(Item *p_item, Item *p_c
 	}
 }
 
+// Points the per-instance attributes at the particle records from p_first on.
+static void _set_particle_attributes(int p_first) {
+	typedef RasterizerStorageGLES3::Particles::Record Record;
+	const uintptr_t base = uintptr_t(p_first) * sizeof(Record);
+	const struct {
+		int location;
+		uintptr_t offset;
+	} attributes[5] = {
+		{ 8, offsetof(Record, xform_rows[0]) },
+		{ 9, offsetof(Record, xform_rows[1]) },
+		{ 10, offsetof(Record, xform_rows[2]) },
+		{ 11, offsetof(Record, color) },
+		{ 12, offsetof(Record, custom) },
+	};
+	for (const auto &a : attributes) {
+		glEnableVertexAttribArray(a.location);
+		glVertexAttribPointer(a.location, 4, GL_FLOAT, GL_FALSE, sizeof(Record), (const void *)(base + a.offset));
+		glVertexAttribDivisor(a.location, 1);
+	}
+}
+
+void RasterizerCanvasGLES3::_draw_particles(Item::CommandParticles *p_command) {
+	if (!p_command->particles.is_valid()) {
+		return;
+	}
+	RasterizerStorageGLES3::Particles *particles = storage->particles_owner.getornull(p_command->particles);
+	if (!particles) {
+		return;
+	}
+
+	glVertexAttrib4f(VisualServer::ARRAY_COLOR, 1, 1, 1, 1);
+	// Particles move on their own: the next frame must be drawn too.
+	VisualServerRaster::changes++;
+	storage->particles_request_process(p_command->particles);
+
+	item_program.set_conditional(CanvasShaderGLES3::USE_INSTANCE_CUSTOM, true);
+	item_program.set_conditional(CanvasShaderGLES3::USE_PARTICLES, true);
+	item_program.set_conditional(CanvasShaderGLES3::USE_INSTANCING, true);
+	rect_mode = true;
+	_set_texture_rect_mode(false);
+
+	_bind_particle_frames(p_command);
+
+	if (!particles->use_local_coords) {
+		const Transform &e = particles->emission_transform;
+		Transform2D emission(e.basis.rows[0][0], e.basis.rows[1][0], e.basis.rows[0][1], e.basis.rows[1][1], e.origin.x, e.origin.y);
+		item_program.set_uniform(CanvasShaderGLES3::MODELVIEW_MATRIX, cached_modelview * emission.affine_inverse());
+	}
+
+	_draw_particle_records(particles);
+
+	item_program.set_conditional(CanvasShaderGLES3::USE_INSTANCE_CUSTOM, false);
+	item_program.set_conditional(CanvasShaderGLES3::USE_PARTICLES, false);
+	item_program.set_conditional(CanvasShaderGLES3::USE_INSTANCING, false);
+	// Rebinding also puts back the item's own modelview matrix.
+	rect_mode = true;
+	_set_texture_rect_mode(false);
+}
+
+void RasterizerCanvasGLES3::_bind_particle_frames(const Item::CommandParticles *p_command) {
+	// Zero frames would divide by zero, and a frame narrower than a texel
+	// draws nothing: both count as one.
+	int h_frames = MAX(p_command->h_frames, 1);
+	int v_frames = MAX(p_command->v_frames, 1);
+	RasterizerStorageGLES3::Texture *texture = _bind_canvas_texture(p_command->texture, p_command->normal_map);
+	if (texture) {
+		int frame_w = MAX(texture->width / h_frames, 1);
+		int frame_h = MAX(texture->height / v_frames, 1);
+		item_program.set_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE, Vector2(1.0f / frame_w, 1.0f / frame_h));
+	} else {
+		item_program.set_uniform(CanvasShaderGLES3::COLOR_TEXPIXEL_SIZE, Vector2(1, 1));
+	}
+	item_program.set_uniform(CanvasShaderGLES3::H_FRAMES, int32_t(h_frames));
+	item_program.set_uniform(CanvasShaderGLES3::V_FRAMES, int32_t(v_frames));
+}
+
+void RasterizerCanvasGLES3::_draw_particle_records(const RasterizerStorageGLES3::Particles *p_particles) {
+	int amount = p_particles->amount;
+	if (amount > 0 && p_particles->particle_buffers[0]) {
+		glBindVertexArray(particle_quad_layout);
+		glBindBuffer(GL_ARRAY_BUFFER, p_particles->particle_buffers[0]);
+		if (p_particles->draw_order == VisualServer::PARTICLES_DRAW_ORDER_LIFETIME) {
+			// Oldest first: the records from the current phase's slot on.
+			int split = CLAMP(int(Math::floor(p_particles->phase * amount)), 0, amount);
+			if (amount - split > 0) {
+				_set_particle_attributes(split);
+				glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, amount - split);
+				storage->frame.canvas_draw_commands++;
+			}
+			if (split > 0) {
+				_set_particle_attributes(0);
+				glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, split);
+				storage->frame.canvas_draw_commands++;
+			}
+		} else {
+			_set_particle_attributes(0);
+			glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, amount);
+			storage->frame.canvas_draw_commands++;
+		}
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+	}
+	glBindVertexArray(0);
+}
+
 void RasterizerCanvasGLES3::_bind_light_texture(const RID &p_texture) {
 	RasterizerStorageGLES3::Texture *texture = p_texture.is_valid() ? storage->texture_owner.getornull(p_texture) : nullptr;
 	glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_image_units - 1);
@@ -392,6 +505,74 @@ void RasterizerCanvasGLES3::_bind_light_texture(const RID &p_texture) {
 	} else {
 		glBindTexture(GL_TEXTURE_2D, storage->resources.white_tex);
 	}
+}
+
+static uint32_t _default_material_texture(const RasterizerStorageGLES3 *p_storage, ShaderLanguage::ShaderNode::Uniform::Hint p_hint) {
+	switch (p_hint) {
+		case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK_ALBEDO:
+		case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK:
+			return p_storage->resources.black_tex;
+		case ShaderLanguage::ShaderNode::Uniform::HINT_NORMAL:
+			return p_storage->resources.normal_tex;
+		case ShaderLanguage::ShaderNode::Uniform::HINT_ANISO:
+			return p_storage->resources.aniso_tex;
+		default:
+			return p_storage->resources.white_tex;
+	}
+}
+
+RasterizerStorageGLES3::Shader *RasterizerCanvasGLES3::_bind_item_material(const RID &p_material, RasterizerStorageGLES3::Shader *p_shader_cache) {
+	RasterizerStorageGLES3::Material *material = p_material.is_valid() ? storage->material_owner.getornull(p_material) : nullptr;
+	RasterizerStorageGLES3::Shader *shader = nullptr;
+	if (material && material->shader && material->shader->mode == VisualServer::SHADER_CANVAS_ITEM) {
+		shader = material->shader;
+	}
+
+	if (!shader) {
+		item_program.set_custom_shader(0);
+		item_program.bind();
+		return nullptr;
+	}
+
+	if (shader->canvas_item.uses_screen_texture && !screen_copied) {
+		_copy_texscreen(Rect2());
+	}
+
+	if (shader != p_shader_cache) {
+		if (shader->canvas_item.uses_time) {
+			// Keep frames coming while the shader animates.
+			VisualServerRaster::changes++;
+		}
+		item_program.set_custom_shader(shader->custom_code_id);
+		item_program.bind();
+	}
+
+	if (material->ubo_id) {
+		glBindBufferBase(GL_UNIFORM_BUFFER, 2, material->ubo_id);
+	}
+	_bind_material_textures(material, shader);
+	return shader;
+}
+
+void RasterizerCanvasGLES3::_bind_material_textures(const RasterizerStorageGLES3::Material *p_material, const RasterizerStorageGLES3::Shader *p_shader) {
+	int texture_count = p_material->textures.size();
+	const RID *textures = p_material->textures.ptr();
+	for (int i = 0; i < texture_count; i++) {
+		glActiveTexture(GL_TEXTURE2 + i);
+		RasterizerStorageGLES3::Texture *t = textures[i].is_valid() ? storage->texture_owner.getornull(textures[i]) : nullptr;
+		if (t) {
+			t = t->get_ptr();
+			glBindTexture(t->target, t->tex_id);
+			if (storage->config.srgb_decode_supported && t->using_srgb) {
+				glTexParameteri(t->target, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+				t->using_srgb = false;
+			}
+		} else {
+			ShaderLanguage::ShaderNode::Uniform::Hint hint = i < p_shader->texture_hints.size() ? p_shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
+			glBindTexture(GL_TEXTURE_2D, _default_material_texture(storage, hint));
+		}
+	}
+	glActiveTexture(GL_TEXTURE0);
 }
 
 void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, const Color &p_modulate, Light *p_light) {
@@ -413,6 +594,7 @@ void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, cons
 	bool transparent = storage->frame.current_rt && storage->frame.current_rt->flags[RasterizerStorage::RENDER_TARGET_TRANSPARENT];
 	Item *current_clip = nullptr;
 	RID last_material;
+	RasterizerStorageGLES3::Shader *shader_cache = nullptr;
 	int last_blend_mode = -1;
 	bool distance_field = false;
 	bool rebind_shader = true;
@@ -440,30 +622,38 @@ void RasterizerCanvasGLES3::canvas_render_items(Item *p_item_list, int p_z, cons
 
 		RID material = ci->material_owner ? ci->material_owner->material : ci->material;
 		if (material != last_material || rebind_shader) {
-			// Canvas materials come with the storage's material records; until
-			// then every item draws with the built-in program.
-			item_program.set_custom_shader(0);
-			item_program.bind();
+			shader_cache = _bind_item_material(material, shader_cache);
 			last_material = material;
 		}
 
-		// With no material shader, every item blends by mix and is shaded.
-		if (last_blend_mode != BLEND_MODE_MIX) {
-			_set_item_blend(BLEND_MODE_MIX, transparent);
-			last_blend_mode = BLEND_MODE_MIX;
+		int blend_mode = shader_cache ? shader_cache->canvas_item.blend_mode : BLEND_MODE_MIX;
+		bool unshaded = shader_cache && (shader_cache->canvas_item.light_mode == LIGHT_MODE_UNSHADED || blend_mode != BLEND_MODE_MIX);
+		bool light_only = shader_cache && shader_cache->canvas_item.light_mode == LIGHT_MODE_LIGHT_ONLY;
+
+		if (unshaded) {
+			if (blend_mode != last_blend_mode) {
+				_set_item_blend(blend_mode, transparent);
+				last_blend_mode = blend_mode;
+			}
+			cached_modulate = ci->final_modulate;
+		} else {
+			if (last_blend_mode != BLEND_MODE_MIX) {
+				_set_item_blend(BLEND_MODE_MIX, transparent);
+				last_blend_mode = BLEND_MODE_MIX;
+			}
+			cached_modulate = Color(ci->final_modulate.r * p_modulate.r, ci->final_modulate.g * p_modulate.g, ci->final_modulate.b * p_modulate.b, ci->final_modulate.a * p_modulate.a);
 		}
-		cached_modulate = Color(ci->final_modulate.r * p_modulate.r, ci->final_modulate.g * p_modulate.g, ci->final_modulate.b * p_modulate.b, ci->final_modulate.a * p_modulate.a);
 
 		cached_modelview = ci->final_transform;
 		cached_extra_matrix = Transform2D();
 		_upload_cached_uniforms();
 
 		bool reclip = false;
-		if (cached_modulate.a > 0.001f && !ci->light_masked) {
+		if (unshaded || (cached_modulate.a > 0.001f && !light_only && !ci->light_masked)) {
 			_canvas_item_render_commands(ci, current_clip, reclip);
 		}
 
-		if (p_light) {
+		if (p_light && !unshaded) {
 			cached_modulate = ci->final_modulate;
 			bool light_used = false;
 			VisualServer::CanvasLightMode mode = VisualServer::CANVAS_LIGHT_MODE_ADD;

@@ -134,3 +134,9 @@ GLPixel GLTestFixture::read_pixel(int p_x, int p_y) {
 	glReadPixels(p_x, p_y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
 	return GLPixel(px[0], px[1], px[2], px[3]);
 }
+
+// Mesa's software driver and its LLVM back end keep some allocations until
+// the process ends, more of them the more programs a test compiles.
+extern "C" const char *__lsan_default_suppressions() {
+	return "leak:swrast_dri.so\nleak:libLLVM\nleak:libGLX_mesa.so\nleak:libglapi.so\n";
+}

@@ -1,5 +1,6 @@
 #include "tests/drivers/gles3/rasterizer_fixture.h"
 
+#include "servers/visual/visual_server_raster.h"
 #include "tests/support/error_capture.h"
 
 #include <epoxy/gl.h>
@@ -292,6 +293,157 @@ TEST_F(CanvasItemsTest, BackBufferCopiesFillTheScreenTexture) {
 		memdelete(first);
 		memdelete(second);
 	}
+}
+
+// Particle systems whose records the test writes straight into the current
+// buffer, drawn as instanced quads of one texture frame each.
+class CanvasParticlesTest : public CanvasItemsTest {
+protected:
+	typedef RasterizerStorageGLES3::Particles::Record Record;
+	RID particles;
+
+	void SetUp() override {
+		CanvasItemsTest::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		particles = storage->particles_create();
+	}
+	void TearDown() override {
+		if (rasterizer) {
+			storage->free(particles);
+		}
+		CanvasItemsTest::TearDown();
+	}
+
+	static Record at(const Vector2 &p_position, const Color &p_color, float p_frame = 0) {
+		Record r = {};
+		const float color[4] = { p_color.r, p_color.g, p_color.b, p_color.a };
+		memcpy(r.color, color, sizeof(color));
+		r.custom[2] = p_frame;
+		const float rows[3][4] = { { 1, 0, 0, p_position.x }, { 0, 1, 0, p_position.y }, { 0, 0, 1, 0 } };
+		memcpy(r.xform_rows, rows, sizeof(rows));
+		return r;
+	}
+
+	void set_records(std::initializer_list<Record> p_records) {
+		std::vector<Record> records(p_records);
+		storage->particles_set_amount(particles, int(records.size()));
+		glBindBuffer(GL_ARRAY_BUFFER, storage->particles_owner.getornull(particles)->particle_buffers[0]);
+		glBufferSubData(GL_ARRAY_BUFFER, 0, records.size() * sizeof(Record), records.data());
+		glBindBuffer(GL_ARRAY_BUFFER, 0);
+	}
+
+	Item::CommandParticles *command(RID p_texture, int p_h_frames = 1, int p_v_frames = 1) {
+		Item::CommandParticles *c = memnew(Item::CommandParticles);
+		c->particles = particles;
+		c->texture = p_texture;
+		c->h_frames = p_h_frames;
+		c->v_frames = p_v_frames;
+		return c;
+	}
+};
+
+TEST_F(CanvasParticlesTest, LifetimeOrderStartsAtTheFloorOfThePhase) {
+	// Two particles on one spot: the one drawn last shows.
+	RID texture = make_texture(4, 4, 0, [](int, int) { return Color(1, 1, 1, 1); });
+	struct Case {
+		VisualServer::ParticlesDrawOrder order;
+		float phase;
+		GLPixel top;
+	} cases[] = {
+		{ VisualServer::PARTICLES_DRAW_ORDER_INDEX, 0.5f, blue },
+		{ VisualServer::PARTICLES_DRAW_ORDER_LIFETIME, 0, blue },
+		{ VisualServer::PARTICLES_DRAW_ORDER_LIFETIME, 0.5f, red },
+		// floor(1.98) = 1: the second particle goes first.
+		{ VisualServer::PARTICLES_DRAW_ORDER_LIFETIME, 0.99f, red },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.phase);
+		set_records({ at(Vector2(8, 8), Color(1, 0, 0, 1)), at(Vector2(8, 8), Color(0, 0, 1, 1)) });
+		storage->particles_set_draw_order(particles, c.order);
+		storage->particles_owner.getornull(particles)->phase = c.phase;
+		draw_one(make_item({ command(texture) }));
+		EXPECT_EQ(pixel(rt, 8, 8), c.top);
+		// One frame of 4x4 texels around the particle.
+		EXPECT_EQ(pixel(rt, 6, 6), c.top);
+		EXPECT_EQ(pixel(rt, 10, 8), black);
+	}
+	storage->free(texture);
+}
+
+TEST_F(CanvasParticlesTest, FramesSplitTheTextureAndZeroFramesCountAsOne) {
+	// Left half red, right half blue.
+	RID texture = make_texture(4, 4, 0, [](int x, int) { return x < 2 ? Color(1, 0, 0, 1) : Color(0, 0, 1, 1); });
+	struct Case {
+		int h_frames, v_frames;
+		float frame;
+		int width;
+		GLPixel first, last;
+	} cases[] = {
+		{ 2, 1, 0, 2, red, red },
+		{ 2, 1, 0.5f, 2, blue, blue },
+		{ 0, 0, 0, 4, red, blue },
+		// Frames narrower than a texel are one texel wide.
+		{ 8, 1, 0, 1, red, red },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.h_frames);
+		set_records({ at(Vector2(20, 20), Color(1, 1, 1, 1), c.frame) });
+		draw_one(make_item({ command(texture, c.h_frames, c.v_frames) }));
+		// The lit span of the particle's row.
+		std::vector<GLPixel> lit;
+		for (int x = 12; x < 28; x++) {
+			GLPixel p = pixel(rt, x, 20);
+			if (!(p == black)) {
+				lit.push_back(p);
+			}
+		}
+		ASSERT_EQ(int(lit.size()), c.width);
+		EXPECT_EQ(lit.front(), c.first);
+		EXPECT_EQ(lit.back(), c.last);
+	}
+	storage->free(texture);
+}
+
+TEST_F(CanvasParticlesTest, GlobalParticlesUndoTheEmissionTransform) {
+	RID texture = make_texture(2, 2, 0, [](int, int) { return Color(0, 1, 0, 1); });
+	for (bool local : { true, false }) {
+		SCOPED_TRACE(local);
+		set_records({ at(Vector2(30, 10), Color(1, 1, 1, 1)) });
+		storage->particles_set_use_local_coordinates(particles, local);
+		storage->particles_set_emission_transform(particles, Transform(Basis(), Vector3(20, 0, 0)));
+		Item *item = make_item({ command(texture) });
+		item->final_transform = Transform2D(1, 0, 0, 1, 5, 0);
+		draw_one(item);
+		int x = local ? 35 : 15;
+		EXPECT_EQ(pixel(rt, x, 10), green);
+		EXPECT_EQ(pixel(rt, local ? 15 : 35, 10), black);
+	}
+	storage->free(texture);
+}
+
+TEST_F(CanvasParticlesTest, DrawingAsksForProcessingAndTheNextFrame) {
+	set_records({ at(Vector2(8, 8), Color(1, 1, 1, 1)) });
+	int before = VisualServerRaster::changes;
+	// A rect after the particles draws with the item's own matrix again.
+	Item *item = make_item({ command(RID()), rect(Rect2(40, 0, 4, 4), Color(1, 0, 0, 1)) });
+	item->final_transform = Transform2D(1, 0, 0, 1, 0, 2);
+	draw_one(item);
+	EXPECT_EQ(VisualServerRaster::changes, before + 1);
+	EXPECT_TRUE(storage->particles_owner.getornull(particles)->particle_element.in_list());
+	EXPECT_EQ(pixel(rt, 41, 5), red);
+	EXPECT_EQ(pixel(rt, 41, 1), black);
+
+	RID gone = storage->particles_create();
+	storage->free(gone);
+	Item::CommandParticles *stale = command(RID());
+	stale->particles = gone;
+	ErrorCapture errors;
+	draw_one(make_item({ stale, rect(Rect2(0, 0, 4, 4), Color(0, 1, 0, 1)) }));
+	EXPECT_EQ(errors.texts(), std::vector<std::string>{ "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null" });
+	EXPECT_EQ(VisualServerRaster::changes, before + 1);
+	EXPECT_EQ(pixel(rt, 1, 1), green);
 }
 
 } // namespace
