@@ -7,8 +7,10 @@
 // --- ScriptServer ---
 
 void ScriptServer::register_language(ScriptLanguage *p_language) {
-	ERR_FAIL_COND(_language_count >= MAX_LANGUAGES);
-	_languages[_language_count++] = p_language;
+	const int count = _language_count.load(std::memory_order_relaxed);
+	ERR_FAIL_COND(count >= MAX_LANGUAGES);
+	_languages[count] = p_language;
+	_language_count.store(count + 1, std::memory_order_release);
 }
 
 void ScriptServer::unregister_language(ScriptLanguage *p_language) {
@@ -43,13 +45,15 @@ void ScriptServer::finish_languages() {
 }
 
 void ScriptServer::thread_enter() {
-	for (int i = 0; i < _language_count; i++) {
+	const int count = _language_count.load(std::memory_order_acquire);
+	for (int i = 0; i < count; i++) {
 		_languages[i]->thread_enter();
 	}
 }
 
 void ScriptServer::thread_exit() {
-	for (int i = 0; i < _language_count; i++) {
+	const int count = _language_count.load(std::memory_order_acquire);
+	for (int i = 0; i < count; i++) {
 		_languages[i]->thread_exit();
 	}
 }

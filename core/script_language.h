@@ -9,6 +9,8 @@
 #include "core/pair.h"
 #include "core/resource.h"
 
+#include <atomic>
+
 class ScriptLanguage;
 class ScriptInstance;
 class PlaceHolderScriptInstance;
@@ -18,14 +20,16 @@ typedef void (*ScriptEditRequestFunction)(const String &p_path);
 
 // The registered languages, packed from index 0 in registration order. A
 // language's index is also its binding slot in every object. Written only
-// on the main thread during start-up and shutdown; read without a lock.
+// on the main thread during start-up and shutdown; read without a lock. The
+// count is published after its slot, since threads that servers start
+// early walk the list as they begin.
 class ScriptServer {
 	enum {
 		MAX_LANGUAGES = 16
 	};
 
 	static inline ScriptLanguage *_languages[MAX_LANGUAGES] = {};
-	static inline int _language_count = 0;
+	static inline std::atomic<int> _language_count{ 0 };
 	static inline bool scripting_enabled = true;
 	static inline bool reload_scripts_on_save = false;
 

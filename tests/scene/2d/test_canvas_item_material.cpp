@@ -33,14 +33,16 @@ protected:
 	}
 
 	FakeLog &calls() { return FakeRasterizer::get_last()->calls(); }
-	// The code the server was given for p_shader.
+	// The code the server was last given for p_shader: a freed shader's
+	// RID can come back for a new one.
 	std::string code_of(RID p_shader) {
+		std::string code = "<none>";
 		for (const FakeCall &c : calls().named("shader_set_code")) {
 			if (RID(c.args[0]) == p_shader) {
-				return str(String(c.args[1]));
+				code = str(String(c.args[1]));
 			}
 		}
-		return "<none>";
+		return code;
 	}
 	// Shaders given code and not freed since, in call order: a freed
 	// record's address can come back, so RIDs are compared, never read.
@@ -115,7 +117,9 @@ TEST_F(MaterialTest, MovingTheOnlyUserFreesTheOldShader) {
 	m->set_blend_mode(CanvasItemMaterial::BLEND_MODE_ADD);
 	EXPECT_EQ(m->get_shader_rid(), mix); // until the flush
 	frame();
-	EXPECT_NE(m->get_shader_rid(), mix);
+	// The old shader is freed before the new one is made, so the new one
+	// may get the same RID back: compare the code instead.
+	EXPECT_EQ(code_of(m->get_shader_rid()), "shader_type canvas_item;\nrender_mode blend_add;\n");
 	EXPECT_EQ(live_shaders(), 1);
 	EXPECT_EQ(calls().named("free").back().args[0], Variant(mix));
 }
