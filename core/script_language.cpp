@@ -7,8 +7,8 @@
 // --- ScriptServer ---
 
 void ScriptServer::register_language(ScriptLanguage *p_language) {
+	ERR_FAIL_COND(_language_count >= MAX_LANGUAGES);
 	const int count = _language_count.load(std::memory_order_relaxed);
-	ERR_FAIL_COND(count >= MAX_LANGUAGES);
 	_languages[count] = p_language;
 	_language_count.store(count + 1, std::memory_order_release);
 }
