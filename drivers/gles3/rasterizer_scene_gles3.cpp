@@ -14,12 +14,6 @@ void RasterizerSceneGLES3::initialize() {
 void RasterizerSceneGLES3::iteration() {
 }
 
-void RasterizerSceneGLES3::_copy_screen(bool, bool) {
-	glBindVertexArray(storage->resources.quadie_array);
-	glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-	glBindVertexArray(0);
-}
-
 RID RasterizerSceneGLES3::_report_missing_family(const char *p_family) const {
 	ERR_PRINT(String("The GLES3 scene renderer has no ") + p_family + " records yet; nothing was created.");
 	return RID();
@@ -35,28 +29,6 @@ void RasterizerSceneGLES3::set_scene_pass(uint64_t p_pass) {
 }
 
 // The 3D operations below answer with nothing until their records exist.
-
-RID RasterizerSceneGLES3::shadow_atlas_create() {
-	// Every viewport and scenario asks for one; none is needed before 3D lights.
-	return RID();
-}
-
-void RasterizerSceneGLES3::shadow_atlas_set_size(RID, int) {
-}
-
-void RasterizerSceneGLES3::shadow_atlas_set_quadrant_subdivision(RID, int, int) {
-}
-
-bool RasterizerSceneGLES3::shadow_atlas_update_light(RID, RID, float, uint64_t) {
-	return false;
-}
-
-int RasterizerSceneGLES3::get_directional_light_shadow_size(RID) {
-	return 0;
-}
-
-void RasterizerSceneGLES3::set_directional_shadow_count(int) {
-}
 
 RID RasterizerSceneGLES3::environment_create() {
 	return _report_missing_family("environment");
@@ -128,56 +100,6 @@ int RasterizerSceneGLES3::environment_get_canvas_max_layer(RID) {
 	return 0;
 }
 
-RID RasterizerSceneGLES3::light_instance_create(RID) {
-	return _report_missing_family("light instance");
-}
-
-void RasterizerSceneGLES3::light_instance_set_transform(RID, const Transform &) {
-}
-
-void RasterizerSceneGLES3::light_instance_set_shadow_transform(RID, const CameraMatrix &, const Transform &, float, float, int, float) {
-}
-
-void RasterizerSceneGLES3::light_instance_mark_visible(RID) {
-}
-
-RID RasterizerSceneGLES3::reflection_atlas_create() {
-	// Every viewport and scenario asks for one; none is needed before 3D lights.
-	return RID();
-}
-
-void RasterizerSceneGLES3::reflection_atlas_set_size(RID, int) {
-}
-
-void RasterizerSceneGLES3::reflection_atlas_set_subdivision(RID, int) {
-}
-
-RID RasterizerSceneGLES3::reflection_probe_instance_create(RID) {
-	return _report_missing_family("reflection probe instance");
-}
-
-void RasterizerSceneGLES3::reflection_probe_instance_set_transform(RID, const Transform &) {
-}
-
-void RasterizerSceneGLES3::reflection_probe_release_atlas_index(RID) {
-}
-
-bool RasterizerSceneGLES3::reflection_probe_instance_needs_redraw(RID) {
-	return false;
-}
-
-bool RasterizerSceneGLES3::reflection_probe_instance_has_reflection(RID) {
-	return false;
-}
-
-bool RasterizerSceneGLES3::reflection_probe_instance_begin_render(RID, RID) {
-	return false;
-}
-
-bool RasterizerSceneGLES3::reflection_probe_instance_postprocess_step(RID) {
-	return false;
-}
-
 RID RasterizerSceneGLES3::gi_probe_instance_create() {
 	return _report_missing_family("GI probe instance");
 }
@@ -189,12 +111,6 @@ void RasterizerSceneGLES3::gi_probe_instance_set_transform_to_data(RID, const Tr
 }
 
 void RasterizerSceneGLES3::gi_probe_instance_set_bounds(RID, const Vector3 &) {
-}
-
-void RasterizerSceneGLES3::render_scene(const Transform &, const CameraMatrix &, bool, InstanceBase **, int, RID *, int, RID *, int, RID, RID, RID, RID, int) {
-}
-
-void RasterizerSceneGLES3::render_shadow(RID, RID, int, InstanceBase **, int) {
 }
 
 void RasterizerSceneGLES3::set_debug_draw_mode(VisualServer::ViewportDebugDraw) {

@@ -1,27 +1,168 @@
 #ifndef RASTERIZER_SCENE_GLES3_H
 #define RASTERIZER_SCENE_GLES3_H
 
-// The OpenGL 3.3 3D renderer. So far what the shell and the canvas
-// renderer use: its storage, its per-frame step, the full-screen quad and
-// the blur program of the screen copies. The 3D operations answer with
-// nothing until environments, atlases and the render passes exist.
+// The OpenGL 3.3 3D renderer: shadow and reflection atlases, environments,
+// light, probe and GI instances, the render list and the passes that draw
+// one camera view into the current render target.
 
+#include "core/rid.h"
+#include "drivers/gles3/rasterizer_storage_gles3.h"
+#include "drivers/gles3/shaders/cube_to_dp.glsl.gen.h"
 #include "drivers/gles3/shaders/effect_blur.glsl.gen.h"
+#include "drivers/gles3/shaders/exposure.glsl.gen.h"
+#include "drivers/gles3/shaders/resolve.glsl.gen.h"
+#include "drivers/gles3/shaders/scene.glsl.gen.h"
+#include "drivers/gles3/shaders/screen_space_reflection.glsl.gen.h"
+#include "drivers/gles3/shaders/ssao.glsl.gen.h"
+#include "drivers/gles3/shaders/ssao_blur.glsl.gen.h"
+#include "drivers/gles3/shaders/ssao_minify.glsl.gen.h"
+#include "drivers/gles3/shaders/subsurf_scattering.glsl.gen.h"
+#include "drivers/gles3/shaders/tonemap.glsl.gen.h"
 #include "servers/visual/rasterizer.h"
 
-class RasterizerStorageGLES3;
-
 class RasterizerSceneGLES3 : public RasterizerScene {
-	RID _report_missing_family(const char *p_family) const;
-
 public:
+	// ---- Shadow atlases, light instances, shadow cube maps ----
+
+	struct ShadowCubeMap {
+		uint32_t fbo_id[6] = {};
+		uint32_t cubemap = 0;
+		int size = 0;
+	};
+
+	struct ShadowAtlas : public RID_Data {
+	};
+
+	struct LightInstance : public RID_Data {
+	};
+
+	// ---- end of shadow atlases ----
+
+	// ---- Reflection atlases and probe instances ----
+
+	struct ReflectionCubeMap {
+		uint32_t fbo_id[6] = {};
+		uint32_t cubemap = 0;
+		uint32_t depth = 0;
+		int size = 0;
+	};
+
+	struct ReflectionAtlas : public RID_Data {
+	};
+
+	struct ReflectionProbeInstance : public RID_Data {
+	};
+
+	// ---- end of reflection atlases ----
+
+	// ---- Environments ----
+
+	struct Environment : public RID_Data {
+	};
+
+	// ---- end of environments ----
+
+	// ---- GI probe instances ----
+
+	struct GIProbeInstance : public RID_Data {
+	};
+
+	// ---- end of GI probe instances ----
+
+	// ---- Render list ----
+
+	struct RenderList {
+		enum {
+			DEFAULT_MAX_ELEMENTS = 65536,
+		};
+
+		struct Element {
+		};
+
+		int max_elements = DEFAULT_MAX_ELEMENTS;
+		Element *base_elements = nullptr;
+		Element **elements = nullptr;
+		int element_count = 0;
+		int alpha_element_count = 0;
+
+		void init();
+		void clear();
+	};
+
+	// ---- end of render list ----
+
+	// ---- Members ----
+
+	int shadow_filter_mode = 0;
+	uint64_t shadow_atlas_realloc_tolerance_msec = 500;
+	int subsurface_scattering_quality = 1;
+	float subsurface_scattering_size = 1.0;
+	bool subsurface_scattering_follow_surface = false;
+	bool subsurface_scattering_weight_samples = true;
+
+	uint64_t render_pass = 0;
+	uint64_t scene_pass = 0;
+
+	RID default_material;
+	RID default_material_two_sided;
+	RID default_shader;
+	RID default_shader_two_sided;
+	RID default_world_coords_material;
+	RID default_world_coords_material_two_sided;
+	RID default_world_coords_shader;
+	RID default_world_coords_shader_two_sided;
+	RID overdraw_material;
+	RID overdraw_shader;
+
 	RasterizerStorageGLES3 *storage = nullptr;
 
 	struct State {
+		Vector<RasterizerStorageGLES3::RenderTarget::Exposure> exposure_shrink;
+		int exposure_shrink_size = 0;
+
+		SceneShaderGLES3 scene_shader;
+		CubeToDpShaderGLES3 cube_to_dp_shader;
+		ResolveShaderGLES3 resolve_shader;
+		ScreenSpaceReflectionShaderGLES3 ssr_shader;
 		EffectBlurShaderGLES3 effect_blur_shader;
+		SubsurfScatteringShaderGLES3 sss_shader;
+		SsaoMinifyShaderGLES3 ssao_minify_shader;
+		SsaoShaderGLES3 ssao_shader;
+		SsaoBlurShaderGLES3 ssao_blur_shader;
+		ExposureShaderGLES3 exposure_shader;
+		TonemapShaderGLES3 tonemap_shader;
+
+		// ---- state: core ----
+		// ---- end of state: core ----
+
+		// ---- state: drawing ----
+		// ---- end of state: drawing ----
+
+		// ---- state: passes ----
+		// ---- end of state: passes ----
 	} state;
 
-	uint64_t scene_pass = 0;
+	Vector<ShadowCubeMap> shadow_cubemaps;
+	RID_Owner<ShadowAtlas> shadow_atlas_owner;
+
+	struct DirectionalShadow {
+		uint32_t fbo = 0;
+		uint32_t depth = 0;
+		int light_count = 0;
+		int size = 0;
+		int current_light = 0;
+	} directional_shadow;
+
+	RID_Owner<ReflectionAtlas> reflection_atlas_owner;
+	Vector<ReflectionCubeMap> reflection_cubemaps;
+	RID_Owner<ReflectionProbeInstance> reflection_probe_instance_owner;
+	RID_Owner<Environment> environment_owner;
+	RID_Owner<LightInstance> light_instance_owner;
+	RID_Owner<GIProbeInstance> gi_probe_instance_owner;
+
+	RenderList render_list;
+
+	// ---- end of members ----
 
 	RID shadow_atlas_create() override;
 	void shadow_atlas_set_size(RID p_atlas, int p_size) override;
@@ -75,12 +216,41 @@ public:
 	void set_debug_draw_mode(VisualServer::ViewportDebugDraw p_debug_draw) override;
 	bool free(RID p_rid) override;
 
-	// Needs a current context and an initialised storage.
+
 	void initialize();
 	void iteration();
+	void finalize() {}
+
+	// ---- Core helpers ----
+	// Until every record exists, creating a missing one says so.
+	RID _report_missing_family(const char *p_family) const;
+	// ---- end of core helpers ----
+
+	// ---- Shadow helpers ----
+	// ---- end of shadow helpers ----
+
+	// ---- Reflection helpers ----
+	// ---- end of reflection helpers ----
+
+	// ---- Sky drawing and screen copies ----
+
 	// Draws the storage's full-screen quad; the caller has bound the
-	// framebuffer, program, textures and viewport. Both flags are unused.
+	// framebuffer, program, textures and viewport.
 	void _copy_screen(bool p_invalidate_color = false, bool p_invalidate_depth = false);
+
+	// ---- end of sky drawing ----
+
+	// ---- Render list filling ----
+	// ---- end of render list filling ----
+
+	// ---- Uniform data ----
+	// ---- end of uniform data ----
+
+	// ---- Drawing ----
+	// ---- end of drawing ----
+
+	// ---- Passes, effects, post-processing ----
+	// ---- end of passes ----
 
 	RasterizerSceneGLES3() {}
 	~RasterizerSceneGLES3() override;
