@@ -57,14 +57,106 @@ public:
 
 	// ---- Environments ----
 
+	// Plain data: setters store, the next frame reads.
 	struct Environment : public RID_Data {
+		VisualServer::EnvironmentBG bg_mode = VisualServer::ENV_BG_CLEAR_COLOR;
+		RID sky;
+		float sky_custom_fov = 0.0; // degrees; 0 uses the camera's
+		Color bg_color = Color(0, 0, 0, 1);
+		float bg_energy = 1.0;
+
+		Color ambient_color = Color(0, 0, 0, 1);
+		float ambient_energy = 1.0;
+		float ambient_sky_contribution = 0.0;
+
+		int canvas_max_layer = 0;
+
+		bool ssr_enabled = false;
+		int ssr_max_steps = 64;
+		float ssr_fade_in = 0.15;
+		float ssr_fade_out = 2.0;
+		float ssr_depth_tolerance = 0.2;
+		bool ssr_roughness = true;
+
+		bool ssao_enabled = false;
+		float ssao_intensity = 1.0;
+		float ssao_radius = 1.0;
+		float ssao_intensity2 = 1.0;
+		float ssao_radius2 = 0.0;
+		float ssao_bias = 0.01;
+		float ssao_light_affect = 0.0;
+		Color ssao_color = Color(0, 0, 0, 1);
+		VisualServer::EnvironmentSSAOQuality ssao_quality = VisualServer::ENV_SSAO_QUALITY_LOW;
+		float ssao_edge_sharpness = 4.0;
+		VisualServer::EnvironmentSSAOBlur ssao_blur = VisualServer::ENV_SSAO_BLUR_3x3;
+
+		bool glow_enabled = false;
+		int glow_levels = (1 << 2) | (1 << 4); // bit i = glow level i
+		float glow_intensity = 0.8;
+		float glow_strength = 1.0;
+		float glow_bloom = 0.0;
+		VisualServer::EnvironmentGlowBlendMode glow_blend_mode = VisualServer::GLOW_BLEND_MODE_SOFTLIGHT;
+		float glow_hdr_bleed_threshold = 1.0;
+		float glow_hdr_bleed_scale = 2.0;
+		bool glow_bicubic_upscale = false;
+
+		VisualServer::EnvironmentToneMapper tone_mapper = VisualServer::ENV_TONE_MAPPER_LINEAR;
+		float tone_mapper_exposure = 1.0;
+		float tone_mapper_exposure_white = 1.0;
+		bool auto_exposure = false;
+		float auto_exposure_speed = 0.5;
+		float auto_exposure_min = 0.05;
+		float auto_exposure_max = 8.0;
+		float auto_exposure_grey = 0.4;
+
+		bool dof_blur_far_enabled = false;
+		float dof_blur_far_distance = 10.0;
+		float dof_blur_far_transition = 5.0;
+		float dof_blur_far_amount = 0.1;
+		VisualServer::EnvironmentDOFBlurQuality dof_blur_far_quality = VisualServer::ENV_DOF_BLUR_QUALITY_MEDIUM;
+
+		bool dof_blur_near_enabled = false;
+		float dof_blur_near_distance = 2.0;
+		float dof_blur_near_transition = 1.0;
+		float dof_blur_near_amount = 0.1;
+		VisualServer::EnvironmentDOFBlurQuality dof_blur_near_quality = VisualServer::ENV_DOF_BLUR_QUALITY_MEDIUM;
+
+		bool adjustments_enabled = false;
+		float adjustments_brightness = 1.0;
+		float adjustments_contrast = 1.0;
+		float adjustments_saturation = 1.0;
+		RID color_correction; // storage texture
+
+		bool fog_enabled = false;
+		Color fog_color = Color(0.5, 0.5, 0.5, 1);
+		Color fog_sun_color = Color(0.8, 0.8, 0.0, 1);
+		float fog_sun_amount = 0.0;
+
+		bool fog_depth_enabled = true;
+		float fog_depth_begin = 10.0;
+		float fog_depth_curve = 1.0;
+		bool fog_transmit_enabled = true;
+		float fog_transmit_curve = 1.0;
+
+		bool fog_height_enabled = false;
+		float fog_height_min = 0.0;
+		float fog_height_max = 100.0;
+		float fog_height_curve = 1.0;
 	};
 
 	// ---- end of environments ----
 
 	// ---- GI probe instances ----
 
+	// One placed GI probe: its settings record, its lit data texture and
+	// what drawing needs per frame, cached when the light data is set.
 	struct GIProbeInstance : public RID_Data {
+		RID data; // the GIProbeData holding the lit 3D texture
+		RasterizerStorageGLES3::GIProbe *probe = nullptr;
+		uint32_t texture = 0; // copy of the data's tex_id
+		Vector3 texel_size; // 1 / width, height, depth of the data
+		Vector3 bounds; // inside when the data-space position lies in [0, bounds]
+		Transform transform_to_data; // world to data space, in cells
 	};
 
 	// ---- end of GI probe instances ----
@@ -133,6 +225,27 @@ public:
 		TonemapShaderGLES3 tonemap_shader;
 
 		// ---- state: core ----
+		uint32_t scene_ubo = 0; // SceneData, SCENE_UBO_SIZE bytes
+		uint32_t env_radiance_ubo = 0; // Radiance, ENV_RADIANCE_UBO_SIZE bytes
+		uint32_t sky_verts = 0; // four (position, cube-map direction) vertices
+		uint32_t sky_array = 0;
+		uint32_t directional_ubo = 0; // one directional light, DIRECTIONAL_UBO_SIZE bytes
+		uint32_t spot_array_ubo = 0; // max_ubo_lights records of ubo_light_size
+		uint32_t omni_array_ubo = 0;
+		uint32_t reflection_array_ubo = 0; // max_ubo_reflections records of REFLECTION_UBO_RECORD_SIZE
+		uint32_t immediate_buffer = 0;
+		uint32_t immediate_array = 0;
+		int ubo_light_size = 0;
+		uint8_t *spot_array_tmp = nullptr; // staging copies of the arrays above
+		uint8_t *omni_array_tmp = nullptr;
+		uint8_t *reflection_array_tmp = nullptr;
+		int max_ubo_lights = 0;
+		int max_forward_lights_per_object = 0;
+		int max_ubo_reflections = 0;
+		int max_skeleton_bones = 0;
+		bool used_sss = false; // set while the render list is filled
+		bool used_screen_texture = false;
+		VisualServer::ViewportDebugDraw debug_draw = VisualServer::VIEWPORT_DEBUG_DRAW_DISABLED;
 		// ---- end of state: core ----
 
 		// ---- state: drawing ----
@@ -224,6 +337,41 @@ public:
 	// ---- Core helpers ----
 	// Until every record exists, creating a missing one says so.
 	RID _report_missing_family(const char *p_family) const;
+
+	enum {
+		SCENE_UBO_SIZE = 432,
+		ENV_RADIANCE_UBO_SIZE = 80,
+		DIRECTIONAL_UBO_SIZE = 368,
+		UBO_LIGHT_SIZE = 160,
+		REFLECTION_UBO_RECORD_SIZE = 144,
+		SKELETON_BONE_SIZE = 48, // three vec4 rows
+		MAX_FORWARD_LIGHTS = 8,
+	};
+
+	// How many records of each uniform array fit a block of
+	// p_max_block_size bytes (GL_MAX_UNIFORM_BLOCK_SIZE), within the caps
+	// the scene program is written for.
+	struct UniformLimits {
+		int lights = 0;
+		int reflections = 0;
+		int bones = 0;
+	};
+	static UniformLimits _uniform_limits(int64_t p_max_block_size);
+
+	// A GL_DYNAMIC_DRAW buffer of p_size bytes, left unbound.
+	static uint32_t _create_buffer(uint32_t p_target, int64_t p_size);
+	// Releases the instance's slots in every shadow atlas, then the record.
+	void _free_light_instance(RID p_rid);
+
+	// The steps of initialize, in the order it runs them.
+	void _create_default_materials();
+	void _create_sky_array();
+	void _create_shadow_cubemaps();
+	void _create_directional_shadow();
+	void _create_uniform_arrays();
+	void _create_reflection_cubemaps();
+	void _register_quality_settings();
+	void _create_exposure_chain();
 	// ---- end of core helpers ----
 
 	// ---- Shadow helpers ----
