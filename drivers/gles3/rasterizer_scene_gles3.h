@@ -5,6 +5,7 @@
 // light, probe and GI instances, the render list and the passes that draw
 // one camera view into the current render target.
 
+#include "core/map.h"
 #include "core/rid.h"
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 #include "drivers/gles3/shaders/cube_to_dp.glsl.gen.h"
@@ -30,10 +31,59 @@ public:
 		int size = 0;
 	};
 
+	// One square depth texture per viewport, cut into four quadrants of
+	// n x n equal slots that omni and spot lights share.
 	struct ShadowAtlas : public RID_Data {
+		enum {
+			// A slot key is quadrant << QUADRANT_SHIFT | slot index.
+			QUADRANT_SHIFT = 27,
+			SHADOW_INDEX_MASK = (1 << QUADRANT_SHIFT) - 1,
+		};
+
+		struct Quadrant {
+			uint32_t subdivision = 0; // slots per side; 0 = disabled
+
+			struct Shadow {
+				RID owner; // light instance; empty = free
+				uint64_t version = 0; // light version last drawn into it
+				uint64_t allocation_tick = 0; // msec, low 32 bits of the clock
+			};
+
+			Vector<Shadow> shadows; // row by row
+		};
+
+		Quadrant quadrants[4];
+		int quadrant_order[4] = { 0, 1, 2, 3 }; // smallest slots first
+		uint32_t smallest_subdivision = 0; // 0 when every quadrant is off
+		int size = 0; // power of two, or 0 for no texture
+		uint32_t fbo = 0;
+		uint32_t depth = 0;
+		Map<RID, uint32_t> shadow_owners; // light instance -> slot key
 	};
 
+	// A placed light: its storage light, world transform, the shadow
+	// projections the visual server computes and per-pass bookkeeping.
 	struct LightInstance : public RID_Data {
+		struct ShadowTransform {
+			CameraMatrix projection;
+			Transform transform;
+			float far = 0.0;
+			float split = 0.0;
+			float bias_scale = 0.0;
+		};
+
+		ShadowTransform shadow_transforms[4]; // directional splits; others use 0
+		RID self_rid;
+		RID light;
+		RasterizerStorageGLES3::Light *light_ptr = nullptr;
+		Transform transform;
+		uint64_t last_scene_pass = 0;
+		uint64_t last_scene_shadow_pass = 0;
+		uint64_t last_pass = 0; // render pass that set light_index
+		uint16_t light_index = 0;
+		uint16_t light_directional_index = 0;
+		Rect2 directional_rect; // pixels of the directional shadow texture
+		Set<RID> shadow_atlases; // atlases where it owns a slot
 	};
 
 	// ---- end of shadow atlases ----
@@ -375,6 +425,15 @@ public:
 	// ---- end of core helpers ----
 
 	// ---- Shadow helpers ----
+	// Slot search over the candidate quadrants, best fit first; true with
+	// r_quadrant and r_shadow set when a free or takeable slot was found.
+	bool _shadow_atlas_find_shadow(ShadowAtlas *p_atlas, const int *p_in_quadrants, int p_quadrant_count, int p_current_subdiv, uint64_t p_tick, int &r_quadrant, int &r_shadow);
+	// Gives the slot (q, s) of p_atlas to p_light_instance, taking it from
+	// its previous owner and releasing the instance's old slot if any.
+	void _shadow_atlas_grant(ShadowAtlas *p_atlas, RID p_atlas_rid, LightInstance *p_light_instance, int p_quadrant, int p_shadow, uint64_t p_tick, uint64_t p_version);
+	// The first half of freeing a light instance: its slot in every atlas
+	// that holds one becomes free. The caller then deletes the record.
+	void _light_instance_release_shadow_slots(RID p_rid);
 	// ---- end of shadow helpers ----
 
 	// ---- Reflection helpers ----
