@@ -97,10 +97,35 @@ public:
 		int size = 0;
 	};
 
+	// One square, six-level half-float texture cut into subdiv x subdiv
+	// cells; each cell holds one probe as a dual paraboloid per roughness
+	// level (one level per mip).
 	struct ReflectionAtlas : public RID_Data {
+		struct Reflection {
+			RID owner; // the probe instance in the cell; empty = free
+			uint64_t last_frame = 0; // storage frame count when taken
+		};
+
+		int subdiv = 0;
+		int size = 0;
+		uint32_t fbo[6] = {};
+		uint32_t color = 0;
+		Vector<Reflection> reflections;
 	};
 
+	// A placed reflection probe. While it holds a cell (index >= 0) it is
+	// that cell's owner in the atlas named by `atlas`.
 	struct ReflectionProbeInstance : public RID_Data {
+		RasterizerStorageGLES3::ReflectionProbe *probe_ptr = nullptr;
+		RID probe;
+		RID self;
+		RID atlas;
+		int reflection_atlas_index = -1;
+		// -1 idle; 0..5 the next roughness level to filter; 6 done.
+		int render_step = -1;
+		uint64_t last_pass = 0;
+		int reflection_index = 0;
+		Transform transform;
 	};
 
 	// ---- end of reflection atlases ----
@@ -437,6 +462,12 @@ public:
 	// ---- end of shadow helpers ----
 
 	// ---- Reflection helpers ----
+	// Index in `reflection_cubemaps` of the cube map a probe of cell side
+	// p_cell_size is rendered into and filtered from: the largest not above
+	// twice the cell side, else the smallest.
+	int _get_reflection_cubemap_index(int p_cell_size) const;
+	// Takes every probe out of the atlas's cells.
+	void _reflection_atlas_detach_probes(ReflectionAtlas *p_atlas);
 	// ---- end of reflection helpers ----
 
 	// ---- Sky drawing and screen copies ----
@@ -444,6 +475,13 @@ public:
 	// Draws the storage's full-screen quad; the caller has bound the
 	// framebuffer, program, textures and viewport.
 	void _copy_screen(bool p_invalidate_color = false, bool p_invalidate_depth = false);
+	// Paints p_sky's panorama behind the opaque scene, seen from a camera
+	// with p_transform (camera to world); p_custom_fov in degrees, 0 keeps
+	// the projection's own.
+	void _draw_sky(RasterizerStorageGLES3::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, bool p_vflip, float p_custom_fov, float p_energy);
+	// Copies p_texture into the lower-left quarter of the current render
+	// target's framebuffer.
+	void _copy_texture_to_front_buffer(uint32_t p_texture);
 
 	// ---- end of sky drawing ----
 
