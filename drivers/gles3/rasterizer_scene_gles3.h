@@ -238,12 +238,45 @@ public:
 
 	// ---- Render list ----
 
+	// The per-pass draw queue: opaque elements fill the storage from the
+	// front, transparent ones from the back, against one capacity.
 	struct RenderList {
 		enum {
 			DEFAULT_MAX_ELEMENTS = 65536,
+			MIN_MAX_ELEMENTS = 1024,
+			MAX_MAX_ELEMENTS = 1000000,
+			MAX_LIGHTS = 4096,
+			MAX_REFLECTIONS = 1024,
+			MAX_DIRECTIONAL_LIGHTS = 16,
 		};
 
+		// Sort key layout; bits not named here stay 0.
+		static constexpr uint64_t SORT_KEY_MIRROR_FLAG = 1ULL << 0;
+		static constexpr uint64_t SORT_KEY_CULL_DISABLED_FLAG = 1ULL << 2;
+		static constexpr uint64_t SORT_KEY_OPAQUE_PRE_PASS_FLAG = 1ULL << 3;
+		static constexpr int SORT_KEY_GEOMETRY_TYPE_SHIFT = 5;
+		static constexpr uint64_t SORT_KEY_GEOMETRY_TYPE_MASK = 0x7;
+		static constexpr int SORT_KEY_GEOMETRY_INDEX_SHIFT = 8;
+		static constexpr uint64_t SORT_KEY_GEOMETRY_INDEX_MASK = 0xFFFFF;
+		static constexpr int SORT_KEY_MATERIAL_INDEX_SHIFT = 28;
+		static constexpr uint64_t SORT_KEY_MATERIAL_INDEX_MASK = 0xFFFF;
+		static constexpr uint64_t SORT_KEY_VERTEX_LIT_FLAG = 1ULL << 44;
+		static constexpr uint64_t SORT_KEY_GI_PROBES_FLAG = 1ULL << 45;
+		static constexpr uint64_t SORT_KEY_LIGHTMAP_FLAG = 1ULL << 46;
+		static constexpr uint64_t SORT_KEY_LIGHTMAP_CAPTURE_FLAG = 1ULL << 47;
+		static constexpr uint64_t SORT_KEY_UNSHADED_FLAG = 1ULL << 49;
+		static constexpr int SORT_KEY_DEPTH_LAYER_SHIFT = 52;
+		static constexpr uint64_t SORT_KEY_DEPTH_LAYER_MASK = 0xF;
+		static constexpr int SORT_KEY_PRIORITY_SHIFT = 56;
+		static constexpr uint64_t SORT_KEY_PRIORITY_MASK = 0xFF;
+
 		struct Element {
+			InstanceBase *instance = nullptr;
+			RasterizerStorageGLES3::Geometry *geometry = nullptr;
+			RasterizerStorageGLES3::Material *material = nullptr;
+			// The multimesh or particles drawing the geometry; null otherwise.
+			RasterizerStorageGLES3::GeometryOwner *owner = nullptr;
+			uint64_t sort_key = 0;
 		};
 
 		int max_elements = DEFAULT_MAX_ELEMENTS;
@@ -252,8 +285,46 @@ public:
 		int element_count = 0;
 		int alpha_element_count = 0;
 
+		// Strict orders for SortArray.
+		struct SortByKey {
+			bool operator()(const Element *A, const Element *B) const { return A->sort_key < B->sort_key; }
+		};
+		// Near to far.
+		struct SortByDepth {
+			bool operator()(const Element *A, const Element *B) const { return A->instance->depth < B->instance->depth; }
+		};
+		// Priority ascending, then far to near.
+		struct SortByReverseDepthAndPriority {
+			bool operator()(const Element *A, const Element *B) const {
+				uint64_t pa = A->sort_key >> SORT_KEY_PRIORITY_SHIFT;
+				uint64_t pb = B->sort_key >> SORT_KEY_PRIORITY_SHIFT;
+				if (pa != pb) {
+					return pa < pb;
+				}
+				return A->instance->depth > B->instance->depth;
+			}
+		};
+
+		// Clamps max_elements to 1024..1000000 and allocates the storage
+		// (again, when called twice); both counts start at 0.
 		void init();
-		void clear();
+		void clear() {
+			element_count = 0;
+			alpha_element_count = 0;
+		}
+		// The next opaque or transparent entry, or null when the list is full.
+		Element *add_element();
+		Element *add_alpha_element();
+		// Sorts the opaque range, or the transparent one with p_alpha.
+		void sort_by_key(bool p_alpha);
+		void sort_by_depth(bool p_alpha);
+		void sort_by_reverse_depth_and_priority(bool p_alpha);
+
+		RenderList() {}
+		RenderList(const RenderList &) = delete;
+		RenderList &operator=(const RenderList &) = delete;
+		// The list owns both arrays.
+		~RenderList();
 	};
 
 	// ---- end of render list ----
@@ -324,6 +395,108 @@ public:
 		// ---- end of state: core ----
 
 		// ---- state: drawing ----
+		// CPU copies of the std140 blocks the scene program reads; each is
+		// filled whole and uploaded with one glBufferSubData.
+		struct SceneDataUBO {
+			float projection_matrix[16];
+			float inv_projection_matrix[16];
+			float camera_inverse_matrix[16];
+			float camera_matrix[16];
+			float ambient_light_color[4];
+			float bg_color[4];
+			float fog_color_enabled[4];
+			float fog_sun_color_amount[4];
+			float ambient_energy;
+			float bg_energy;
+			float z_offset;
+			float z_slope_scale;
+			float shadow_dual_paraboloid_render_zfar;
+			float shadow_dual_paraboloid_render_side;
+			float viewport_size[2];
+			float screen_pixel_size[2];
+			float shadow_atlas_pixel_size[2];
+			float directional_shadow_pixel_size[2];
+			float time;
+			float z_far;
+			float reflection_multiplier;
+			float subsurface_scatter_width;
+			float ambient_occlusion_affect_light;
+			uint32_t fog_depth_enabled;
+			float fog_depth_begin;
+			float fog_depth_curve;
+			uint32_t fog_transmit_enabled;
+			float fog_transmit_curve;
+			uint32_t fog_height_enabled;
+			float fog_height_min;
+			float fog_height_max;
+			float fog_height_curve;
+		} scene_data = {};
+		uint32_t scene_ubo = 0;
+
+		struct EnvironmentRadianceUBO {
+			float transform[16];
+			float ambient_contribution;
+			float pad[3];
+		} env_radiance_data = {};
+		uint32_t env_radiance_ubo = 0;
+
+		// One omni or spot light; also the head of the directional block.
+		struct LightDataUBO {
+			float light_pos_inv_radius[4];
+			float light_direction_attenuation[4];
+			float light_color_energy[4];
+			float light_params[4]; // spot attenuation, spot cos, specular, shadow
+			float light_clamp[4];
+			float shadow_color_contact[4];
+			float shadow_matrix[16];
+		};
+
+		struct DirectionalLightDataUBO {
+			float light_pos_inv_radius[4];
+			float light_direction_attenuation[4];
+			float light_color_energy[4];
+			float light_params[4];
+			float light_clamp[4];
+			float shadow_color_contact[4];
+			float shadow_matrices[4][16];
+			float shadow_split_offsets[4];
+		} directional_data = {};
+		uint32_t directional_ubo = 0;
+
+		struct ReflectionDataUBO {
+			float box_extents[4];
+			float box_offset[4];
+			float params[4]; // intensity, 0, interior, box projection
+			float ambient[4];
+			float atlas_clamp[4];
+			float local_matrix[16];
+		};
+
+		uint32_t spot_array_ubo = 0;
+		uint32_t omni_array_ubo = 0;
+		uint32_t reflection_array_ubo = 0;
+		int ubo_light_size = 160;
+		// Staging copies: max_ubo_lights x 160 and max_ubo_reflections x 144
+		// bytes; the arrays never hold more records than that.
+		Vector<uint8_t> spot_array_tmp;
+		Vector<uint8_t> omni_array_tmp;
+		Vector<uint8_t> reflection_array_tmp;
+		int max_ubo_lights = 0;
+		int max_ubo_reflections = 0;
+
+		// What the last set-up of this pass wrote.
+		int omni_light_count = 0;
+		int spot_light_count = 0;
+		int reflection_probe_count = 0;
+		LightInstance *directional_lights[RenderList::MAX_DIRECTIONAL_LIGHTS] = {};
+		int directional_light_count = 0;
+		LightInstance *directional_light = nullptr;
+
+		// Raised while the render list fills: some material writes
+		// SSS_STRENGTH / reads SCREEN_TEXTURE.
+		bool used_sss = false;
+		bool used_screen_texture = false;
+		VisualServer::ViewportDebugDraw debug_draw = VisualServer::VIEWPORT_DEBUG_DRAW_DISABLED;
 		// ---- end of state: drawing ----
 
 		// ---- state: passes ----
@@ -486,9 +659,35 @@ public:
 	// ---- end of sky drawing ----
 
 	// ---- Render list filling ----
+	// Dense per-pass numbers of geometries and materials; restart at every fill.
+	int current_geometry_index = 0;
+	int current_material_index = 0;
+
+	// Appends one element per surface and material pass of the culled
+	// instances. (true, false): depth pre-pass; (false, false): colour
+	// pass; (true, true): shadow maps.
+	void _fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass);
+	// Resolves the material (override, per-surface p_material index, or the
+	// geometry's own when p_material is -1) and adds it and its next passes.
+	void _add_geometry(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
+	// Adds one element for one material pass, unless the pass excludes it.
+	void _add_geometry_with_material(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, RasterizerStorageGLES3::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
+	// Fills e's records and sort key for one pass.
+	void _fill_element(RenderList::Element *e, RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, RasterizerStorageGLES3::Material *p_material, bool p_depth_pass);
+	// The material record of p_material when its shader compiled; else null.
+	RasterizerStorageGLES3::Material *_usable_material(RID p_material);
 	// ---- end of render list filling ----
 
 	// ---- Uniform data ----
+	// SceneData and Radiance for one view (p_env may be null); binds the
+	// directional shadow texture.
+	void _setup_environment(Environment *p_env, const CameraMatrix &p_cam_projection, const Transform &p_cam_transform);
+	// The omni and spot arrays of this pass, and the directional list.
+	void _setup_lights(RID *p_light_cull_result, int p_light_cull_count, const Transform &p_camera_inverse_transform, const CameraMatrix &p_camera_projection, RID p_shadow_atlas);
+	// DirectionalLightData for directional light p_index, made current.
+	void _setup_directional_light(int p_index, const Transform &p_camera_inverse_transform, bool p_use_shadows);
+	// The reflection probe array of this pass.
+	void _setup_reflections(RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, const Transform &p_camera_inverse_transform, const CameraMatrix &p_camera_projection, RID p_reflection_atlas, Environment *p_env);
 	// ---- end of uniform data ----
 
 	// ---- Drawing ----
