@@ -45,13 +45,6 @@ RasterizerSceneGLES3::~RasterizerSceneGLES3() {
 			}
 		}
 	}
-	uint8_t *staging[] = { state.spot_array_tmp, state.omni_array_tmp, state.reflection_array_tmp };
-	for (uint8_t *array : staging) {
-		if (array) {
-			memfree(array);
-		}
-	}
-
 	// Records nobody freed are ours alone to delete.
 	_delete_owned(environment_owner);
 	_delete_owned(gi_probe_instance_owner);
@@ -121,9 +114,9 @@ RID RasterizerSceneGLES3::_report_missing_family(const char *p_family) const {
 
 RasterizerSceneGLES3::UniformLimits RasterizerSceneGLES3::_uniform_limits(int64_t p_max_block_size) {
 	UniformLimits limits;
-	limits.lights = int(MIN(p_max_block_size / UBO_LIGHT_SIZE, int64_t(4096)));
-	limits.reflections = int(MIN(p_max_block_size / REFLECTION_UBO_RECORD_SIZE, int64_t(1024)));
-	limits.bones = int(MIN(p_max_block_size / SKELETON_BONE_SIZE, int64_t(2048)));
+	limits.lights = int(MIN(p_max_block_size / UBO_LIGHT_SIZE, int64_t(RenderList::MAX_LIGHTS)));
+	limits.reflections = int(MIN(p_max_block_size / REFLECTION_UBO_RECORD_SIZE, int64_t(RenderList::MAX_REFLECTIONS)));
+	limits.bones = int(MIN(p_max_block_size / SKELETON_BONE_SIZE, int64_t(MAX_SKELETON_BONES)));
 	return limits;
 }
 
@@ -237,8 +230,8 @@ void RasterizerSceneGLES3::_create_uniform_arrays() {
 	state.ubo_light_size = UBO_LIGHT_SIZE;
 	state.max_ubo_lights = limits.lights;
 	int light_bytes = state.max_ubo_lights * state.ubo_light_size;
-	state.spot_array_tmp = static_cast<uint8_t *>(memalloc(light_bytes));
-	state.omni_array_tmp = static_cast<uint8_t *>(memalloc(light_bytes));
+	state.spot_array_tmp.resize(light_bytes);
+	state.omni_array_tmp.resize(light_bytes);
 	state.spot_array_ubo = _create_buffer(GL_UNIFORM_BUFFER, light_bytes);
 	state.omni_array_ubo = _create_buffer(GL_UNIFORM_BUFFER, light_bytes);
 	state.directional_ubo = _create_buffer(GL_UNIFORM_BUFFER, DIRECTIONAL_UBO_SIZE);
@@ -248,7 +241,7 @@ void RasterizerSceneGLES3::_create_uniform_arrays() {
 
 	state.max_ubo_reflections = limits.reflections;
 	int reflection_bytes = state.max_ubo_reflections * REFLECTION_UBO_RECORD_SIZE;
-	state.reflection_array_tmp = static_cast<uint8_t *>(memalloc(reflection_bytes));
+	state.reflection_array_tmp.resize(reflection_bytes);
 	state.reflection_array_ubo = _create_buffer(GL_UNIFORM_BUFFER, reflection_bytes);
 	state.scene_shader.add_custom_define("#define MAX_REFLECTION_DATA_STRUCTS " + itos(state.max_ubo_reflections) + "\n");
 
@@ -323,6 +316,7 @@ void RasterizerSceneGLES3::_create_exposure_chain() {
 // Every record type this renderer makes is released here; environments
 // come last, as the visual server offers a RID to us after its own owners.
 void RasterizerSceneGLES3::_free_light_instance(RID p_rid) {
+	_light_instance_release_shadow_slots(p_rid);
 	LightInstance *light_instance = light_instance_owner.getornull(p_rid);
 	light_instance_owner.release_rid(p_rid);
 	memdelete(light_instance);

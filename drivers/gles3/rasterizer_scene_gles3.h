@@ -371,27 +371,12 @@ public:
 		TonemapShaderGLES3 tonemap_shader;
 
 		// ---- state: core ----
-		uint32_t scene_ubo = 0; // SceneData, SCENE_UBO_SIZE bytes
-		uint32_t env_radiance_ubo = 0; // Radiance, ENV_RADIANCE_UBO_SIZE bytes
 		uint32_t sky_verts = 0; // four (position, cube-map direction) vertices
 		uint32_t sky_array = 0;
-		uint32_t directional_ubo = 0; // one directional light, DIRECTIONAL_UBO_SIZE bytes
-		uint32_t spot_array_ubo = 0; // max_ubo_lights records of ubo_light_size
-		uint32_t omni_array_ubo = 0;
-		uint32_t reflection_array_ubo = 0; // max_ubo_reflections records of REFLECTION_UBO_RECORD_SIZE
 		uint32_t immediate_buffer = 0;
 		uint32_t immediate_array = 0;
-		int ubo_light_size = 0;
-		uint8_t *spot_array_tmp = nullptr; // staging copies of the arrays above
-		uint8_t *omni_array_tmp = nullptr;
-		uint8_t *reflection_array_tmp = nullptr;
-		int max_ubo_lights = 0;
 		int max_forward_lights_per_object = 0;
-		int max_ubo_reflections = 0;
 		int max_skeleton_bones = 0;
-		bool used_sss = false; // set while the render list is filled
-		bool used_screen_texture = false;
-		VisualServer::ViewportDebugDraw debug_draw = VisualServer::VIEWPORT_DEBUG_DRAW_DISABLED;
 		// ---- end of state: core ----
 
 		// ---- state: drawing ----
@@ -593,6 +578,7 @@ public:
 		UBO_LIGHT_SIZE = 160,
 		REFLECTION_UBO_RECORD_SIZE = 144,
 		SKELETON_BONE_SIZE = 48, // three vec4 rows
+		MAX_SKELETON_BONES = 2048,
 		MAX_FORWARD_LIGHTS = 8,
 	};
 
