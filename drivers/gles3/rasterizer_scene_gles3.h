@@ -627,6 +627,9 @@ public:
 	int _get_reflection_cubemap_index(int p_cell_size) const;
 	// Takes every probe out of the atlas's cells.
 	void _reflection_atlas_detach_probes(ReflectionAtlas *p_atlas);
+	// The six-level texture of p_atlas->size and one cleared framebuffer
+	// per level.
+	void _reflection_atlas_allocate(ReflectionAtlas *p_atlas);
 	// ---- end of reflection helpers ----
 
 	// ---- Sky drawing and screen copies ----

@@ -2,8 +2,6 @@
 
 #include <epoxy/gl.h>
 
-#include <cmath>
-
 // Reflection atlases and probe instances. A probe is drawn face by face into
 // one of the shared reflection cube maps by the scene pass, then filtered
 // into its atlas cell one roughness level per postprocess step.
@@ -13,16 +11,13 @@ static const int REFLECTION_ATLAS_LEVELS = 6;
 // Cells per side for a wanted cell count: the count rounded up to a power
 // of two, doubled when its exponent is odd, then square-rooted.
 static int _reflection_cells_per_side(int p_subdiv) {
-	uint64_t n = next_power_of_2(uint32_t(p_subdiv));
+	uint32_t n = next_power_of_2(uint32_t(p_subdiv));
 	if (n == 0) {
 		return 0;
 	}
-	int exponent = get_shift_from_power_of_2(uint32_t(n));
-	if (exponent & 1) {
-		n <<= 1;
-		exponent++;
-	}
-	return 1 << (exponent / 2);
+	// An odd exponent rounds up to the next even one.
+	int exponent = get_shift_from_power_of_2(n);
+	return 1 << ((exponent + 1) / 2);
 }
 
 int RasterizerSceneGLES3::_get_reflection_cubemap_index(int p_cell_size) const {
@@ -52,6 +47,33 @@ void RasterizerSceneGLES3::_reflection_atlas_detach_probes(ReflectionAtlas *p_at
 	}
 }
 
+void RasterizerSceneGLES3::_reflection_atlas_allocate(ReflectionAtlas *p_atlas) {
+	glActiveTexture(GL_TEXTURE0);
+	glGenTextures(1, &p_atlas->color);
+	glBindTexture(GL_TEXTURE_2D, p_atlas->color);
+	glTexStorage2DCustom(GL_TEXTURE_2D, REFLECTION_ATLAS_LEVELS, GL_RGBA16F, p_atlas->size, p_atlas->size, GL_RGBA, GL_HALF_FLOAT);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, REFLECTION_ATLAS_LEVELS - 1);
+
+	for (int i = 0; i < REFLECTION_ATLAS_LEVELS; i++) {
+		glGenFramebuffers(1, &p_atlas->fbo[i]);
+		glBindFramebuffer(GL_FRAMEBUFFER, p_atlas->fbo[i]);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_atlas->color, i);
+		GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+		ERR_CONTINUE(status != GL_FRAMEBUFFER_COMPLETE);
+		glDisable(GL_SCISSOR_TEST);
+		glViewport(0, 0, p_atlas->size >> i, p_atlas->size >> i);
+		glClearColor(0, 0, 0, 0);
+		glClear(GL_COLOR_BUFFER_BIT);
+	}
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+}
+
 RID RasterizerSceneGLES3::reflection_atlas_create() {
 	return reflection_atlas_owner.create_rid(memnew(ReflectionAtlas));
 }
@@ -79,30 +101,7 @@ void RasterizerSceneGLES3::reflection_atlas_set_size(RID p_ref_atlas, int p_size
 		return;
 	}
 
-	glActiveTexture(GL_TEXTURE0);
-	glGenTextures(1, &reflection_atlas->color);
-	glBindTexture(GL_TEXTURE_2D, reflection_atlas->color);
-	glTexStorage2DCustom(GL_TEXTURE_2D, REFLECTION_ATLAS_LEVELS, GL_RGBA16F, size, size, GL_RGBA, GL_HALF_FLOAT);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, REFLECTION_ATLAS_LEVELS - 1);
-
-	for (int i = 0; i < REFLECTION_ATLAS_LEVELS; i++) {
-		glGenFramebuffers(1, &reflection_atlas->fbo[i]);
-		glBindFramebuffer(GL_FRAMEBUFFER, reflection_atlas->fbo[i]);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, reflection_atlas->color, i);
-		GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-		ERR_CONTINUE(status != GL_FRAMEBUFFER_COMPLETE);
-		glDisable(GL_SCISSOR_TEST);
-		glViewport(0, 0, size >> i, size >> i);
-		glClearColor(0, 0, 0, 0);
-		glClear(GL_COLOR_BUFFER_BIT);
-	}
-	glBindTexture(GL_TEXTURE_2D, 0);
-	glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
+	_reflection_atlas_allocate(reflection_atlas);
 }
 
 void RasterizerSceneGLES3::reflection_atlas_set_subdivision(RID p_ref_atlas, int p_subdiv) {

@@ -153,6 +153,33 @@ TEST_F(ReflectionAtlasTest, SubdivisionGivesAnEvenPowerOfTwoCellCount) {
 	}
 }
 
+TEST_F(ReflectionAtlasTest, SubdivisionBeyondMemoryLeavesNoCells) {
+	RID a = atlas(256, 4);
+	RID p = probe();
+	struct Case {
+		int subdiv;
+		std::vector<std::string> texts;
+	};
+	const Case cases[] = {
+		// 32768 per side: 16 GiB of cells, refused by the vector.
+		{ 1 << 29, { "Condition ' !_get_alloc_size_checked(p_size, &alloc_size) ' is true. returned: ERR_OUT_OF_MEMORY", "Condition ' !fits ' is true." } },
+		// 65536 per side: more cells than an int counts.
+		{ (1 << 30) + 1, { "Condition ' !fits ' is true." } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.subdiv);
+		scene->reflection_atlas_set_subdivision(a, 4);
+		ASSERT_TRUE(scene->reflection_probe_instance_begin_render(p, a));
+		ErrorCapture capture;
+		scene->reflection_atlas_set_subdivision(a, c.subdiv);
+		EXPECT_EQ(capture.texts(), c.texts);
+		EXPECT_EQ(atlas_record(a)->subdiv, 0);
+		EXPECT_TRUE(atlas_record(a)->reflections.empty());
+		expect_detached(p);
+		EXPECT_FALSE(scene->reflection_probe_instance_begin_render(p, a));
+	}
+}
+
 TEST_F(ReflectionAtlasTest, NewSubdivisionDetachesProbesAndTheSameOneKeepsThem) {
 	RID a = atlas(256, 3);
 	RID p = probe();
