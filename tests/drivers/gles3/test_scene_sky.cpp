@@ -138,10 +138,10 @@ protected:
 	}
 };
 
-#define EXPECT_COLOR_NEAR(m_a, m_b, m_tolerance)   \
-	do {                                           \
-		Color a_ = (m_a);                          \
-		Color b_ = (m_b);                          \
+#define EXPECT_COLOR_NEAR(m_a, m_b, m_tolerance) \
+	do { \
+		Color a_ = (m_a); \
+		Color b_ = (m_b); \
 		EXPECT_NEAR(a_.r, b_.r, m_tolerance) << #m_a; \
 		EXPECT_NEAR(a_.g, b_.g, m_tolerance) << #m_a; \
 		EXPECT_NEAR(a_.b, b_.b, m_tolerance) << #m_a; \
