@@ -10,6 +10,7 @@
 #include "drivers/gles3/shaders/subsurf_scattering.glsl.gen.h"
 
 #include "core/math/camera_matrix.h"
+#include "core/math/math_defs.h"
 #include "tests/drivers/gles3/storage_fixture.h"
 #include "tests/support/error_capture.h"
 
@@ -469,6 +470,67 @@ TEST_F(SubsurfScatteringTest, StrengthWeightingKeepsNonScatteringNeighboursOut) 
 	std::vector<float> weighted = scatter(diffuse, strength);
 	EXPECT_NEAR(weighted[(8 * SIZE + 7) * 4 + 0], 1.0f, 0.0005f);
 	EXPECT_NEAR(weighted[(8 * SIZE + 7) * 4 + 2], 0.0f, 0.0005f);
+}
+
+class ScreenSpaceReflectionTest : public EffectProgramTest {
+protected:
+	static constexpr int SIZE = 32;
+	ScreenSpaceReflectionShaderGLES3 ssr;
+};
+
+TEST_F(ScreenSpaceReflectionTest, AFloorReflectsTheWallBehindItAndAWallFacingTheCameraNothing) {
+	ssr.init();
+	// A 60-degree camera over a blue floor at y = -1 that meets a red wall
+	// at z = -6; depth, normals and colour made per pixel.
+	CameraMatrix p;
+	p.set_perspective(60, 1, 0.1, 100);
+	const float tan_half = std::tan(30.0f * float(Math_PI) / 180.0f);
+	std::vector<float> depths, normals, colors;
+	for (int y = 0; y < SIZE; y++) {
+		for (int x = 0; x < SIZE; x++) {
+			Vector3 dir(((x + 0.5f) / SIZE * 2 - 1) * tan_half, ((y + 0.5f) / SIZE * 2 - 1) * tan_half, -1);
+			float floor_t = dir.y < 0 ? -1.0f / dir.y : 1e9f;
+			bool floor = floor_t < 6.0f;
+			float z = floor ? -floor_t : -6.0f;
+			float ndc = (p.columns[2][2] * z + p.columns[3][2]) / -z;
+			depths.push_back(ndc * 0.5f + 0.5f);
+			normals.insert(normals.end(), { 0.5f, floor ? 1.0f : 0.5f, floor ? 0.5f : 1.0f, 0.0f });
+			colors.insert(colors.end(), { floor ? 0.0f : 1.0f, 0.0f, floor ? 1.0f : 0.0f, 1.0f });
+		}
+	}
+	GLuint color = rgba(SIZE, SIZE, colors);
+	GLuint normal = rgba(SIZE, SIZE, normals);
+	GLuint scene_depth = depth(SIZE, SIZE, depths);
+	GLuint out = target(rgba(SIZE, SIZE, {}));
+
+	ssr.bind();
+	// The values the pass gives a half-size level of SIZE x SIZE.
+	ssr.set_uniform(ScreenSpaceReflectionShaderGLES3::PIXEL_SIZE, Vector2(2.0f / SIZE, 2.0f / SIZE));
+	ssr.set_uniform(ScreenSpaceReflectionShaderGLES3::VIEWPORT_SIZE, Vector2(SIZE, SIZE));
+	ssr.set_uniform(ScreenSpaceReflectionShaderGLES3::CAMERA_Z_NEAR, 0.1f);
+	ssr.set_uniform(ScreenSpaceReflectionShaderGLES3::CAMERA_Z_FAR, 100.0f);
+	ssr.set_uniform(ScreenSpaceReflectionShaderGLES3::PROJECTION, p);
+	ssr.set_uniform(ScreenSpaceReflectionShaderGLES3::INVERSE_PROJECTION, p.inverse());
+	ssr.set_uniform(ScreenSpaceReflectionShaderGLES3::FILTER_MIPMAP_LEVELS, 1.0f);
+	ssr.set_uniform(ScreenSpaceReflectionShaderGLES3::NUM_STEPS, int32_t(64));
+	ssr.set_uniform(ScreenSpaceReflectionShaderGLES3::DEPTH_TOLERANCE, 0.5f);
+	ssr.set_uniform(ScreenSpaceReflectionShaderGLES3::DISTANCE_FADE, 0.0f);
+	ssr.set_uniform(ScreenSpaceReflectionShaderGLES3::CURVE_FADE_IN, 0.0f);
+	bind_units({ color, normal, scene_depth });
+	draw(out, SIZE, SIZE);
+	ssr.unbind();
+	std::vector<float> px = read(out, SIZE, SIZE);
+
+	// Floor pixel (16, 4) lies at z = -2.4; its ray meets the wall near
+	// y = 0.5, well inside the screen, and fades neither way.
+	const float *floor_px = &px[(4 * SIZE + 16) * 4];
+	EXPECT_NEAR(floor_px[0], 1.0f, 0.001f);
+	EXPECT_NEAR(floor_px[2], 0.0f, 0.001f);
+	EXPECT_NEAR(floor_px[3], 1.0f, 0.001f);
+	// The wall's rays come back towards the camera and meet nothing.
+	const float *wall_px = &px[(20 * SIZE + 20) * 4];
+	EXPECT_EQ(wall_px[3], 0.0f);
+	EXPECT_EQ(wall_px[0], 0.0f);
 }
 
 } // namespace
