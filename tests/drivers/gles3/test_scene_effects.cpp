@@ -116,12 +116,18 @@ protected:
 		return out;
 	}
 
-	// Builds each listed version of p_shader from nothing but its own
-	// conditionals; every one must compile and link without a report.
+	// Builds the version without conditionals, each of the first
+	// p_conditional_count alone, then each listed combination; every one
+	// must compile and link without a report.
 	template <class T>
-	void expect_versions_link(T &p_shader, std::initializer_list<std::initializer_list<int>> p_versions) {
+	void expect_versions_link(T &p_shader, int p_conditional_count, std::initializer_list<std::vector<int>> p_combinations = {}) {
 		p_shader.init();
-		for (const std::initializer_list<int> &bits : p_versions) {
+		std::vector<std::vector<int>> versions = { {} };
+		for (int i = 0; i < p_conditional_count; i++) {
+			versions.push_back({ i });
+		}
+		versions.insert(versions.end(), p_combinations.begin(), p_combinations.end());
+		for (const std::vector<int> &bits : versions) {
 			std::string name;
 			for (int bit : bits) {
 				p_shader.set_conditional(typename T::Conditionals(bit), true);
@@ -152,37 +158,30 @@ double linear_distance(double p_depth, double p_near, double p_far, bool p_ortho
 	return 2.0 * p_near * p_far / (p_far + p_near - z * (p_far - p_near));
 }
 
-TEST_F(EffectProgramTest, EveryVersionThePassesUseLinks) {
+TEST_F(EffectProgramTest, EveryConditionalAndTheCombinationsThePassesUseLink) {
 	ResolveShaderGLES3 resolve;
-	expect_versions_link(resolve, { {}, { ResolveShaderGLES3::USE_SSR } });
+	expect_versions_link(resolve, 1);
 
+	typedef ScreenSpaceReflectionShaderGLES3 R;
 	ScreenSpaceReflectionShaderGLES3 ssr;
-	expect_versions_link(ssr, { {}, { ScreenSpaceReflectionShaderGLES3::REFLECT_ROUGHNESS }, { ScreenSpaceReflectionShaderGLES3::USE_ORTHOGONAL_PROJECTION },
-									  { ScreenSpaceReflectionShaderGLES3::REFLECT_ROUGHNESS, ScreenSpaceReflectionShaderGLES3::USE_ORTHOGONAL_PROJECTION } });
+	expect_versions_link(ssr, 2, { { R::REFLECT_ROUGHNESS, R::USE_ORTHOGONAL_PROJECTION } });
 
 	typedef SubsurfScatteringShaderGLES3 S;
 	SubsurfScatteringShaderGLES3 sss;
-	expect_versions_link(sss, { { S::USE_11_SAMPLES }, { S::USE_17_SAMPLES }, { S::USE_25_SAMPLES }, { S::USE_17_SAMPLES, S::USE_ORTHOGONAL_PROJECTION },
-									  { S::USE_17_SAMPLES, S::ENABLE_FOLLOW_SURFACE }, { S::USE_17_SAMPLES, S::ENABLE_STRENGTH_WEIGHTING },
-									  { S::USE_25_SAMPLES, S::USE_ORTHOGONAL_PROJECTION, S::ENABLE_FOLLOW_SURFACE, S::ENABLE_STRENGTH_WEIGHTING } });
+	expect_versions_link(sss, 6, { { S::USE_11_SAMPLES, S::ENABLE_STRENGTH_WEIGHTING }, { S::USE_17_SAMPLES, S::ENABLE_FOLLOW_SURFACE, S::ENABLE_STRENGTH_WEIGHTING },
+										 { S::USE_25_SAMPLES, S::USE_ORTHOGONAL_PROJECTION, S::ENABLE_FOLLOW_SURFACE, S::ENABLE_STRENGTH_WEIGHTING } });
 
+	typedef SsaoMinifyShaderGLES3 M;
 	SsaoMinifyShaderGLES3 minify;
-	expect_versions_link(minify, { {}, { SsaoMinifyShaderGLES3::MINIFY_START }, { SsaoMinifyShaderGLES3::USE_ORTHOGONAL_PROJECTION },
-										 { SsaoMinifyShaderGLES3::MINIFY_START, SsaoMinifyShaderGLES3::USE_ORTHOGONAL_PROJECTION } });
+	expect_versions_link(minify, 2, { { M::MINIFY_START, M::USE_ORTHOGONAL_PROJECTION } });
 
 	typedef SsaoShaderGLES3 A;
 	SsaoShaderGLES3 ssao;
-	expect_versions_link(ssao, { {}, { A::SSAO_QUALITY_LOW }, { A::SSAO_QUALITY_HIGH }, { A::ENABLE_RADIUS2 }, { A::USE_ORTHOGONAL_PROJECTION },
-									   { A::ENABLE_RADIUS2, A::USE_ORTHOGONAL_PROJECTION, A::SSAO_QUALITY_LOW },
-									   { A::ENABLE_RADIUS2, A::USE_ORTHOGONAL_PROJECTION, A::SSAO_QUALITY_HIGH } });
+	expect_versions_link(ssao, 4, { { A::ENABLE_RADIUS2, A::USE_ORTHOGONAL_PROJECTION, A::SSAO_QUALITY_LOW },
+										  { A::ENABLE_RADIUS2, A::USE_ORTHOGONAL_PROJECTION, A::SSAO_QUALITY_HIGH } });
 
 	SsaoBlurShaderGLES3 blur;
-	blur.init();
-	ErrorCapture capture;
-	blur.bind();
-	EXPECT_EQ(ShaderGLES3::get_active(), &blur);
-	EXPECT_TRUE(capture.errors.empty());
-	blur.unbind();
+	expect_versions_link(blur, 0);
 }
 
 TEST_F(EffectProgramTest, ResolveAddsSpecularWithReflectionsMixedByTheirAlpha) {

@@ -113,12 +113,18 @@ protected:
 		return out;
 	}
 
-	// Builds each listed version of p_shader from nothing but its own
-	// conditionals; every one must compile and link without a report.
+	// Builds the version without conditionals, each of the first
+	// p_conditional_count alone, then each listed combination; every one
+	// must compile and link without a report.
 	template <class T>
-	void expect_versions_link(T &p_shader, std::initializer_list<std::initializer_list<int>> p_versions) {
+	void expect_versions_link(T &p_shader, int p_conditional_count, std::initializer_list<std::vector<int>> p_combinations = {}) {
 		p_shader.init();
-		for (const std::initializer_list<int> &bits : p_versions) {
+		std::vector<std::vector<int>> versions = { {} };
+		for (int i = 0; i < p_conditional_count; i++) {
+			versions.push_back({ i });
+		}
+		versions.insert(versions.end(), p_combinations.begin(), p_combinations.end());
+		for (const std::vector<int> &bits : versions) {
 			std::string name;
 			for (int bit : bits) {
 				p_shader.set_conditional(typename T::Conditionals(bit), true);
@@ -149,36 +155,28 @@ double smoothstep(double p_from, double p_to, double p_x) {
 	return t * t * (3.0 - 2.0 * t);
 }
 
-TEST_F(PostProcessTest, EveryVersionThePassesUseLinks) {
+TEST_F(PostProcessTest, EveryConditionalAndTheCombinationsThePassesUseLink) {
 	typedef EffectBlurShaderGLES3 B;
 	EffectBlurShaderGLES3 blur;
-	expect_versions_link(blur, { {}, { B::GAUSSIAN_HORIZONTAL }, { B::GAUSSIAN_VERTICAL }, { B::USE_BLUR_SECTION, B::GAUSSIAN_HORIZONTAL },
-									   { B::SSAO_MERGE }, { B::SIMPLE_COPY }, { B::GLOW_GAUSSIAN_HORIZONTAL }, { B::GLOW_GAUSSIAN_VERTICAL },
-									   { B::GLOW_GAUSSIAN_HORIZONTAL, B::GLOW_FIRST_PASS },
-									   { B::GLOW_GAUSSIAN_HORIZONTAL, B::GLOW_FIRST_PASS, B::GLOW_USE_AUTO_EXPOSURE },
-									   { B::DOF_FAR_BLUR, B::DOF_QUALITY_LOW }, { B::DOF_FAR_BLUR, B::DOF_QUALITY_MEDIUM },
-									   { B::DOF_FAR_BLUR, B::DOF_QUALITY_HIGH, B::USE_ORTHOGONAL_PROJECTION },
-									   { B::DOF_NEAR_BLUR, B::DOF_NEAR_FIRST_TAP, B::DOF_QUALITY_LOW },
-									   { B::DOF_NEAR_BLUR, B::DOF_QUALITY_MEDIUM, B::USE_ORTHOGONAL_PROJECTION },
-									   { B::DOF_NEAR_BLUR, B::DOF_NEAR_FIRST_TAP, B::DOF_QUALITY_HIGH, B::DOF_NEAR_BLUR_MERGE } });
+	expect_versions_link(blur, 17, { { B::USE_BLUR_SECTION, B::GAUSSIAN_HORIZONTAL }, { B::GLOW_GAUSSIAN_HORIZONTAL, B::GLOW_FIRST_PASS },
+										   { B::GLOW_GAUSSIAN_HORIZONTAL, B::GLOW_FIRST_PASS, B::GLOW_USE_AUTO_EXPOSURE },
+										   { B::DOF_FAR_BLUR, B::DOF_QUALITY_LOW }, { B::DOF_FAR_BLUR, B::DOF_QUALITY_MEDIUM },
+										   { B::DOF_FAR_BLUR, B::DOF_QUALITY_HIGH, B::USE_ORTHOGONAL_PROJECTION },
+										   { B::DOF_NEAR_BLUR, B::DOF_NEAR_FIRST_TAP, B::DOF_QUALITY_LOW },
+										   { B::DOF_NEAR_BLUR, B::DOF_QUALITY_MEDIUM, B::USE_ORTHOGONAL_PROJECTION },
+										   { B::DOF_NEAR_BLUR, B::DOF_NEAR_FIRST_TAP, B::DOF_QUALITY_HIGH, B::DOF_NEAR_BLUR_MERGE } });
 
 	typedef ExposureShaderGLES3 E;
 	ExposureShaderGLES3 exposure;
-	expect_versions_link(exposure, { {}, { E::EXPOSURE_BEGIN }, { E::EXPOSURE_END }, { E::EXPOSURE_END, E::EXPOSURE_FORCE_SET } });
+	expect_versions_link(exposure, 3, { { E::EXPOSURE_END, E::EXPOSURE_FORCE_SET } });
 
 	typedef TonemapShaderGLES3 T;
 	TonemapShaderGLES3 tonemap;
-	expect_versions_link(tonemap, { {}, { T::V_FLIP }, { T::USE_AUTO_EXPOSURE }, { T::USE_BCS }, { T::USE_COLOR_CORRECTION },
-										  { T::USE_GLOW_FILTER_BICUBIC }, { T::USE_GLOW_LEVEL1 }, { T::USE_GLOW_LEVEL2 }, { T::USE_GLOW_LEVEL3 }, { T::USE_GLOW_LEVEL4 },
-										  { T::USE_GLOW_LEVEL5 }, { T::USE_GLOW_LEVEL6 }, { T::USE_GLOW_LEVEL7 }, { T::USE_REINDHART_TONEMAPPER },
-										  { T::USE_FILMIC_TONEMAPPER }, { T::USE_ACES_TONEMAPPER }, { T::USE_GLOW_REPLACE }, { T::USE_GLOW_SCREEN },
-										  { T::USE_GLOW_SOFTLIGHT },
-										  // As the tone-mapping pass combines them.
-										  { T::USE_REINDHART_TONEMAPPER, T::USE_AUTO_EXPOSURE, T::USE_GLOW_LEVEL1, T::USE_GLOW_LEVEL3, T::USE_GLOW_SCREEN, T::USE_BCS, T::USE_COLOR_CORRECTION, T::V_FLIP },
-										  { T::USE_FILMIC_TONEMAPPER, T::USE_GLOW_FILTER_BICUBIC, T::USE_GLOW_LEVEL2, T::USE_GLOW_LEVEL7, T::USE_GLOW_SOFTLIGHT },
-										  { T::USE_ACES_TONEMAPPER, T::USE_GLOW_FILTER_BICUBIC, T::USE_GLOW_LEVEL1, T::USE_GLOW_LEVEL2, T::USE_GLOW_LEVEL3, T::USE_GLOW_LEVEL4,
-												  T::USE_GLOW_LEVEL5, T::USE_GLOW_LEVEL6, T::USE_GLOW_LEVEL7, T::USE_GLOW_REPLACE, T::USE_AUTO_EXPOSURE },
-										  { T::USE_GLOW_LEVEL4, T::USE_BCS } });
+	expect_versions_link(tonemap, 18, { { T::USE_REINDHART_TONEMAPPER, T::USE_AUTO_EXPOSURE, T::USE_GLOW_LEVEL1, T::USE_GLOW_LEVEL3, T::USE_GLOW_SCREEN, T::USE_BCS, T::USE_COLOR_CORRECTION, T::V_FLIP },
+											  { T::USE_FILMIC_TONEMAPPER, T::USE_GLOW_FILTER_BICUBIC, T::USE_GLOW_LEVEL2, T::USE_GLOW_LEVEL7, T::USE_GLOW_SOFTLIGHT },
+											  { T::USE_ACES_TONEMAPPER, T::USE_GLOW_FILTER_BICUBIC, T::USE_GLOW_LEVEL1, T::USE_GLOW_LEVEL2, T::USE_GLOW_LEVEL3,
+													  T::USE_GLOW_LEVEL4, T::USE_GLOW_LEVEL5, T::USE_GLOW_LEVEL6, T::USE_GLOW_LEVEL7, T::USE_GLOW_REPLACE, T::USE_AUTO_EXPOSURE },
+											  { T::USE_GLOW_LEVEL4, T::USE_BCS } });
 }
 
 // --- Tone mapping ---
