@@ -160,7 +160,13 @@ TEST_F(ShadowAtlasTest, SizeRoundsUpToPowerOfTwoAndZeroDeletesTheTexture) {
 		EXPECT_EQ(format, GL_DEPTH_COMPONENT24);
 		glBindFramebuffer(GL_FRAMEBUFFER, atlas(a)->fbo);
 		EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+		float depth = -1;
+		glReadPixels(c.expected - 1, c.expected - 1, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+		EXPECT_EQ(depth, 0.0f); // cleared to 0, read as "nothing drawn"
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+		float clear_value = 0;
+		glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clear_value);
+		EXPECT_EQ(clear_value, 1.0f);
 	}
 	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -323,6 +329,22 @@ TEST_F(ShadowAtlasTest, SlotIsTakenOnlyAfterTheTolerance) {
 
 	// The loser now waits for the young slot in turn.
 	EXPECT_FALSE(scene->shadow_atlas_update_light(a, first, 0.5, 1));
+	expect_bookkeeping(a);
+}
+
+// The clock keeps only the low 32 bits of milliseconds, and ages are
+// unsigned 64-bit differences: just after the wrap every slot looks old.
+TEST_F(ShadowAtlasTest, AgesUseTheLow32BitsOfTheClock) {
+	RID a = make_atlas(1024, { 1 });
+	RID first = make_instance(), second = make_instance();
+	set_msec((uint64_t(1) << 32) - 100);
+	ASSERT_TRUE(scene->shadow_atlas_update_light(a, first, 0.5, 1));
+	EXPECT_EQ(atlas(a)->quadrants[0].shadows[0].allocation_tick, 0xFFFFFF9Cu);
+
+	scene->set_scene_pass(1);
+	set_msec((uint64_t(1) << 32) + 50);
+	EXPECT_TRUE(scene->shadow_atlas_update_light(a, second, 0.5, 1));
+	EXPECT_EQ(atlas(a)->quadrants[0].shadows[0].allocation_tick, 50u);
 	expect_bookkeeping(a);
 }
 
