@@ -24,6 +24,28 @@ uint64_t atlas_tick() {
 	return OS::get_singleton()->get_ticks_msec() & 0xFFFFFFFF;
 }
 
+// A depth texture over the whole atlas, cleared to 0, as its framebuffer's
+// depth attachment.
+void make_atlas_texture(RasterizerSceneGLES3::ShadowAtlas *p_atlas) {
+	glGenFramebuffers(1, &p_atlas->fbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, p_atlas->fbo);
+	glActiveTexture(GL_TEXTURE0);
+	glGenTextures(1, &p_atlas->depth);
+	glBindTexture(GL_TEXTURE_2D, p_atlas->depth);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, p_atlas->size, p_atlas->size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, p_atlas->depth, 0);
+	glViewport(0, 0, p_atlas->size, p_atlas->size);
+	glClearDepth(0.0);
+	glClear(GL_DEPTH_BUFFER_BIT);
+	glClearDepth(1.0); // back to GL's default for every later depth clear
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 } // namespace
 
 RID RasterizerSceneGLES3::shadow_atlas_create() {
@@ -64,23 +86,7 @@ void RasterizerSceneGLES3::shadow_atlas_set_size(RID p_atlas, int p_size) {
 		return;
 	}
 
-	glGenFramebuffers(1, &shadow_atlas->fbo);
-	glBindFramebuffer(GL_FRAMEBUFFER, shadow_atlas->fbo);
-	glActiveTexture(GL_TEXTURE0);
-	glGenTextures(1, &shadow_atlas->depth);
-	glBindTexture(GL_TEXTURE_2D, shadow_atlas->depth);
-	glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_atlas->depth, 0);
-	glViewport(0, 0, size, size);
-	glClearDepth(0.0);
-	glClear(GL_DEPTH_BUFFER_BIT);
-	glClearDepth(1.0); // back to GL's default for every later depth clear
-	glBindTexture(GL_TEXTURE_2D, 0);
-	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	make_atlas_texture(shadow_atlas);
 }
 
 void RasterizerSceneGLES3::shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) {
@@ -198,6 +204,34 @@ void RasterizerSceneGLES3::_shadow_atlas_grant(ShadowAtlas *p_atlas, RID p_atlas
 	p_atlas->shadow_owners[p_light_instance->self_rid] = uint32_t(p_quadrant) << ShadowAtlas::QUADRANT_SHIFT | uint32_t(p_shadow);
 }
 
+int RasterizerSceneGLES3::_shadow_atlas_candidates(const ShadowAtlas *p_atlas, float p_coverage, int *r_quadrants, int &r_best_subdiv) const {
+	uint32_t quad_size = uint32_t(p_atlas->size) >> 1;
+	// Coverage is a fraction of the viewport; outside 0-1 it changes no
+	// choice, and the clamp keeps the conversion defined.
+	float coverage = p_coverage > 0.0f ? MIN(p_coverage, 1.0f) : 0.0f;
+	uint32_t desired_fit = MIN(next_power_of_2(uint32_t(quad_size * coverage)), quad_size / p_atlas->smallest_subdivision);
+
+	int count = 0;
+	int64_t best_size = -1;
+	for (int i = 0; i < 4; i++) {
+		int q = p_atlas->quadrant_order[i];
+		uint32_t subdiv = p_atlas->quadrants[q].subdivision;
+		if (subdiv == 0) {
+			continue;
+		}
+		int64_t fit = quad_size / subdiv;
+		if (best_size != -1 && fit > best_size) {
+			break; // the remaining quadrants only have larger slots
+		}
+		r_quadrants[count++] = q;
+		r_best_subdiv = int(subdiv);
+		if (fit >= desired_fit) {
+			best_size = fit;
+		}
+	}
+	return count;
+}
+
 bool RasterizerSceneGLES3::shadow_atlas_update_light(RID p_atlas, RID p_light_instance, float p_coverage, uint64_t p_light_version) {
 	ShadowAtlas *shadow_atlas = shadow_atlas_owner.get(p_atlas);
 	ERR_FAIL_COND_V(!shadow_atlas, false);
@@ -208,32 +242,9 @@ bool RasterizerSceneGLES3::shadow_atlas_update_light(RID p_atlas, RID p_light_in
 		return false;
 	}
 
-	uint32_t quad_size = uint32_t(shadow_atlas->size) >> 1;
-	// Coverage is a fraction of the viewport; outside 0-1 it changes no
-	// choice, and the clamp keeps the conversion defined.
-	float coverage = p_coverage > 0.0f ? MIN(p_coverage, 1.0f) : 0.0f;
-	uint32_t desired_fit = MIN(next_power_of_2(uint32_t(quad_size * coverage)), quad_size / shadow_atlas->smallest_subdivision);
-
 	int valid_quadrants[4];
-	int valid_quadrant_count = 0;
-	int64_t best_size = -1;
 	int best_subdiv = -1;
-	for (int i = 0; i < 4; i++) {
-		int q = shadow_atlas->quadrant_order[i];
-		uint32_t subdiv = shadow_atlas->quadrants[q].subdivision;
-		if (subdiv == 0) {
-			continue;
-		}
-		uint32_t fit = quad_size / subdiv;
-		if (best_size != -1 && fit > best_size) {
-			break; // the remaining quadrants only have larger slots
-		}
-		valid_quadrants[valid_quadrant_count++] = q;
-		best_subdiv = int(subdiv);
-		if (fit >= desired_fit) {
-			best_size = fit;
-		}
-	}
+	int valid_quadrant_count = _shadow_atlas_candidates(shadow_atlas, p_coverage, valid_quadrants, best_subdiv);
 	ERR_FAIL_COND_V(valid_quadrant_count == 0, false);
 
 	uint64_t tick = atlas_tick();
