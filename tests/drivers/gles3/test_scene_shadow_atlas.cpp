@@ -479,6 +479,12 @@ TEST_F(ShadowAtlasTest, FreeingALightInstanceReleasesItsSlotInEveryAtlas) {
 	EXPECT_TRUE(scene->shadow_atlas_update_light(b, next, 0.5, 1));
 	expect_bookkeeping(a);
 	expect_bookkeeping(b);
+
+	// An atlas that lost track of the instance is reported and skipped.
+	atlas(a)->shadow_owners.erase(next);
+	free_instance(next);
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' !shadow_atlas->shadow_owners.has(p_rid) ' is true. Continuing..:" }));
+	EXPECT_TRUE(atlas(b)->shadow_owners.empty());
 }
 
 TEST_F(ShadowAtlasTest, DirectionalShadowSizeFollowsCountAndSplits) {
