@@ -97,36 +97,186 @@ public:
 		int size = 0;
 	};
 
+	// One square, six-level half-float texture cut into subdiv x subdiv
+	// cells; each cell holds one probe as a dual paraboloid per roughness
+	// level (one level per mip).
 	struct ReflectionAtlas : public RID_Data {
+		struct Reflection {
+			RID owner; // the probe instance in the cell; empty = free
+			uint64_t last_frame = 0; // storage frame count when taken
+		};
+
+		int subdiv = 0;
+		int size = 0;
+		uint32_t fbo[6] = {};
+		uint32_t color = 0;
+		Vector<Reflection> reflections;
 	};
 
+	// A placed reflection probe. While it holds a cell (index >= 0) it is
+	// that cell's owner in the atlas named by `atlas`.
 	struct ReflectionProbeInstance : public RID_Data {
+		RasterizerStorageGLES3::ReflectionProbe *probe_ptr = nullptr;
+		RID probe;
+		RID self;
+		RID atlas;
+		int reflection_atlas_index = -1;
+		// -1 idle; 0..5 the next roughness level to filter; 6 done.
+		int render_step = -1;
+		uint64_t last_pass = 0;
+		int reflection_index = 0;
+		Transform transform;
 	};
 
 	// ---- end of reflection atlases ----
 
 	// ---- Environments ----
 
+	// Plain data: setters store, the next frame reads.
 	struct Environment : public RID_Data {
+		VisualServer::EnvironmentBG bg_mode = VisualServer::ENV_BG_CLEAR_COLOR;
+		RID sky;
+		float sky_custom_fov = 0.0; // degrees; 0 uses the camera's
+		Color bg_color = Color(0, 0, 0, 1);
+		float bg_energy = 1.0;
+
+		Color ambient_color = Color(0, 0, 0, 1);
+		float ambient_energy = 1.0;
+		float ambient_sky_contribution = 0.0;
+
+		int canvas_max_layer = 0;
+
+		bool ssr_enabled = false;
+		int ssr_max_steps = 64;
+		float ssr_fade_in = 0.15;
+		float ssr_fade_out = 2.0;
+		float ssr_depth_tolerance = 0.2;
+		bool ssr_roughness = true;
+
+		bool ssao_enabled = false;
+		float ssao_intensity = 1.0;
+		float ssao_radius = 1.0;
+		float ssao_intensity2 = 1.0;
+		float ssao_radius2 = 0.0;
+		float ssao_bias = 0.01;
+		float ssao_light_affect = 0.0;
+		Color ssao_color = Color(0, 0, 0, 1);
+		VisualServer::EnvironmentSSAOQuality ssao_quality = VisualServer::ENV_SSAO_QUALITY_LOW;
+		float ssao_edge_sharpness = 4.0;
+		VisualServer::EnvironmentSSAOBlur ssao_blur = VisualServer::ENV_SSAO_BLUR_3x3;
+
+		bool glow_enabled = false;
+		int glow_levels = (1 << 2) | (1 << 4); // bit i = glow level i
+		float glow_intensity = 0.8;
+		float glow_strength = 1.0;
+		float glow_bloom = 0.0;
+		VisualServer::EnvironmentGlowBlendMode glow_blend_mode = VisualServer::GLOW_BLEND_MODE_SOFTLIGHT;
+		float glow_hdr_bleed_threshold = 1.0;
+		float glow_hdr_bleed_scale = 2.0;
+		bool glow_bicubic_upscale = false;
+
+		VisualServer::EnvironmentToneMapper tone_mapper = VisualServer::ENV_TONE_MAPPER_LINEAR;
+		float tone_mapper_exposure = 1.0;
+		float tone_mapper_exposure_white = 1.0;
+		bool auto_exposure = false;
+		float auto_exposure_speed = 0.5;
+		float auto_exposure_min = 0.05;
+		float auto_exposure_max = 8.0;
+		float auto_exposure_grey = 0.4;
+
+		bool dof_blur_far_enabled = false;
+		float dof_blur_far_distance = 10.0;
+		float dof_blur_far_transition = 5.0;
+		float dof_blur_far_amount = 0.1;
+		VisualServer::EnvironmentDOFBlurQuality dof_blur_far_quality = VisualServer::ENV_DOF_BLUR_QUALITY_MEDIUM;
+
+		bool dof_blur_near_enabled = false;
+		float dof_blur_near_distance = 2.0;
+		float dof_blur_near_transition = 1.0;
+		float dof_blur_near_amount = 0.1;
+		VisualServer::EnvironmentDOFBlurQuality dof_blur_near_quality = VisualServer::ENV_DOF_BLUR_QUALITY_MEDIUM;
+
+		bool adjustments_enabled = false;
+		float adjustments_brightness = 1.0;
+		float adjustments_contrast = 1.0;
+		float adjustments_saturation = 1.0;
+		RID color_correction; // storage texture
+
+		bool fog_enabled = false;
+		Color fog_color = Color(0.5, 0.5, 0.5, 1);
+		Color fog_sun_color = Color(0.8, 0.8, 0.0, 1);
+		float fog_sun_amount = 0.0;
+
+		bool fog_depth_enabled = true;
+		float fog_depth_begin = 10.0;
+		float fog_depth_curve = 1.0;
+		bool fog_transmit_enabled = true;
+		float fog_transmit_curve = 1.0;
+
+		bool fog_height_enabled = false;
+		float fog_height_min = 0.0;
+		float fog_height_max = 100.0;
+		float fog_height_curve = 1.0;
 	};
 
 	// ---- end of environments ----
 
 	// ---- GI probe instances ----
 
+	// One placed GI probe: its settings record, its lit data texture and
+	// what drawing needs per frame, cached when the light data is set.
 	struct GIProbeInstance : public RID_Data {
+		RID data; // the GIProbeData holding the lit 3D texture
+		RasterizerStorageGLES3::GIProbe *probe = nullptr;
+		uint32_t texture = 0; // copy of the data's tex_id
+		Vector3 texel_size; // 1 / width, height, depth of the data
+		Vector3 bounds; // inside when the data-space position lies in [0, bounds]
+		Transform transform_to_data; // world to data space, in cells
 	};
 
 	// ---- end of GI probe instances ----
 
 	// ---- Render list ----
 
+	// The per-pass draw queue: opaque elements fill the storage from the
+	// front, transparent ones from the back, against one capacity.
 	struct RenderList {
 		enum {
 			DEFAULT_MAX_ELEMENTS = 65536,
+			MIN_MAX_ELEMENTS = 1024,
+			MAX_MAX_ELEMENTS = 1000000,
+			MAX_LIGHTS = 4096,
+			MAX_REFLECTIONS = 1024,
+			MAX_DIRECTIONAL_LIGHTS = 16,
 		};
 
+		// Sort key layout; bits not named here stay 0.
+		static constexpr uint64_t SORT_KEY_MIRROR_FLAG = 1ULL << 0;
+		static constexpr uint64_t SORT_KEY_CULL_DISABLED_FLAG = 1ULL << 2;
+		static constexpr uint64_t SORT_KEY_OPAQUE_PRE_PASS_FLAG = 1ULL << 3;
+		static constexpr int SORT_KEY_GEOMETRY_TYPE_SHIFT = 5;
+		static constexpr uint64_t SORT_KEY_GEOMETRY_TYPE_MASK = 0x7;
+		static constexpr int SORT_KEY_GEOMETRY_INDEX_SHIFT = 8;
+		static constexpr uint64_t SORT_KEY_GEOMETRY_INDEX_MASK = 0xFFFFF;
+		static constexpr int SORT_KEY_MATERIAL_INDEX_SHIFT = 28;
+		static constexpr uint64_t SORT_KEY_MATERIAL_INDEX_MASK = 0xFFFF;
+		static constexpr uint64_t SORT_KEY_VERTEX_LIT_FLAG = 1ULL << 44;
+		static constexpr uint64_t SORT_KEY_GI_PROBES_FLAG = 1ULL << 45;
+		static constexpr uint64_t SORT_KEY_LIGHTMAP_FLAG = 1ULL << 46;
+		static constexpr uint64_t SORT_KEY_LIGHTMAP_CAPTURE_FLAG = 1ULL << 47;
+		static constexpr uint64_t SORT_KEY_UNSHADED_FLAG = 1ULL << 49;
+		static constexpr int SORT_KEY_DEPTH_LAYER_SHIFT = 52;
+		static constexpr uint64_t SORT_KEY_DEPTH_LAYER_MASK = 0xF;
+		static constexpr int SORT_KEY_PRIORITY_SHIFT = 56;
+		static constexpr uint64_t SORT_KEY_PRIORITY_MASK = 0xFF;
+
 		struct Element {
+			InstanceBase *instance = nullptr;
+			RasterizerStorageGLES3::Geometry *geometry = nullptr;
+			RasterizerStorageGLES3::Material *material = nullptr;
+			// The multimesh or particles drawing the geometry; null otherwise.
+			RasterizerStorageGLES3::GeometryOwner *owner = nullptr;
+			uint64_t sort_key = 0;
 		};
 
 		int max_elements = DEFAULT_MAX_ELEMENTS;
@@ -135,8 +285,46 @@ public:
 		int element_count = 0;
 		int alpha_element_count = 0;
 
+		// Strict orders for SortArray.
+		struct SortByKey {
+			bool operator()(const Element *A, const Element *B) const { return A->sort_key < B->sort_key; }
+		};
+		// Near to far.
+		struct SortByDepth {
+			bool operator()(const Element *A, const Element *B) const { return A->instance->depth < B->instance->depth; }
+		};
+		// Priority ascending, then far to near.
+		struct SortByReverseDepthAndPriority {
+			bool operator()(const Element *A, const Element *B) const {
+				uint64_t pa = A->sort_key >> SORT_KEY_PRIORITY_SHIFT;
+				uint64_t pb = B->sort_key >> SORT_KEY_PRIORITY_SHIFT;
+				if (pa != pb) {
+					return pa < pb;
+				}
+				return A->instance->depth > B->instance->depth;
+			}
+		};
+
+		// Clamps max_elements to 1024..1000000 and allocates the storage
+		// (again, when called twice); both counts start at 0.
 		void init();
-		void clear();
+		void clear() {
+			element_count = 0;
+			alpha_element_count = 0;
+		}
+		// The next opaque or transparent entry, or null when the list is full.
+		Element *add_element();
+		Element *add_alpha_element();
+		// Sorts the opaque range, or the transparent one with p_alpha.
+		void sort_by_key(bool p_alpha);
+		void sort_by_depth(bool p_alpha);
+		void sort_by_reverse_depth_and_priority(bool p_alpha);
+
+		RenderList() {}
+		RenderList(const RenderList &) = delete;
+		RenderList &operator=(const RenderList &) = delete;
+		// The list owns both arrays.
+		~RenderList();
 	};
 
 	// ---- end of render list ----
@@ -183,9 +371,117 @@ public:
 		TonemapShaderGLES3 tonemap_shader;
 
 		// ---- state: core ----
+		uint32_t sky_verts = 0; // four (position, cube-map direction) vertices
+		uint32_t sky_array = 0;
+		uint32_t immediate_buffer = 0;
+		uint32_t immediate_array = 0;
+		int max_forward_lights_per_object = 0;
+		int max_skeleton_bones = 0;
 		// ---- end of state: core ----
 
 		// ---- state: drawing ----
+		// CPU copies of the std140 blocks the scene program reads; each is
+		// filled whole and uploaded with one glBufferSubData.
+		struct SceneDataUBO {
+			float projection_matrix[16];
+			float inv_projection_matrix[16];
+			float camera_inverse_matrix[16];
+			float camera_matrix[16];
+			float ambient_light_color[4];
+			float bg_color[4];
+			float fog_color_enabled[4];
+			float fog_sun_color_amount[4];
+			float ambient_energy;
+			float bg_energy;
+			float z_offset;
+			float z_slope_scale;
+			float shadow_dual_paraboloid_render_zfar;
+			float shadow_dual_paraboloid_render_side;
+			float viewport_size[2];
+			float screen_pixel_size[2];
+			float shadow_atlas_pixel_size[2];
+			float directional_shadow_pixel_size[2];
+			float time;
+			float z_far;
+			float reflection_multiplier;
+			float subsurface_scatter_width;
+			float ambient_occlusion_affect_light;
+			uint32_t fog_depth_enabled;
+			float fog_depth_begin;
+			float fog_depth_curve;
+			uint32_t fog_transmit_enabled;
+			float fog_transmit_curve;
+			uint32_t fog_height_enabled;
+			float fog_height_min;
+			float fog_height_max;
+			float fog_height_curve;
+		} scene_data = {};
+		uint32_t scene_ubo = 0;
+
+		struct EnvironmentRadianceUBO {
+			float transform[16];
+			float ambient_contribution;
+			float pad[3];
+		} env_radiance_data = {};
+		uint32_t env_radiance_ubo = 0;
+
+		// One omni or spot light; also the head of the directional block.
+		struct LightDataUBO {
+			float light_pos_inv_radius[4];
+			float light_direction_attenuation[4];
+			float light_color_energy[4];
+			float light_params[4]; // spot attenuation, spot cos, specular, shadow
+			float light_clamp[4];
+			float shadow_color_contact[4];
+			float shadow_matrix[16];
+		};
+
+		struct DirectionalLightDataUBO {
+			float light_pos_inv_radius[4];
+			float light_direction_attenuation[4];
+			float light_color_energy[4];
+			float light_params[4];
+			float light_clamp[4];
+			float shadow_color_contact[4];
+			float shadow_matrices[4][16];
+			float shadow_split_offsets[4];
+		} directional_data = {};
+		uint32_t directional_ubo = 0;
+
+		struct ReflectionDataUBO {
+			float box_extents[4];
+			float box_offset[4];
+			float params[4]; // intensity, 0, interior, box projection
+			float ambient[4];
+			float atlas_clamp[4];
+			float local_matrix[16];
+		};
+
+		uint32_t spot_array_ubo = 0;
+		uint32_t omni_array_ubo = 0;
+		uint32_t reflection_array_ubo = 0;
+		int ubo_light_size = 160;
+		// Staging copies: max_ubo_lights x 160 and max_ubo_reflections x 144
+		// bytes; the arrays never hold more records than that.
+		Vector<uint8_t> spot_array_tmp;
+		Vector<uint8_t> omni_array_tmp;
+		Vector<uint8_t> reflection_array_tmp;
+		int max_ubo_lights = 0;
+		int max_ubo_reflections = 0;
+
+		// What the last set-up of this pass wrote.
+		int omni_light_count = 0;
+		int spot_light_count = 0;
+		int reflection_probe_count = 0;
+		LightInstance *directional_lights[RenderList::MAX_DIRECTIONAL_LIGHTS] = {};
+		int directional_light_count = 0;
+		LightInstance *directional_light = nullptr;
+
+		// Raised while the render list fills: some material writes
+		// SSS_STRENGTH / reads SCREEN_TEXTURE.
+		bool used_sss = false;
+		bool used_screen_texture = false;
+		VisualServer::ViewportDebugDraw debug_draw = VisualServer::VIEWPORT_DEBUG_DRAW_DISABLED;
 		// ---- end of state: drawing ----
 
 		// ---- state: passes ----
@@ -274,6 +570,42 @@ public:
 	// ---- Core helpers ----
 	// Until every record exists, creating a missing one says so.
 	RID _report_missing_family(const char *p_family) const;
+
+	enum {
+		SCENE_UBO_SIZE = 432,
+		ENV_RADIANCE_UBO_SIZE = 80,
+		DIRECTIONAL_UBO_SIZE = 368,
+		UBO_LIGHT_SIZE = 160,
+		REFLECTION_UBO_RECORD_SIZE = 144,
+		SKELETON_BONE_SIZE = 48, // three vec4 rows
+		MAX_SKELETON_BONES = 2048,
+		MAX_FORWARD_LIGHTS = 8,
+	};
+
+	// How many records of each uniform array fit a block of
+	// p_max_block_size bytes (GL_MAX_UNIFORM_BLOCK_SIZE), within the caps
+	// the scene program is written for.
+	struct UniformLimits {
+		int lights = 0;
+		int reflections = 0;
+		int bones = 0;
+	};
+	static UniformLimits _uniform_limits(int64_t p_max_block_size);
+
+	// A GL_DYNAMIC_DRAW buffer of p_size bytes, left unbound.
+	static uint32_t _create_buffer(uint32_t p_target, int64_t p_size);
+	// Releases the instance's slots in every shadow atlas, then the record.
+	void _free_light_instance(RID p_rid);
+
+	// The steps of initialize, in the order it runs them.
+	void _create_default_materials();
+	void _create_sky_array();
+	void _create_shadow_cubemaps();
+	void _create_directional_shadow();
+	void _create_uniform_arrays();
+	void _create_reflection_cubemaps();
+	void _register_quality_settings();
+	void _create_exposure_chain();
 	// ---- end of core helpers ----
 
 	// ---- Shadow helpers ----
@@ -292,6 +624,12 @@ public:
 	// ---- end of shadow helpers ----
 
 	// ---- Reflection helpers ----
+	// Index in `reflection_cubemaps` of the cube map a probe of cell side
+	// p_cell_size is rendered into and filtered from: the largest not above
+	// twice the cell side, else the smallest.
+	int _get_reflection_cubemap_index(int p_cell_size) const;
+	// Takes every probe out of the atlas's cells.
+	void _reflection_atlas_detach_probes(ReflectionAtlas *p_atlas);
 	// ---- end of reflection helpers ----
 
 	// ---- Sky drawing and screen copies ----
@@ -299,13 +637,46 @@ public:
 	// Draws the storage's full-screen quad; the caller has bound the
 	// framebuffer, program, textures and viewport.
 	void _copy_screen(bool p_invalidate_color = false, bool p_invalidate_depth = false);
+	// Paints p_sky's panorama behind the opaque scene, seen from a camera
+	// with p_transform (camera to world); p_custom_fov in degrees, 0 keeps
+	// the projection's own.
+	void _draw_sky(RasterizerStorageGLES3::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, bool p_vflip, float p_custom_fov, float p_energy);
+	// Copies p_texture into the lower-left quarter of the current render
+	// target's framebuffer.
+	void _copy_texture_to_front_buffer(uint32_t p_texture);
 
 	// ---- end of sky drawing ----
 
 	// ---- Render list filling ----
+	// Dense per-pass numbers of geometries and materials; restart at every fill.
+	int current_geometry_index = 0;
+	int current_material_index = 0;
+
+	// Appends one element per surface and material pass of the culled
+	// instances. (true, false): depth pre-pass; (false, false): colour
+	// pass; (true, true): shadow maps.
+	void _fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass);
+	// Resolves the material (override, per-surface p_material index, or the
+	// geometry's own when p_material is -1) and adds it and its next passes.
+	void _add_geometry(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
+	// Adds one element for one material pass, unless the pass excludes it.
+	void _add_geometry_with_material(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, RasterizerStorageGLES3::Material *p_material, bool p_depth_pass, bool p_shadow_pass);
+	// Fills e's records and sort key for one pass.
+	void _fill_element(RenderList::Element *e, RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, RasterizerStorageGLES3::Material *p_material, bool p_depth_pass);
+	// The material record of p_material when its shader compiled; else null.
+	RasterizerStorageGLES3::Material *_usable_material(RID p_material);
 	// ---- end of render list filling ----
 
 	// ---- Uniform data ----
+	// SceneData and Radiance for one view (p_env may be null); binds the
+	// directional shadow texture.
+	void _setup_environment(Environment *p_env, const CameraMatrix &p_cam_projection, const Transform &p_cam_transform);
+	// The omni and spot arrays of this pass, and the directional list.
+	void _setup_lights(RID *p_light_cull_result, int p_light_cull_count, const Transform &p_camera_inverse_transform, const CameraMatrix &p_camera_projection, RID p_shadow_atlas);
+	// DirectionalLightData for directional light p_index, made current.
+	void _setup_directional_light(int p_index, const Transform &p_camera_inverse_transform, bool p_use_shadows);
+	// The reflection probe array of this pass.
+	void _setup_reflections(RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, const Transform &p_camera_inverse_transform, const CameraMatrix &p_camera_projection, RID p_reflection_atlas, Environment *p_env);
 	// ---- end of uniform data ----
 
 	// ---- Drawing ----

@@ -2,6 +2,7 @@
 
 #include "core/project_settings.h"
 #include "drivers/gles3/rasterizer_canvas_gles3.h"
+#include "drivers/gles3/rasterizer_scene_gles3.h"
 
 #include <epoxy/gl.h>
 
@@ -109,6 +110,11 @@ void RasterizerStorageGLES3::initialize() {
 	shaders.cubemap_filter.set_conditional(CubemapFilterShaderGLES3::LOW_QUALITY, !bool(GLOBAL_GET("rendering/quality/reflections/high_quality_ggx.mobile")));
 	if (canvas) {
 		shaders.programs[VisualServer::SHADER_CANVAS_ITEM] = &canvas->item_program;
+	}
+	// The scene renderer sets its program up first thing in its own
+	// initialize, before it makes any spatial shader.
+	if (scene) {
+		shaders.programs[VisualServer::SHADER_SPATIAL] = &scene->state.scene_shader;
 	}
 
 	shaders.particles.init();
