@@ -34,32 +34,16 @@ protected:
 	void TearDown() override {
 		if (scene) {
 			for (RID li : instances) {
-				free_instance(li);
+				scene->free(li);
 			}
 			for (RID a : atlases) {
-				if (scene->shadow_atlas_owner.owns_rid(a)) {
-					scene->shadow_atlas_set_size(a, 0);
-					ShadowAtlas *record = scene->shadow_atlas_owner.get(a);
-					scene->shadow_atlas_owner.release_rid(a);
-					memdelete(record);
-				}
+				scene->free(a);
 			}
 			for (RID l : lights) {
 				storage->free(l);
 			}
 		}
 		RasterizerTest::TearDown();
-	}
-
-	// What the renderer's free does with a light instance.
-	void free_instance(RID p_instance) {
-		if (!scene->light_instance_owner.owns_rid(p_instance)) {
-			return;
-		}
-		scene->_light_instance_release_shadow_slots(p_instance);
-		LightInstance *record = scene->light_instance_owner.get(p_instance);
-		scene->light_instance_owner.release_rid(p_instance);
-		memdelete(record);
 	}
 
 	static void set_msec(uint64_t p_msec) { TestOS::get()->set_ticks_usec(p_msec * 1000); }
@@ -444,7 +428,7 @@ TEST_F(ShadowAtlasTest, RecuttingAQuadrantFreesItsSlots) {
 	expect_bookkeeping(a);
 }
 
-TEST_F(ShadowAtlasTest, ResizingReleasesEverySlot) {
+TEST_F(ShadowAtlasTest, ResizingOrFreeingAnAtlasReleasesEverySlot) {
 	RID a = make_atlas(1024, { 4 }), b = make_atlas(1024, { 4 });
 	RID li = make_instance();
 	ASSERT_TRUE(scene->shadow_atlas_update_light(a, li, 0.5, 1));
@@ -461,6 +445,11 @@ TEST_F(ShadowAtlasTest, ResizingReleasesEverySlot) {
 	EXPECT_TRUE(scene->shadow_atlas_update_light(a, li, 0.5, 1));
 	expect_bookkeeping(a);
 	expect_bookkeeping(b);
+
+	// Freeing an atlas empties it first: no instance keeps its RID.
+	EXPECT_TRUE(scene->free(b));
+	EXPECT_FALSE(instance(li)->shadow_atlases.has(b));
+	EXPECT_TRUE(instance(li)->shadow_atlases.has(a));
 }
 
 TEST_F(ShadowAtlasTest, FreeingALightInstanceReleasesItsSlotInEveryAtlas) {
@@ -470,7 +459,7 @@ TEST_F(ShadowAtlasTest, FreeingALightInstanceReleasesItsSlotInEveryAtlas) {
 	ASSERT_TRUE(scene->shadow_atlas_update_light(b, gone, 0.5, 1));
 
 	ErrorCapture capture;
-	free_instance(gone);
+	EXPECT_TRUE(scene->free(gone));
 	EXPECT_TRUE(capture.empty());
 	EXPECT_TRUE(atlas(a)->shadow_owners.empty());
 	EXPECT_TRUE(atlas(b)->shadow_owners.empty());
@@ -482,7 +471,7 @@ TEST_F(ShadowAtlasTest, FreeingALightInstanceReleasesItsSlotInEveryAtlas) {
 
 	// An atlas that lost track of the instance is reported and skipped.
 	atlas(a)->shadow_owners.erase(next);
-	free_instance(next);
+	EXPECT_TRUE(scene->free(next));
 	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' !shadow_atlas->shadow_owners.has(p_rid) ' is true. Continuing..:" }));
 	EXPECT_TRUE(atlas(b)->shadow_owners.empty());
 }
