@@ -609,6 +609,9 @@ public:
 	// ---- end of core helpers ----
 
 	// ---- Shadow helpers ----
+	// The quadrants a light of p_coverage may use, smallest slots first, up
+	// to those whose slots reach the wanted size; r_best_subdiv is the last's.
+	int _shadow_atlas_candidates(const ShadowAtlas *p_atlas, float p_coverage, int *r_quadrants, int &r_best_subdiv) const;
 	// Slot search over the candidate quadrants, best fit first; true with
 	// r_quadrant and r_shadow set when a free or takeable slot was found.
 	bool _shadow_atlas_find_shadow(ShadowAtlas *p_atlas, const int *p_in_quadrants, int p_quadrant_count, int p_current_subdiv, uint64_t p_tick, int &r_quadrant, int &r_shadow);
