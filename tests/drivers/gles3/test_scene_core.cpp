@@ -394,4 +394,87 @@ TEST_F(SceneCoreTest, FreeingAReflectionAtlasDetachesItsProbes) {
 	EXPECT_TRUE(storage->free(probe));
 }
 
+// --- GI probe instances ---
+
+TEST_F(SceneCoreTest, GIProbeInstanceCachesItsDataTexture) {
+	initialize();
+	RasterizerSceneGLES3 *s = scene();
+	RID probe = storage->gi_probe_create();
+	RID data = storage->gi_probe_dynamic_data_create(64, 32, 16, RasterizerStorage::GI_COMPRESSION_NONE);
+	RID gi = s->gi_probe_instance_create();
+	const RasterizerSceneGLES3::GIProbeInstance *gipi = s->gi_probe_instance_owner.getornull(gi);
+	ASSERT_NE(gipi, nullptr);
+	EXPECT_EQ(gipi->probe, nullptr);
+	EXPECT_EQ(gipi->texture, 0u);
+	EXPECT_EQ(gipi->texel_size, Vector3());
+	EXPECT_EQ(gipi->transform_to_data, Transform());
+
+	ErrorCapture capture;
+	s->gi_probe_instance_set_light_data(gi, probe, data);
+	const RasterizerStorageGLES3::GIProbeData *gipd = storage->gi_probe_data_owner.getornull(data);
+	EXPECT_EQ(gipi->data, data);
+	EXPECT_EQ(gipi->probe, storage->gi_probe_owner.getornull(probe));
+	EXPECT_EQ(gipi->texture, gipd->tex_id);
+	EXPECT_EQ(gipi->texel_size, Vector3(0.015625, 0.03125, 0.0625));
+
+	Transform xform(Basis(), Vector3(1, 2, 3));
+	s->gi_probe_instance_set_transform_to_data(gi, xform);
+	s->gi_probe_instance_set_bounds(gi, Vector3(64, 32, 16));
+	EXPECT_EQ(gipi->transform_to_data, xform);
+	EXPECT_EQ(gipi->bounds, Vector3(64, 32, 16));
+
+	// No data: data and probe follow, the cached texture stays.
+	s->gi_probe_instance_set_light_data(gi, RID(), RID());
+	EXPECT_FALSE(gipi->data.is_valid());
+	EXPECT_EQ(gipi->probe, nullptr);
+	EXPECT_EQ(gipi->texture, gipd->tex_id);
+	EXPECT_EQ(gipi->texel_size, Vector3(0.015625, 0.03125, 0.0625));
+	EXPECT_TRUE(capture.errors.empty());
+
+	EXPECT_TRUE(s->free(gi));
+	EXPECT_TRUE(storage->free(data));
+	EXPECT_TRUE(storage->free(probe));
+}
+
+TEST_F(SceneCoreTest, GIProbeInstanceReportsBadRids) {
+	initialize();
+	RasterizerSceneGLES3 *s = scene();
+	RID probe = storage->gi_probe_create();
+	RID data = storage->gi_probe_dynamic_data_create(4, 4, 4, RasterizerStorage::GI_COMPRESSION_NONE);
+	RID gone = storage->gi_probe_dynamic_data_create(8, 8, 8, RasterizerStorage::GI_COMPRESSION_NONE);
+	ASSERT_TRUE(storage->free(gone));
+	RID gi = s->gi_probe_instance_create();
+	const RasterizerSceneGLES3::GIProbeInstance *gipi = s->gi_probe_instance_owner.getornull(gi);
+	s->gi_probe_instance_set_light_data(gi, probe, data);
+	const char *owner_message = "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null";
+
+	{
+		// A data object that is gone: data and probe are stored, the cache kept.
+		ErrorCapture capture;
+		s->gi_probe_instance_set_light_data(gi, probe, gone);
+		EXPECT_EQ(capture.texts(), (std::vector<std::string>{ owner_message, "Condition ' !gipd ' is true." }));
+		EXPECT_EQ(gipi->data, gone);
+		EXPECT_NE(gipi->probe, nullptr);
+		EXPECT_EQ(gipi->texel_size, Vector3(0.25, 0.25, 0.25));
+	}
+	{
+		ErrorCapture capture;
+		s->gi_probe_instance_set_light_data(gi, data, RID());
+		EXPECT_EQ(capture.texts(), std::vector<std::string>{ owner_message });
+		EXPECT_EQ(gipi->probe, nullptr);
+	}
+	{
+		ErrorCapture capture;
+		s->gi_probe_instance_set_light_data(RID(), probe, data);
+		s->gi_probe_instance_set_transform_to_data(RID(), Transform(Basis(), Vector3(1, 1, 1)));
+		s->gi_probe_instance_set_bounds(RID(), Vector3(1, 1, 1));
+		EXPECT_EQ(capture.texts(), std::vector<std::string>(3, "Condition ' !gipi ' is true."));
+		EXPECT_EQ(gipi->transform_to_data, Transform());
+		EXPECT_EQ(gipi->bounds, Vector3());
+	}
+	EXPECT_TRUE(s->free(gi));
+	EXPECT_TRUE(storage->free(data));
+	EXPECT_TRUE(storage->free(probe));
+}
+
 } // namespace
