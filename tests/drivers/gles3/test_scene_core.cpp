@@ -394,6 +394,53 @@ TEST_F(SceneCoreTest, FreeingAReflectionAtlasDetachesItsProbes) {
 	EXPECT_TRUE(storage->free(probe));
 }
 
+// A light instance gives up its slot in every atlas holding one; an atlas
+// that lost track of it is reported and skipped.
+TEST_F(SceneCoreTest, FreeingALightInstanceReleasesItsShadowSlots) {
+	initialize();
+	RasterizerSceneGLES3 *s = scene();
+	typedef RasterizerSceneGLES3::ShadowAtlas Atlas;
+	RID atlas_rids[3];
+	Atlas *atlases[3];
+	for (int i = 0; i < 3; i++) {
+		atlases[i] = memnew(Atlas);
+		atlases[i]->quadrants[2].subdivision = 2;
+		atlases[i]->quadrants[2].shadows.resize(4);
+		atlas_rids[i] = s->shadow_atlas_owner.create_rid(atlases[i]);
+	}
+	RasterizerSceneGLES3::LightInstance *light = memnew(RasterizerSceneGLES3::LightInstance);
+	RID light_rid = s->light_instance_owner.create_rid(light);
+	RID other = s->light_instance_owner.create_rid(memnew(RasterizerSceneGLES3::LightInstance));
+	for (int i = 0; i < 3; i++) {
+		light->shadow_atlases.insert(atlas_rids[i]);
+		atlases[i]->quadrants[2].shadows[3].owner = other;
+	}
+	// Slot 3 of quadrant 2 in the first two atlases; the third never knew.
+	for (int i = 0; i < 2; i++) {
+		atlases[i]->quadrants[2].shadows[3].owner = light_rid;
+		atlases[i]->shadow_owners[light_rid] = (2u << Atlas::QUADRANT_SHIFT) | 3u;
+	}
+
+	ErrorCapture capture;
+	EXPECT_TRUE(s->free(light_rid));
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' !shadow_atlas->shadow_owners.has(p_rid) ' is true. Continuing..:" });
+	EXPECT_FALSE(s->light_instance_owner.owns_rid(light_rid));
+	for (int i = 0; i < 2; i++) {
+		SCOPED_TRACE(i);
+		EXPECT_FALSE(atlases[i]->quadrants[2].shadows[3].owner.is_valid());
+		EXPECT_FALSE(atlases[i]->shadow_owners.has(light_rid));
+	}
+	EXPECT_EQ(atlases[2]->quadrants[2].shadows[3].owner, other);
+
+	capture.clear();
+	EXPECT_TRUE(s->free(other));
+	for (int i = 0; i < 3; i++) {
+		EXPECT_TRUE(s->free(atlas_rids[i]));
+		EXPECT_FALSE(s->shadow_atlas_owner.owns_rid(atlas_rids[i]));
+	}
+	EXPECT_TRUE(capture.errors.empty());
+}
+
 // --- GI probe instances ---
 
 TEST_F(SceneCoreTest, GIProbeInstanceCachesItsDataTexture) {
