@@ -71,9 +71,12 @@ protected:
 };
 
 TEST_F(SceneCoreTest, StartsWithoutReports) {
+	while (glGetError() != GL_NO_ERROR) {
+	}
 	ErrorCapture capture;
 	initialize();
 	EXPECT_TRUE(capture.errors.empty()) << (capture.errors.empty() ? "" : capture.errors[0].text);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 	EXPECT_EQ(scene()->render_pass, 0u);
 	EXPECT_EQ(scene()->shadow_atlas_realloc_tolerance_msec, 500u);
 	EXPECT_EQ(scene()->state.debug_draw, VisualServer::VIEWPORT_DEBUG_DRAW_DISABLED);
