@@ -29,8 +29,8 @@ RasterizerSceneGLES3::~RasterizerSceneGLES3() {
 		const RID materials[] = { default_material, default_material_two_sided, default_world_coords_material,
 			default_world_coords_material_two_sided, overdraw_material };
 		for (const RID &rid : materials) {
-			RasterizerStorageGLES3::Material *material = storage->material_owner.getornull(rid);
-			if (material) {
+			if (storage->material_owner.owns_rid(rid)) {
+				RasterizerStorageGLES3::Material *material = storage->material_owner.getornull(rid);
 				storage->material_owner.release_rid(rid);
 				memdelete(material);
 			}
@@ -38,8 +38,8 @@ RasterizerSceneGLES3::~RasterizerSceneGLES3() {
 		const RID shaders[] = { default_shader, default_shader_two_sided, default_world_coords_shader,
 			default_world_coords_shader_two_sided, overdraw_shader };
 		for (const RID &rid : shaders) {
-			RasterizerStorageGLES3::Shader *shader = storage->shader_owner.getornull(rid);
-			if (shader) {
+			if (storage->shader_owner.owns_rid(rid)) {
+				RasterizerStorageGLES3::Shader *shader = storage->shader_owner.getornull(rid);
 				storage->shader_owner.release_rid(rid);
 				memdelete(shader);
 			}
@@ -200,6 +200,7 @@ void RasterizerSceneGLES3::_create_shadow_cubemaps() {
 		}
 		shadow_cubemaps.push_back(cube);
 	}
+	glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 	glBindFramebuffer(GL_FRAMEBUFFER, RasterizerStorageGLES3::system_fbo);
 }
 

@@ -85,8 +85,8 @@ void VisualServerRaster::finish() {
 
 // --- Global operations ---
 
-// The first owner that knows the RID frees it. The scene renderer is not
-// asked: its objects belong to the parts that made them.
+// The first owner that knows the RID frees it. The scene renderer is asked
+// last: environments are made through this server and freed only here.
 void VisualServerRaster::free(RID p_rid) {
 	if (VisualServerGlobals::storage->free(p_rid)) {
 		return;
@@ -97,7 +97,10 @@ void VisualServerRaster::free(RID p_rid) {
 	if (VisualServerGlobals::viewport->free(p_rid)) {
 		return;
 	}
-	VisualServerGlobals::scene->free(p_rid);
+	if (VisualServerGlobals::scene->free(p_rid)) {
+		return;
+	}
+	VisualServerGlobals::scene_render->free(p_rid);
 }
 
 void VisualServerRaster::black_bars_set_margins(int p_left, int p_top, int p_right, int p_bottom) {

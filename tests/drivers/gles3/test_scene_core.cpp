@@ -71,9 +71,12 @@ protected:
 };
 
 TEST_F(SceneCoreTest, StartsWithoutReports) {
+	while (glGetError() != GL_NO_ERROR) {
+	}
 	ErrorCapture capture;
 	initialize();
 	EXPECT_TRUE(capture.errors.empty()) << (capture.errors.empty() ? "" : capture.errors[0].text);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 	EXPECT_EQ(scene()->render_pass, 0u);
 	EXPECT_EQ(scene()->shadow_atlas_realloc_tolerance_msec, 500u);
 	EXPECT_EQ(scene()->state.debug_draw, VisualServer::VIEWPORT_DEBUG_DRAW_DISABLED);
@@ -391,6 +394,136 @@ TEST_F(SceneCoreTest, FreeingAReflectionAtlasDetachesItsProbes) {
 	EXPECT_TRUE(s->free(atlas));
 	EXPECT_FALSE(s->reflection_probe_instance_has_reflection(probe_instance));
 	EXPECT_TRUE(s->free(probe_instance));
+	EXPECT_TRUE(storage->free(probe));
+}
+
+// A light instance gives up its slot in every atlas holding one; an atlas
+// that lost track of it is reported and skipped.
+TEST_F(SceneCoreTest, FreeingALightInstanceReleasesItsShadowSlots) {
+	initialize();
+	RasterizerSceneGLES3 *s = scene();
+	typedef RasterizerSceneGLES3::ShadowAtlas Atlas;
+	RID atlas_rids[3];
+	Atlas *atlases[3];
+	for (int i = 0; i < 3; i++) {
+		atlases[i] = memnew(Atlas);
+		atlases[i]->quadrants[2].subdivision = 2;
+		atlases[i]->quadrants[2].shadows.resize(4);
+		atlas_rids[i] = s->shadow_atlas_owner.create_rid(atlases[i]);
+	}
+	RasterizerSceneGLES3::LightInstance *light = memnew(RasterizerSceneGLES3::LightInstance);
+	RID light_rid = s->light_instance_owner.create_rid(light);
+	RID other = s->light_instance_owner.create_rid(memnew(RasterizerSceneGLES3::LightInstance));
+	for (int i = 0; i < 3; i++) {
+		light->shadow_atlases.insert(atlas_rids[i]);
+		atlases[i]->quadrants[2].shadows[3].owner = other;
+	}
+	// Slot 3 of quadrant 2 in the first two atlases; the third never knew.
+	for (int i = 0; i < 2; i++) {
+		atlases[i]->quadrants[2].shadows[3].owner = light_rid;
+		atlases[i]->shadow_owners[light_rid] = (2u << Atlas::QUADRANT_SHIFT) | 3u;
+	}
+
+	ErrorCapture capture;
+	EXPECT_TRUE(s->free(light_rid));
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' !shadow_atlas->shadow_owners.has(p_rid) ' is true. Continuing..:" });
+	EXPECT_FALSE(s->light_instance_owner.owns_rid(light_rid));
+	for (int i = 0; i < 2; i++) {
+		SCOPED_TRACE(i);
+		EXPECT_FALSE(atlases[i]->quadrants[2].shadows[3].owner.is_valid());
+		EXPECT_FALSE(atlases[i]->shadow_owners.has(light_rid));
+	}
+	EXPECT_EQ(atlases[2]->quadrants[2].shadows[3].owner, other);
+
+	capture.clear();
+	EXPECT_TRUE(s->free(other));
+	for (int i = 0; i < 3; i++) {
+		EXPECT_TRUE(s->free(atlas_rids[i]));
+		EXPECT_FALSE(s->shadow_atlas_owner.owns_rid(atlas_rids[i]));
+	}
+	EXPECT_TRUE(capture.errors.empty());
+}
+
+// --- GI probe instances ---
+
+TEST_F(SceneCoreTest, GIProbeInstanceCachesItsDataTexture) {
+	initialize();
+	RasterizerSceneGLES3 *s = scene();
+	RID probe = storage->gi_probe_create();
+	RID data = storage->gi_probe_dynamic_data_create(64, 32, 16, RasterizerStorage::GI_COMPRESSION_NONE);
+	RID gi = s->gi_probe_instance_create();
+	const RasterizerSceneGLES3::GIProbeInstance *gipi = s->gi_probe_instance_owner.getornull(gi);
+	ASSERT_NE(gipi, nullptr);
+	EXPECT_EQ(gipi->probe, nullptr);
+	EXPECT_EQ(gipi->texture, 0u);
+	EXPECT_EQ(gipi->texel_size, Vector3());
+	EXPECT_EQ(gipi->transform_to_data, Transform());
+
+	ErrorCapture capture;
+	s->gi_probe_instance_set_light_data(gi, probe, data);
+	const RasterizerStorageGLES3::GIProbeData *gipd = storage->gi_probe_data_owner.getornull(data);
+	EXPECT_EQ(gipi->data, data);
+	EXPECT_EQ(gipi->probe, storage->gi_probe_owner.getornull(probe));
+	EXPECT_EQ(gipi->texture, gipd->tex_id);
+	EXPECT_EQ(gipi->texel_size, Vector3(0.015625, 0.03125, 0.0625));
+
+	Transform xform(Basis(), Vector3(1, 2, 3));
+	s->gi_probe_instance_set_transform_to_data(gi, xform);
+	s->gi_probe_instance_set_bounds(gi, Vector3(64, 32, 16));
+	EXPECT_EQ(gipi->transform_to_data, xform);
+	EXPECT_EQ(gipi->bounds, Vector3(64, 32, 16));
+
+	// No data: data and probe follow, the cached texture stays.
+	s->gi_probe_instance_set_light_data(gi, RID(), RID());
+	EXPECT_FALSE(gipi->data.is_valid());
+	EXPECT_EQ(gipi->probe, nullptr);
+	EXPECT_EQ(gipi->texture, gipd->tex_id);
+	EXPECT_EQ(gipi->texel_size, Vector3(0.015625, 0.03125, 0.0625));
+	EXPECT_TRUE(capture.errors.empty());
+
+	EXPECT_TRUE(s->free(gi));
+	EXPECT_TRUE(storage->free(data));
+	EXPECT_TRUE(storage->free(probe));
+}
+
+TEST_F(SceneCoreTest, GIProbeInstanceReportsBadRids) {
+	initialize();
+	RasterizerSceneGLES3 *s = scene();
+	RID probe = storage->gi_probe_create();
+	RID data = storage->gi_probe_dynamic_data_create(4, 4, 4, RasterizerStorage::GI_COMPRESSION_NONE);
+	RID gone = storage->gi_probe_dynamic_data_create(8, 8, 8, RasterizerStorage::GI_COMPRESSION_NONE);
+	ASSERT_TRUE(storage->free(gone));
+	RID gi = s->gi_probe_instance_create();
+	const RasterizerSceneGLES3::GIProbeInstance *gipi = s->gi_probe_instance_owner.getornull(gi);
+	s->gi_probe_instance_set_light_data(gi, probe, data);
+	const char *owner_message = "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null";
+
+	{
+		// A data object that is gone: data and probe are stored, the cache kept.
+		ErrorCapture capture;
+		s->gi_probe_instance_set_light_data(gi, probe, gone);
+		EXPECT_EQ(capture.texts(), (std::vector<std::string>{ owner_message, "Condition ' !gipd ' is true." }));
+		EXPECT_EQ(gipi->data, gone);
+		EXPECT_NE(gipi->probe, nullptr);
+		EXPECT_EQ(gipi->texel_size, Vector3(0.25, 0.25, 0.25));
+	}
+	{
+		ErrorCapture capture;
+		s->gi_probe_instance_set_light_data(gi, data, RID());
+		EXPECT_EQ(capture.texts(), std::vector<std::string>{ owner_message });
+		EXPECT_EQ(gipi->probe, nullptr);
+	}
+	{
+		ErrorCapture capture;
+		s->gi_probe_instance_set_light_data(RID(), probe, data);
+		s->gi_probe_instance_set_transform_to_data(RID(), Transform(Basis(), Vector3(1, 1, 1)));
+		s->gi_probe_instance_set_bounds(RID(), Vector3(1, 1, 1));
+		EXPECT_EQ(capture.texts(), std::vector<std::string>(3, "Condition ' !gipi ' is true."));
+		EXPECT_EQ(gipi->transform_to_data, Transform());
+		EXPECT_EQ(gipi->bounds, Vector3());
+	}
+	EXPECT_TRUE(s->free(gi));
+	EXPECT_TRUE(storage->free(data));
 	EXPECT_TRUE(storage->free(probe));
 }
 

@@ -17,6 +17,7 @@
 #include "scene/main/input_test_helpers.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/scene_string_names.h"
+#include "servers/visual/shader_types.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_viewport.h"
 #include "tests/support/gl_test_context.h"
@@ -34,6 +35,9 @@ protected:
 	Engine *engine = nullptr;
 	MessageQueue *queue = nullptr;
 	VisualServerRaster *vs = nullptr;
+	// What registering the server types makes: the scene renderer's
+	// default materials compile against it.
+	ShaderTypes *types = nullptr;
 	FakePhysicsServer *physics = nullptr;
 	FakePhysics2DServer *physics_2d = nullptr;
 	SceneTree *tree = nullptr;
@@ -70,6 +74,7 @@ protected:
 
 		queue = memnew(MessageQueue);
 		RasterizerGLES3::make_current();
+		types = memnew(ShaderTypes);
 		vs = memnew(VisualServerRaster);
 		vs->init();
 		physics = memnew(FakePhysicsServer);
@@ -96,6 +101,7 @@ protected:
 			memdelete(physics);
 			vs->finish();
 			memdelete(vs);
+			memdelete(types);
 			memdelete(queue);
 			memdelete(engine);
 			memdelete(settings);

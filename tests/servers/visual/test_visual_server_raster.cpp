@@ -358,8 +358,19 @@ TEST_F(RasterServer, FreeAsksEachOwnerUntilOneClaimsTheRid) {
 
 	fake->calls().clear();
 	vs->free(camera);
-	EXPECT_EQ(names(), std::vector<std::string>{ "free" }); // the storage declined; the scene renderer is never asked
+	EXPECT_EQ(names(), std::vector<std::string>{ "free" }); // the storage declined, the scene part claimed it
 	EXPECT_FALSE(VisualServerGlobals::scene->camera_owner.owns_rid(camera));
+
+	// Environments belong to the scene renderer, asked after every other owner.
+	RID env = vs->environment_create();
+	fake->calls().clear();
+	vs->free(env);
+	std::vector<FakeCall> frees = fake->calls().named("free");
+	ASSERT_EQ(frees.size(), 2u);
+	EXPECT_EQ(frees[0].part, "storage");
+	EXPECT_EQ(frees[1].part, "scene");
+	EXPECT_EQ(frees[1].args[0], Variant(env));
+	EXPECT_FALSE(fake->scene->is_environment(env));
 
 	ErrorCapture capture;
 	vs->free(RID());
