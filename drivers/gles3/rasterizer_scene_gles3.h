@@ -5,6 +5,7 @@
 // light, probe and GI instances, the render list and the passes that draw
 // one camera view into the current render target.
 
+#include "core/map.h"
 #include "core/rid.h"
 #include "drivers/gles3/rasterizer_storage_gles3.h"
 #include "drivers/gles3/shaders/cube_to_dp.glsl.gen.h"
@@ -30,10 +31,59 @@ public:
 		int size = 0;
 	};
 
+	// One square depth texture per viewport, cut into four quadrants of
+	// n x n equal slots that omni and spot lights share.
 	struct ShadowAtlas : public RID_Data {
+		enum {
+			// A slot key is quadrant << QUADRANT_SHIFT | slot index.
+			QUADRANT_SHIFT = 27,
+			SHADOW_INDEX_MASK = (1 << QUADRANT_SHIFT) - 1,
+		};
+
+		struct Quadrant {
+			uint32_t subdivision = 0; // slots per side; 0 = disabled
+
+			struct Shadow {
+				RID owner; // light instance; empty = free
+				uint64_t version = 0; // light version last drawn into it
+				uint64_t allocation_tick = 0; // msec, low 32 bits of the clock
+			};
+
+			Vector<Shadow> shadows; // row by row
+		};
+
+		Quadrant quadrants[4];
+		int quadrant_order[4] = { 0, 1, 2, 3 }; // smallest slots first
+		uint32_t smallest_subdivision = 0; // 0 when every quadrant is off
+		int size = 0; // power of two, or 0 for no texture
+		uint32_t fbo = 0;
+		uint32_t depth = 0;
+		Map<RID, uint32_t> shadow_owners; // light instance -> slot key
 	};
 
+	// A placed light: its storage light, world transform, the shadow
+	// projections the visual server computes and per-pass bookkeeping.
 	struct LightInstance : public RID_Data {
+		struct ShadowTransform {
+			CameraMatrix projection;
+			Transform transform;
+			float far = 0.0;
+			float split = 0.0;
+			float bias_scale = 0.0;
+		};
+
+		ShadowTransform shadow_transforms[4]; // directional splits; others use 0
+		RID self_rid;
+		RID light;
+		RasterizerStorageGLES3::Light *light_ptr = nullptr;
+		Transform transform;
+		uint64_t last_scene_pass = 0;
+		uint64_t last_scene_shadow_pass = 0;
+		uint64_t last_pass = 0; // render pass that set light_index
+		uint16_t light_index = 0;
+		uint16_t light_directional_index = 0;
+		Rect2 directional_rect; // pixels of the directional shadow texture
+		Set<RID> shadow_atlases; // atlases where it owns a slot
 	};
 
 	// ---- end of shadow atlases ----
@@ -47,24 +97,141 @@ public:
 		int size = 0;
 	};
 
+	// One square, six-level half-float texture cut into subdiv x subdiv
+	// cells; each cell holds one probe as a dual paraboloid per roughness
+	// level (one level per mip).
 	struct ReflectionAtlas : public RID_Data {
+		struct Reflection {
+			RID owner; // the probe instance in the cell; empty = free
+			uint64_t last_frame = 0; // storage frame count when taken
+		};
+
+		int subdiv = 0;
+		int size = 0;
+		uint32_t fbo[6] = {};
+		uint32_t color = 0;
+		Vector<Reflection> reflections;
 	};
 
+	// A placed reflection probe. While it holds a cell (index >= 0) it is
+	// that cell's owner in the atlas named by `atlas`.
 	struct ReflectionProbeInstance : public RID_Data {
+		RasterizerStorageGLES3::ReflectionProbe *probe_ptr = nullptr;
+		RID probe;
+		RID self;
+		RID atlas;
+		int reflection_atlas_index = -1;
+		// -1 idle; 0..5 the next roughness level to filter; 6 done.
+		int render_step = -1;
+		uint64_t last_pass = 0;
+		int reflection_index = 0;
+		Transform transform;
 	};
 
 	// ---- end of reflection atlases ----
 
 	// ---- Environments ----
 
+	// Plain data: setters store, the next frame reads.
 	struct Environment : public RID_Data {
+		VisualServer::EnvironmentBG bg_mode = VisualServer::ENV_BG_CLEAR_COLOR;
+		RID sky;
+		float sky_custom_fov = 0.0; // degrees; 0 uses the camera's
+		Color bg_color = Color(0, 0, 0, 1);
+		float bg_energy = 1.0;
+
+		Color ambient_color = Color(0, 0, 0, 1);
+		float ambient_energy = 1.0;
+		float ambient_sky_contribution = 0.0;
+
+		int canvas_max_layer = 0;
+
+		bool ssr_enabled = false;
+		int ssr_max_steps = 64;
+		float ssr_fade_in = 0.15;
+		float ssr_fade_out = 2.0;
+		float ssr_depth_tolerance = 0.2;
+		bool ssr_roughness = true;
+
+		bool ssao_enabled = false;
+		float ssao_intensity = 1.0;
+		float ssao_radius = 1.0;
+		float ssao_intensity2 = 1.0;
+		float ssao_radius2 = 0.0;
+		float ssao_bias = 0.01;
+		float ssao_light_affect = 0.0;
+		Color ssao_color = Color(0, 0, 0, 1);
+		VisualServer::EnvironmentSSAOQuality ssao_quality = VisualServer::ENV_SSAO_QUALITY_LOW;
+		float ssao_edge_sharpness = 4.0;
+		VisualServer::EnvironmentSSAOBlur ssao_blur = VisualServer::ENV_SSAO_BLUR_3x3;
+
+		bool glow_enabled = false;
+		int glow_levels = (1 << 2) | (1 << 4); // bit i = glow level i
+		float glow_intensity = 0.8;
+		float glow_strength = 1.0;
+		float glow_bloom = 0.0;
+		VisualServer::EnvironmentGlowBlendMode glow_blend_mode = VisualServer::GLOW_BLEND_MODE_SOFTLIGHT;
+		float glow_hdr_bleed_threshold = 1.0;
+		float glow_hdr_bleed_scale = 2.0;
+		bool glow_bicubic_upscale = false;
+
+		VisualServer::EnvironmentToneMapper tone_mapper = VisualServer::ENV_TONE_MAPPER_LINEAR;
+		float tone_mapper_exposure = 1.0;
+		float tone_mapper_exposure_white = 1.0;
+		bool auto_exposure = false;
+		float auto_exposure_speed = 0.5;
+		float auto_exposure_min = 0.05;
+		float auto_exposure_max = 8.0;
+		float auto_exposure_grey = 0.4;
+
+		bool dof_blur_far_enabled = false;
+		float dof_blur_far_distance = 10.0;
+		float dof_blur_far_transition = 5.0;
+		float dof_blur_far_amount = 0.1;
+		VisualServer::EnvironmentDOFBlurQuality dof_blur_far_quality = VisualServer::ENV_DOF_BLUR_QUALITY_MEDIUM;
+
+		bool dof_blur_near_enabled = false;
+		float dof_blur_near_distance = 2.0;
+		float dof_blur_near_transition = 1.0;
+		float dof_blur_near_amount = 0.1;
+		VisualServer::EnvironmentDOFBlurQuality dof_blur_near_quality = VisualServer::ENV_DOF_BLUR_QUALITY_MEDIUM;
+
+		bool adjustments_enabled = false;
+		float adjustments_brightness = 1.0;
+		float adjustments_contrast = 1.0;
+		float adjustments_saturation = 1.0;
+		RID color_correction; // storage texture
+
+		bool fog_enabled = false;
+		Color fog_color = Color(0.5, 0.5, 0.5, 1);
+		Color fog_sun_color = Color(0.8, 0.8, 0.0, 1);
+		float fog_sun_amount = 0.0;
+
+		bool fog_depth_enabled = true;
+		float fog_depth_begin = 10.0;
+		float fog_depth_curve = 1.0;
+		bool fog_transmit_enabled = true;
+		float fog_transmit_curve = 1.0;
+
+		bool fog_height_enabled = false;
+		float fog_height_min = 0.0;
+		float fog_height_max = 100.0;
+		float fog_height_curve = 1.0;
 	};
 
 	// ---- end of environments ----
 
 	// ---- GI probe instances ----
 
+	// One placed GI probe: its settings record, its lit data texture and
+	// what drawing needs per frame, cached when the light data is set.
 	struct GIProbeInstance : public RID_Data {
+		RID data; // the GIProbeData holding the lit 3D texture
+		RasterizerStorageGLES3::GIProbe *probe = nullptr;
+		uint32_t texture = 0; // copy of the data's tex_id
+		Vector3 texel_size; // 1 / width, height, depth of the data
+		Vector3 bounds; // inside when the data-space position lies in [0, bounds]
+		Transform transform_to_data; // world to data space, in cells
 	};
 
 	// ---- end of GI probe instances ----
@@ -204,6 +371,12 @@ public:
 		TonemapShaderGLES3 tonemap_shader;
 
 		// ---- state: core ----
+		uint32_t sky_verts = 0; // four (position, cube-map direction) vertices
+		uint32_t sky_array = 0;
+		uint32_t immediate_buffer = 0;
+		uint32_t immediate_array = 0;
+		int max_forward_lights_per_object = 0;
+		int max_skeleton_bones = 0;
 		// ---- end of state: core ----
 
 		// ---- state: drawing ----
@@ -397,12 +570,63 @@ public:
 	// ---- Core helpers ----
 	// Until every record exists, creating a missing one says so.
 	RID _report_missing_family(const char *p_family) const;
+
+	enum {
+		SCENE_UBO_SIZE = 432,
+		ENV_RADIANCE_UBO_SIZE = 80,
+		DIRECTIONAL_UBO_SIZE = 368,
+		UBO_LIGHT_SIZE = 160,
+		REFLECTION_UBO_RECORD_SIZE = 144,
+		SKELETON_BONE_SIZE = 48, // three vec4 rows
+		MAX_SKELETON_BONES = 2048,
+		MAX_FORWARD_LIGHTS = 8,
+	};
+
+	// How many records of each uniform array fit a block of
+	// p_max_block_size bytes (GL_MAX_UNIFORM_BLOCK_SIZE), within the caps
+	// the scene program is written for.
+	struct UniformLimits {
+		int lights = 0;
+		int reflections = 0;
+		int bones = 0;
+	};
+	static UniformLimits _uniform_limits(int64_t p_max_block_size);
+
+	// A GL_DYNAMIC_DRAW buffer of p_size bytes, left unbound.
+	static uint32_t _create_buffer(uint32_t p_target, int64_t p_size);
+	// Releases the instance's slots in every shadow atlas, then the record.
+	void _free_light_instance(RID p_rid);
+
+	// The steps of initialize, in the order it runs them.
+	void _create_default_materials();
+	void _create_sky_array();
+	void _create_shadow_cubemaps();
+	void _create_directional_shadow();
+	void _create_uniform_arrays();
+	void _create_reflection_cubemaps();
+	void _register_quality_settings();
+	void _create_exposure_chain();
 	// ---- end of core helpers ----
 
 	// ---- Shadow helpers ----
+	// Slot search over the candidate quadrants, best fit first; true with
+	// r_quadrant and r_shadow set when a free or takeable slot was found.
+	bool _shadow_atlas_find_shadow(ShadowAtlas *p_atlas, const int *p_in_quadrants, int p_quadrant_count, int p_current_subdiv, uint64_t p_tick, int &r_quadrant, int &r_shadow);
+	// Gives the slot (q, s) of p_atlas to p_light_instance, taking it from
+	// its previous owner and releasing the instance's old slot if any.
+	void _shadow_atlas_grant(ShadowAtlas *p_atlas, RID p_atlas_rid, LightInstance *p_light_instance, int p_quadrant, int p_shadow, uint64_t p_tick, uint64_t p_version);
+	// The first half of freeing a light instance: its slot in every atlas
+	// that holds one becomes free. The caller then deletes the record.
+	void _light_instance_release_shadow_slots(RID p_rid);
 	// ---- end of shadow helpers ----
 
 	// ---- Reflection helpers ----
+	// Index in `reflection_cubemaps` of the cube map a probe of cell side
+	// p_cell_size is rendered into and filtered from: the largest not above
+	// twice the cell side, else the smallest.
+	int _get_reflection_cubemap_index(int p_cell_size) const;
+	// Takes every probe out of the atlas's cells.
+	void _reflection_atlas_detach_probes(ReflectionAtlas *p_atlas);
 	// ---- end of reflection helpers ----
 
 	// ---- Sky drawing and screen copies ----
@@ -410,6 +634,13 @@ public:
 	// Draws the storage's full-screen quad; the caller has bound the
 	// framebuffer, program, textures and viewport.
 	void _copy_screen(bool p_invalidate_color = false, bool p_invalidate_depth = false);
+	// Paints p_sky's panorama behind the opaque scene, seen from a camera
+	// with p_transform (camera to world); p_custom_fov in degrees, 0 keeps
+	// the projection's own.
+	void _draw_sky(RasterizerStorageGLES3::Sky *p_sky, const CameraMatrix &p_projection, const Transform &p_transform, bool p_vflip, float p_custom_fov, float p_energy);
+	// Copies p_texture into the lower-left quarter of the current render
+	// target's framebuffer.
+	void _copy_texture_to_front_buffer(uint32_t p_texture);
 
 	// ---- end of sky drawing ----
 

@@ -39,3 +39,21 @@ void RasterizerSceneGLES3::light_instance_set_shadow_transform(RID, const Camera
 void RasterizerSceneGLES3::light_instance_mark_visible(RID) {
 }
 
+
+void RasterizerSceneGLES3::_light_instance_release_shadow_slots(RID p_rid) {
+	LightInstance *light_instance = light_instance_owner.getornull(p_rid);
+	if (!light_instance) {
+		return;
+	}
+	for (Set<RID>::Element *E = light_instance->shadow_atlases.front(); E; E = E->next()) {
+		ShadowAtlas *shadow_atlas = shadow_atlas_owner.get(E->get());
+		ERR_CONTINUE(!shadow_atlas);
+		ERR_CONTINUE(!shadow_atlas->shadow_owners.has(p_rid));
+		uint32_t key = shadow_atlas->shadow_owners[p_rid];
+		uint32_t q = (key >> ShadowAtlas::QUADRANT_SHIFT) & 0x3;
+		uint32_t s = key & ShadowAtlas::SHADOW_INDEX_MASK;
+		shadow_atlas->quadrants[q].shadows[s].owner = RID();
+		shadow_atlas->shadow_owners.erase(p_rid);
+	}
+	light_instance->shadow_atlases.clear();
+}

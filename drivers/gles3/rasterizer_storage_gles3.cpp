@@ -2,6 +2,7 @@
 
 #include "core/project_settings.h"
 #include "drivers/gles3/rasterizer_canvas_gles3.h"
+#include "drivers/gles3/rasterizer_scene_gles3.h"
 
 #include <epoxy/gl.h>
 
@@ -28,11 +29,6 @@ void RasterizerStorageGLES3::Info::Render::reset() {
 }
 
 // --- Start and end ---
-
-RID RasterizerStorageGLES3::_report_missing_family(const char *p_family) const {
-	ERR_PRINT(String("The GLES3 renderer has no ") + p_family + " records yet; nothing was created.");
-	return RID();
-}
 
 bool RasterizerStorageGLES3::_renderer_matches_vendors(const String &p_renderer, const String &p_vendors) {
 	Vector<String> vendors = p_vendors.split(",");
@@ -115,6 +111,11 @@ void RasterizerStorageGLES3::initialize() {
 	if (canvas) {
 		shaders.programs[VisualServer::SHADER_CANVAS_ITEM] = &canvas->item_program;
 	}
+	// The scene renderer sets its program up first thing in its own
+	// initialize, before it makes any spatial shader.
+	if (scene) {
+		shaders.programs[VisualServer::SHADER_SPATIAL] = &scene->state.scene_shader;
+	}
 
 	shaders.particles.init();
 	shaders.programs[VisualServer::SHADER_PARTICLES] = &shaders.particles;
@@ -138,6 +139,8 @@ void RasterizerStorageGLES3::initialize() {
 			config.no_depth_prepass = true;
 		}
 	}
+
+	_probe_gi_s3tc();
 }
 
 void RasterizerStorageGLES3::_make_quad() {
@@ -203,6 +206,18 @@ VisualServer::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) cons
 	if (particles_owner.owns_rid(p_rid)) {
 		return VisualServer::INSTANCE_PARTICLES;
 	}
+	if (light_owner.owns_rid(p_rid)) {
+		return VisualServer::INSTANCE_LIGHT;
+	}
+	if (reflection_probe_owner.owns_rid(p_rid)) {
+		return VisualServer::INSTANCE_REFLECTION_PROBE;
+	}
+	if (gi_probe_owner.owns_rid(p_rid)) {
+		return VisualServer::INSTANCE_GI_PROBE;
+	}
+	if (lightmap_capture_owner.owns_rid(p_rid)) {
+		return VisualServer::INSTANCE_LIGHTMAP_CAPTURE;
+	}
 	return VisualServer::INSTANCE_NONE;
 }
 
@@ -263,6 +278,41 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		im->instance_remove_deps();
 		immediate_owner.release_rid(p_rid);
 		memdelete(im);
+		return true;
+	}
+	if (light_owner.owns_rid(p_rid)) {
+		Light *light = light_owner.get(p_rid);
+		light->instance_remove_deps();
+		light_owner.release_rid(p_rid);
+		memdelete(light);
+		return true;
+	}
+	if (reflection_probe_owner.owns_rid(p_rid)) {
+		ReflectionProbe *reflection_probe = reflection_probe_owner.get(p_rid);
+		reflection_probe->instance_remove_deps();
+		reflection_probe_owner.release_rid(p_rid);
+		memdelete(reflection_probe);
+		return true;
+	}
+	if (gi_probe_owner.owns_rid(p_rid)) {
+		GIProbe *gip = gi_probe_owner.get(p_rid);
+		gip->instance_remove_deps();
+		gi_probe_owner.release_rid(p_rid);
+		memdelete(gip);
+		return true;
+	}
+	if (gi_probe_data_owner.owns_rid(p_rid)) {
+		GIProbeData *gipd = gi_probe_data_owner.get(p_rid);
+		glDeleteTextures(1, &gipd->tex_id);
+		gi_probe_data_owner.release_rid(p_rid);
+		memdelete(gipd);
+		return true;
+	}
+	if (lightmap_capture_owner.owns_rid(p_rid)) {
+		LightmapCapture *capture = lightmap_capture_owner.get(p_rid);
+		capture->instance_remove_deps();
+		lightmap_capture_owner.release_rid(p_rid);
+		memdelete(capture);
 		return true;
 	}
 	if (canvas_occluder_owner.owns_rid(p_rid)) {
@@ -433,12 +483,13 @@ RasterizerStorageGLES3::Instantiable *RasterizerStorageGLES3::_dependency_owner(
 		case VisualServer::INSTANCE_PARTICLES:
 			return particles_owner.getornull(p_base);
 		case VisualServer::INSTANCE_REFLECTION_PROBE:
+			return reflection_probe_owner.getornull(p_base);
 		case VisualServer::INSTANCE_LIGHT:
+			return light_owner.getornull(p_base);
 		case VisualServer::INSTANCE_GI_PROBE:
+			return gi_probe_owner.getornull(p_base);
 		case VisualServer::INSTANCE_LIGHTMAP_CAPTURE:
-			// Kinds that take dependencies, but whose records this renderer
-			// can't make yet: no base of theirs exists.
-			return nullptr;
+			return lightmap_capture_owner.getornull(p_base);
 		default:
 			r_kind_known = false;
 			return nullptr;

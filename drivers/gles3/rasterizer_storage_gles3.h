@@ -716,7 +716,32 @@ public:
 	void instance_add_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 	void instance_remove_skeleton(RID p_skeleton, RasterizerScene::InstanceBase *p_instance) override;
 
-	// Lights.
+	// --- Lights ---
+
+	// A light's settings. Placed lights are the scene renderer's light
+	// instances, which read this record directly while drawing.
+	struct Light : public Instantiable {
+		VisualServer::LightType type = VisualServer::LIGHT_DIRECTIONAL;
+		float param[VisualServer::LIGHT_PARAM_MAX] = {};
+		Color color = Color(1, 1, 1, 1);
+		Color shadow_color = Color(0, 0, 0, 1);
+		RID projector;
+		bool shadow = false;
+		bool negative = false;
+		bool reverse_cull = false;
+		uint32_t cull_mask = 0xFFFFFFFF;
+		VisualServer::LightOmniShadowMode omni_shadow_mode = VisualServer::LIGHT_OMNI_SHADOW_DUAL_PARABOLOID;
+		VisualServer::LightOmniShadowDetail omni_shadow_detail = VisualServer::LIGHT_OMNI_SHADOW_DETAIL_VERTICAL;
+		VisualServer::LightDirectionalShadowMode directional_shadow_mode = VisualServer::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
+		VisualServer::LightDirectionalShadowDepthRangeMode directional_range_mode = VisualServer::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
+		bool directional_blend_splits = false;
+		// Raised by every change that alters the light's extent or shadow,
+		// so shadow maps know to redraw.
+		uint64_t version = 0;
+	};
+
+	mutable RID_Owner<Light> light_owner;
+
 	RID light_create(VisualServer::LightType p_type) override;
 	void light_set_color(RID p_light, const Color &p_color) override;
 	void light_set_param(RID p_light, VisualServer::LightParam p_param, float p_value) override;
@@ -742,7 +767,81 @@ public:
 	Color light_get_color(RID p_light) override;
 	uint64_t light_get_version(RID p_light) const override;
 
-	// Reflection probes, GI probes and lightmap captures.
+	// --- Reflection probes, GI probes and lightmap captures ---
+
+	// The settings of a box captured into a cube map; the capture and its
+	// atlas are the scene renderer's.
+	struct ReflectionProbe : public Instantiable {
+		VisualServer::ReflectionProbeUpdateMode update_mode = VisualServer::REFLECTION_PROBE_UPDATE_ONCE;
+		float intensity = 1.0f;
+		Color interior_ambient = Color(0, 0, 0, 1);
+		float interior_ambient_energy = 1.0f;
+		float interior_ambient_probe_contribution = 0.0f;
+		float max_distance = 0.0f;
+		Vector3 extents = Vector3(1, 1, 1);
+		Vector3 origin_offset;
+		bool interior = false;
+		bool box_projection = false;
+		bool enable_shadows = false;
+		uint32_t cull_mask = 0xFFFFF; // the 20 render layers
+	};
+
+	// A voxel volume of global illumination with the baker's cell data,
+	// which only the visual server reads.
+	struct GIProbe : public Instantiable {
+		AABB bounds = AABB(Vector3(), Vector3(1, 1, 1));
+		Transform to_cell_xform;
+		float cell_size = 1.0f;
+		int dynamic_range = 1;
+		float energy = 1.0f;
+		float bias = 0.4f;
+		float normal_bias = 0.4f;
+		float propagation = 1.0f;
+		bool interior = false;
+		bool compress = false;
+		// Raised when the bake must be redone.
+		uint32_t version = 1;
+		PoolVector<int> dynamic_data;
+	};
+
+	// The lit result of a GI probe: a mip-mapped 3D texture the visual
+	// server refills from the CPU.
+	struct GIProbeData : public RID_Data {
+		int width = 0;
+		int height = 0;
+		int depth = 0;
+		int levels = 0; // mip levels allocated
+		uint32_t tex_id = 0;
+		GIProbeCompression compression = GI_COMPRESSION_NONE;
+	};
+
+	// An octree of baked light samples that dynamic objects take their
+	// ambient light from.
+	struct LightmapCapture : public Instantiable {
+		PoolVector<LightmapCaptureOctree> octree;
+		AABB bounds;
+		Transform cell_xform;
+		int cell_subdiv = 1;
+		float energy = 1.0f;
+	};
+
+	mutable RID_Owner<ReflectionProbe> reflection_probe_owner;
+	mutable RID_Owner<GIProbe> gi_probe_owner;
+	mutable RID_Owner<GIProbeData> gi_probe_data_owner;
+	mutable RID_Owner<LightmapCapture> lightmap_capture_owner;
+
+	// Whether the context takes DXT5 blocks in 3D textures; probed at
+	// initialize, since some (Mesa's llvmpipe) refuse them.
+	bool gi_probe_s3tc_supported = false;
+
+	// Levels of GI probe data: halved until a side reaches the smallest a
+	// format allows (4 for S3TC, 1 otherwise).
+	static int _gi_probe_data_level_count(int p_width, int p_height, int p_depth, GIProbeCompression p_compression);
+	// The first cell whose child is neither absent nor a later cell within
+	// the octree, or -1 when every link is sound.
+	static int64_t _lightmap_octree_first_bad_cell(const LightmapCaptureOctree *p_cells, uint32_t p_count);
+	void _probe_gi_s3tc();
+
 	RID reflection_probe_create() override;
 	void reflection_probe_set_update_mode(RID p_probe, VisualServer::ReflectionProbeUpdateMode p_mode) override;
 	void reflection_probe_set_intensity(RID p_probe, float p_intensity) override;
@@ -927,7 +1026,6 @@ public:
 	virtual void _particles_update_histories(Particles *p_particles);
 
 private:
-	RID _report_missing_family(const char *p_family) const;
 	Instantiable *_dependency_owner(RID p_base, VisualServer::InstanceType p_type, bool &r_kind_known) const;
 	void _make_quad();
 	void _make_blend_shape_buffers();

@@ -122,24 +122,6 @@ TEST_F(StorageTest, BaseTypesAndFreeing) {
 	EXPECT_TRUE(storage->free(texture));
 }
 
-// Families that don't exist yet never answer success.
-TEST_F(StorageTest, MissingFamiliesReportInsteadOfCreating) {
-	initialize();
-	struct Case {
-		const char *family;
-		RID (*create)(RasterizerStorageGLES3 *);
-	};
-	const Case cases[] = {
-		{ "light", [](RasterizerStorageGLES3 *s) { return s->light_create(VisualServer::LIGHT_OMNI); } },
-	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.family);
-		ErrorCapture capture;
-		EXPECT_FALSE(c.create(storage).is_valid());
-		EXPECT_EQ(capture.texts(), std::vector<std::string>{ std::string("The GLES3 renderer has no ") + c.family + " records yet; nothing was created." });
-	}
-}
-
 TEST_F(StorageTest, RenderInfoCapturesTheWorkBetweenBeginAndEnd) {
 	initialize();
 	RasterizerStorageGLES3::Info &info = storage->info;

@@ -455,8 +455,8 @@ TEST_F(MeshTest, DependenciesNeedAMeshOfTheRightKind) {
 		{ VS::INSTANCE_NONE, mesh, { "Method/Function Failed." } },
 		{ VS::INSTANCE_MESH, skeleton, { "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null", "Condition ' !inst ' is true." } },
 		{ VS::INSTANCE_MESH, RID(), { "Condition ' !inst ' is true." } },
-		{ VS::INSTANCE_LIGHT, mesh, { "Condition ' !inst ' is true." } },
-		{ VS::INSTANCE_GI_PROBE, mesh, { "Condition ' !inst ' is true." } },
+		{ VS::INSTANCE_LIGHT, mesh, { "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null", "Condition ' !inst ' is true." } },
+		{ VS::INSTANCE_GI_PROBE, mesh, { "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null", "Condition ' !inst ' is true." } },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.type);
