@@ -49,10 +49,12 @@ RasterizerGLES3::RasterizerGLES3() {
 	storage->scene = scene;
 }
 
+// The scene renderer goes first: its default shaders and materials are
+// storage records that leave the storage's lists as they are deleted.
 RasterizerGLES3::~RasterizerGLES3() {
+	memdelete(scene);
 	memdelete(storage);
 	memdelete(canvas);
-	memdelete(scene);
 }
 
 RasterizerStorageGLES3 *RasterizerGLES3::get_storage() {

@@ -2,6 +2,7 @@
 
 #include "core/engine.h"
 #include "core/project_settings.h"
+#include "servers/visual/shader_types.h"
 #include "tests/support/test_os.h"
 
 #include <epoxy/gl.h>
@@ -20,10 +21,14 @@ void RasterizerTest::SetUp() {
 	GLOBAL_DEF("rendering/quality/shading/force_vertex_shading", false);
 	GLOBAL_DEF("rendering/quality/depth_prepass/enable", true);
 	GLOBAL_DEF("rendering/quality/depth_prepass/disable_for_vendors", "PowerVR,Mali,Adreno");
+	// Registered by the visual server, read by the scene renderer.
+	GLOBAL_DEF("rendering/quality/directional_shadow/size", 4096);
+	GLOBAL_DEF("rendering/quality/shadows/filter_mode", 1);
 
 	TestOS::get()->set_window_size(Size2(WINDOW_WIDTH, WINDOW_HEIGHT));
 	TestOS::get()->set_test_video_mode(OS::VideoMode(WINDOW_WIDTH, WINDOW_HEIGHT));
 
+	types = memnew(ShaderTypes);
 	rasterizer = memnew(RasterizerGLES3);
 	storage = rasterizer->get_storage();
 	canvas = rasterizer->get_canvas();
@@ -44,6 +49,10 @@ void RasterizerTest::TearDown() {
 		}
 		memdelete(rasterizer);
 		rasterizer = nullptr;
+	}
+	if (types) {
+		memdelete(types);
+		types = nullptr;
 	}
 	if (engine) {
 		memdelete(engine);

@@ -13,6 +13,7 @@
 
 class Engine;
 class ProjectSettings;
+class ShaderTypes;
 
 class RasterizerTest : public GLTestFixture {
 protected:
@@ -23,6 +24,8 @@ protected:
 	RasterizerGLES3 *rasterizer = nullptr;
 	RasterizerStorageGLES3 *storage = nullptr;
 	RasterizerCanvasGLES3 *canvas = nullptr;
+	// The visual server's shader tables, which compiling a material needs.
+	ShaderTypes *types = nullptr;
 
 	void SetUp() override;
 	void TearDown() override;
