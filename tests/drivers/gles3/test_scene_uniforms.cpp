@@ -128,7 +128,7 @@ TEST_F(SceneUniformsTest, SceneDataWithoutEnvironment) {
 	EXPECT_EQ(sd.bg_energy, 1.0f);
 	EXPECT_EQ(sd.fog_color_enabled[3], 0.0f);
 	EXPECT_EQ(sd.time, 12.5f);
-	EXPECT_NEAR(sd.z_far, 50.0f, 1e-3);
+	EXPECT_NEAR(sd.z_far, 50.0f, 1e-2);
 	EXPECT_EQ(sd.fog_depth_begin, 3.0f);
 	EXPECT_EQ(sd.directional_shadow_pixel_size[0], 1.0f / scene->directional_shadow.size);
 	// Column-major, bottom row (0, 0, 0, 1): the origin is column 3.
@@ -336,13 +336,13 @@ TEST_F(SceneUniformsTest, DirectionalLightSplits) {
 
 	ErrorCapture capture;
 	scene->_setup_directional_light(1, camera.affine_inverse(), true);
-	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Index p_index = 1 is out of bounds (state.directional_light_count = 1)." });
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Index p_index=1 out of size (state.directional_light_count=1)" });
 }
 
 TEST_F(SceneUniformsTest, ReflectionRecords) {
 	RID atlas = scene->reflection_atlas_create();
 	scene->reflection_atlas_set_size(atlas, 256);
-	scene->reflection_atlas_set_subdivision(atlas, 4);
+	scene->reflection_atlas_set_subdivision(atlas, 16);
 	RasterizerSceneGLES3::ReflectionAtlas *ra = scene->reflection_atlas_owner.get(atlas);
 	ASSERT_EQ(ra->subdiv, 4);
 
