@@ -190,7 +190,8 @@ void RasterizerSceneGLES3::_setup_lights(RID *p_light_cull_result, int p_light_c
 				int &count = omni ? state.omni_light_count : state.spot_light_count;
 				// The arrays hold max_ubo_lights records; later lights sit
 				// this pass out, like the 17th directional light.
-				if (count >= state.max_ubo_lights) {
+				Vector<uint8_t> &array = omni ? state.omni_array_tmp : state.spot_array_tmp;
+				if (count >= MIN(state.max_ubo_lights, int(array.size() / sizeof(State::LightDataUBO)))) {
 					continue;
 				}
 				// The slot as the shadow pass placed it; a key naming no slot
@@ -205,8 +206,7 @@ void RasterizerSceneGLES3::_setup_lights(RID *p_light_cull_result, int p_light_c
 				}
 				State::LightDataUBO data = {};
 				_fill_light_data(li, p_camera_inverse_transform, shadow_atlas, slot_key, data);
-				uint8_t *dst = (omni ? state.omni_array_tmp : state.spot_array_tmp).ptrw();
-				memcpy(dst + size_t(count) * sizeof(data), &data, sizeof(data));
+				memcpy(array.ptrw() + size_t(count) * sizeof(data), &data, sizeof(data));
 				li->light_index = uint16_t(count);
 				count++;
 			} break;
@@ -217,6 +217,10 @@ void RasterizerSceneGLES3::_setup_lights(RID *p_light_cull_result, int p_light_c
 		li->last_pass = render_pass;
 	}
 
+	_upload_light_arrays();
+}
+
+void RasterizerSceneGLES3::_upload_light_arrays() {
 	if (state.omni_light_count) {
 		_upload(state.omni_array_ubo, state.omni_array_tmp.ptr(), size_t(state.omni_light_count) * sizeof(State::LightDataUBO));
 	}
@@ -349,7 +353,7 @@ void RasterizerSceneGLES3::_setup_reflections(RID *p_reflection_probe_cull_resul
 		ERR_CONTINUE(!rpi);
 		ERR_CONTINUE(!reflection_atlas);
 		ERR_CONTINUE(rpi->reflection_atlas_index < 0);
-		if (state.reflection_probe_count >= state.max_ubo_reflections) {
+		if (state.reflection_probe_count >= MIN(state.max_ubo_reflections, int(state.reflection_array_tmp.size() / sizeof(State::ReflectionDataUBO)))) {
 			break;
 		}
 		if (!rpi->probe_ptr || reflection_atlas->subdiv <= 0 || reflection_atlas->size <= 0) {

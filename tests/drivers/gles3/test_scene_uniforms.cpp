@@ -253,6 +253,14 @@ TEST_F(SceneUniformsTest, LightCountsStopAtTheirCapacity) {
 	EXPECT_EQ(inst(all[20])->last_pass, 7u);
 	EXPECT_EQ(inst(all[21])->last_pass, 0u);
 	EXPECT_NEAR(light_record(scene->state.omni_array_tmp, 3).light_pos_inv_radius[0], 3.0f, 1e-6);
+
+	// Past 4096 culled lights the rest are not looked at.
+	std::vector<RID> many(RasterizerSceneGLES3::RenderList::MAX_LIGHTS + 1);
+	many.back() = all[17];
+	ErrorCapture capture;
+	setup_lights(many);
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' i >= RenderList::MAX_LIGHTS ' is true. Breaking..:" });
+	EXPECT_EQ(scene->state.omni_light_count, 0);
 }
 
 TEST_F(SceneUniformsTest, ShadowedLightsUseTheirAtlasSlot) {
