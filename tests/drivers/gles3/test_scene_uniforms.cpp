@@ -339,6 +339,14 @@ TEST_F(SceneUniformsTest, DirectionalLightSplits) {
 	for (int i = 0; i < 4; i++) {
 		EXPECT_FLOAT_EQ(d.light_clamp[i], clamp[i]);
 	}
+	// Split 1's matrix takes the world origin (identity shadow transform and
+	// projection) to the centre of its part of the texture.
+	CameraMatrix m;
+	memcpy(m.columns, d.shadow_matrices[1], sizeof(m.columns));
+	Vector3 view = camera.affine_inverse().xform(Vector3());
+	Plane at_origin = m.xform4(Plane(view.x, view.y, view.z, 1));
+	EXPECT_FLOAT_EQ(at_origin.normal.x, 0.5f);
+	EXPECT_FLOAT_EQ(at_origin.normal.y, 0.875f);
 	std::vector<uint8_t> uploaded = buffer_bytes(scene->state.directional_ubo, 368);
 	EXPECT_EQ(memcmp(uploaded.data(), &d, 368), 0);
 
