@@ -659,6 +659,8 @@ public:
 	// instances. (true, false): depth pre-pass; (false, false): colour
 	// pass; (true, true): shadow maps.
 	void _fill_render_list(InstanceBase **p_cull_result, int p_cull_count, bool p_depth_pass, bool p_shadow_pass);
+	// Every surface of p_mesh; p_owner is the multimesh or particles, if any.
+	void _add_mesh(RasterizerStorageGLES3::Mesh *p_mesh, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, bool p_depth_pass, bool p_shadow_pass);
 	// Resolves the material (override, per-surface p_material index, or the
 	// geometry's own when p_material is -1) and adds it and its next passes.
 	void _add_geometry(RasterizerStorageGLES3::Geometry *p_geometry, InstanceBase *p_instance, RasterizerStorageGLES3::GeometryOwner *p_owner, int p_material, bool p_depth_pass, bool p_shadow_pass);
@@ -680,6 +682,15 @@ public:
 	void _setup_directional_light(int p_index, const Transform &p_camera_inverse_transform, bool p_use_shadows);
 	// The reflection probe array of this pass.
 	void _setup_reflections(RID *p_reflection_probe_cull_result, int p_reflection_probe_cull_count, const Transform &p_camera_inverse_transform, const CameraMatrix &p_camera_projection, RID p_reflection_atlas, Environment *p_env);
+	// The used part of the omni and spot arrays, bound to their blocks.
+	void _upload_light_arrays();
+	// SceneData's environment fields.
+	void _fill_environment_fields(const Environment *p_env);
+	// One omni or spot record; p_slot_key is its checked shadow slot or -1.
+	void _fill_light_data(LightInstance *p_li, const Transform &p_camera_inverse_transform, const ShadowAtlas *p_shadow_atlas, int p_slot_key, State::LightDataUBO &r_data);
+	// Shadow matrix, split offset and (last split) clamp of one split.
+	void _fill_directional_split(LightInstance *p_li, int p_split, int p_splits, const Transform &p_camera_inverse_transform);
+	void _fill_reflection_data(const ReflectionProbeInstance *p_rpi, const ReflectionAtlas *p_atlas, const Transform &p_camera_inverse_transform, const Environment *p_env, State::ReflectionDataUBO &r_data);
 	// ---- end of uniform data ----
 
 	// ---- Drawing ----

@@ -102,11 +102,7 @@ void RasterizerSceneGLES3::_fill_render_list(InstanceBase **p_cull_result, int p
 			case VisualServer::INSTANCE_MESH: {
 				RasterizerStorageGLES3::Mesh *mesh = storage->mesh_owner.owns_rid(inst->base) ? storage->mesh_owner.get(inst->base) : nullptr;
 				ERR_CONTINUE(!mesh);
-				int ssize = mesh->surfaces.size();
-				for (int j = 0; j < ssize; j++) {
-					int mat_idx = j < inst->materials.size() && inst->materials[j].is_valid() ? j : -1;
-					_add_geometry(mesh->surfaces[j], inst, nullptr, mat_idx, p_depth_pass, p_shadow_pass);
-				}
+				_add_mesh(mesh, inst, nullptr, p_depth_pass, p_shadow_pass);
 			} break;
 			case VisualServer::INSTANCE_MULTIMESH: {
 				RasterizerStorageGLES3::MultiMesh *multi_mesh = storage->multimesh_owner.owns_rid(inst->base) ? storage->multimesh_owner.get(inst->base) : nullptr;
@@ -114,12 +110,8 @@ void RasterizerSceneGLES3::_fill_render_list(InstanceBase **p_cull_result, int p
 				if (multi_mesh->size == 0 || multi_mesh->visible_instances == 0) {
 					continue;
 				}
-				RasterizerStorageGLES3::Mesh *mesh = storage->mesh_owner.owns_rid(multi_mesh->mesh) ? storage->mesh_owner.get(multi_mesh->mesh) : nullptr;
-				if (!mesh) {
-					continue;
-				}
-				for (int j = 0; j < mesh->surfaces.size(); j++) {
-					_add_geometry(mesh->surfaces[j], inst, multi_mesh, -1, p_depth_pass, p_shadow_pass);
+				if (storage->mesh_owner.owns_rid(multi_mesh->mesh)) {
+					_add_mesh(storage->mesh_owner.get(multi_mesh->mesh), inst, multi_mesh, p_depth_pass, p_shadow_pass);
 				}
 			} break;
 			case VisualServer::INSTANCE_IMMEDIATE: {
@@ -132,21 +124,23 @@ void RasterizerSceneGLES3::_fill_render_list(InstanceBase **p_cull_result, int p
 				ERR_CONTINUE(!particles);
 				for (int j = 0; j < particles->draw_passes.size(); j++) {
 					RID pmesh = particles->draw_passes[j];
-					if (!pmesh.is_valid()) {
-						continue;
-					}
-					RasterizerStorageGLES3::Mesh *mesh = storage->mesh_owner.get(pmesh);
-					if (!mesh) {
-						continue;
-					}
-					for (int k = 0; k < mesh->surfaces.size(); k++) {
-						_add_geometry(mesh->surfaces[k], inst, particles, -1, p_depth_pass, p_shadow_pass);
+					RasterizerStorageGLES3::Mesh *mesh = pmesh.is_valid() ? storage->mesh_owner.get(pmesh) : nullptr;
+					if (mesh) {
+						_add_mesh(mesh, inst, particles, p_depth_pass, p_shadow_pass);
 					}
 				}
 			} break;
 			default: {
 			}
 		}
+	}
+}
+
+void RasterizerSceneGLES3::_add_mesh(RasterizerStorageGLES3::Mesh *p_mesh, InstanceBase *p_instance, StorageGeometryOwner *p_owner, bool p_depth_pass, bool p_shadow_pass) {
+	for (int j = 0; j < p_mesh->surfaces.size(); j++) {
+		// Only a mesh drawn directly takes the instance's per-surface materials.
+		bool own = !p_owner && j < p_instance->materials.size() && p_instance->materials[j].is_valid();
+		_add_geometry(p_mesh->surfaces[j], p_instance, p_owner, own ? j : -1, p_depth_pass, p_shadow_pass);
 	}
 }
 
