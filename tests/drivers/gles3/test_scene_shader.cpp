@@ -655,3 +655,161 @@ TEST_F(SceneShaderDrawTest, RoughnessZeroReceivesNoDirectSpecular) {
 	draw(lit, glossy);
 	EXPECT_GT(pixel(0, 8, 8)[0], 0.1f);
 }
+
+namespace {
+
+const char *const half_grey_material = "shader_type spatial;\nvoid fragment() { ALBEDO = vec3(0.5); }\n";
+
+float smoothstep_of(float p_from, float p_to, float p_x) {
+	float t = CLAMP((p_x - p_from) / (p_to - p_from), 0.0f, 1.0f);
+	return t * t * (3.0f - 2.0f * t);
+}
+
+} // namespace
+
+TEST_F(SceneShaderDrawTest, TwoSplitsShadowUpToTheSecondAndFadeBetween) {
+	// A shadow map that shadows everything, in black; splits end at 1 and 2.
+	GLuint shadow = 0;
+	glGenTextures(1, &shadow);
+	GLint units = 0;
+	glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+	glActiveTexture(GL_TEXTURE0 + units - 4);
+	glBindTexture(GL_TEXTURE_2D, shadow);
+	const float zero_depth[4] = {};
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, 2, 2, 0, GL_DEPTH_COMPONENT, GL_FLOAT, zero_depth);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LESS);
+	glActiveTexture(GL_TEXTURE0);
+
+	// Both split matrices send every point to the middle of the map.
+	for (int m = 0; m < 2; m++) {
+		light.shadow_matrix[m][12] = light.shadow_matrix[m][13] = light.shadow_matrix[m][14] = 0.5f;
+		light.shadow_matrix[m][15] = 1.0f;
+	}
+	light.shadow_split_offsets[0] = 1.0f;
+	light.shadow_split_offsets[1] = 2.0f;
+	// Depth keeps inside the clip volume out to a view distance of 10.
+	scene.projection_matrix[10] = 0.1f;
+	const uint32_t half_grey = material_code(half_grey_material);
+	const uint32_t pass = bits({ Cond::USE_FORWARD_LIGHTING, Cond::USE_LIGHT_DIRECTIONAL, Cond::LIGHT_DIRECTIONAL_SHADOW, Cond::LIGHT_USE_PSSM2 });
+
+	struct Case {
+		float view_depth;
+		float lit; // share of the light that gets through
+	};
+	const Case cases[] = {
+		{ 0.5f, 0.0f }, // first split
+		{ 1.5f, 0.5f }, // second split, half faded out
+		{ 3.0f, 1.0f }, // beyond the last split
+	};
+	make_target(1, false);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.view_depth);
+		scene.camera_inverse_matrix[14] = -c.view_depth;
+		const float clear[4] = { 0, 0, 0, 0 };
+		glClearBufferfv(GL_COLOR, 0, clear);
+		draw(pass, half_grey);
+		const float expected = 0.5f * c.lit;
+		EXPECT_RGBA(pixel(0, 8, 8), expected, expected, expected, 1.0);
+	}
+
+	glActiveTexture(GL_TEXTURE0 + units - 4);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glActiveTexture(GL_TEXTURE0);
+	glDeleteTextures(1, &shadow);
+}
+
+TEST_F(SceneShaderDrawTest, GIProbeReplacesTheAmbientOnlyWhereItReaches) {
+	// An empty probe: blending it with the ambient keeps the ambient (the
+	// cone weights add up to 1), otherwise it sees black; outside its bounds it adds nothing, and with
+	// no probe reaching the fragment the ambient is 0.
+	scene.ambient_light_color[0] = scene.ambient_light_color[1] = scene.ambient_light_color[2] = 1.0f;
+	GLuint probe = 0;
+	glGenTextures(1, &probe);
+	GLint units = 0;
+	glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+	glActiveTexture(GL_TEXTURE0 + units - 9);
+	glBindTexture(GL_TEXTURE_3D, probe);
+	std::vector<uint8_t> cells(4 * 4 * 4 * 4, 0);
+	glTexImage3D(GL_TEXTURE_3D, 0, GL_RGBA8, 4, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, cells.data());
+	glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+	glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+	glActiveTexture(GL_TEXTURE0);
+
+	const uint32_t half_grey = material_code(half_grey_material);
+	struct Case {
+		const char *what;
+		uint32_t bits;
+		float offset; // moves view space into the probe's cells
+		bool blend_ambient;
+		float expected;
+	};
+	const uint32_t gi = bits({ Cond::USE_FORWARD_LIGHTING, Cond::USE_GI_PROBES });
+	const uint32_t gi_high = gi | bits({ Cond::VCT_QUALITY_HIGH });
+	const Case cases[] = {
+		{ "no probe", bits({ Cond::USE_FORWARD_LIGHTING }), 5.0f, true, 0.5f },
+		{ "outside the bounds", gi, 0.0f, true, 0.0f },
+		{ "inside, blending the ambient", gi, 5.0f, true, 0.5f },
+		{ "inside, blending the ambient, high quality", gi_high, 5.0f, true, 0.5f },
+		{ "inside, not blending", gi, 5.0f, false, 0.0f },
+	};
+	make_target(1, false);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const float clear[4] = { 0, 0, 0, 0 };
+		glClearBufferfv(GL_COLOR, 0, clear);
+		ASSERT_NE(build(c.bits, half_grey), 0u);
+		program.set_uniform(SceneShaderGLES3::GI_PROBE_XFORM1, Transform(Basis(), Vector3(c.offset, c.offset, c.offset)));
+		program.set_uniform(SceneShaderGLES3::GI_PROBE_BOUNDS1, Vector3(10, 10, 10));
+		program.set_uniform(SceneShaderGLES3::GI_PROBE_CELL_SIZE1, Vector3(0.1, 0.1, 0.1));
+		program.set_uniform(SceneShaderGLES3::GI_PROBE_MULTIPLIER1, 1.0);
+		program.set_uniform(SceneShaderGLES3::GI_PROBE_BLEND_AMBIENT1, c.blend_ambient);
+		program.set_uniform(SceneShaderGLES3::GI_PROBE2_ENABLED, false);
+		draw(c.bits, half_grey);
+		EXPECT_RGBA(pixel(0, 8, 8), c.expected, c.expected, c.expected, 1.0);
+	}
+
+	glActiveTexture(GL_TEXTURE0 + units - 9);
+	glBindTexture(GL_TEXTURE_3D, 0);
+	glActiveTexture(GL_TEXTURE0);
+	glDeleteTextures(1, &probe);
+}
+
+TEST_F(SceneShaderDrawTest, DepthAndHeightFogTakeTheLargerAmount) {
+	// Red fog over a black, unlit surface shows the fog amount in red.
+	scene.fog_color_enabled[0] = 1.0f;
+	scene.fog_color_enabled[3] = 1.0f;
+	scene.fog_depth_begin = 0.0f;
+	scene.fog_depth_curve = 1.0f;
+	scene.z_far = 1.0f;
+	scene.fog_height_min = -1.0f;
+	scene.fog_height_max = 3.0f;
+	scene.fog_height_curve = 1.0f;
+	const uint32_t black = material_code("shader_type spatial;\nvoid fragment() { ALBEDO = vec3(0.0); }\n");
+
+	// The centre of pixel (8, 8) lies at view (1/16, 1/16, -1/2), world
+	// height 1/16.
+	const float coordinate = 0.0625f;
+	const float depth_amount = smoothstep_of(0.0f, 1.0f, Math::sqrt(2 * coordinate * coordinate + 0.25f));
+	const float height_amount = smoothstep_of(-1.0f, 3.0f, coordinate);
+	struct Case {
+		bool depth;
+		bool height;
+		float expected;
+	};
+	const Case cases[] = {
+		{ true, false, depth_amount },
+		{ false, true, height_amount },
+		{ true, true, MAX(depth_amount, height_amount) },
+	};
+	make_target(1, false);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(testing::Message() << "depth " << c.depth << " height " << c.height);
+		scene.fog_depth_enabled = c.depth;
+		scene.fog_height_enabled = c.height;
+		draw(bits({ Cond::USE_FORWARD_LIGHTING }), black);
+		EXPECT_RGBA(pixel(0, 8, 8), c.expected, 0.0, 0.0, 1.0);
+	}
+}
