@@ -392,6 +392,7 @@ protected:
 	std::vector<GLuint> buffers;
 	SceneDataBlock scene = {};
 	DirectionalLightBlock light = {};
+	double normal_mult = 1.0;
 
 	void SetUp() override {
 		SceneShaderTest::SetUp();
@@ -492,7 +493,7 @@ protected:
 		bind_block(5, zeros.data(), lights_size);
 		bind_block(6, zeros.data(), reflections_size);
 		program.set_uniform(SceneShaderGLES3::WORLD_TRANSFORM, Transform());
-		program.set_uniform(SceneShaderGLES3::NORMAL_MULT, 1.0);
+		program.set_uniform(SceneShaderGLES3::NORMAL_MULT, normal_mult);
 
 		const float quad[] = {
 			p_x0, -1.0f, p_z,
@@ -577,10 +578,20 @@ TEST_F(SceneShaderDrawTest, BoneThreeHundredIsReadFromColumnFortyFourRowsThreeTo
 	glVertexAttribI4ui(6, 300, 0, 0, 0);
 	glVertexAttrib4f(7, 1.0f, 0.0f, 0.0f, 0.0f);
 
+	// World coordinates are taken after skinning, so they move too.
+	const char *const materials[] = {
+		unshaded_quarter,
+		"shader_type spatial;\nrender_mode unshaded, world_vertex_coords;\nvoid fragment() { ALBEDO = vec3(0.25); }\n",
+	};
 	make_target(1, false);
-	draw(bits({ Cond::USE_SKELETON, Cond::SHADELESS }), material_code(unshaded_quarter), -1.0f, 0.0f);
-	EXPECT_RGBA(pixel(0, 3, 8), 0.0, 0.0, 0.0, 0.0);
-	EXPECT_RGBA(pixel(0, 12, 8), 0.25, 0.25, 0.25, 1.0);
+	for (const char *material : materials) {
+		SCOPED_TRACE(material);
+		const float clear[4] = { 0, 0, 0, 0 };
+		glClearBufferfv(GL_COLOR, 0, clear);
+		draw(bits({ Cond::USE_SKELETON, Cond::SHADELESS }), material_code(material), -1.0f, 0.0f);
+		EXPECT_RGBA(pixel(0, 3, 8), 0.0, 0.0, 0.0, 0.0);
+		EXPECT_RGBA(pixel(0, 12, 8), 0.25, 0.25, 0.25, 1.0);
+	}
 
 	glActiveTexture(GL_TEXTURE0 + units - 1);
 	glBindTexture(GL_TEXTURE_2D, 0);
@@ -625,18 +636,22 @@ TEST_F(SceneShaderDrawTest, DirectionalLightOnAFacingSurface) {
 		const char *pass;
 		uint32_t bits;
 		float expected;
+		double normal_mult;
 	};
 	const Case cases[] = {
-		{ "base pass", bits({ Cond::USE_FORWARD_LIGHTING, Cond::USE_LIGHT_DIRECTIONAL }), 0.6f },
-		{ "directional add pass", bits({ Cond::USE_LIGHT_DIRECTIONAL }), 0.5f },
-		{ "vertex-lit base pass", bits({ Cond::USE_FORWARD_LIGHTING, Cond::USE_LIGHT_DIRECTIONAL, Cond::USE_VERTEX_LIGHTING }), 0.6f },
-		{ "vertex-lit add pass", bits({ Cond::USE_LIGHT_DIRECTIONAL, Cond::USE_VERTEX_LIGHTING }), 0.5f },
+		{ "base pass", bits({ Cond::USE_FORWARD_LIGHTING, Cond::USE_LIGHT_DIRECTIONAL }), 0.6f, 1.0 },
+		// A mirrored instance's normal turns away from the light.
+		{ "mirrored, base pass", bits({ Cond::USE_FORWARD_LIGHTING, Cond::USE_LIGHT_DIRECTIONAL }), 0.1f, -1.0 },
+		{ "directional add pass", bits({ Cond::USE_LIGHT_DIRECTIONAL }), 0.5f, 1.0 },
+		{ "vertex-lit base pass", bits({ Cond::USE_FORWARD_LIGHTING, Cond::USE_LIGHT_DIRECTIONAL, Cond::USE_VERTEX_LIGHTING }), 0.6f, 1.0 },
+		{ "vertex-lit add pass", bits({ Cond::USE_LIGHT_DIRECTIONAL, Cond::USE_VERTEX_LIGHTING }), 0.5f, 1.0 },
 	};
 	make_target(1, false);
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.pass);
 		const float clear[4] = { 0, 0, 0, 0 };
 		glClearBufferfv(GL_COLOR, 0, clear);
+		normal_mult = c.normal_mult;
 		draw(c.bits, half_grey);
 		EXPECT_RGBA(pixel(0, 8, 8), c.expected, c.expected, c.expected, 1.0);
 	}
