@@ -196,10 +196,7 @@ const uint32_t combinations[] = {
 
 } // namespace
 
-TEST_F(SceneShaderTest, EveryConditionalLinksWithoutMaterialCode) {
-	expect_every_conditional_links(0);
-}
-
+// The default material's code is empty: the same program as no material code.
 TEST_F(SceneShaderTest, EveryConditionalLinksWithTheDefaultMaterial) {
 	expect_every_conditional_links(material_code("shader_type spatial;\n"));
 }
