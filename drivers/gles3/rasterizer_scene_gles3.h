@@ -698,6 +698,43 @@ public:
 	// Turns the finished high-range image in effects.mip_maps[0] (or the 3D
 	// buffers) into the render target's final colour; env may be null.
 	void _post_process(Environment *env, const CameraMatrix &p_cam_projection);
+
+	// Steps of the three above, in the order they run.
+	static void _bind_effect_texture(int p_unit, uint32_t p_texture);
+	// Copies (0, 0, w, h) of colour attachment p_attachment (and depth, by
+	// p_mask) between framebuffers; leaves both targets unbound.
+	static void _blit_buffer(uint32_t p_from, int p_attachment, uint32_t p_to, int p_width, int p_height, uint32_t p_mask, uint32_t p_filter);
+	void _mrts_ssao(Environment *env, const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _ssao_minify(const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _ssao_occlusion(Environment *env, const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _ssao_blur(Environment *env, const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _mrts_subsurface_scattering(const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _mrts_ssr(Environment *env, const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _mrts_resolve(bool p_use_ssr, RasterizerStorageGLES3::RenderTarget *rt);
+	void _mrts_copy_back(RasterizerStorageGLES3::RenderTarget *rt);
+	// A target without level chains: specular added onto the diffuse buffer.
+	void _mrts_resolve_without_chains(RasterizerStorageGLES3::RenderTarget *rt);
+
+	// The texture the post-processing reads, filled from the 3D buffers; 0
+	// when the target has nothing to sample from.
+	uint32_t _post_process_source(RasterizerStorageGLES3::RenderTarget *rt);
+	void _post_process_srgb_copy(RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source);
+	// amount^2 / K, with K 4, 10 or 20 by quality (clamped to the three).
+	static float _dof_radius(float p_amount, VisualServer::EnvironmentDOFBlurQuality p_quality);
+	static int _dof_quality_index(VisualServer::EnvironmentDOFBlurQuality p_quality);
+	void _dof_setup(const CameraMatrix &p_cam_projection, VisualServer::EnvironmentDOFBlurQuality p_quality, RasterizerStorageGLES3::RenderTarget *rt);
+	void _dof_uniforms(const CameraMatrix &p_cam_projection, float p_begin, float p_end, float p_radius, const Vector2 &p_dir, RasterizerStorageGLES3::RenderTarget *rt);
+	void _dof_off();
+	void _post_process_dof(Environment *env, const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _post_process_auto_exposure(Environment *env, RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source);
+	// Bit i set when glow level i is used: each requested level, or the
+	// half chain's last level (of p_chain_size) when it is beyond it.
+	static int _glow_level_mask(int p_level_flags, int p_chain_size);
+	// Runs every glow level up to the highest used; returns the mask.
+	int _post_process_glow(Environment *env, RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source, bool p_auto_exposure);
+	void _glow_horizontal(Environment *env, RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source, int p_level, const Size2 &p_size, bool p_auto_exposure);
+	void _tonemap_conditionals(Environment *env, RasterizerStorageGLES3::RenderTarget *rt, bool p_auto_exposure, int p_glow_levels);
+	void _post_process_tonemap(Environment *env, RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source, bool p_auto_exposure, int p_glow_levels);
 	// ---- end of passes ----
 
 	RasterizerSceneGLES3() {}
