@@ -92,9 +92,22 @@ void RasterizerSceneGLES3::_mrts_ssao(Environment *env, const CameraMatrix &p_ca
 }
 
 void RasterizerSceneGLES3::_ssao_minify(const CameraMatrix &p_cam_projection, RenderTarget *rt) {
+	// A target below 16 pixels a side gets empty levels at the end of the
+	// chain, which leave the texture incomplete and its framebuffers
+	// unusable: stop the chain before them.
+	int levels = 0;
+	while (levels < rt->effects.ssao.depth_mipmap_fbos.size() && (rt->width >> (levels + 1)) > 0 && (rt->height >> (levels + 1)) > 0) {
+		levels++;
+	}
+	if (levels == 0) {
+		return;
+	}
+	_bind_effect_texture(0, rt->effects.ssao.linear_depth);
+	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+
 	int w = rt->width;
 	int h = rt->height;
-	for (int i = 0; i < rt->effects.ssao.depth_mipmap_fbos.size(); i++) {
+	for (int i = 0; i < levels; i++) {
 		state.ssao_minify_shader.set_conditional(SsaoMinifyShaderGLES3::MINIFY_START, i == 0);
 		state.ssao_minify_shader.set_conditional(SsaoMinifyShaderGLES3::USE_ORTHOGONAL_PROJECTION, p_cam_projection.is_orthogonal());
 		state.ssao_minify_shader.bind();
