@@ -727,6 +727,8 @@ public:
 	void _dof_uniforms(const CameraMatrix &p_cam_projection, float p_begin, float p_end, float p_radius, const Vector2 &p_dir, RasterizerStorageGLES3::RenderTarget *rt);
 	void _dof_off();
 	void _post_process_dof(Environment *env, const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	// Measures p_source down the exposure chain to its 3x3 level.
+	void _exposure_reduce(RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source);
 	void _post_process_auto_exposure(Environment *env, RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source);
 	// Bit i set when glow level i is used: each requested level, or the
 	// half chain's last level (of p_chain_size) when it is beyond it.

@@ -216,7 +216,7 @@ void RasterizerSceneGLES3::_post_process_dof(Environment *env, const CameraMatri
 
 // --- Auto exposure ---
 
-void RasterizerSceneGLES3::_post_process_auto_exposure(Environment *env, RenderTarget *rt, uint32_t p_source) {
+void RasterizerSceneGLES3::_exposure_reduce(RenderTarget *rt, uint32_t p_source) {
 	ExposureShaderGLES3 &shader = state.exposure_shader;
 	const int count = state.exposure_shrink.size();
 	int size = state.exposure_shrink_size;
@@ -239,7 +239,13 @@ void RasterizerSceneGLES3::_post_process_auto_exposure(Environment *env, RenderT
 		glViewport(0, 0, size, size);
 		_copy_screen();
 	}
+}
 
+void RasterizerSceneGLES3::_post_process_auto_exposure(Environment *env, RenderTarget *rt, uint32_t p_source) {
+	_exposure_reduce(rt, p_source);
+
+	ExposureShaderGLES3 &shader = state.exposure_shader;
+	const int count = state.exposure_shrink.size();
 	const uint64_t tick = OS::get_singleton()->get_ticks_usec();
 	// A tick of 0 means no update yet; a long pause snaps like a first frame.
 	const uint64_t step = rt->last_exposure_tick == 0 ? 0 : tick - rt->last_exposure_tick;
