@@ -1065,6 +1065,27 @@ TEST_F(PostPassTest, GlowLevelsBeyondTheHalfChainUseItsLastLevel) {
 	EXPECT_EQ(PostPassPeek::built(scene->state.tonemap_shader), std::vector<uint32_t>{ 0 });
 }
 
+TEST_F(PostPassTest, GlowBrightPassIsBlendedOverTheToneMappedImage) {
+	make_current(16, 16);
+	fill(Color(1.5, 1.5, 1.5, 1));
+	env->tone_mapper_exposure = 0.25;
+	env->glow_enabled = true;
+	env->glow_levels = 1 << 0;
+	env->glow_intensity = 0.8;
+	env->glow_strength = 1.0;
+	env->glow_hdr_bleed_threshold = 0.0;
+	env->glow_hdr_bleed_scale = 0.1;
+	env->glow_blend_mode = VisualServer::GLOW_BLEND_MODE_SCREEN;
+	scene->_post_process(env, projection);
+
+	// The horizontal kernel's weights add up to a little over one, the
+	// vertical one's to one; the bright pass keeps all (luminance > 0.1).
+	const double horizontal = 0.214607 + 2 * (0.189879 + 0.157305 + 0.071303);
+	const double c = to_srgb(1.5 * 0.25);
+	const double g = to_srgb(1.5 * horizontal * 0.25 * 0.8);
+	EXPECT_NEAR(output(8, 8).r, c + g - c * g, 0.005);
+}
+
 TEST_F(PostPassTest, AutoExposureSetsFirstThenEasesBySpeedAndSnapsAfterAPause) {
 	make_current(16, 16);
 	env->auto_exposure = true;
