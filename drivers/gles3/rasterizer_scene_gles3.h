@@ -485,6 +485,7 @@ public:
 		// ---- end of state: drawing ----
 
 		// ---- state: passes ----
+		bool used_contact_shadows = false;
 		// ---- end of state: passes ----
 	} state;
 
@@ -697,6 +698,105 @@ public:
 	// ---- end of drawing ----
 
 	// ---- Passes, effects, post-processing ----
+	// Combines the multiple-render-target buffers of the current render
+	// target (SSAO, subsurface scattering, screen-space reflections,
+	// specular) into level 0 of effects.mip_maps[0] and back into the
+	// diffuse buffer. Needs the target's 3D buffers and effect chains.
+	void _render_mrts(Environment *env, const CameraMatrix &p_cam_projection);
+	// Fills levels 1.. of effects.mip_maps[0] with blurred copies of level
+	// 0, through the half-size chain. Leaves the viewport at the last
+	// level's size; the caller restores it.
+	void _blur_effect_buffer();
+	// Turns the finished high-range image in effects.mip_maps[0] (or the 3D
+	// buffers) into the render target's final colour; env may be null.
+	void _post_process(Environment *env, const CameraMatrix &p_cam_projection);
+
+	// Steps of the three above, in the order they run.
+	static void _bind_effect_texture(int p_unit, uint32_t p_texture);
+	// Copies (0, 0, w, h) of colour attachment p_attachment (and depth, by
+	// p_mask) between framebuffers; leaves both targets unbound.
+	static void _blit_buffer(uint32_t p_from, int p_attachment, uint32_t p_to, int p_width, int p_height, uint32_t p_mask, uint32_t p_filter);
+	void _mrts_ssao(Environment *env, const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _ssao_minify(const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _ssao_occlusion(Environment *env, const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _ssao_blur(Environment *env, const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _mrts_subsurface_scattering(const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _mrts_ssr(Environment *env, const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	void _mrts_resolve(bool p_use_ssr, RasterizerStorageGLES3::RenderTarget *rt);
+	void _mrts_copy_back(RasterizerStorageGLES3::RenderTarget *rt);
+	// A target without level chains: specular added onto the diffuse buffer.
+	void _mrts_resolve_without_chains(RasterizerStorageGLES3::RenderTarget *rt);
+
+	// The texture the post-processing reads, filled from the 3D buffers; 0
+	// when the target has nothing to sample from.
+	uint32_t _post_process_source(RasterizerStorageGLES3::RenderTarget *rt);
+	void _post_process_srgb_copy(RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source);
+	// amount^2 / K, with K 4, 10 or 20 by quality (clamped to the three).
+	static float _dof_radius(float p_amount, VisualServer::EnvironmentDOFBlurQuality p_quality);
+	static int _dof_quality_index(VisualServer::EnvironmentDOFBlurQuality p_quality);
+	void _dof_setup(const CameraMatrix &p_cam_projection, VisualServer::EnvironmentDOFBlurQuality p_quality, RasterizerStorageGLES3::RenderTarget *rt);
+	void _dof_uniforms(const CameraMatrix &p_cam_projection, float p_begin, float p_end, float p_radius, const Vector2 &p_dir, RasterizerStorageGLES3::RenderTarget *rt);
+	void _dof_off();
+	void _post_process_dof(Environment *env, const CameraMatrix &p_cam_projection, RasterizerStorageGLES3::RenderTarget *rt);
+	// Measures p_source down the exposure chain to its 3x3 level.
+	void _exposure_reduce(RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source);
+	void _post_process_auto_exposure(Environment *env, RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source);
+	// Bit i set when glow level i is used: each requested level, or the
+	// half chain's last level (of p_chain_size) when it is beyond it.
+	static int _glow_level_mask(int p_level_flags, int p_chain_size);
+	// Runs every glow level up to the highest used; returns the mask.
+	int _post_process_glow(Environment *env, RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source, bool p_auto_exposure);
+	void _glow_horizontal(Environment *env, RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source, int p_level, const Size2 &p_size, bool p_auto_exposure);
+	void _tonemap_conditionals(Environment *env, RasterizerStorageGLES3::RenderTarget *rt, bool p_auto_exposure, int p_glow_levels);
+	void _post_process_tonemap(Environment *env, RasterizerStorageGLES3::RenderTarget *rt, uint32_t p_source, bool p_auto_exposure, int p_glow_levels);
+
+	// Where one shadow pass draws: a rectangle of the directional texture
+	// or the atlas, or a whole cube face (custom_size > 0), and the light
+	// view it draws from.
+	struct ShadowPass {
+		CameraMatrix projection;
+		Transform transform;
+		int x = 0, y = 0, width = 0, height = 0;
+		int custom_size = 0;
+		bool flip_facing = false;
+		float bias = 0.0;
+		float normal_bias = 0.0;
+		float zfar = 0.0;
+		float dp_direction = 0.0;
+		uint32_t fbo = 0;
+		ShadowCubeMap *cube = nullptr;
+	};
+	// Directional lights share the shadow texture as one whole, two halves
+	// or four quarters; a light beyond those gets no rectangle.
+	static int _directional_shadow_capacity(int p_light_count);
+	static Rect2 _directional_shadow_rect(int p_index, int p_light_count, int p_size);
+	// The shadow cube map an atlas slot of p_slot_size pixels renders
+	// into: the largest not above twice the slot, else the smallest.
+	int _get_shadow_cubemap_index(int p_slot_size) const;
+	// False when the light gets no shadow this frame (no rectangle left).
+	bool _shadow_pass_directional(LightInstance *p_light_instance, int p_pass, ShadowPass &r_pass);
+	// False with a report when the atlas, its slot or the pass is invalid.
+	bool _shadow_pass_atlas(LightInstance *p_light_instance, RID p_light, RID p_shadow_atlas, int p_pass, ShadowPass &r_pass);
+	void _shadow_pass_draw(const RasterizerStorageGLES3::Light *p_light, const ShadowPass &p_pass, InstanceBase **p_cull_result, int p_cull_count);
+	// Folds the finished cube map into the atlas slot as two paraboloids.
+	void _shadow_pass_cube_to_dp(const RasterizerStorageGLES3::Light *p_light, const ShadowPass &p_pass);
+
+	// The steps of render_scene that take more than a few calls.
+	void _scene_bind_atlases(ShadowAtlas *p_shadow_atlas, ReflectionAtlas *p_reflection_atlas);
+	void _scene_fill_scene_data(const CameraMatrix &p_cam_projection, bool p_probe);
+	// True when it ran (and so cleared depth).
+	bool _scene_depth_prepass(InstanceBase **p_cull_result, int p_cull_count, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection);
+	// Binds the probe face, the multiple render targets or the single
+	// colour target; true for multiple render targets.
+	bool _scene_bind_target(Environment *p_env, ReflectionAtlas *p_probe_atlas, int p_face);
+	void _scene_clear(Environment *p_env, bool p_probe, bool p_depth_cleared);
+	// The sky's radiance texture (0 for none) and the canvas background.
+	uint32_t _scene_background(Environment *p_env, RasterizerStorageGLES3::Sky **r_sky);
+	// One _render_list per directional light (once without any).
+	void _scene_render_lit(bool p_alpha, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, uint32_t p_radiance_tex, bool p_shadow_atlas);
+	// Copies the opaque image into the first chain and blurs it, for
+	// materials that read the screen texture.
+	void _scene_copy_screen_texture();
 	// ---- end of passes ----
 
 	RasterizerSceneGLES3() {}

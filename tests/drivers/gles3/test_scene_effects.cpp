@@ -11,12 +11,14 @@
 
 #include "core/math/camera_matrix.h"
 #include "core/math/math_defs.h"
+#include "tests/drivers/gles3/rasterizer_fixture.h"
 #include "tests/drivers/gles3/storage_fixture.h"
 #include "tests/support/error_capture.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -531,6 +533,322 @@ TEST_F(ScreenSpaceReflectionTest, AFloorReflectsTheWallBehindItAndAWallFacingThe
 	const float *wall_px = &px[(20 * SIZE + 20) * 4];
 	EXPECT_EQ(wall_px[3], 0.0f);
 	EXPECT_EQ(wall_px[0], 0.0f);
+}
+
+} // namespace
+
+// The screen-space passes of the scene renderer, driven on a small 3D render
+// target made current in the storage's frame, with its buffers filled by
+// hand.
+namespace {
+
+// Reads what a program built and the uniform values a version holds, through
+// member pointers to the protected fields.
+struct EffectPassPeek : public ShaderGLES3 {
+	static std::vector<uint32_t> built(const ShaderGLES3 &p_program) {
+		HashMap<VersionKey, Version, VersionKeyHash, VersionKeyCompare> ShaderGLES3::*cache = &EffectPassPeek::version_cache;
+		std::vector<uint32_t> bits;
+		for (const VersionKey *k = (p_program.*cache).next(nullptr); k; k = (p_program.*cache).next(k)) {
+			bits.push_back(k->conditional_bits);
+		}
+		return bits;
+	}
+	static bool has(const ShaderGLES3 &p_program, uint32_t p_bits) {
+		std::vector<uint32_t> bits = built(p_program);
+		return std::find(bits.begin(), bits.end(), p_bits) != bits.end();
+	}
+	// p_count floats of uniform p_uniform in the version with p_bits.
+	static std::vector<float> uniform(ShaderGLES3 &p_program, uint32_t p_bits, int p_uniform, int p_count) {
+		HashMap<VersionKey, Version, VersionKeyHash, VersionKeyCompare> ShaderGLES3::*cache = &EffectPassPeek::version_cache;
+		VersionKey key;
+		key.conditional_bits = p_bits;
+		Version *v = (p_program.*cache).getptr(key);
+		std::vector<float> out(16, -12345.0f);
+		if (!v || !v->linked || v->uniform_locations[p_uniform] < 0) {
+			ADD_FAILURE() << "no version " << p_bits << " with uniform " << p_uniform;
+		} else {
+			glGetUniformfv(v->id, v->uniform_locations[p_uniform], out.data());
+		}
+		out.resize(p_count);
+		return out;
+	}
+	static std::vector<int> uniform_int(ShaderGLES3 &p_program, uint32_t p_bits, int p_uniform) {
+		HashMap<VersionKey, Version, VersionKeyHash, VersionKeyCompare> ShaderGLES3::*cache = &EffectPassPeek::version_cache;
+		VersionKey key;
+		key.conditional_bits = p_bits;
+		Version *v = (p_program.*cache).getptr(key);
+		std::vector<int> out(1, -12345);
+		if (v && v->linked && v->uniform_locations[p_uniform] >= 0) {
+			glGetUniformiv(v->id, v->uniform_locations[p_uniform], out.data());
+		}
+		return out;
+	}
+};
+
+uint32_t bit(int p_conditional) {
+	return 1u << p_conditional;
+}
+
+class MrtPassTest : public RasterizerTest {
+protected:
+	using RT = RasterizerStorageGLES3::RenderTarget;
+	using Env = RasterizerSceneGLES3::Environment;
+
+	RasterizerSceneGLES3 *scene = nullptr;
+	RID target;
+	RT *rt = nullptr;
+	RID env_rid;
+	Env *env = nullptr;
+	CameraMatrix projection;
+
+	void SetUp() override {
+		RasterizerTest::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		initialize();
+		scene = rasterizer->get_scene();
+		env_rid = scene->environment_create();
+		env = scene->environment_owner.get(env_rid);
+		projection.set_perspective(60, 1, 0.1, 100);
+	}
+
+	void TearDown() override {
+		if (scene) {
+			storage->frame.current_rt = nullptr;
+			scene->free(env_rid);
+			if (target.is_valid()) {
+				storage->free(target);
+			}
+		}
+		RasterizerTest::TearDown();
+	}
+
+	// An opaque HDR target with 3D buffers and effects, made current.
+	void make_current(int p_width, int p_height) {
+		target = storage->render_target_create();
+		storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_TRANSPARENT, false);
+		storage->render_target_set_size(target, p_width, p_height);
+		rt = storage->render_target_owner.get(target);
+		ASSERT_TRUE(rt && rt->buffers.effects_active);
+		storage->frame.current_rt = rt;
+	}
+
+	// Fills colour attachment p_attachment of the 3D buffers, and depth.
+	void fill(int p_attachment, const Color &p_color, float p_depth = 1.0f) {
+		const GLenum all[4] = { GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3 };
+		glBindFramebuffer(GL_FRAMEBUFFER, rt->buffers.fbo);
+		glDrawBuffers(4, all);
+		const float c[4] = { p_color.r, p_color.g, p_color.b, p_color.a };
+		glClearBufferfv(GL_COLOR, p_attachment, c);
+		glDepthMask(GL_TRUE);
+		glClearBufferfi(GL_DEPTH_STENCIL, 0, p_depth, 0);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	}
+
+	// The RGBA floats of pixel (x, y) of colour attachment 0 of p_fbo.
+	static Color read(GLuint p_fbo, int p_x, int p_y) {
+		float px[4] = {};
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, p_fbo);
+		glReadBuffer(GL_COLOR_ATTACHMENT0);
+		glReadPixels(p_x, p_y, 1, 1, GL_RGBA, GL_FLOAT, px);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		return Color(px[0], px[1], px[2], px[3]);
+	}
+
+	static void expect_rgb(const Color &p_got, const Color &p_want, float p_tolerance = 0.005f) {
+		EXPECT_NEAR(p_got.r, p_want.r, p_tolerance);
+		EXPECT_NEAR(p_got.g, p_want.g, p_tolerance);
+		EXPECT_NEAR(p_got.b, p_want.b, p_tolerance);
+	}
+
+	GLint filter(GLuint p_texture, GLenum p_which) {
+		GLint value = 0;
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, p_texture);
+		glGetTexParameteriv(GL_TEXTURE_2D, p_which, &value);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		return value;
+	}
+};
+
+const Color DIFFUSE(0.25, 0.5, 0.125, 1);
+const Color SPECULAR(0.25, 0.125, 0.5, 1);
+const Color LIT(0.5, 0.625, 0.625, 1);
+
+TEST_F(MrtPassTest, WithoutEffectsSpecularIsAddedAndCopiedBackByResolveAndCopyAlone) {
+	make_current(16, 16);
+	fill(0, DIFFUSE);
+	fill(1, SPECULAR);
+	scene->_render_mrts(env, projection);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+	expect_rgb(read(rt->effects.mip_maps[0].sizes[0].fbo, 3, 5), LIT);
+	expect_rgb(read(rt->buffers.fbo, 15, 15), LIT);
+	GLint draw_buffer = 0;
+	glBindFramebuffer(GL_FRAMEBUFFER, rt->buffers.fbo);
+	glGetIntegerv(GL_DRAW_BUFFER1, &draw_buffer);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	EXPECT_EQ(draw_buffer, GL_NONE);
+
+	EXPECT_EQ(EffectPassPeek::built(scene->state.resolve_shader), std::vector<uint32_t>{ 0 });
+	EXPECT_EQ(EffectPassPeek::built(scene->state.effect_blur_shader), std::vector<uint32_t>{ bit(EffectBlurShaderGLES3::SIMPLE_COPY) });
+	const ShaderGLES3 *unused[] = { &scene->state.ssao_minify_shader, &scene->state.ssao_shader, &scene->state.ssao_blur_shader,
+		&scene->state.sss_shader, &scene->state.ssr_shader, &scene->state.exposure_shader, &scene->state.tonemap_shader };
+	for (const ShaderGLES3 *program : unused) {
+		EXPECT_TRUE(EffectPassPeek::built(*program).empty()) << program->get_shader_name().utf8().get_data();
+	}
+}
+
+TEST_F(MrtPassTest, SsaoConditionalsFollowQualityAndSecondRadiusAboveOneThousandth) {
+	// Low enough that the depth chain's last level is empty.
+	make_current(16, 8);
+	typedef SsaoShaderGLES3 S;
+	struct Case {
+		VisualServer::EnvironmentSSAOQuality quality;
+		float radius2;
+		uint32_t bits;
+	};
+	const Case cases[] = {
+		{ VisualServer::ENV_SSAO_QUALITY_MEDIUM, 0.0f, 0 },
+		{ VisualServer::ENV_SSAO_QUALITY_MEDIUM, 0.0009f, 0 },
+		{ VisualServer::ENV_SSAO_QUALITY_MEDIUM, 0.001f, bit(S::ENABLE_RADIUS2) },
+		{ VisualServer::ENV_SSAO_QUALITY_MEDIUM, 0.002f, bit(S::ENABLE_RADIUS2) },
+		{ VisualServer::ENV_SSAO_QUALITY_LOW, 0.0f, bit(S::SSAO_QUALITY_LOW) },
+		{ VisualServer::ENV_SSAO_QUALITY_HIGH, 0.5f, bit(S::SSAO_QUALITY_HIGH) | bit(S::ENABLE_RADIUS2) },
+	};
+	env->ssao_enabled = true;
+	env->ssao_blur = VisualServer::ENV_SSAO_BLUR_DISABLED;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.radius2);
+		SCOPED_TRACE(int(c.quality));
+		env->ssao_quality = c.quality;
+		env->ssao_radius2 = c.radius2;
+		scene->state.ssao_shader.clear_caches();
+		scene->_render_mrts(env, projection);
+		EXPECT_EQ(EffectPassPeek::built(scene->state.ssao_shader), std::vector<uint32_t>{ c.bits });
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	}
+}
+
+TEST_F(MrtPassTest, SsaoProjectionInfoReadsTheStoredPositionsAndScaleIsWholePixels) {
+	make_current(32, 16);
+	fill(0, DIFFUSE, 0.5f);
+	fill(1, Color(0, 0, 0, 0), 0.5f);
+	env->ssao_enabled = true;
+	env->ssao_radius = 2.0f;
+	env->ssao_intensity = 3.0f;
+	env->ssao_blur = VisualServer::ENV_SSAO_BLUR_2x2;
+	CameraMatrix p = projection;
+	// Off the usual places, so a swapped index shows.
+	p.columns[0][2] = 0.25f;
+	p.columns[1][2] = -0.5f;
+	scene->_render_mrts(env, p);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+	typedef SsaoShaderGLES3 S;
+	const uint32_t bits = bit(S::SSAO_QUALITY_LOW);
+	std::vector<float> info = EffectPassPeek::uniform(scene->state.ssao_shader, bits, S::PROJ_INFO, 4);
+	const float m00 = p.columns[0][0], m11 = p.columns[1][1];
+	EXPECT_FLOAT_EQ(info[0], -2.0f / (32 * m00));
+	EXPECT_FLOAT_EQ(info[1], -2.0f / (16 * m11));
+	EXPECT_FLOAT_EQ(info[2], (1.0f - 0.25f) / m00);
+	EXPECT_FLOAT_EQ(info[3], (1.0f - 0.5f) / m11);
+	EXPECT_FLOAT_EQ(EffectPassPeek::uniform(scene->state.ssao_shader, bits, S::PROJ_SCALE, 1)[0], float(p.get_pixels_per_meter(32)));
+	EXPECT_FLOAT_EQ(EffectPassPeek::uniform(scene->state.ssao_shader, bits, S::INTENSITY_DIV_R6, 1)[0], 3.0f / 64.0f);
+	EXPECT_EQ(EffectPassPeek::uniform_int(scene->state.ssao_blur_shader, 0, SsaoBlurShaderGLES3::FILTER_SCALE)[0], 2);
+	// The minify chain ran once per level and the merge once.
+	EXPECT_EQ(EffectPassPeek::built(scene->state.ssao_minify_shader).size(), 2u);
+	EXPECT_TRUE(EffectPassPeek::has(scene->state.effect_blur_shader, bit(EffectBlurShaderGLES3::SSAO_MERGE)));
+	// A flat surface facing the camera occludes nothing.
+	expect_rgb(read(rt->effects.mip_maps[0].sizes[0].fbo, 8, 4), DIFFUSE, 0.01f);
+}
+
+TEST_F(MrtPassTest, SubsurfaceScatteringWithoutStrengthKeepsTheImageAndRestoresFilters) {
+	make_current(16, 16);
+	fill(0, DIFFUSE, 0.5f);
+	fill(1, SPECULAR, 0.5f);
+	fill(3, Color(0, 0, 0, 0), 0.5f);
+	scene->state.used_sss = true;
+	scene->_render_mrts(env, projection);
+	scene->state.used_sss = false;
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+	expect_rgb(read(rt->buffers.fbo, 7, 7), LIT);
+	EXPECT_EQ(EffectPassPeek::built(scene->state.sss_shader).size(), 1u);
+	EXPECT_EQ(filter(rt->effects.mip_maps[0].color, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+	EXPECT_EQ(filter(rt->effects.mip_maps[0].color, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+}
+
+TEST_F(MrtPassTest, ReflectionsTraceOnTheHalfChainWithMarchAndMarginsInOneSpan) {
+	make_current(32, 16);
+	fill(0, DIFFUSE);
+	fill(1, SPECULAR);
+	fill(2, Color(0.5, 0.5, 1.0, 0.0));
+	env->ssr_enabled = true;
+	env->ssr_max_steps = 12;
+	scene->_render_mrts(env, projection);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+	typedef ScreenSpaceReflectionShaderGLES3 R;
+	const uint32_t bits = bit(R::REFLECT_ROUGHNESS);
+	EXPECT_EQ(EffectPassPeek::built(scene->state.ssr_shader), std::vector<uint32_t>{ bits });
+	std::vector<float> pixel = EffectPassPeek::uniform(scene->state.ssr_shader, bits, R::PIXEL_SIZE, 2);
+	std::vector<float> viewport = EffectPassPeek::uniform(scene->state.ssr_shader, bits, R::VIEWPORT_SIZE, 2);
+	EXPECT_FLOAT_EQ(pixel[0], 2.0f / 16);
+	EXPECT_FLOAT_EQ(pixel[1], 2.0f / 8);
+	// Positions are screen coordinates over pixel_size.
+	EXPECT_FLOAT_EQ(viewport[0], 1.0f / pixel[0]);
+	EXPECT_FLOAT_EQ(viewport[1], 1.0f / pixel[1]);
+	EXPECT_FLOAT_EQ(EffectPassPeek::uniform(scene->state.ssr_shader, bits, R::FILTER_MIPMAP_LEVELS, 1)[0], float(rt->effects.mip_maps[0].sizes.size()));
+	EXPECT_EQ(EffectPassPeek::uniform_int(scene->state.ssr_shader, bits, R::NUM_STEPS)[0], 12);
+	EXPECT_TRUE(EffectPassPeek::has(scene->state.resolve_shader, bit(ResolveShaderGLES3::USE_SSR)));
+	// The reflections sampled the blurred chain.
+	EXPECT_TRUE(EffectPassPeek::has(scene->state.effect_blur_shader, bit(EffectBlurShaderGLES3::GAUSSIAN_HORIZONTAL)));
+	EXPECT_EQ(filter(rt->depth, GL_TEXTURE_COMPARE_MODE), GL_NONE);
+}
+
+TEST_F(MrtPassTest, ScreenTextureGetsTheBlurredLevels) {
+	make_current(16, 16);
+	fill(0, DIFFUSE);
+	fill(1, SPECULAR);
+	scene->state.used_screen_texture = true;
+	scene->_render_mrts(env, projection);
+	scene->state.used_screen_texture = false;
+
+	const RT::Effects::MipMaps &full = rt->effects.mip_maps[0];
+	ASSERT_EQ(full.sizes.size(), 4);
+	// A flat image stays flat through every level, scaled by the horizontal
+	// kernel's weights, which add up to a little over one.
+	const double gain = 0.214607 + 2 * (0.189879 + 0.157305 + 0.071303);
+	for (int level = 1; level < full.sizes.size(); level++) {
+		SCOPED_TRACE(level);
+		expect_rgb(read(full.sizes[level].fbo, 0, 0), LIT * float(std::pow(gain, level)));
+	}
+	expect_rgb(read(rt->buffers.fbo, 0, 0), LIT);
+}
+
+TEST_F(MrtPassTest, TargetOnePixelWideHasNoChainsAndStillGetsItsSpecular) {
+	make_current(1, 8);
+	ASSERT_TRUE(rt->effects.mip_maps[0].sizes.empty());
+	fill(0, DIFFUSE);
+	fill(1, SPECULAR);
+	env->ssao_enabled = true;
+	env->ssr_enabled = true;
+	scene->state.used_screen_texture = true;
+	scene->_render_mrts(env, projection);
+	scene->state.used_screen_texture = false;
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	expect_rgb(read(rt->buffers.fbo, 0, 3), LIT);
+}
+
+TEST_F(MrtPassTest, MissingTargetOrEnvironmentIsReported) {
+	make_current(8, 8);
+	ErrorCapture capture;
+	scene->_render_mrts(nullptr, projection);
+	storage->frame.current_rt = nullptr;
+	scene->_render_mrts(env, projection);
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' !env ' is true.", "Condition ' !rt ' is true." }));
 }
 
 } // namespace

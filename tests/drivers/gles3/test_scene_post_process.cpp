@@ -6,7 +6,10 @@
 #include "drivers/gles3/shaders/exposure.glsl.gen.h"
 #include "drivers/gles3/shaders/tonemap.glsl.gen.h"
 
+#include "servers/visual/visual_server_raster.h"
+#include "tests/drivers/gles3/rasterizer_fixture.h"
 #include "tests/drivers/gles3/storage_fixture.h"
+#include "tests/support/test_os.h"
 #include "tests/support/error_capture.h"
 
 #include <epoxy/gl.h>
@@ -712,6 +715,440 @@ TEST_F(EffectBlurTest, SsaoMergeDarkensByOcclusionWhereTheSurfaceTakesItAndCopyK
 	EXPECT_FLOAT_EQ(along(copy, 0, false), 1.0f);
 	EXPECT_FLOAT_EQ(along(copy, 1, false), 0.0f);
 	blur.unbind();
+}
+
+} // namespace
+
+// The post-processing passes of the scene renderer, driven on a small 3D
+// render target made current in the storage's frame, with the finished
+// image filled into its 3D buffers by hand.
+namespace {
+
+// What a program built, and the uniform values a version holds, through
+// member pointers to the protected fields.
+struct PostPassPeek : public ShaderGLES3 {
+	typedef HashMap<VersionKey, Version, VersionKeyHash, VersionKeyCompare> Cache;
+	static std::vector<uint32_t> built(const ShaderGLES3 &p_program) {
+		Cache ShaderGLES3::*cache = &PostPassPeek::version_cache;
+		std::vector<uint32_t> bits;
+		for (const VersionKey *k = (p_program.*cache).next(nullptr); k; k = (p_program.*cache).next(k)) {
+			bits.push_back(k->conditional_bits);
+		}
+		std::sort(bits.begin(), bits.end());
+		return bits;
+	}
+	static float uniform(ShaderGLES3 &p_program, uint32_t p_bits, int p_uniform) {
+		Cache ShaderGLES3::*cache = &PostPassPeek::version_cache;
+		VersionKey key;
+		key.conditional_bits = p_bits;
+		Version *v = (p_program.*cache).getptr(key);
+		float out[16] = { -12345.0f };
+		if (!v || !v->linked || v->uniform_locations[p_uniform] < 0) {
+			ADD_FAILURE() << "no version " << p_bits << " with uniform " << p_uniform;
+			return out[0];
+		}
+		glGetUniformfv(v->id, v->uniform_locations[p_uniform], out);
+		return out[0];
+	}
+};
+
+uint32_t bits_of(std::initializer_list<int> p_conditionals) {
+	uint32_t bits = 0;
+	for (int c : p_conditionals) {
+		bits |= 1u << c;
+	}
+	return bits;
+}
+
+double to_srgb(double p_x) {
+	double c = p_x < 0.0031308 ? 12.92 * p_x : 1.055 * std::pow(p_x, 1.0 / 2.4) - 0.055;
+	return std::min(std::max(c, 0.0), 1.0);
+}
+
+double filmic_curve(double p_x) {
+	return (p_x * (0.15 * p_x + 0.10 * 0.50) + 0.20 * 0.02) / (p_x * (0.15 * p_x + 0.50) + 0.20 * 0.30) - 0.02 / 0.30;
+}
+
+double tone_map(VisualServer::EnvironmentToneMapper p_mapper, double p_c, double p_white) {
+	switch (p_mapper) {
+		case VisualServer::ENV_TONE_MAPPER_REINHARDT:
+			return p_c * (1 + p_c / p_white) / (1 + p_c);
+		case VisualServer::ENV_TONE_MAPPER_FILMIC:
+			return filmic_curve(p_c) / filmic_curve(p_white);
+		case VisualServer::ENV_TONE_MAPPER_ACES:
+			return std::min(std::max(p_c * (2.51 * p_c + 0.03) / (p_c * (2.43 * p_c + 0.59) + 0.14), 0.0), 1.0);
+		default:
+			return p_c;
+	}
+}
+
+// Brightness, contrast and saturation on an sRGB colour.
+Color bcs(Color p_c, const Vector3 &p_bcs) {
+	p_c = p_c * p_bcs.x;
+	p_c = Color(0.5, 0.5, 0.5) + (p_c - Color(0.5, 0.5, 0.5)) * p_bcs.y;
+	const float grey = (p_c.r + p_c.g + p_c.b) * 0.33333f;
+	return Color(grey, grey, grey) + (p_c - Color(grey, grey, grey)) * p_bcs.z;
+}
+
+class PostPassTest : public RasterizerTest {
+protected:
+	using RT = RasterizerStorageGLES3::RenderTarget;
+	using Env = RasterizerSceneGLES3::Environment;
+
+	RasterizerSceneGLES3 *scene = nullptr;
+	std::vector<RID> rids;
+	RT *rt = nullptr;
+	Env *env = nullptr;
+	RID env_rid;
+	CameraMatrix projection;
+
+	void SetUp() override {
+		RasterizerTest::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		initialize();
+		scene = rasterizer->get_scene();
+		env_rid = scene->environment_create();
+		env = scene->environment_owner.get(env_rid);
+		projection.set_perspective(60, 1, 0.1, 100);
+	}
+
+	void TearDown() override {
+		if (scene) {
+			storage->frame.current_rt = nullptr;
+			scene->free(env_rid);
+			for (RID rid : rids) {
+				storage->free(rid);
+			}
+		}
+		RasterizerTest::TearDown();
+	}
+
+	// An HDR target with 3D buffers and effects, made current.
+	void make_current(int p_width, int p_height, bool p_transparent = false, bool p_vflip = false) {
+		RID target = storage->render_target_create();
+		rids.push_back(target);
+		storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_TRANSPARENT, p_transparent);
+		storage->render_target_set_flag(target, RasterizerStorage::RENDER_TARGET_VFLIP, p_vflip);
+		storage->render_target_set_size(target, p_width, p_height);
+		rt = storage->render_target_owner.get(target);
+		ASSERT_TRUE(rt && rt->buffers.effects_active);
+		storage->frame.current_rt = rt;
+	}
+
+	// The finished image: attachment 0 of the 3D buffers, rows from p_row
+	// up when p_row is given.
+	void fill(const Color &p_color, int p_row = 0) {
+		glBindFramebuffer(GL_FRAMEBUFFER, rt->buffers.fbo);
+		const GLenum first = GL_COLOR_ATTACHMENT0;
+		glDrawBuffers(1, &first);
+		glEnable(GL_SCISSOR_TEST);
+		glScissor(0, p_row, rt->width, rt->height);
+		const float c[4] = { p_color.r, p_color.g, p_color.b, p_color.a };
+		glClearBufferfv(GL_COLOR, 0, c);
+		glDisable(GL_SCISSOR_TEST);
+		glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	}
+
+	static Color read(GLuint p_fbo, int p_x, int p_y) {
+		float px[4] = {};
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, p_fbo);
+		glReadBuffer(GL_COLOR_ATTACHMENT0);
+		glReadPixels(p_x, p_y, 1, 1, GL_RGBA, GL_FLOAT, px);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		return Color(px[0], px[1], px[2], px[3]);
+	}
+
+	Color output(int p_x = 0, int p_y = 0) { return read(rt->fbo, p_x, p_y); }
+
+	float exposure() {
+		float value = -1;
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, rt->exposure.fbo);
+		glReadPixels(0, 0, 1, 1, GL_RED, GL_FLOAT, &value);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		return value;
+	}
+
+	static void expect_rgb(const Color &p_got, const Color &p_want, float p_tolerance = 0.005f) {
+		EXPECT_NEAR(p_got.r, p_want.r, p_tolerance);
+		EXPECT_NEAR(p_got.g, p_want.g, p_tolerance);
+		EXPECT_NEAR(p_got.b, p_want.b, p_tolerance);
+	}
+};
+
+TEST_F(PostPassTest, ToneMappersFollowTheirFormulasThenSrgbAndBcs) {
+	make_current(8, 8);
+	typedef VisualServer V;
+	struct Case {
+		V::EnvironmentToneMapper mapper;
+		float exposure, white;
+		bool adjust;
+	};
+	const Case cases[] = {
+		{ V::ENV_TONE_MAPPER_LINEAR, 1, 1, false },
+		{ V::ENV_TONE_MAPPER_LINEAR, 2, 1, false },
+		{ V::ENV_TONE_MAPPER_REINHARDT, 1, 4, false },
+		{ V::ENV_TONE_MAPPER_FILMIC, 1.5, 6, false },
+		{ V::ENV_TONE_MAPPER_ACES, 1, 1, false },
+		{ V::ENV_TONE_MAPPER_LINEAR, 1, 1, true },
+		{ V::ENV_TONE_MAPPER_REINHARDT, 2, 3, true },
+		{ V::ENV_TONE_MAPPER_FILMIC, 1, 6, true },
+		{ V::ENV_TONE_MAPPER_ACES, 0.5, 1, true },
+	};
+	const Color input(0.25, 0.214, 0.8, 1);
+	const Vector3 adjustments(1.2, 0.8, 0.5);
+	fill(input);
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.adjust);
+		SCOPED_TRACE(int(c.mapper));
+		env->tone_mapper = c.mapper;
+		env->tone_mapper_exposure = c.exposure;
+		env->tone_mapper_exposure_white = c.white;
+		env->adjustments_enabled = c.adjust;
+		env->adjustments_brightness = adjustments.x;
+		env->adjustments_contrast = adjustments.y;
+		env->adjustments_saturation = adjustments.z;
+		scene->_post_process(env, projection);
+
+		const float in[3] = { input.r, input.g, input.b };
+		float out[3];
+		for (int i = 0; i < 3; i++) {
+			out[i] = to_srgb(tone_map(c.mapper, in[i] * c.exposure, c.white));
+		}
+		const Color want(out[0], out[1], out[2]);
+		expect_rgb(output(3, 3), c.adjust ? bcs(want, adjustments) : want);
+	}
+	// The background round trip and doubled exposure, by number.
+	env->adjustments_enabled = false;
+	env->tone_mapper = V::ENV_TONE_MAPPER_LINEAR;
+	env->tone_mapper_exposure = 2;
+	fill(Color(0.25, 0.2140, 0.2140, 1));
+	scene->_post_process(env, projection);
+	EXPECT_NEAR(output().r, 0.7354, 0.005);
+	env->tone_mapper_exposure = 1;
+	scene->_post_process(env, projection);
+	EXPECT_NEAR(output().g, 0.5, 0.005);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(PostPassTest, ColourCorrectionNeedsATextureElseOnlyBcsApplies) {
+	make_current(8, 8);
+	fill(Color(0.214, 0.05, 0.6, 1));
+	env->adjustments_enabled = true;
+	env->adjustments_brightness = 0.9;
+	env->adjustments_contrast = 1.1;
+	env->adjustments_saturation = 0.7;
+	env->color_correction = env_rid;
+	{
+		ErrorCapture capture;
+		scene->_post_process(env, projection);
+		EXPECT_TRUE(capture.empty());
+	}
+	typedef TonemapShaderGLES3 T;
+	EXPECT_EQ(PostPassPeek::built(scene->state.tonemap_shader), std::vector<uint32_t>{ bits_of({ T::USE_BCS }) });
+	const Color srgb(to_srgb(0.214), to_srgb(0.05), to_srgb(0.6));
+	expect_rgb(output(), bcs(srgb, Vector3(0.9, 1.1, 0.7)));
+
+	RID ramp = make_texture(16, 1, 0, [](int, int) { return Color(0.25, 0.5, 0.75, 1); });
+	rids.push_back(ramp);
+	env->color_correction = ramp;
+	scene->_post_process(env, projection);
+	// Whatever the lookup, the ramp answers its one colour, as stored.
+	const Color stored = Color(0.25, 0.5, 0.75).to_linear();
+	expect_rgb(output(), stored, 0.01f);
+	EXPECT_EQ(PostPassPeek::built(scene->state.tonemap_shader).back(), bits_of({ T::USE_BCS, T::USE_COLOR_CORRECTION }));
+}
+
+TEST_F(PostPassTest, WithoutEnvironmentOrOnTransparentTargetsOnlyTheSrgbCopyRuns) {
+	make_current(8, 8, false, true);
+	fill(Color(0.214, 0.214, 0.214, 0.5));
+	fill(Color(1, 0, 0, 0.5), 4); // the top half red
+	scene->_post_process(nullptr, projection);
+	// Flipped: the red top half lands at the bottom; alpha is dropped.
+	expect_rgb(output(0, 0), Color(1, 0, 0));
+	expect_rgb(output(0, 7), Color(0.5, 0.5, 0.5));
+	EXPECT_FLOAT_EQ(output(0, 7).a, 1.0f);
+
+	make_current(8, 8, true);
+	fill(Color(0.214, 0.214, 0.214, 0.5));
+	env->auto_exposure = true;
+	env->glow_enabled = true;
+	env->tone_mapper_exposure = 4;
+	scene->_post_process(env, projection);
+	expect_rgb(output(0, 0), Color(0.5, 0.5, 0.5));
+	EXPECT_NEAR(output(0, 0).a, 0.5f, 0.005f);
+	EXPECT_TRUE(PostPassPeek::built(scene->state.tonemap_shader).empty());
+	EXPECT_TRUE(PostPassPeek::built(scene->state.exposure_shader).empty());
+	EXPECT_TRUE(PostPassPeek::built(scene->state.effect_blur_shader).empty());
+}
+
+TEST_F(PostPassTest, DepthOfFieldRadiusIsAmountSquaredOverTheQualityKernel) {
+	make_current(16, 16);
+	const Color input(0.3, 0.6, 0.1, 1);
+	fill(input);
+	typedef EffectBlurShaderGLES3 B;
+	typedef VisualServer V;
+	struct Case {
+		V::EnvironmentDOFBlurQuality quality;
+		int conditional;
+		float radius;
+	};
+	const Case cases[] = {
+		{ V::ENV_DOF_BLUR_QUALITY_LOW, B::DOF_QUALITY_LOW, 0.01f },
+		{ V::ENV_DOF_BLUR_QUALITY_MEDIUM, B::DOF_QUALITY_MEDIUM, 0.004f },
+		{ V::ENV_DOF_BLUR_QUALITY_HIGH, B::DOF_QUALITY_HIGH, 0.002f },
+		// Stored by the setters as given; the passes use the last kernel.
+		{ V::EnvironmentDOFBlurQuality(3), B::DOF_QUALITY_HIGH, 0.002f },
+	};
+	env->dof_blur_far_enabled = true;
+	env->dof_blur_near_enabled = true;
+	env->dof_blur_far_amount = 0.2f;
+	env->dof_blur_near_amount = 0.2f;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(int(c.quality));
+		env->dof_blur_far_quality = c.quality;
+		env->dof_blur_near_quality = c.quality;
+		scene->_post_process(env, projection);
+		EXPECT_FLOAT_EQ(PostPassPeek::uniform(scene->state.effect_blur_shader, bits_of({ c.conditional, B::DOF_FAR_BLUR }), B::DOF_RADIUS), c.radius);
+		EXPECT_FLOAT_EQ(PostPassPeek::uniform(scene->state.effect_blur_shader, bits_of({ c.conditional, B::DOF_NEAR_BLUR }), B::DOF_RADIUS), c.radius);
+		// Everything lies at the far plane: blurred far, and flat it stays.
+		expect_rgb(output(5, 5), Color(to_srgb(input.r), to_srgb(input.g), to_srgb(input.b)));
+	}
+	GLint mag = 0, min = 0;
+	glBindTexture(GL_TEXTURE_2D, rt->effects.mip_maps[0].color);
+	glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag);
+	glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	EXPECT_EQ(mag, GL_LINEAR);
+	EXPECT_EQ(min, GL_LINEAR_MIPMAP_LINEAR);
+}
+
+TEST_F(PostPassTest, GlowLevelsBeyondTheHalfChainUseItsLastLevel) {
+	struct Case {
+		int flags, chain, mask;
+	};
+	const Case cases[] = {
+		{ (1 << 2) | (1 << 4), 3, 1 << 2 },
+		{ (1 << 2) | (1 << 4), 5, (1 << 2) | (1 << 4) },
+		{ 0x7f, 2, 3 },
+		{ 1, 1, 1 },
+		{ 0, 3, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.flags);
+		EXPECT_EQ(RasterizerSceneGLES3::_glow_level_mask(c.flags, c.chain), c.mask);
+	}
+
+	make_current(16, 16);
+	ASSERT_EQ(rt->effects.mip_maps[1].sizes.size(), 3);
+	fill(Color(0.5, 0.5, 0.5, 1));
+	env->glow_enabled = true;
+	env->glow_levels = (1 << 2) | (1 << 4);
+	env->glow_blend_mode = VisualServer::GLOW_BLEND_MODE_ADDITIVE;
+	scene->_post_process(env, projection);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+	typedef TonemapShaderGLES3 T;
+	typedef EffectBlurShaderGLES3 B;
+	EXPECT_EQ(PostPassPeek::built(scene->state.tonemap_shader), std::vector<uint32_t>{ bits_of({ T::USE_GLOW_LEVEL3 }) });
+	// Levels 0 to 2 ran; the first one with the bright-pass.
+	EXPECT_EQ(PostPassPeek::built(scene->state.effect_blur_shader),
+			(std::vector<uint32_t>{ bits_of({ B::GLOW_GAUSSIAN_HORIZONTAL }), bits_of({ B::GLOW_FIRST_PASS, B::GLOW_GAUSSIAN_HORIZONTAL }), bits_of({ B::GLOW_GAUSSIAN_VERTICAL }) }));
+	EXPECT_FLOAT_EQ(PostPassPeek::uniform(scene->state.effect_blur_shader, bits_of({ B::GLOW_GAUSSIAN_VERTICAL }), B::LOD), 2.0f);
+	// A grey below the threshold adds no glow.
+	expect_rgb(output(8, 8), Color(to_srgb(0.5), to_srgb(0.5), to_srgb(0.5)));
+
+	env->glow_levels = 0;
+	scene->state.tonemap_shader.clear_caches();
+	scene->_post_process(env, projection);
+	EXPECT_EQ(PostPassPeek::built(scene->state.tonemap_shader), std::vector<uint32_t>{ 0 });
+}
+
+TEST_F(PostPassTest, GlowBrightPassIsBlendedOverTheToneMappedImage) {
+	make_current(16, 16);
+	fill(Color(1.5, 1.5, 1.5, 1));
+	env->tone_mapper_exposure = 0.25;
+	env->glow_enabled = true;
+	env->glow_levels = 1 << 0;
+	env->glow_intensity = 0.8;
+	env->glow_strength = 1.0;
+	env->glow_hdr_bleed_threshold = 0.0;
+	env->glow_hdr_bleed_scale = 0.1;
+	env->glow_blend_mode = VisualServer::GLOW_BLEND_MODE_SCREEN;
+	scene->_post_process(env, projection);
+
+	// The horizontal kernel's weights add up to a little over one, the
+	// vertical one's to one; the bright pass keeps all (luminance > 0.1).
+	const double horizontal = 0.214607 + 2 * (0.189879 + 0.157305 + 0.071303);
+	const double c = to_srgb(1.5 * 0.25);
+	const double g = to_srgb(1.5 * horizontal * 0.25 * 0.8);
+	EXPECT_NEAR(output(8, 8).r, c + g - c * g, 0.005);
+}
+
+TEST_F(PostPassTest, AutoExposureSetsFirstThenEasesBySpeedAndSnapsAfterAPause) {
+	make_current(16, 16);
+	env->auto_exposure = true;
+	env->auto_exposure_speed = 0.5;
+	env->auto_exposure_grey = 0.4;
+	env->auto_exposure_min = 0.05;
+	env->auto_exposure_max = 8;
+	const int changes = VisualServerRaster::changes;
+	uint64_t tick = 5000000;
+
+	// Values pass through the half-float image: compare to 1e-3.
+	TestOS::get()->set_ticks_usec(tick);
+	fill(Color(0.3, 0.6, 0.2, 1));
+	scene->_post_process(env, projection);
+	EXPECT_NEAR(exposure(), 0.6f, 1e-3);
+	EXPECT_EQ(rt->last_exposure_tick, tick);
+	// The image divided by exposure / grey: 0.6 becomes 0.4.
+	EXPECT_NEAR(output().g, to_srgb(0.4), 0.005);
+
+	struct Step {
+		uint64_t elapsed;
+		bool snaps;
+	};
+	const Step steps[] = { { 16666, false }, { 16666, false }, { 1000000, false }, { 1000001, true }, { 2000000, true } };
+	fill(Color(0.2, 0.1, 0.1, 1));
+	std::vector<float> values = { exposure() };
+	for (const Step &s : steps) {
+		tick += s.elapsed;
+		TestOS::get()->set_ticks_usec(tick);
+		scene->_post_process(env, projection);
+		values.push_back(exposure());
+	}
+	// The last step snapped to the measured value; the others eased to it.
+	const double measured = values.back();
+	EXPECT_NEAR(measured, 0.2, 1e-3);
+	for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); i++) {
+		SCOPED_TRACE(steps[i].elapsed);
+		const double previous = values[i];
+		const double eased = previous + (measured - previous) * 0.5 * (steps[i].elapsed * 0.000001);
+		EXPECT_NEAR(values[i + 1], steps[i].snaps ? measured : eased, 1e-5);
+	}
+	EXPECT_EQ(VisualServerRaster::changes, changes + 1 + 5);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(PostPassTest, TargetWithoutChainsIsToneMappedFromTheEffectCopy) {
+	make_current(1, 8);
+	ASSERT_TRUE(rt->effects.mip_maps[0].sizes.empty());
+	fill(Color(0.1, 0.2, 0.05, 1));
+	env->glow_enabled = true;
+	env->dof_blur_far_enabled = true;
+	env->auto_exposure = false;
+	env->tone_mapper_exposure = 2;
+	scene->_post_process(env, projection);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+	expect_rgb(output(0, 4), Color(to_srgb(0.2), to_srgb(0.4), to_srgb(0.1)));
+	EXPECT_TRUE(PostPassPeek::built(scene->state.effect_blur_shader).empty());
+
+	ErrorCapture capture;
+	storage->frame.current_rt = nullptr;
+	scene->_post_process(env, projection);
+	scene->_blur_effect_buffer();
+	EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' !rt ' is true.", "Condition ' !rt ' is true." }));
 }
 
 } // namespace
