@@ -105,11 +105,6 @@ void RasterizerSceneGLES3::iteration() {
 	state.scene_shader.set_conditional(SceneShaderGLES3::VCT_QUALITY_HIGH, GLOBAL_GET("rendering/quality/voxel_cone_tracing/high_quality"));
 }
 
-RID RasterizerSceneGLES3::_report_missing_family(const char *p_family) const {
-	ERR_PRINT(String("The GLES3 scene renderer has no ") + p_family + " records yet; nothing was created.");
-	return RID();
-}
-
 // --- Start-up steps ---
 
 RasterizerSceneGLES3::UniformLimits RasterizerSceneGLES3::_uniform_limits(int64_t p_max_block_size) {

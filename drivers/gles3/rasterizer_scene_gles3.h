@@ -569,8 +569,6 @@ public:
 	void finalize() {}
 
 	// ---- Core helpers ----
-	// Until every record exists, creating a missing one says so.
-	RID _report_missing_family(const char *p_family) const;
 
 	enum {
 		SCENE_UBO_SIZE = 432,
