@@ -719,7 +719,8 @@ public:
 	void _bind_material_textures(RasterizerStorageGLES3::Material *p_material);
 	void _setup_gi_probes(const InstanceBase *p_instance, const Transform &p_view_transform);
 	// Integer or vec4 array uniforms of the scene program, which the
-	// generated setters don't take.
+	// generated setters don't take. Silent when the program isn't active:
+	// callers set a scalar first, whose setter reports that.
 	void _set_scene_uniform_ints(SceneShaderGLES3::Uniforms p_uniform, const int *p_values, int p_count);
 	void _set_scene_uniform_vec4s(SceneShaderGLES3::Uniforms p_uniform, const float *p_values, int p_count);
 	void _setup_multimesh_attributes(const RasterizerStorageGLES3::MultiMesh *p_multimesh);

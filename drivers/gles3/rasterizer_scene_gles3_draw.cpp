@@ -478,21 +478,24 @@ void RasterizerSceneGLES3::_bind_material_textures(Storage::Material *p_material
 // --- Per-object lights ---
 
 void RasterizerSceneGLES3::_set_scene_uniform_ints(SceneShader::Uniforms p_uniform, const int *p_values, int p_count) {
-	const int location = state.scene_shader.get_uniform_location(int(p_uniform));
-	if (location < 0) {
+	// The scalar set just before reported an inactive program.
+	if (ShaderGLES3::get_active() != &state.scene_shader) {
 		return;
 	}
-	ERR_FAIL_COND(ShaderGLES3::get_active() != &state.scene_shader);
-	glUniform1iv(location, p_count, p_values);
+	const int location = state.scene_shader.get_uniform_location(int(p_uniform));
+	if (location >= 0) {
+		glUniform1iv(location, p_count, p_values);
+	}
 }
 
 void RasterizerSceneGLES3::_set_scene_uniform_vec4s(SceneShader::Uniforms p_uniform, const float *p_values, int p_count) {
-	const int location = state.scene_shader.get_uniform_location(int(p_uniform));
-	if (location < 0) {
+	if (ShaderGLES3::get_active() != &state.scene_shader) {
 		return;
 	}
-	ERR_FAIL_COND(ShaderGLES3::get_active() != &state.scene_shader);
-	glUniform4fv(location, p_count, p_values);
+	const int location = state.scene_shader.get_uniform_location(int(p_uniform));
+	if (location >= 0) {
+		glUniform4fv(location, p_count, p_values);
+	}
 }
 
 void RasterizerSceneGLES3::_setup_light(RenderList::Element *e, const Transform &p_view_transform) {
@@ -549,8 +552,8 @@ void RasterizerSceneGLES3::_setup_light(RenderList::Element *e, const Transform 
 			captures[i * 4 + 2] = c.b;
 			captures[i * 4 + 3] = c.a;
 		}
-		_set_scene_uniform_vec4s(SceneShader::LIGHTMAP_CAPTURES, captures, 12);
 		shader.set_uniform(SceneShader::LIGHTMAP_CAPTURE_SKY, false);
+		_set_scene_uniform_vec4s(SceneShader::LIGHTMAP_CAPTURES, captures, 12);
 	} else if (inst->lightmap.is_valid()) {
 		Storage::Texture *texture = nullptr;
 		Storage::LightmapCapture *capture = nullptr;

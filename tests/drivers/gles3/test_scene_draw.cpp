@@ -857,3 +857,42 @@ TEST_F(SceneDrawTest, ImmediateChunksLeaveOutShortArraysAndSkipOversizedOnes) {
 	glGetVertexAttribfv(VS::ARRAY_COLOR, GL_CURRENT_VERTEX_ATTRIB, value);
 	EXPECT_EQ(std::vector<float>(value, value + 4), std::vector<float>({ 1, 1, 1, 1 }));
 }
+
+TEST_F(SceneDrawTest, ViewDepthParticlesAreSortedInTheHistoryBuffer) {
+	RID q = quad();
+	RID p = own(storage->particles_create());
+	storage->particles_set_draw_order(p, VS::PARTICLES_DRAW_ORDER_VIEW_DEPTH);
+	storage->particles_set_amount(p, 3);
+	storage->particles_set_draw_passes(p, 1);
+	storage->particles_set_draw_pass_mesh(p, 0, q);
+	Storage::Particles *record = storage->particles_owner.get(p);
+	ASSERT_TRUE(record->histories_enabled);
+
+	// Far first along the view's Z: b, c, a. Moving the axis with the
+	// emitter's translation (as a point) would give b, a, c.
+	Storage::Particles::Record records[3] = {};
+	const float x[3] = { 0, 1, -1 };
+	const float z[3] = { 1, -1, 0 };
+	for (int i = 0; i < 3; i++) {
+		records[i].xform_rows[0][3] = x[i];
+		records[i].xform_rows[2][3] = z[i];
+		records[i].color[0] = float(i);
+	}
+	glBindBuffer(GL_ARRAY_BUFFER, record->particle_buffer_histories[1]);
+	glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(records), records);
+	record->particle_valid_histories[1] = true;
+
+	RecordingInstance *inst = instance(VS::INSTANCE_PARTICLES, p);
+	inst->transform.origin = Vector3(100, 0, 0);
+	element(inst, surface(q), material(UNSHADED_QUARTER), RL::SORT_KEY_UNSHADED_FLAG, record);
+	draw();
+	EXPECT_EQ(vertices(), 6 * 3);
+
+	glBindBuffer(GL_ARRAY_BUFFER, record->particle_buffer_histories[1]);
+	glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(records), records);
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	const float order[3] = { 1, 2, 0 };
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(records[i].color[0], order[i]) << i;
+	}
+}
