@@ -497,6 +497,7 @@ public:
 		// ---- end of state: drawing ----
 
 		// ---- state: passes ----
+		bool used_contact_shadows = false;
 		// ---- end of state: passes ----
 	} state;
 
@@ -621,6 +622,9 @@ public:
 	// ---- end of core helpers ----
 
 	// ---- Shadow helpers ----
+	// The quadrants a light of p_coverage may use, smallest slots first, up
+	// to those whose slots reach the wanted size; r_best_subdiv is the last's.
+	int _shadow_atlas_candidates(const ShadowAtlas *p_atlas, float p_coverage, int *r_quadrants, int &r_best_subdiv) const;
 	// Slot search over the candidate quadrants, best fit first; true with
 	// r_quadrant and r_shadow set when a free or takeable slot was found.
 	bool _shadow_atlas_find_shadow(ShadowAtlas *p_atlas, const int *p_in_quadrants, int p_quadrant_count, int p_current_subdiv, uint64_t p_tick, int &r_quadrant, int &r_shadow);
@@ -743,6 +747,53 @@ public:
 	// ---- end of drawing ----
 
 	// ---- Passes, effects, post-processing ----
+	// Where one shadow pass draws: a rectangle of the directional texture
+	// or the atlas, or a whole cube face (custom_size > 0), and the light
+	// view it draws from.
+	struct ShadowPass {
+		CameraMatrix projection;
+		Transform transform;
+		int x = 0, y = 0, width = 0, height = 0;
+		int custom_size = 0;
+		bool flip_facing = false;
+		float bias = 0.0;
+		float normal_bias = 0.0;
+		float zfar = 0.0;
+		float dp_direction = 0.0;
+		uint32_t fbo = 0;
+		ShadowCubeMap *cube = nullptr;
+	};
+	// Directional lights share the shadow texture as one whole, two halves
+	// or four quarters; a light beyond those gets no rectangle.
+	static int _directional_shadow_capacity(int p_light_count);
+	static Rect2 _directional_shadow_rect(int p_index, int p_light_count, int p_size);
+	// The shadow cube map an atlas slot of p_slot_size pixels renders
+	// into: the largest not above twice the slot, else the smallest.
+	int _get_shadow_cubemap_index(int p_slot_size) const;
+	// False when the light gets no shadow this frame (no rectangle left).
+	bool _shadow_pass_directional(LightInstance *p_light_instance, int p_pass, ShadowPass &r_pass);
+	// False with a report when the atlas, its slot or the pass is invalid.
+	bool _shadow_pass_atlas(LightInstance *p_light_instance, RID p_light, RID p_shadow_atlas, int p_pass, ShadowPass &r_pass);
+	void _shadow_pass_draw(const RasterizerStorageGLES3::Light *p_light, const ShadowPass &p_pass, InstanceBase **p_cull_result, int p_cull_count);
+	// Folds the finished cube map into the atlas slot as two paraboloids.
+	void _shadow_pass_cube_to_dp(const RasterizerStorageGLES3::Light *p_light, const ShadowPass &p_pass);
+
+	// The steps of render_scene that take more than a few calls.
+	void _scene_bind_atlases(ShadowAtlas *p_shadow_atlas, ReflectionAtlas *p_reflection_atlas);
+	void _scene_fill_scene_data(const CameraMatrix &p_cam_projection, bool p_probe);
+	// True when it ran (and so cleared depth).
+	bool _scene_depth_prepass(InstanceBase **p_cull_result, int p_cull_count, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection);
+	// Binds the probe face, the multiple render targets or the single
+	// colour target; true for multiple render targets.
+	bool _scene_bind_target(Environment *p_env, ReflectionAtlas *p_probe_atlas, int p_face);
+	void _scene_clear(Environment *p_env, bool p_probe, bool p_depth_cleared);
+	// The sky's radiance texture (0 for none) and the canvas background.
+	uint32_t _scene_background(Environment *p_env, RasterizerStorageGLES3::Sky **r_sky);
+	// One _render_list per directional light (once without any).
+	void _scene_render_lit(bool p_alpha, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, uint32_t p_radiance_tex, bool p_shadow_atlas);
+	// Copies the opaque image into the first chain and blurs it, for
+	// materials that read the screen texture.
+	void _scene_copy_screen_texture();
 	// ---- end of passes ----
 
 	RasterizerSceneGLES3() {}
