@@ -708,6 +708,31 @@ public:
 	// The draw calls of e.
 	void _render_geometry(RenderList::Element *e);
 
+	// What the previous element of a _render_list set up.
+	struct DrawnElement {
+		int64_t shading = -1; // sort-key bits 44-49 as compared
+		bool prepass = false;
+		bool instancing = false;
+		RasterizerStorageGLES3::Skeleton *skeleton = nullptr;
+		RasterizerStorageGLES3::Material *material = nullptr;
+		RasterizerStorageGLES3::GeometryOwner *owner = nullptr;
+		int base_type = 9; // no instance has it
+		RasterizerStorageGLES3::Geometry *geometry = nullptr;
+		InstanceBase *instance = nullptr;
+		bool rebind = true; // conditionals changed: bind the program again
+	};
+	// Uniform blocks, radiance and reset render state; true when the
+	// radiance texture is bound.
+	bool _render_list_begin(uint32_t p_radiance_tex, bool p_no_radiance);
+	// Unbinds the vertex array and turns the per-element conditionals off.
+	void _render_list_end();
+	// Shading conditionals and blend state of a colour or add pass; false
+	// when a directional add pass skips e.
+	bool _element_light_state(const RenderList::Element *e, DrawnElement &r_prev, bool p_radiance, bool p_alpha_pass, bool p_directional_add, bool p_directional_shadows);
+	// Pre-pass, instancing and skeleton conditionals, and the bone
+	// texture; returns e's skeleton.
+	RasterizerStorageGLES3::Skeleton *_element_program_state(const RenderList::Element *e, DrawnElement &r_prev);
+	void _set_culling(bool p_no_cull, bool p_front);
 	// The skeleton e is skinned with; null when its handle names none.
 	RasterizerStorageGLES3::Skeleton *_element_skeleton(const RenderList::Element *e);
 	// Whether e's instance can draw its lightmap: the texture exists and

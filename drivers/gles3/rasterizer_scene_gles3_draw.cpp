@@ -50,9 +50,6 @@ enum {
 	SHADING_UNSHADED = 1 << 5,
 };
 
-// Before the first element: a base type no instance has.
-static const int NO_BASE_TYPE = 9;
-
 // Per-instance attribute locations after the eight vertex arrays.
 enum {
 	ATTRIB_INSTANCE_ROW_0 = 8,
@@ -79,26 +76,72 @@ static inline const void *_gl_offset(uintptr_t p_offset) {
 // --- The loop ---
 
 void RasterizerSceneGLES3::_render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, uint32_t p_radiance_tex, bool p_reverse_cull, bool p_alpha_pass, bool p_shadow, bool p_directional_add, bool p_directional_shadows) {
-	(void)p_projection; // the projection reaches the program through SceneData
-	SceneShader &shader = state.scene_shader;
-	const int max_units = storage->config.max_texture_image_units;
+	(void)p_projection; // the program reads it from SceneData
+	const bool use_radiance = _render_list_begin(p_radiance_tex, p_shadow || p_directional_add);
+	storage->info.render.draw_call_count += p_element_count;
 
+	DrawnElement prev;
+	for (int i = 0; i < p_element_count; i++) {
+		RenderList::Element *e = p_elements[i];
+		const uint64_t key = e->sort_key;
+		if (!p_shadow && !_element_light_state(e, prev, use_radiance, p_alpha_pass, p_directional_add, p_directional_shadows)) {
+			continue;
+		}
+		Storage::Skeleton *skeleton = _element_program_state(e, prev);
+
+		if (e->material != prev.material || prev.rebind) {
+			storage->info.render.material_switch_count++;
+			if (_setup_material(e->material, p_alpha_pass)) {
+				storage->info.render.shader_rebind_count++;
+			}
+		}
+		if (!(key & RenderList::SORT_KEY_UNSHADED_FLAG) && !p_shadow && !p_directional_add) {
+			_setup_light(e, p_view_transform);
+		}
+
+		// A blended surface holds one instance's weights: another instance
+		// of the same surface blends again.
+		const int base_type = e->instance->base_type;
+		const bool blends = base_type == VisualServer::INSTANCE_MESH && !static_cast<Storage::Surface *>(e->geometry)->blend_shapes.empty() && !e->instance->blend_values.empty();
+		if (e->owner != prev.owner || base_type != prev.base_type || e->geometry != prev.geometry || (blends && e->instance != prev.instance)) {
+			_setup_geometry(e, p_view_transform);
+			storage->info.render.surface_switch_count++;
+		}
+
+		const bool mirror = key & RenderList::SORT_KEY_MIRROR_FLAG;
+		_set_culling(key & RenderList::SORT_KEY_CULL_DISABLED_FLAG, p_reverse_cull ? !mirror : mirror);
+		state.scene_shader.set_uniform(SceneShader::NORMAL_MULT, e->instance->mirror ? -1.0f : 1.0f);
+		state.scene_shader.set_uniform(SceneShader::WORLD_TRANSFORM, e->instance->transform);
+
+		_render_geometry(e);
+
+		prev.skeleton = skeleton;
+		prev.owner = e->owner;
+		prev.material = e->material;
+		prev.base_type = base_type;
+		prev.instancing = base_type == VisualServer::INSTANCE_MULTIMESH || base_type == VisualServer::INSTANCE_PARTICLES;
+		prev.prepass = key & RenderList::SORT_KEY_OPAQUE_PRE_PASS_FLAG;
+		prev.geometry = e->geometry;
+		prev.instance = e->instance;
+		prev.rebind = false;
+	}
+	_render_list_end();
+}
+
+bool RasterizerSceneGLES3::_render_list_begin(uint32_t p_radiance_tex, bool p_no_radiance) {
+	SceneShader &shader = state.scene_shader;
 	glBindBufferBase(GL_UNIFORM_BUFFER, 0, state.scene_ubo);
 
-	bool use_radiance = false;
-	if (p_shadow || p_directional_add) {
-		shader.set_conditional(SceneShader::USE_RADIANCE_MAP, false);
-		shader.set_conditional(SceneShader::USE_RADIANCE_MAP_ARRAY, false);
-	} else {
+	const bool use_radiance = !p_no_radiance && p_radiance_tex != 0;
+	if (!p_no_radiance) {
 		glBindBufferBase(GL_UNIFORM_BUFFER, 2, state.env_radiance_ubo);
-		use_radiance = p_radiance_tex != 0;
-		if (use_radiance) {
-			glActiveTexture(GL_TEXTURE0 + max_units - 2);
-			glBindTexture(storage->config.use_texture_array_environment ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D, p_radiance_tex);
-		}
-		shader.set_conditional(SceneShader::USE_RADIANCE_MAP, use_radiance);
-		shader.set_conditional(SceneShader::USE_RADIANCE_MAP_ARRAY, use_radiance && storage->config.use_texture_array_environment);
 	}
+	if (use_radiance) {
+		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_image_units - 2);
+		glBindTexture(storage->config.use_texture_array_environment ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D, p_radiance_tex);
+	}
+	shader.set_conditional(SceneShader::USE_RADIANCE_MAP, use_radiance);
+	shader.set_conditional(SceneShader::USE_RADIANCE_MAP_ARRAY, use_radiance && storage->config.use_texture_array_environment);
 
 	state.cull_front = false;
 	state.cull_disabled = false;
@@ -111,131 +154,10 @@ void RasterizerSceneGLES3::_render_list(RenderList::Element **p_elements, int p_
 	state.current_line_width = -1.0;
 	state.current_depth_draw = -1;
 	shader.set_conditional(SceneShader::SHADELESS, true);
+	return use_radiance;
+}
 
-	storage->info.render.draw_call_count += p_element_count;
-
-	int64_t prev_shading = -1;
-	bool prev_prepass = false;
-	bool prev_instancing = false;
-	Storage::Skeleton *prev_skeleton = nullptr;
-	Storage::Material *prev_material = nullptr;
-	Storage::GeometryOwner *prev_owner = nullptr;
-	int prev_base_type = NO_BASE_TYPE;
-	Storage::Geometry *prev_geometry = nullptr;
-	InstanceBase *prev_instance = nullptr;
-	bool rebind = true;
-
-	for (int i = 0; i < p_element_count; i++) {
-		RenderList::Element *e = p_elements[i];
-		Storage::Material *material = e->material;
-		const uint64_t key = e->sort_key;
-
-		if (!p_shadow) {
-			int64_t shading = int64_t((key >> SHADING_SHIFT) & SHADING_MASK);
-			if (p_directional_add) {
-				if ((key & RenderList::SORT_KEY_UNSHADED_FLAG) || !state.directional_light || !(e->instance->layer_mask & state.directional_light->light_ptr->cull_mask)) {
-					continue;
-				}
-				shading &= ~int64_t(SHADING_VERTEX_LIT);
-			}
-			if ((shading & SHADING_LIGHTMAP) && !_instance_lightmap(e->instance, nullptr, nullptr)) {
-				// Drawn as without lightmap.
-				shading &= ~int64_t(SHADING_LIGHTMAP);
-			}
-			if (shading != prev_shading) {
-				_set_shading_conditionals(e, uint64_t(shading), use_radiance, p_directional_add, p_directional_shadows);
-				rebind = true;
-			}
-			if (p_directional_add) {
-				if (state.current_blend_mode != BLEND_MODE_ADD) {
-					glBlendEquation(GL_FUNC_ADD);
-					glBlendFunc(p_alpha_pass ? GL_SRC_ALPHA : GL_ONE, GL_ONE);
-					state.current_blend_mode = BLEND_MODE_ADD;
-				}
-			} else if (p_alpha_pass && material->shader->spatial.blend_mode != state.current_blend_mode) {
-				_set_blend_mode(material->shader->spatial.blend_mode);
-			}
-			prev_shading = shading;
-		}
-
-		const bool prepass = key & RenderList::SORT_KEY_OPAQUE_PRE_PASS_FLAG;
-		if (prepass != prev_prepass) {
-			shader.set_conditional(SceneShader::USE_OPAQUE_PREPASS, prepass);
-			rebind = true;
-		}
-
-		const int base_type = e->instance->base_type;
-		const bool instancing = base_type == VisualServer::INSTANCE_MULTIMESH || base_type == VisualServer::INSTANCE_PARTICLES;
-		if (instancing != prev_instancing) {
-			shader.set_conditional(SceneShader::USE_INSTANCING, instancing);
-			rebind = true;
-		}
-
-		Storage::Skeleton *skeleton = _element_skeleton(e);
-		if (skeleton != prev_skeleton) {
-			if ((skeleton == nullptr) != (prev_skeleton == nullptr)) {
-				shader.set_conditional(SceneShader::USE_SKELETON, skeleton != nullptr);
-				rebind = true;
-			}
-			if (skeleton) {
-				glActiveTexture(GL_TEXTURE0 + max_units - 1);
-				glBindTexture(GL_TEXTURE_2D, skeleton->texture);
-			}
-		}
-
-		if (material != prev_material || rebind) {
-			storage->info.render.material_switch_count++;
-			if (_setup_material(material, p_alpha_pass)) {
-				storage->info.render.shader_rebind_count++;
-			}
-		}
-
-		if (!(key & RenderList::SORT_KEY_UNSHADED_FLAG) && !p_shadow && !p_directional_add) {
-			_setup_light(e, p_view_transform);
-		}
-
-		// A blended surface holds one instance's weights: another instance
-		// of the same surface blends again.
-		const bool blends = e->geometry->type == Storage::Geometry::GEOMETRY_SURFACE && base_type == VisualServer::INSTANCE_MESH && !static_cast<Storage::Surface *>(e->geometry)->blend_shapes.empty() && !e->instance->blend_values.empty();
-		if (e->owner != prev_owner || base_type != prev_base_type || e->geometry != prev_geometry || (blends && e->instance != prev_instance)) {
-			_setup_geometry(e, p_view_transform);
-			storage->info.render.surface_switch_count++;
-		}
-
-		const bool no_cull = key & RenderList::SORT_KEY_CULL_DISABLED_FLAG;
-		bool front = key & RenderList::SORT_KEY_MIRROR_FLAG;
-		if (p_reverse_cull) {
-			front = !front;
-		}
-		if (no_cull != state.cull_disabled) {
-			if (no_cull) {
-				glDisable(GL_CULL_FACE);
-			} else {
-				glEnable(GL_CULL_FACE);
-			}
-			state.cull_disabled = no_cull;
-		}
-		if (front != state.cull_front) {
-			glCullFace(front ? GL_FRONT : GL_BACK);
-			state.cull_front = front;
-		}
-
-		shader.set_uniform(SceneShader::NORMAL_MULT, e->instance->mirror ? -1.0f : 1.0f);
-		shader.set_uniform(SceneShader::WORLD_TRANSFORM, e->instance->transform);
-
-		_render_geometry(e);
-
-		prev_skeleton = skeleton;
-		prev_owner = e->owner;
-		prev_material = material;
-		prev_base_type = base_type;
-		prev_instancing = instancing;
-		prev_prepass = prepass;
-		prev_geometry = e->geometry;
-		prev_instance = e->instance;
-		rebind = false;
-	}
-
+void RasterizerSceneGLES3::_render_list_end() {
 	glBindVertexArray(0);
 	static const SceneShader::Conditionals turned_off[] = {
 		SceneShader::USE_INSTANCING,
@@ -258,7 +180,85 @@ void RasterizerSceneGLES3::_render_list(RenderList::Element **p_elements, int p_
 		SceneShader::USE_OPAQUE_PREPASS,
 	};
 	for (SceneShader::Conditionals c : turned_off) {
-		shader.set_conditional(c, false);
+		state.scene_shader.set_conditional(c, false);
+	}
+}
+
+bool RasterizerSceneGLES3::_element_light_state(const RenderList::Element *e, DrawnElement &r_prev, bool p_radiance, bool p_alpha_pass, bool p_directional_add, bool p_directional_shadows) {
+	const uint64_t key = e->sort_key;
+	int64_t shading = int64_t((key >> SHADING_SHIFT) & SHADING_MASK);
+	if (p_directional_add) {
+		const LightInstance *light = state.directional_light;
+		if ((key & RenderList::SORT_KEY_UNSHADED_FLAG) || !light || !(e->instance->layer_mask & light->light_ptr->cull_mask)) {
+			return false;
+		}
+		shading &= ~int64_t(SHADING_VERTEX_LIT);
+	}
+	if ((shading & SHADING_LIGHTMAP) && !_instance_lightmap(e->instance, nullptr, nullptr)) {
+		// Drawn as without lightmap.
+		shading &= ~int64_t(SHADING_LIGHTMAP);
+	}
+	if (shading != r_prev.shading) {
+		_set_shading_conditionals(e, uint64_t(shading), p_radiance, p_directional_add, p_directional_shadows);
+		r_prev.rebind = true;
+		r_prev.shading = shading;
+	}
+
+	const int blend_mode = e->material->shader->spatial.blend_mode;
+	if (p_directional_add) {
+		if (state.current_blend_mode != BLEND_MODE_ADD) {
+			glBlendEquation(GL_FUNC_ADD);
+			glBlendFunc(p_alpha_pass ? GL_SRC_ALPHA : GL_ONE, GL_ONE);
+			state.current_blend_mode = BLEND_MODE_ADD;
+		}
+	} else if (p_alpha_pass && blend_mode != state.current_blend_mode) {
+		_set_blend_mode(blend_mode);
+	}
+	return true;
+}
+
+RasterizerStorageGLES3::Skeleton *RasterizerSceneGLES3::_element_program_state(const RenderList::Element *e, DrawnElement &r_prev) {
+	SceneShader &shader = state.scene_shader;
+	const bool prepass = e->sort_key & RenderList::SORT_KEY_OPAQUE_PRE_PASS_FLAG;
+	if (prepass != r_prev.prepass) {
+		shader.set_conditional(SceneShader::USE_OPAQUE_PREPASS, prepass);
+		r_prev.rebind = true;
+	}
+
+	const int base_type = e->instance->base_type;
+	const bool instancing = base_type == VisualServer::INSTANCE_MULTIMESH || base_type == VisualServer::INSTANCE_PARTICLES;
+	if (instancing != r_prev.instancing) {
+		shader.set_conditional(SceneShader::USE_INSTANCING, instancing);
+		r_prev.rebind = true;
+	}
+
+	Storage::Skeleton *skeleton = _element_skeleton(e);
+	if (skeleton == r_prev.skeleton) {
+		return skeleton;
+	}
+	if ((skeleton == nullptr) != (r_prev.skeleton == nullptr)) {
+		shader.set_conditional(SceneShader::USE_SKELETON, skeleton != nullptr);
+		r_prev.rebind = true;
+	}
+	if (skeleton) {
+		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_image_units - 1);
+		glBindTexture(GL_TEXTURE_2D, skeleton->texture);
+	}
+	return skeleton;
+}
+
+void RasterizerSceneGLES3::_set_culling(bool p_no_cull, bool p_front) {
+	if (p_no_cull != state.cull_disabled) {
+		if (p_no_cull) {
+			glDisable(GL_CULL_FACE);
+		} else {
+			glEnable(GL_CULL_FACE);
+		}
+		state.cull_disabled = p_no_cull;
+	}
+	if (p_front != state.cull_front) {
+		glCullFace(p_front ? GL_FRONT : GL_BACK);
+		state.cull_front = p_front;
 	}
 }
 
@@ -600,12 +600,15 @@ void RasterizerSceneGLES3::_setup_geometry(RenderList::Element *e, const Transfo
 	switch (e->instance->base_type) {
 		case VisualServer::INSTANCE_MESH: {
 			Storage::Surface *s = static_cast<Storage::Surface *>(e->geometry);
-			// Weights past the instance's list would be read from beyond it.
-			if (!s->blend_shapes.empty() && e->instance->blend_values.size() >= s->blend_shapes.size()) {
+			// The wireframe indices belong to the surface's own vertices; and
+			// weights past the instance's list would be read from beyond it.
+			if (wireframe && s->wireframe_vertex_array) {
+				glBindVertexArray(s->wireframe_vertex_array);
+			} else if (!s->blend_shapes.empty() && e->instance->blend_values.size() >= s->blend_shapes.size()) {
 				storage->mesh_render_blend_shapes(s, e->instance->blend_values.ptr());
 				state.scene_shader.bind();
 			} else {
-				glBindVertexArray(wireframe && s->wireframe_vertex_array ? s->wireframe_vertex_array : s->vertex_array);
+				glBindVertexArray(s->vertex_array);
 			}
 		} break;
 		case VisualServer::INSTANCE_MULTIMESH: {

@@ -364,6 +364,17 @@ TEST_F(SceneDrawTest, BlendShapesDrawAtTheWeightedAverage) {
 	EXPECT_NEAR(pixel_at(SIZE / 4 + 1, SIZE / 2).r, 0.25, 0.005);
 	EXPECT_NEAR(pixel_at(2, SIZE / 2).r, 0.0, 0.005);
 	EXPECT_NEAR(pixel_at(SIZE - 3, SIZE / 2).r, 0.0, 0.005);
+
+	// Two instances of the surface in a row each blend with their own weights.
+	clear();
+	e->instance->blend_values.set(1, 0.0);
+	e->instance->blend_values.set(0, 1.0);
+	RL::Element *right = mesh_element(m, e->material);
+	right->instance->blend_values.push_back(0.0);
+	right->instance->blend_values.push_back(1.0);
+	draw();
+	EXPECT_NEAR(pixel_at(2, SIZE / 2).r, 0.25, 0.005);
+	EXPECT_NEAR(pixel_at(SIZE - 3, SIZE / 2).r, 0.25, 0.005);
 }
 
 TEST_F(SceneDrawTest, SkinnedQuadFollowsBone300) {
