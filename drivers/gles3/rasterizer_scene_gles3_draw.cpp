@@ -554,10 +554,11 @@ void RasterizerSceneGLES3::_setup_light(RenderList::Element *e, const Transform 
 		}
 		shader.set_uniform(SceneShader::LIGHTMAP_CAPTURE_SKY, false);
 		_set_scene_uniform_vec4s(SceneShader::LIGHTMAP_CAPTURES, captures, 12);
-	} else if (inst->lightmap.is_valid()) {
+	} else if (inst->lightmap.is_valid() && inst->lightmap_capture) {
+		// A capture that is gone is reported; a texture that is gone is not.
+		Storage::LightmapCapture *capture = storage->lightmap_capture_owner.getornull(inst->lightmap_capture->base);
 		Storage::Texture *texture = nullptr;
-		Storage::LightmapCapture *capture = nullptr;
-		if (_instance_lightmap(inst, &texture, &capture)) {
+		if (capture && _instance_lightmap(inst, &texture, nullptr)) {
 			glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_image_units - 9);
 			glBindTexture(GL_TEXTURE_2D, texture->tex_id);
 			shader.set_uniform(SceneShader::LIGHTMAP_ENERGY, capture->energy);

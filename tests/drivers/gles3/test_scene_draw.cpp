@@ -650,26 +650,40 @@ TEST_F(SceneDrawTest, TwoGIProbesAreUsedAndAThirdIgnored) {
 	glDeleteTextures(3, textures);
 }
 
-TEST_F(SceneDrawTest, LightmapIsBoundOnlyWithACaptureLink) {
+TEST_F(SceneDrawTest, LightmapIsBoundOnlyWithALiveCaptureLink) {
 	Storage::Material *lit = material(SHADED);
 	RID q = quad();
 	RID lightmap = own(make_texture(4, 4, 0, [](int, int) { return Color(1, 1, 1, 1); }));
 	RID capture = own(storage->lightmap_capture_create());
-	RecordingInstance *capture_instance = instance(VS::INSTANCE_LIGHTMAP_CAPTURE, capture);
+	RecordingInstance *live = instance(VS::INSTANCE_LIGHTMAP_CAPTURE, capture);
+	RID freed = storage->lightmap_capture_create();
+	storage->free(freed);
+	RecordingInstance *gone = instance(VS::INSTANCE_LIGHTMAP_CAPTURE, freed);
 
-	for (bool linked : { false, true }) {
-		SCOPED_TRACE(linked);
+	struct Case {
+		const char *name;
+		RecordingInstance *link;
+		bool bound;
+		std::vector<std::string> errors;
+	};
+	const Case cases[] = {
+		{ "no link", nullptr, false, {} },
+		{ "live capture", live, true, {} },
+		{ "freed capture", gone, false, { "Condition ' !id_map.has(p_rid.get_data()) ' is true. returned: __null" } },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
 		glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_image_units - 9);
 		glBindTexture(GL_TEXTURE_2D, 0);
 		elements.clear();
 		RL::Element *e = mesh_element(q, lit, RL::SORT_KEY_LIGHTMAP_FLAG);
 		e->instance->lightmap = lightmap;
-		e->instance->lightmap_capture = linked ? capture_instance : nullptr;
+		e->instance->lightmap_capture = c.link;
 		ErrorCapture errors;
 		draw();
-		EXPECT_TRUE(errors.empty());
+		EXPECT_EQ(errors.texts(), c.errors);
 		EXPECT_EQ(vertices(), 6);
-		EXPECT_EQ(bound_on_unit(9, GL_TEXTURE_BINDING_2D), linked ? GLint(storage->texture_owner.get(lightmap)->tex_id) : 0);
+		EXPECT_EQ(bound_on_unit(9, GL_TEXTURE_BINDING_2D), c.bound ? GLint(storage->texture_owner.get(lightmap)->tex_id) : 0);
 	}
 }
 
