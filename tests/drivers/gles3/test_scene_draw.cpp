@@ -407,6 +407,26 @@ TEST_F(SceneDrawTest, SkinnedQuadFollowsBone300) {
 	EXPECT_NEAR(pixel_at(3 * SIZE / 4, SIZE / 2).r, 0.25, 0.005);
 }
 
+TEST_F(SceneDrawTest, IndexWidthFollowsTheVertexCount) {
+	Storage::Material *m = material(UNSHADED_QUARTER);
+	for (int count : { 65535, 65536 }) {
+		SCOPED_TRACE(count);
+		// The quad's corners first, every other vertex unused.
+		std::vector<float> positions = corners(-1, -1, 1, 1);
+		positions.resize(size_t(count) * 3);
+		PoolVector<uint8_t> indices = count < 65536 ? quad_indices() : bytes(std::vector<uint32_t>{ 0, 1, 2, 0, 2, 3 });
+		RID mesh = own(storage->mesh_create());
+		storage->mesh_add_surface(mesh, VS::ARRAY_FORMAT_VERTEX | VS::ARRAY_FORMAT_INDEX, VS::PRIMITIVE_TRIANGLES, bytes(positions), count, indices, 6, AABB(Vector3(-1, -1, -1), Vector3(2, 2, 2)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+		clear();
+		elements.clear();
+		mesh_element(mesh, m);
+		draw();
+		EXPECT_EQ(vertices(), 6);
+		EXPECT_NEAR(pixel_at(SIZE / 4, SIZE / 4).r, 0.25, 0.005);
+		EXPECT_NEAR(pixel_at(3 * SIZE / 4, 3 * SIZE / 4).r, 0.25, 0.005);
+	}
+}
+
 TEST_F(SceneDrawTest, SkeletonHandleNamingNoSkeletonDrawsUnskinned) {
 	RID freed = storage->skeleton_create();
 	storage->free(freed);
