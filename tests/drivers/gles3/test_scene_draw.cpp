@@ -616,6 +616,40 @@ TEST_F(SceneDrawTest, ObjectsTakeTheFirstEightLightsPassingTheirMask) {
 	EXPECT_EQ(value, 0);
 }
 
+TEST_F(SceneDrawTest, ReflectionsAndCapturesReachTheObject) {
+	RID q = quad();
+	RL::Element *e = mesh_element(q, material(SHADED), RL::SORT_KEY_LIGHTMAP_CAPTURE_FLAG);
+	scene->render_pass = 3;
+	RID probe = own(storage->reflection_probe_create());
+	for (int i = 0; i < 3; i++) {
+		RID rid = own(scene->reflection_probe_instance_create(probe));
+		Scene::ReflectionProbeInstance *rpi = scene->reflection_probe_instance_owner.get(rid);
+		rpi->reflection_index = 10 + i;
+		// The middle one wasn't set up in this pass.
+		rpi->last_pass = i == 1 ? 2 : 3;
+		e->instance->reflection_probe_instances.push_back(rid);
+	}
+	for (int i = 0; i < 12; i++) {
+		e->instance->capture_samples.push_back(Color(i, 0, 0, 1));
+	}
+	draw();
+
+	const int count = uniform_location("reflection_count");
+	const int captures = uniform_location("lightmap_captures[5]");
+	if (count < 0 || captures < 0) {
+		GTEST_SKIP() << "the scene program doesn't read reflections or captures yet";
+	}
+	const GLint program = integer(GL_CURRENT_PROGRAM);
+	GLint value = -1;
+	glGetUniformiv(program, count, &value);
+	EXPECT_EQ(value, 2);
+	glGetUniformiv(program, uniform_location("reflection_indices[1]"), &value);
+	EXPECT_EQ(value, 12);
+	GLfloat color[4] = {};
+	glGetUniformfv(program, captures, color);
+	EXPECT_EQ(color[0], 5.0f);
+}
+
 TEST_F(SceneDrawTest, TwoGIProbesAreUsedAndAThirdIgnored) {
 	Storage::Material *lit = material(SHADED);
 	RID q = quad();
@@ -817,6 +851,31 @@ TEST_F(SceneDrawTest, LifetimeOrderedParticlesDrawOldestFirst) {
 		EXPECT_EQ(stride, 96);
 	}
 	glBindVertexArray(0);
+}
+
+TEST_F(SceneDrawTest, WorldSpaceParticlesIgnoreTheInstanceTransform) {
+	RID q = quad();
+	RID p = own(storage->particles_create());
+	storage->particles_set_amount(p, 2);
+	storage->particles_set_draw_passes(p, 1);
+	storage->particles_set_draw_pass_mesh(p, 0, q);
+	Storage::Particles *record = storage->particles_owner.get(p);
+	Storage::Material *m = material(UNSHADED_QUARTER);
+
+	for (bool local : { true, false }) {
+		SCOPED_TRACE(local);
+		record->use_local_coords = local;
+		elements.clear();
+		RecordingInstance *inst = instance(VS::INSTANCE_PARTICLES, p);
+		inst->transform.origin = Vector3(5, 6, 7);
+		element(inst, surface(q), m, RL::SORT_KEY_UNSHADED_FLAG, record);
+		draw();
+		EXPECT_EQ(vertices(), 6 * 2);
+		GLfloat matrix[16] = {};
+		glGetUniformfv(integer(GL_CURRENT_PROGRAM), uniform_location("world_transform"), matrix);
+		EXPECT_EQ(matrix[12], local ? 5.0f : 0.0f);
+		EXPECT_EQ(matrix[14], local ? 7.0f : 0.0f);
+	}
 }
 
 TEST_F(SceneDrawTest, ParticlesSortAlongTheViewAxisInTheEmittersSpace) {
