@@ -427,6 +427,31 @@ TEST_F(SceneDrawTest, IndexWidthFollowsTheVertexCount) {
 	}
 }
 
+TEST_F(SceneDrawTest, WireframeViewDrawsTheSurfacesLines) {
+	storage->set_debug_generate_wireframes(true);
+	Vector<PoolVector<uint8_t>> shapes;
+	shapes.push_back(bytes(corners(-1, -1, 1, 1)));
+	RID plain = quad();
+	RID blended = mesh(VS::ARRAY_FORMAT_VERTEX, bytes(corners(-1, -1, 1, 1)), shapes);
+	Storage::Material *m = material(UNSHADED_QUARTER);
+	scene->state.debug_draw = VS::VIEWPORT_DEBUG_DRAW_WIREFRAME;
+
+	for (RID mesh : { plain, blended }) {
+		clear();
+		elements.clear();
+		RL::Element *e = mesh_element(mesh, m);
+		e->instance->blend_values.push_back(1.0);
+		while (glGetError() != GL_NO_ERROR) {
+		}
+		draw();
+		EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+		// The diagonal and the border are drawn, the inside of each triangle isn't.
+		EXPECT_NEAR(pixel_at(SIZE / 2, SIZE / 2).r, 0.25, 0.005);
+		EXPECT_NEAR(pixel_at(SIZE / 4, 3 * SIZE / 4).r, 0.0, 0.005);
+	}
+	scene->state.debug_draw = VS::VIEWPORT_DEBUG_DRAW_DISABLED;
+}
+
 TEST_F(SceneDrawTest, SkeletonHandleNamingNoSkeletonDrawsUnskinned) {
 	RID freed = storage->skeleton_create();
 	storage->free(freed);
