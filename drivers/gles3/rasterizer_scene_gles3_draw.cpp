@@ -50,6 +50,11 @@ enum {
 	SHADING_UNSHADED = 1 << 5,
 };
 
+// Per-object lists never hold more, whatever the forward-light setting.
+enum {
+	MAX_OBJECT_LIGHTS = 16,
+};
+
 // Per-instance attribute locations after the eight vertex arrays.
 enum {
 	ATTRIB_INSTANCE_ROW_0 = 8,
@@ -501,15 +506,15 @@ void RasterizerSceneGLES3::_set_scene_uniform_vec4s(SceneShader::Uniforms p_unif
 void RasterizerSceneGLES3::_setup_light(RenderList::Element *e, const Transform &p_view_transform) {
 	SceneShader &shader = state.scene_shader;
 	const InstanceBase *inst = e->instance;
-	const int limit = MIN(state.max_forward_lights_per_object, int(RenderList::MAX_DIRECTIONAL_LIGHTS));
+	const int limit = MIN(state.max_forward_lights_per_object, int(MAX_OBJECT_LIGHTS));
 
-	int omni_indices[RenderList::MAX_DIRECTIONAL_LIGHTS];
-	int spot_indices[RenderList::MAX_DIRECTIONAL_LIGHTS];
+	int omni_indices[MAX_OBJECT_LIGHTS];
+	int spot_indices[MAX_OBJECT_LIGHTS];
 	int omni_count = 0;
 	int spot_count = 0;
 	for (int i = 0; i < inst->light_instances.size(); i++) {
 		LightInstance *li = light_instance_owner.getornull(inst->light_instances[i]);
-		if (!li || li->last_pass != render_pass || !(li->light_ptr->cull_mask & inst->layer_mask)) {
+		if (!li || !li->light_ptr || li->last_pass != render_pass || !(li->light_ptr->cull_mask & inst->layer_mask)) {
 			continue;
 		}
 		if (li->light_ptr->type == VisualServer::LIGHT_OMNI && omni_count < limit) {
@@ -527,7 +532,7 @@ void RasterizerSceneGLES3::_setup_light(RenderList::Element *e, const Transform 
 		_set_scene_uniform_ints(SceneShader::SPOT_LIGHT_INDICES, spot_indices, spot_count);
 	}
 
-	int reflection_indices[RenderList::MAX_DIRECTIONAL_LIGHTS];
+	int reflection_indices[MAX_OBJECT_LIGHTS];
 	int reflection_count = 0;
 	for (int i = 0; i < inst->reflection_probe_instances.size() && reflection_count < limit; i++) {
 		ReflectionProbeInstance *rpi = reflection_probe_instance_owner.getornull(inst->reflection_probe_instances[i]);
@@ -621,7 +626,7 @@ void RasterizerSceneGLES3::_setup_geometry(RenderList::Element *e, const Transfo
 			Storage::Particles *particles = static_cast<Storage::Particles *>(e->owner);
 			const Storage::Surface *s = static_cast<const Storage::Surface *>(e->geometry);
 			glBindVertexArray(wireframe && s->wireframe_instancing_vertex_array ? s->wireframe_instancing_vertex_array : s->instancing_vertex_array);
-			if (particles->draw_order == VisualServer::PARTICLES_DRAW_ORDER_VIEW_DEPTH && particles->particle_valid_histories[1]) {
+			if (particles->draw_order == VisualServer::PARTICLES_DRAW_ORDER_VIEW_DEPTH && particles->particle_valid_histories[1] && particles->amount > 0) {
 				glBindBuffer(GL_ARRAY_BUFFER, particles->particle_buffer_histories[1]);
 				// The GPU finished with this copy two frames ago: mapping it
 				// doesn't stall.
@@ -658,6 +663,9 @@ void RasterizerSceneGLES3::_setup_multimesh_attributes(const Storage::MultiMesh 
 		glDisableVertexAttribArray(ATTRIB_INSTANCE_ROW_2);
 		glVertexAttrib4f(ATTRIB_INSTANCE_ROW_2, 0, 0, 1, 0);
 	}
+	// Particles share the vertex array: their custom data must not be read
+	// past the end of their buffer for a larger multimesh.
+	glDisableVertexAttribArray(ATTRIB_INSTANCE_CUSTOM);
 
 	const uintptr_t color_offset = xform_3d ? 48 : 32;
 	switch (p_multimesh->color_format) {

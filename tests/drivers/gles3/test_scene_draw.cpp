@@ -806,9 +806,16 @@ TEST_F(SceneDrawTest, MultimeshAttributesFollowItsFormats) {
 	storage->multimesh_set_mesh(mm, q);
 	storage->update_dirty_multimeshes();
 	element(instance(VS::INSTANCE_MULTIMESH, mm), surface(q), material(UNSHADED_QUARTER), RL::SORT_KEY_UNSHADED_FLAG, storage->multimesh_owner.get(mm));
+	// As particles drawing the same mesh leave it.
+	glBindVertexArray(surface(q)->instancing_vertex_array);
+	glEnableVertexAttribArray(12);
+	glBindVertexArray(0);
 	draw();
 
 	glBindVertexArray(surface(q)->instancing_vertex_array);
+	GLint custom = -1;
+	glGetVertexAttribiv(12, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &custom);
+	EXPECT_EQ(custom, GL_FALSE);
 	struct Case {
 		GLuint location;
 		GLint type;
