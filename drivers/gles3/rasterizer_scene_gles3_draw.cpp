@@ -197,7 +197,6 @@ bool RasterizerSceneGLES3::_element_light_state(const RenderList::Element *e, Dr
 		if ((key & RenderList::SORT_KEY_UNSHADED_FLAG) || !light || !(e->instance->layer_mask & light->light_ptr->cull_mask)) {
 			return false;
 		}
-		shading &= ~int64_t(SHADING_VERTEX_LIT);
 	}
 	if ((shading & SHADING_LIGHTMAP) && !_instance_lightmap(e->instance, nullptr, nullptr)) {
 		// Drawn as without lightmap.
@@ -322,8 +321,8 @@ void RasterizerSceneGLES3::_set_shading_conditionals(const RenderList::Element *
 	shader.set_conditional(SceneShader::USE_LIGHTMAP_CAPTURE, capture);
 	shader.set_conditional(SceneShader::SHADELESS, false);
 	shader.set_conditional(SceneShader::USE_FORWARD_LIGHTING, !p_directional_add);
-	// The bit compared, not the key's: in an add pass it is dropped, and the
-	// version must follow the comparison.
+	// Compared with the other shading bits in every pass, add passes too:
+	// the version then always matches the element drawn.
 	shader.set_conditional(SceneShader::USE_VERTEX_LIGHTING, p_shading_bits & SHADING_VERTEX_LIT);
 	shader.set_conditional(SceneShader::SHADOW_MODE_PCF_5, shadow_filter_mode == 1);
 	shader.set_conditional(SceneShader::SHADOW_MODE_PCF_13, shadow_filter_mode == 2);

@@ -611,6 +611,32 @@ TEST_F(SceneDrawTest, DirectionalAddPassSkipsUnlitAndMaskedElements) {
 	EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ONE);
 }
 
+TEST_F(SceneDrawTest, DirectionalAddPassSwitchesVertexLightingPerElement) {
+	Storage::Material *lit = material(SHADED);
+	scene->state.directional_light = light_instance(VS::LIGHT_DIRECTIONAL, 1, 0);
+	RID q = quad();
+	Pass add;
+	add.directional_add = true;
+
+	mesh_element(q, lit, 0);
+	draw(add);
+	const GLint per_pixel_program = integer(GL_CURRENT_PROGRAM);
+	elements.clear();
+	mesh_element(q, lit, RL::SORT_KEY_VERTEX_LIT_FLAG);
+	draw(add);
+	const GLint vertex_lit_program = integer(GL_CURRENT_PROGRAM);
+	EXPECT_NE(vertex_lit_program, per_pixel_program);
+
+	// Per-pixel first, then the vertex-lit one: it gets its own version.
+	elements.clear();
+	mesh_element(q, lit, 0);
+	mesh_element(q, lit, RL::SORT_KEY_VERTEX_LIT_FLAG);
+	draw(add);
+	scene->state.directional_light = nullptr;
+	EXPECT_EQ(vertices(), 12);
+	EXPECT_EQ(integer(GL_CURRENT_PROGRAM), vertex_lit_program);
+}
+
 TEST_F(SceneDrawTest, ObjectsTakeTheFirstEightLightsPassingTheirMask) {
 	RID q = quad();
 	RL::Element *e = mesh_element(q, material(SHADED), 0);
