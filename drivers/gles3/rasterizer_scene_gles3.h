@@ -735,9 +735,10 @@ public:
 	void _set_culling(bool p_no_cull, bool p_front);
 	// The skeleton e is skinned with; null when its handle names none.
 	RasterizerStorageGLES3::Skeleton *_element_skeleton(const RenderList::Element *e);
-	// Whether e's instance can draw its lightmap: the texture exists and
-	// the instance is linked to a lightmap capture (r_* set when true).
-	bool _instance_lightmap(const InstanceBase *p_instance, RasterizerStorageGLES3::Texture **r_texture, RasterizerStorageGLES3::LightmapCapture **r_capture);
+	// Whether the instance can draw its lightmap: the texture exists and
+	// the instance is linked to a lightmap capture that exists. Silent;
+	// r_texture, when given, is set when true.
+	bool _instance_lightmap(const InstanceBase *p_instance, RasterizerStorageGLES3::Texture **r_texture);
 	// Conditionals of a shaded or unshaded element for p_shading_bits
 	// (sort-key bits 44-49).
 	void _set_shading_conditionals(const RenderList::Element *e, uint64_t p_shading_bits, bool p_radiance, bool p_directional_add, bool p_directional_shadows);

@@ -198,7 +198,7 @@ bool RasterizerSceneGLES3::_element_light_state(const RenderList::Element *e, Dr
 			return false;
 		}
 	}
-	if ((shading & SHADING_LIGHTMAP) && !_instance_lightmap(e->instance, nullptr, nullptr)) {
+	if ((shading & SHADING_LIGHTMAP) && !_instance_lightmap(e->instance, nullptr)) {
 		// Drawn as without lightmap.
 		shading &= ~int64_t(SHADING_LIGHTMAP);
 	}
@@ -274,15 +274,12 @@ RasterizerStorageGLES3::Skeleton *RasterizerSceneGLES3::_element_skeleton(const 
 	return storage->skeleton_owner.getornull(e->instance->skeleton);
 }
 
-bool RasterizerSceneGLES3::_instance_lightmap(const InstanceBase *p_instance, Storage::Texture **r_texture, Storage::LightmapCapture **r_capture) {
+bool RasterizerSceneGLES3::_instance_lightmap(const InstanceBase *p_instance, Storage::Texture **r_texture) {
 	if (!p_instance->lightmap_capture || !storage->texture_owner.owns_rid(p_instance->lightmap) || !storage->lightmap_capture_owner.owns_rid(p_instance->lightmap_capture->base)) {
 		return false;
 	}
 	if (r_texture) {
 		*r_texture = storage->texture_owner.getornull(p_instance->lightmap)->get_ptr();
-	}
-	if (r_capture) {
-		*r_capture = storage->lightmap_capture_owner.getornull(p_instance->lightmap_capture->base);
 	}
 	return true;
 }
@@ -562,7 +559,7 @@ void RasterizerSceneGLES3::_setup_light(RenderList::Element *e, const Transform 
 		// A capture that is gone is reported; a texture that is gone is not.
 		Storage::LightmapCapture *capture = storage->lightmap_capture_owner.getornull(inst->lightmap_capture->base);
 		Storage::Texture *texture = nullptr;
-		if (capture && _instance_lightmap(inst, &texture, nullptr)) {
+		if (capture && _instance_lightmap(inst, &texture)) {
 			glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_image_units - 9);
 			glBindTexture(GL_TEXTURE_2D, texture->tex_id);
 			shader.set_uniform(SceneShader::LIGHTMAP_ENERGY, capture->energy);
