@@ -401,7 +401,7 @@ TEST_F(SceneDrawTest, SkinnedQuadFollowsBone300) {
 	e->instance->skeleton = skeleton;
 	draw();
 	if (uniform_location("skeleton_texture") < 0) {
-		GTEST_SKIP() << "the scene program doesn't skin yet";
+		FAIL() << "the scene program doesn't skin";
 	}
 	EXPECT_NEAR(pixel_at(SIZE / 4, SIZE / 2).r, 0.0, 0.005);
 	EXPECT_NEAR(pixel_at(3 * SIZE / 4, SIZE / 2).r, 0.25, 0.005);
@@ -652,7 +652,7 @@ TEST_F(SceneDrawTest, ObjectsTakeTheFirstEightLightsPassingTheirMask) {
 
 	const int count = uniform_location("omni_light_count");
 	if (count < 0) {
-		GTEST_SKIP() << "the scene program doesn't read per-object lights yet";
+		FAIL() << "the scene program doesn't read per-object lights";
 	}
 	GLint program = integer(GL_CURRENT_PROGRAM);
 	GLint value = -1;
@@ -688,7 +688,7 @@ TEST_F(SceneDrawTest, ReflectionsAndCapturesReachTheObject) {
 	const int count = uniform_location("reflection_count");
 	const int captures = uniform_location("lightmap_captures[5]");
 	if (count < 0 || captures < 0) {
-		GTEST_SKIP() << "the scene program doesn't read reflections or captures yet";
+		FAIL() << "the scene program doesn't read reflections or captures";
 	}
 	const GLint program = integer(GL_CURRENT_PROGRAM);
 	GLint value = -1;
