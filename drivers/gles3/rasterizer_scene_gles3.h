@@ -482,6 +482,18 @@ public:
 		bool used_sss = false;
 		bool used_screen_texture = false;
 		VisualServer::ViewportDebugDraw debug_draw = VisualServer::VIEWPORT_DEBUG_DRAW_DISABLED;
+
+		// The GL state the draw loop last set, so it changes only what
+		// differs; reset at every _render_list.
+		bool cull_front = false;
+		bool cull_disabled = false;
+		bool current_depth_test = true;
+		int current_blend_mode = -1;
+		float current_line_width = -1.0;
+		int current_depth_draw = -1;
+		uint32_t current_main_tex = 0; // bound on unit 0 by the last material
+		// Contact shadows are wanted in this view; the scene pass sets it.
+		bool used_contact_shadows = false;
 		// ---- end of state: drawing ----
 
 		// ---- state: passes ----
@@ -684,6 +696,53 @@ public:
 	// ---- end of uniform data ----
 
 	// ---- Drawing ----
+	// Draws a sorted range of the render list with the scene program.
+	// p_view_transform is the camera's (or light's) world transform;
+	// p_radiance_tex 0 for none. p_shadow: any depth-only pass.
+	void _render_list(RenderList::Element **p_elements, int p_element_count, const Transform &p_view_transform, const CameraMatrix &p_projection, uint32_t p_radiance_tex, bool p_reverse_cull, bool p_alpha_pass, bool p_shadow, bool p_directional_add, bool p_directional_shadows);
+	// Depth state, program, uniform block and textures of p_material;
+	// true when another program was bound.
+	bool _setup_material(RasterizerStorageGLES3::Material *p_material, bool p_alpha_pass);
+	// Per-object light, reflection, GI-probe and lightmap uniforms.
+	void _setup_light(RenderList::Element *e, const Transform &p_view_transform);
+	// Vertex arrays and per-instance attributes of e.
+	void _setup_geometry(RenderList::Element *e, const Transform &p_view_transform);
+	// The draw calls of e.
+	void _render_geometry(RenderList::Element *e);
+
+	// The skeleton e is skinned with; null when its handle names none.
+	RasterizerStorageGLES3::Skeleton *_element_skeleton(const RenderList::Element *e);
+	// Whether e's instance can draw its lightmap: the texture exists and
+	// the instance is linked to a lightmap capture (r_* set when true).
+	bool _instance_lightmap(const InstanceBase *p_instance, RasterizerStorageGLES3::Texture **r_texture, RasterizerStorageGLES3::LightmapCapture **r_capture);
+	// Conditionals of a shaded or unshaded element for p_shading_bits
+	// (sort-key bits 44-49).
+	void _set_shading_conditionals(const RenderList::Element *e, uint64_t p_shading_bits, bool p_radiance, bool p_directional_add, bool p_directional_shadows);
+	// Blend state for a material in the alpha pass.
+	void _set_blend_mode(int p_blend_mode);
+	void _bind_material_textures(RasterizerStorageGLES3::Material *p_material);
+	void _setup_gi_probes(const InstanceBase *p_instance, const Transform &p_view_transform);
+	// Integer or vec4 array uniforms of the scene program, which the
+	// generated setters don't take.
+	void _set_scene_uniform_ints(SceneShaderGLES3::Uniforms p_uniform, const int *p_values, int p_count);
+	void _set_scene_uniform_vec4s(SceneShaderGLES3::Uniforms p_uniform, const float *p_values, int p_count);
+	void _setup_multimesh_attributes(const RasterizerStorageGLES3::MultiMesh *p_multimesh);
+	// Particle attributes 8-12 over the bound buffer, from record p_first.
+	static void _setup_particle_attributes(int p_first);
+	void _render_immediate(RasterizerStorageGLES3::Immediate *p_immediate);
+	void _render_particles(RenderList::Element *e);
+	// The indexed or plain (instanced when p_instances > 0) draw of a surface.
+	void _draw_surface(const RasterizerStorageGLES3::Surface *p_surface, int p_instances);
+
+	// The direction particles are depth-sorted along: the view's Z axis,
+	// in the emitter's space for local coordinates (a direction: the
+	// emitter's translation plays no part).
+	static Vector3 _particle_sort_axis(const Transform &p_view_transform, const Transform &p_instance_transform, bool p_local_coords);
+	// Lifetime order draws the oldest particles first: records
+	// [split, amount) then [0, split), split = ceil(amount x phase).
+	static int _particle_lifetime_split(int p_amount, float p_phase);
+	// Sorts p_count records in place, far ones (smaller along p_axis) first.
+	static void _sort_particles(RasterizerStorageGLES3::Particles::Record *p_records, int p_count, const Vector3 &p_axis);
 	// ---- end of drawing ----
 
 	// ---- Passes, effects, post-processing ----
