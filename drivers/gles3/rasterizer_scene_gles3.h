@@ -497,7 +497,6 @@ public:
 		// ---- end of state: drawing ----
 
 		// ---- state: passes ----
-		bool used_contact_shadows = false;
 		// ---- end of state: passes ----
 	} state;
 
@@ -746,6 +745,18 @@ public:
 	// ---- end of drawing ----
 
 	// ---- Passes, effects, post-processing ----
+	// Combines the multiple-render-target buffers of the current render
+	// target (SSAO, subsurface scattering, screen-space reflections,
+	// specular) into level 0 of effects.mip_maps[0] and back into the
+	// diffuse buffer. Needs the target's 3D buffers and effect chains.
+	void _render_mrts(Environment *env, const CameraMatrix &p_cam_projection);
+	// Fills levels 1.. of effects.mip_maps[0] with blurred copies of level
+	// 0, through the half-size chain. Leaves the viewport at the last
+	// level's size; the caller restores it.
+	void _blur_effect_buffer();
+	// Turns the finished high-range image in effects.mip_maps[0] (or the 3D
+	// buffers) into the render target's final colour; env may be null.
+	void _post_process(Environment *env, const CameraMatrix &p_cam_projection);
 	// Where one shadow pass draws: a rectangle of the directional texture
 	// or the atlas, or a whole cube face (custom_size > 0), and the light
 	// view it draws from.

@@ -2,3 +2,8 @@
 
 #include <epoxy/gl.h>
 
+
+void RasterizerSceneGLES3::_render_mrts(Environment *env, const CameraMatrix &p_cam_projection) {
+	(void)env;
+	(void)p_cam_projection;
+}

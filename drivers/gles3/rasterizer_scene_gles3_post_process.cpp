@@ -2,3 +2,11 @@
 
 #include <epoxy/gl.h>
 
+
+void RasterizerSceneGLES3::_blur_effect_buffer() {
+}
+
+void RasterizerSceneGLES3::_post_process(Environment *env, const CameraMatrix &p_cam_projection) {
+	(void)env;
+	(void)p_cam_projection;
+}
