@@ -770,7 +770,8 @@ public:
 		float normal_bias = 0.0;
 		float zfar = 0.0;
 		float dp_direction = 0.0;
-		uint32_t fbo = 0;
+		uint32_t fbo = 0; // what the pass draws into
+		uint32_t atlas_fbo = 0; // where a cube map is folded to
 		ShadowCubeMap *cube = nullptr;
 	};
 	// Directional lights share the shadow texture as one whole, two halves
