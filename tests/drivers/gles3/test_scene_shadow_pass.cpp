@@ -16,6 +16,7 @@ namespace {
 
 typedef VisualServer VS;
 typedef RasterizerSceneGLES3 Scene;
+typedef RasterizerStorageGLES3 Storage;
 
 // Records glCullFace while it lives. The entry point is resolved before
 // the swap, so epoxy doesn't overwrite the hook on first use.
@@ -454,6 +455,113 @@ TEST_F(ShadowPassTest, MissingRecordsEndThePassWithTheirReport) {
 	EXPECT_EQ(scene->render_pass, pass_before + 5);
 	expect_only(a->fbo, 64, { 0, 0, 0, 0 });
 	(void)spot_light;
+}
+
+// A lit white floor seen from above, a directional light coming down at
+// 45 degrees towards +X and, with p_occluder, a 1 x 1 square one unit
+// above the floor's centre, drawn into a 16 x 16 target; pixels are read
+// in linear colour, before post-processing.
+class ShadowSceneTest : public ShadowPassTest {
+protected:
+	static constexpr int SIZE = 16;
+	const char *const WHITE = "shader_type spatial;\nrender_mode cull_disabled;\nvoid fragment() {\n\tALBEDO = vec3(1.0);\n}\n";
+
+	void add_horizontal(float p_x0, float p_z0, float p_x1, float p_z1, float p_y) {
+		// Position and normal per vertex.
+		const float v[24] = {
+			p_x0, p_y, p_z0, 0, 1, 0,
+			p_x0, p_y, p_z1, 0, 1, 0,
+			p_x1, p_y, p_z1, 0, 1, 0,
+			p_x1, p_y, p_z0, 0, 1, 0
+		};
+		const uint16_t idx[6] = { 0, 1, 2, 0, 2, 3 };
+		PoolVector<uint8_t> vertices;
+		vertices.resize(sizeof(v));
+		memcpy(vertices.write().ptr(), v, sizeof(v));
+		PoolVector<uint8_t> indices;
+		indices.resize(sizeof(idx));
+		memcpy(indices.write().ptr(), idx, sizeof(idx));
+		RID mesh = own(storage->mesh_create());
+		storage->mesh_add_surface(mesh, VS::ARRAY_FORMAT_VERTEX | VS::ARRAY_FORMAT_NORMAL | VS::ARRAY_FORMAT_INDEX, VS::PRIMITIVE_TRIANGLES, vertices, 4, indices, 6, AABB(Vector3(p_x0, p_y - 0.01, p_z0), Vector3(p_x1 - p_x0, 0.02, p_z1 - p_z0)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+		RID shader = own(storage->shader_create());
+		storage->shader_set_code(shader, WHITE);
+		RID material = own(storage->material_create());
+		storage->material_set_shader(material, shader);
+		storage->mesh_surface_set_material(mesh, 0, material);
+		storage->update_dirty_shaders();
+		storage->update_dirty_materials();
+		instances.emplace_back(new RecordingInstance);
+		RecordingInstance *inst = instances.back().get();
+		inst->attach(storage, VS::INSTANCE_MESH, mesh);
+		cull.push_back(inst);
+	}
+
+	Storage::RenderTarget *view(bool p_occluder) {
+		add_horizontal(-10, -10, 10, 10, 0);
+		if (p_occluder) {
+			add_horizontal(-0.5, -0.5, 0.5, 0.5, 1);
+		}
+
+		RID l = own(storage->light_create(VS::LIGHT_DIRECTIONAL));
+		storage->light_set_shadow(l, true);
+		RID li = scene->light_instance_create(l);
+		scene_rids.push_back(li);
+		const Vector3 dir = Vector3(1, -1, 0).normalized();
+		scene->light_instance_set_transform(li, Transform().looking_at(dir, Vector3(0, 1, 0)));
+		CameraMatrix light_projection;
+		light_projection.set_orthogonal(-5, 5, -5, 5, 0.1, 20);
+		Transform light_view = Transform().looking_at(dir, Vector3(0, 1, 0));
+		light_view.origin = -dir * 10;
+		scene->light_instance_set_shadow_transform(li, light_projection, light_view, 20, 20, 0, 1.0);
+
+		RID atlas = scene->shadow_atlas_create();
+		scene_rids.insert(scene_rids.begin(), atlas);
+		scene->shadow_atlas_set_size(atlas, 64);
+
+		RID env = scene->environment_create();
+		scene_rids.push_back(env);
+		scene->environment_set_background(env, VS::ENV_BG_COLOR);
+		scene->environment_set_bg_color(env, Color(0, 0, 0));
+		scene->environment_set_ambient_light(env, Color(0, 0, 0), 0, 0);
+
+		scene->set_scene_pass(1);
+		scene->set_directional_shadow_count(1);
+		shadow(li, atlas, 0);
+
+		RID rt_rid = own(storage->render_target_create());
+		storage->render_target_set_size(rt_rid, SIZE, SIZE);
+		Storage::RenderTarget *rt = storage->render_target_owner.get(rt_rid);
+		storage->frame.current_rt = rt;
+		Transform camera = Transform().looking_at(Vector3(0, -1, 0), Vector3(0, 0, -1));
+		camera.origin = Vector3(0, 10, 0);
+		CameraMatrix projection;
+		projection.set_orthogonal(-4, 4, -4, 4, 0.1, 20);
+		scene->render_scene(camera, projection, true, cull.data(), cull.size(), &li, 1, nullptr, 0, env, atlas, RID(), RID(), 0);
+
+		storage->frame.current_rt = nullptr;
+		return rt;
+	}
+
+	static float red_at(const Storage::RenderTarget *p_rt, int p_x, int p_y) {
+		float c[4] = {};
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, p_rt->buffers.fbo);
+		glReadBuffer(GL_COLOR_ATTACHMENT0);
+		glReadPixels(p_x, p_y, 1, 1, GL_RGBA, GL_FLOAT, c);
+		glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+		return c[0];
+	}
+};
+
+// Pixel (10, 8) sees the floor at x = 1.25, z = -0.25: inside the square's
+// shadow (x 0.5..1.5); pixel (3, 3) sees it far from the shadow.
+TEST_F(ShadowSceneTest, OccluderShadowsTheFloorUnderIt) {
+	Storage::RenderTarget *rt = view(true);
+	EXPECT_NEAR(red_at(rt, 10, 8), 0.0, 0.01);
+	EXPECT_GT(red_at(rt, 3, 3), 0.1);
+}
+
+TEST_F(ShadowSceneTest, FloorIsLitWithoutOccluder) {
+	EXPECT_GT(red_at(view(false), 10, 8), 0.1);
 }
 
 } // namespace
