@@ -783,8 +783,8 @@ public:
 	int _get_shadow_cubemap_index(int p_slot_size) const;
 	// False when the light gets no shadow this frame (no rectangle left).
 	bool _shadow_pass_directional(LightInstance *p_light_instance, int p_pass, ShadowPass &r_pass);
-	// False with a report when the atlas, its slot or the pass is invalid.
-	bool _shadow_pass_atlas(LightInstance *p_light_instance, RID p_light, RID p_shadow_atlas, int p_pass, ShadowPass &r_pass);
+	// An omni or spot light's pass in its (checked) atlas slot.
+	void _shadow_pass_atlas(LightInstance *p_light_instance, const ShadowAtlas *p_shadow_atlas, uint32_t p_quadrant, uint32_t p_shadow, int p_pass, ShadowPass &r_pass);
 	void _shadow_pass_draw(const RasterizerStorageGLES3::Light *p_light, const ShadowPass &p_pass, InstanceBase **p_cull_result, int p_cull_count);
 	// Folds the finished cube map into the atlas slot as two paraboloids.
 	void _shadow_pass_cube_to_dp(const RasterizerStorageGLES3::Light *p_light, const ShadowPass &p_pass);

@@ -355,16 +355,30 @@ void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 
 	ShadowPass pass;
 	if (light->type == VisualServer::LIGHT_DIRECTIONAL) {
+		ERR_FAIL_INDEX(p_pass, 4);
 		if (!_shadow_pass_directional(light_instance, p_pass, pass)) {
 			return;
 		}
-	} else if (!_shadow_pass_atlas(light_instance, p_light, p_shadow_atlas, p_pass, pass)) {
-		return;
+	} else {
+		ShadowAtlas *shadow_atlas = shadow_atlas_owner.getornull(p_shadow_atlas);
+		ERR_FAIL_COND(!shadow_atlas);
+		ERR_FAIL_COND(!shadow_atlas->shadow_owners.has(p_light));
+		const uint32_t key = shadow_atlas->shadow_owners[p_light];
+		const uint32_t quadrant = (key >> ShadowAtlas::QUADRANT_SHIFT) & 0x3;
+		const uint32_t shadow = key & ShadowAtlas::SHADOW_INDEX_MASK;
+		ERR_FAIL_INDEX((int)shadow, shadow_atlas->quadrants[quadrant].shadows.size());
+		if (light->type == VisualServer::LIGHT_OMNI) {
+			// Six cube faces, or two halves of the slot.
+			const bool cube = light->omni_shadow_mode == VisualServer::LIGHT_OMNI_SHADOW_CUBE;
+			ERR_FAIL_INDEX(p_pass, cube ? 6 : 2);
+			ERR_FAIL_COND(cube && shadow_cubemaps.empty());
+		}
+		_shadow_pass_atlas(light_instance, shadow_atlas, quadrant, shadow, p_pass, pass);
 	}
 
 	_shadow_pass_draw(light, pass, p_cull_result, p_cull_count);
 
-	if (light->type == VisualServer::LIGHT_OMNI && light->omni_shadow_mode == VisualServer::LIGHT_OMNI_SHADOW_CUBE && p_pass == 5) {
+	if (pass.cube && p_pass == 5) {
 		_shadow_pass_cube_to_dp(light, pass);
 	}
 	glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -401,7 +415,6 @@ int RasterizerSceneGLES3::_get_shadow_cubemap_index(int p_slot_size) const {
 }
 
 bool RasterizerSceneGLES3::_shadow_pass_directional(LightInstance *p_light_instance, int p_pass, ShadowPass &r_pass) {
-	ERR_FAIL_INDEX_V(p_pass, 4, false);
 	if (p_light_instance->last_scene_shadow_pass != scene_pass) {
 		if (directional_shadow.current_light >= _directional_shadow_capacity(directional_shadow.light_count)) {
 			// Its rectangle would overlap another light's.
@@ -441,24 +454,16 @@ bool RasterizerSceneGLES3::_shadow_pass_directional(LightInstance *p_light_insta
 	return true;
 }
 
-bool RasterizerSceneGLES3::_shadow_pass_atlas(LightInstance *p_light_instance, RID p_light, RID p_shadow_atlas, int p_pass, ShadowPass &r_pass) {
-	ShadowAtlas *shadow_atlas = shadow_atlas_owner.getornull(p_shadow_atlas);
-	ERR_FAIL_COND_V(!shadow_atlas, false);
-	ERR_FAIL_COND_V(!shadow_atlas->shadow_owners.has(p_light), false);
-	const uint32_t key = shadow_atlas->shadow_owners[p_light];
-	const uint32_t quadrant = (key >> ShadowAtlas::QUADRANT_SHIFT) & 0x3;
-	const uint32_t shadow = key & ShadowAtlas::SHADOW_INDEX_MASK;
-	ERR_FAIL_INDEX_V((int)shadow, shadow_atlas->quadrants[quadrant].shadows.size(), false);
-
-	const int q = shadow_atlas->size / 2;
-	const int subdiv = shadow_atlas->quadrants[quadrant].subdivision;
+void RasterizerSceneGLES3::_shadow_pass_atlas(LightInstance *p_light_instance, const ShadowAtlas *p_shadow_atlas, uint32_t p_quadrant, uint32_t p_shadow, int p_pass, ShadowPass &r_pass) {
+	const int q = p_shadow_atlas->size / 2;
+	const int subdiv = p_shadow_atlas->quadrants[p_quadrant].subdivision;
 	const int c = q / subdiv;
-	r_pass.x = (quadrant & 1) * q + (shadow % subdiv) * c;
-	r_pass.y = (quadrant >> 1) * q + (shadow / subdiv) * c;
+	r_pass.x = (p_quadrant & 1) * q + (p_shadow % subdiv) * c;
+	r_pass.y = (p_quadrant >> 1) * q + (p_shadow / subdiv) * c;
 	r_pass.width = c;
 	r_pass.height = c;
-	r_pass.fbo = shadow_atlas->fbo;
-	r_pass.atlas_fbo = shadow_atlas->fbo;
+	r_pass.fbo = p_shadow_atlas->fbo;
+	r_pass.atlas_fbo = p_shadow_atlas->fbo;
 
 	const Storage::Light *light = p_light_instance->light_ptr;
 	const LightInstance::ShadowTransform &st = p_light_instance->shadow_transforms[0];
@@ -470,16 +475,14 @@ bool RasterizerSceneGLES3::_shadow_pass_atlas(LightInstance *p_light_instance, R
 		r_pass.dp_direction = 1.0;
 		r_pass.bias = light->param[VisualServer::LIGHT_PARAM_SHADOW_BIAS];
 		r_pass.normal_bias = light->param[VisualServer::LIGHT_PARAM_SHADOW_NORMAL_BIAS];
-		return true;
+		return;
 	}
 
 	if (light->omni_shadow_mode == VisualServer::LIGHT_OMNI_SHADOW_CUBE) {
-		ERR_FAIL_INDEX_V(p_pass, 6, false);
-		ERR_FAIL_COND_V(shadow_cubemaps.empty(), false);
 		r_pass.cube = &shadow_cubemaps.ptrw()[_get_shadow_cubemap_index(c)];
 		r_pass.fbo = r_pass.cube->fbo_id[p_pass];
 		r_pass.custom_size = r_pass.cube->size;
-		return true;
+		return;
 	}
 
 	if (light->omni_shadow_detail == VisualServer::LIGHT_OMNI_SHADOW_DETAIL_HORIZONTAL) {
@@ -493,7 +496,6 @@ bool RasterizerSceneGLES3::_shadow_pass_atlas(LightInstance *p_light_instance, R
 	r_pass.flip_facing = p_pass == 1;
 	r_pass.bias = light->param[VisualServer::LIGHT_PARAM_SHADOW_BIAS];
 	state.scene_shader.set_conditional(SceneShaderGLES3::RENDER_DEPTH_DUAL_PARABOLOID, true);
-	return true;
 }
 
 void RasterizerSceneGLES3::_shadow_pass_draw(const Storage::Light *p_light, const ShadowPass &p_pass, InstanceBase **p_cull_result, int p_cull_count) {

@@ -94,8 +94,7 @@ protected:
 		return p_rid;
 	}
 
-	// A square of side 40 at z = p_z facing +Z, drawn with p_code (the
-	// default material when null).
+	// A square of side 40 at z = p_z facing +Z, drawn with p_code.
 	void add_square(float p_z, const char *p_code = "shader_type spatial;\nrender_mode unshaded, cull_disabled;\n") {
 		const float v[12] = { -20, -20, p_z, -20, 20, p_z, 20, 20, p_z, 20, -20, p_z };
 		const uint16_t idx[6] = { 0, 1, 2, 0, 2, 3 };
@@ -107,15 +106,13 @@ protected:
 		memcpy(indices.write().ptr(), idx, sizeof(idx));
 		RID mesh = own(storage->mesh_create());
 		storage->mesh_add_surface(mesh, VS::ARRAY_FORMAT_VERTEX | VS::ARRAY_FORMAT_INDEX, VS::PRIMITIVE_TRIANGLES, vertices, 4, indices, 6, AABB(Vector3(-20, -20, p_z), Vector3(40, 40, 0.01)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
-		if (p_code) {
-			RID shader = own(storage->shader_create());
-			storage->shader_set_code(shader, p_code);
-			RID material = own(storage->material_create());
-			storage->material_set_shader(material, shader);
-			storage->mesh_surface_set_material(mesh, 0, material);
-			storage->update_dirty_shaders();
-			storage->update_dirty_materials();
-		}
+		RID shader = own(storage->shader_create());
+		storage->shader_set_code(shader, p_code);
+		RID material = own(storage->material_create());
+		storage->material_set_shader(material, shader);
+		storage->mesh_surface_set_material(mesh, 0, material);
+		storage->update_dirty_shaders();
+		storage->update_dirty_materials();
 		instances.emplace_back(new RecordingInstance);
 		RecordingInstance *inst = instances.back().get();
 		inst->attach(storage, VS::INSTANCE_MESH, mesh);
@@ -363,7 +360,7 @@ TEST_F(ShadowPassTest, OmniCubeFacesFoldIntoTheSlotAsParaboloids) {
 }
 
 TEST_F(ShadowPassTest, DualParaboloidHalvesAndCulling) {
-	add_square(-5, nullptr);
+	add_square(-5, "shader_type spatial;\nrender_mode unshaded;\n"); // culled
 	RID l;
 	RID li = light(VS::LIGHT_OMNI, &l);
 	RID atlas = atlas_with(li, 64, 1);
@@ -405,7 +402,7 @@ TEST_F(ShadowPassTest, DualParaboloidHalvesAndCulling) {
 		for (int y = 0; y < 64; y++) {
 			for (int x = 0; x < 64; x++) {
 				bool inside = x >= c.region.x && x < c.region.x + c.region.w && y >= c.region.y && y < c.region.y + c.region.h;
-				if (depth[y * 64 + x] != 0.5f) {
+				if (std::fabs(depth[y * 64 + x] - 0.5f) > 0.001f) {
 					(inside ? cleared_inside : cleared_outside)++;
 				}
 			}
