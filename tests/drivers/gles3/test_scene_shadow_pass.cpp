@@ -96,7 +96,13 @@ protected:
 
 	// A square of side 40 at z = p_z facing +Z, drawn with p_code.
 	void add_square(float p_z, const char *p_code = "shader_type spatial;\nrender_mode unshaded, cull_disabled;\n") {
-		const float v[12] = { -20, -20, p_z, -20, 20, p_z, 20, 20, p_z, 20, -20, p_z };
+		// Position and normal per vertex.
+		const float v[24] = {
+			-20, -20, p_z, 0, 0, 1,
+			-20, 20, p_z, 0, 0, 1,
+			20, 20, p_z, 0, 0, 1,
+			20, -20, p_z, 0, 0, 1
+		};
 		const uint16_t idx[6] = { 0, 1, 2, 0, 2, 3 };
 		PoolVector<uint8_t> vertices;
 		vertices.resize(sizeof(v));
@@ -105,7 +111,7 @@ protected:
 		indices.resize(sizeof(idx));
 		memcpy(indices.write().ptr(), idx, sizeof(idx));
 		RID mesh = own(storage->mesh_create());
-		storage->mesh_add_surface(mesh, VS::ARRAY_FORMAT_VERTEX | VS::ARRAY_FORMAT_INDEX, VS::PRIMITIVE_TRIANGLES, vertices, 4, indices, 6, AABB(Vector3(-20, -20, p_z), Vector3(40, 40, 0.01)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+		storage->mesh_add_surface(mesh, VS::ARRAY_FORMAT_VERTEX | VS::ARRAY_FORMAT_NORMAL | VS::ARRAY_FORMAT_INDEX, VS::PRIMITIVE_TRIANGLES, vertices, 4, indices, 6, AABB(Vector3(-20, -20, p_z), Vector3(40, 40, 0.01)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
 		RID shader = own(storage->shader_create());
 		storage->shader_set_code(shader, p_code);
 		RID material = own(storage->material_create());
@@ -464,12 +470,12 @@ protected:
 	const char *const WHITE = "shader_type spatial;\nrender_mode cull_disabled;\nvoid fragment() {\n\tALBEDO = vec3(1.0);\n}\n";
 
 	void add_horizontal(float p_x0, float p_z0, float p_x1, float p_z1, float p_y) {
-		// Position and normal per vertex.
+		// Position and normal per vertex; clockwise seen from above.
 		const float v[24] = {
 			p_x0, p_y, p_z0, 0, 1, 0,
-			p_x0, p_y, p_z1, 0, 1, 0,
+			p_x1, p_y, p_z0, 0, 1, 0,
 			p_x1, p_y, p_z1, 0, 1, 0,
-			p_x1, p_y, p_z0, 0, 1, 0
+			p_x0, p_y, p_z1, 0, 1, 0
 		};
 		const uint16_t idx[6] = { 0, 1, 2, 0, 2, 3 };
 		PoolVector<uint8_t> vertices;
@@ -501,6 +507,8 @@ protected:
 
 		RID l = own(storage->light_create(VS::LIGHT_DIRECTIONAL));
 		storage->light_set_shadow(l, true);
+		// Enough bias that the floor doesn't shadow itself at 64 texels.
+		storage->light_set_param(l, VS::LIGHT_PARAM_SHADOW_BIAS, 0.3);
 		RID li = scene->light_instance_create(l);
 		scene_rids.push_back(li);
 		const Vector3 dir = Vector3(1, -1, 0).normalized();
@@ -550,15 +558,16 @@ protected:
 };
 
 // Pixel (10, 8) sees the floor at x = 1.25, z = -0.25: inside the square's
-// shadow (x 0.5..1.5); pixel (3, 3) sees it far from the shadow.
+// shadow (x 0.5..1.5); pixel (3, 3) sees it far from the shadow. Lit, the
+// white floor reads cos 45 degrees.
 TEST_F(ShadowSceneTest, OccluderShadowsTheFloorUnderIt) {
 	Storage::RenderTarget *rt = view(true);
 	EXPECT_NEAR(red_at(rt, 10, 8), 0.0, 0.01);
-	EXPECT_GT(red_at(rt, 3, 3), 0.1);
+	EXPECT_NEAR(red_at(rt, 3, 3), 0.7071, 0.05);
 }
 
 TEST_F(ShadowSceneTest, FloorIsLitWithoutOccluder) {
-	EXPECT_GT(red_at(view(false), 10, 8), 0.1);
+	EXPECT_NEAR(red_at(view(false), 10, 8), 0.7071, 0.05);
 }
 
 } // namespace
