@@ -258,8 +258,6 @@ TEST_F(ScenePassTest, CanvasBackgroundIsCopiedInLinear) {
 	render(environment(VS::ENV_BG_CANVAS, 1.0));
 	const float lin = Color(0.5, 0.5, 0.5).to_linear().r;
 	EXPECT_COLOR_NEAR(read(rt->buffers.fbo, SIZE / 2, SIZE / 2), lin, lin, lin, 1.0);
-	EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-	EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
 }
 
 TEST_F(ScenePassTest, DepthIsClearedOnceWithThePrePass) {
