@@ -252,6 +252,69 @@ TEST_F(ScenePassTest, ClearColourFollowsTheBackgroundMode) {
 	}
 }
 
+TEST_F(ScenePassTest, MultipleRenderTargetsNeedAllSixConditions) {
+	struct Case {
+		const char *name;
+		bool env, ssao, ssr, sss, transparent, no_effects, overdraw;
+		VS::EnvironmentBG bg;
+		bool mrt;
+	};
+	const Case cases[] = {
+		{ "SSAO", true, true, false, false, false, false, false, VS::ENV_BG_COLOR, true },
+		{ "SSR", true, false, true, false, false, false, false, VS::ENV_BG_SKY, true },
+		{ "subsurface scattering", true, false, false, true, false, false, false, VS::ENV_BG_CLEAR_COLOR, true },
+		{ "no environment", false, true, true, true, false, false, false, VS::ENV_BG_COLOR, false },
+		{ "no effect used", true, false, false, false, false, false, false, VS::ENV_BG_COLOR, false },
+		{ "transparent target", true, true, false, false, true, false, false, VS::ENV_BG_COLOR, false },
+		{ "target without 3D effects", true, true, false, false, false, true, false, VS::ENV_BG_COLOR, false },
+		{ "overdraw", true, true, false, false, false, false, true, VS::ENV_BG_COLOR, false },
+		{ "canvas background", true, true, false, false, false, false, false, VS::ENV_BG_CANVAS, false },
+		{ "kept background", true, true, false, false, false, false, false, VS::ENV_BG_KEEP, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Storage::RenderTarget *rt = target(SIZE, SIZE, c.transparent, c.no_effects);
+		RID env = environment(c.bg);
+		Scene::Environment *e = scene->environment_owner.get(env);
+		e->ssao_enabled = c.ssao;
+		e->ssr_enabled = c.ssr;
+		scene->state.used_sss = c.sss;
+		scene->state.debug_draw = c.overdraw ? VS::VIEWPORT_DEBUG_DRAW_OVERDRAW : VS::VIEWPORT_DEBUG_DRAW_DISABLED;
+		EXPECT_EQ(scene->_scene_bind_target(c.env ? e : nullptr, nullptr, 0), c.mrt);
+
+		GLint bound = 0;
+		glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+		EXPECT_EQ(uint32_t(bound), rt->buffers.active ? rt->buffers.fbo : rt->effects.mip_maps[0].sizes[0].fbo);
+		GLint buffers[4] = {};
+		for (int i = 0; i < 4; i++) {
+			glGetIntegerv(GL_DRAW_BUFFER0 + i, &buffers[i]);
+		}
+		EXPECT_EQ(buffers[0], GL_COLOR_ATTACHMENT0);
+		EXPECT_EQ(buffers[1], c.mrt ? GL_COLOR_ATTACHMENT1 : GL_NONE);
+		EXPECT_EQ(buffers[2], c.mrt ? GL_COLOR_ATTACHMENT2 : GL_NONE);
+		EXPECT_EQ(buffers[3], c.mrt && c.sss ? GL_COLOR_ATTACHMENT3 : GL_NONE);
+	}
+	scene->state.used_sss = false;
+	scene->state.debug_draw = VS::VIEWPORT_DEBUG_DRAW_DISABLED;
+}
+
+TEST_F(ScenePassTest, DrawBuffersReturnToTheFirstAfterMultipleRenderTargets) {
+	add_quad(-3, 3);
+	Storage::RenderTarget *rt = target();
+	RID env = environment(VS::ENV_BG_COLOR);
+	scene->environment_set_ssr(env, true, 8, 0.15, 2.0, 0.2, false);
+	render(env);
+	glBindFramebuffer(GL_FRAMEBUFFER, rt->buffers.fbo);
+	GLint second = -1;
+	glGetIntegerv(GL_DRAW_BUFFER1, &second);
+	GLint first = -1;
+	glGetIntegerv(GL_DRAW_BUFFER0, &first);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	EXPECT_EQ(first, GL_COLOR_ATTACHMENT0);
+	EXPECT_EQ(second, GL_NONE);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(ScenePassTest, CanvasBackgroundIsCopiedInLinear) {
 	Storage::RenderTarget *rt = target();
 	fill(rt->fbo, Color(0.5, 0.5, 0.5, 0.3)); // the 2D canvas drawn before

@@ -499,7 +499,9 @@ protected:
 		cull.push_back(inst);
 	}
 
-	Storage::RenderTarget *view(bool p_occluder) {
+	// With p_others, four other shadowed directional lights take the
+	// texture's rectangles first.
+	Storage::RenderTarget *view(bool p_occluder, bool p_others = false) {
 		add_horizontal(-10, -10, 10, 10, 0);
 		if (p_occluder) {
 			add_horizontal(-0.5, -0.5, 0.5, 0.5, 1);
@@ -530,7 +532,10 @@ protected:
 		scene->environment_set_ambient_light(env, Color(0, 0, 0), 0, 0);
 
 		scene->set_scene_pass(1);
-		scene->set_directional_shadow_count(1);
+		scene->set_directional_shadow_count(p_others ? 5 : 1);
+		for (int i = 0; p_others && i < 4; i++) {
+			shadow(light(VS::LIGHT_DIRECTIONAL), RID(), 0);
+		}
 		shadow(li, atlas, 0);
 
 		RID rt_rid = own(storage->render_target_create());
@@ -568,6 +573,14 @@ TEST_F(ShadowSceneTest, OccluderShadowsTheFloorUnderIt) {
 
 TEST_F(ShadowSceneTest, FloorIsLitWithoutOccluder) {
 	EXPECT_NEAR(red_at(view(false), 10, 8), 0.7071, 0.05);
+}
+
+// The fifth light finds no rectangle: lit as if it cast no shadow rather
+// than sampling another light's map.
+TEST_F(ShadowSceneTest, LightWithoutRectangleIsDrawnUnshadowed) {
+	Storage::RenderTarget *rt = view(true, true);
+	EXPECT_NEAR(red_at(rt, 10, 8), 0.7071, 0.05);
+	EXPECT_NEAR(red_at(rt, 3, 3), 0.7071, 0.05);
 }
 
 } // namespace
