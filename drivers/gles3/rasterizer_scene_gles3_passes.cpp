@@ -31,53 +31,63 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	render_pass++;
 	storage->info.render.object_count += p_cull_count;
 
-	Environment *env = environment_owner.getornull(p_environment);
+	SceneView view;
+	view.cam_transform = p_cam_transform;
+	view.cam_projection = p_cam_projection;
+	view.env = environment_owner.getornull(p_environment);
 	ShadowAtlas *shadow_atlas = shadow_atlas_owner.getornull(p_shadow_atlas);
 	ReflectionAtlas *reflection_atlas = reflection_atlas_owner.getornull(p_reflection_atlas);
-	Storage::RenderTarget *rt = storage->frame.current_rt;
+	view.shadows = shadow_atlas && shadow_atlas->size > 0;
 
-	// Both checked before anything is drawn.
-	ReflectionAtlas *ref_atlas = nullptr;
+	// Checked before anything is drawn.
 	const bool probe = p_reflection_probe.is_valid();
 	if (probe) {
 		ReflectionProbeInstance *probe_instance = reflection_probe_instance_owner.getornull(p_reflection_probe);
 		ERR_FAIL_COND(!probe_instance);
-		ref_atlas = reflection_atlas_owner.getornull(probe_instance->atlas);
+		ReflectionAtlas *ref_atlas = reflection_atlas_owner.getornull(probe_instance->atlas);
 		ERR_FAIL_COND(!ref_atlas);
 		ERR_FAIL_COND(ref_atlas->subdiv <= 0 || reflection_cubemaps.empty());
 		ERR_FAIL_INDEX(p_reflection_probe_pass, 6);
+		view.probe_atlas = ref_atlas;
+		view.probe_face = p_reflection_probe_pass;
 	} else {
+		Storage::RenderTarget *rt = storage->frame.current_rt;
 		ERR_FAIL_COND(!rt);
 	}
 
 	_scene_bind_atlases(shadow_atlas, reflection_atlas);
 	_scene_fill_scene_data(p_cam_projection, probe);
-	_setup_environment(env, p_cam_projection, p_cam_transform);
-
+	_setup_environment(view.env, p_cam_projection, p_cam_transform);
 	glDepthFunc(GL_LEQUAL);
 	state.used_contact_shadows = true;
+	const bool depth_cleared = !probe && _scene_depth_prepass(p_cull_result, p_cull_count, p_cam_transform, p_cam_projection);
 
-	bool depth_cleared = false;
-	if (!probe) {
-		depth_cleared = _scene_depth_prepass(p_cull_result, p_cull_count, p_cam_transform, p_cam_projection);
-	}
-
-	_setup_lights(p_light_cull_result, p_light_cull_count, p_cam_transform.affine_inverse(), p_cam_projection, p_shadow_atlas);
-	_setup_reflections(p_reflection_probe_cull_result, p_reflection_probe_cull_count, p_cam_transform.affine_inverse(), p_cam_projection, p_reflection_atlas, env);
-
+	const Transform cam_inverse = p_cam_transform.affine_inverse();
+	_setup_lights(p_light_cull_result, p_light_cull_count, cam_inverse, p_cam_projection, p_shadow_atlas);
+	_setup_reflections(p_reflection_probe_cull_result, p_reflection_probe_cull_count, cam_inverse, p_cam_projection, p_reflection_atlas, view.env);
 	render_list.clear();
 	_fill_render_list(p_cull_result, p_cull_count, false, false);
 
+	_scene_opaque(view, depth_cleared);
+	_scene_sky_and_effects(view);
+	_scene_transparent(view);
+	if (probe) {
+		return; // probe faces are filtered, not post-processed
+	}
+	_post_process(view.env, p_cam_projection);
+}
+
+void RasterizerSceneGLES3::_scene_opaque(SceneView &r_view, bool p_depth_cleared) {
 	glEnable(GL_BLEND);
 	glDepthMask(GL_TRUE);
 	glEnable(GL_DEPTH_TEST);
 	glDisable(GL_SCISSOR_TEST);
 
-	const bool use_mrt = _scene_bind_target(env, ref_atlas, p_reflection_probe_pass);
-	_scene_clear(env, probe, depth_cleared);
-	Storage::Sky *sky = nullptr;
-	const uint32_t radiance_tex = _scene_background(env, &sky);
+	r_view.use_mrt = _scene_bind_target(r_view.env, r_view.probe_atlas, r_view.probe_face);
+	_scene_clear(r_view.env, r_view.probe_atlas != nullptr, p_depth_cleared);
+	r_view.radiance_tex = _scene_background(r_view.env, &r_view.sky);
 
+	const Storage::RenderTarget *rt = storage->frame.current_rt;
 	glBlendEquation(GL_FUNC_ADD);
 	if (rt && rt->flags[Storage::RENDER_TARGET_TRANSPARENT]) {
 		glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -87,44 +97,44 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 		glDisable(GL_BLEND);
 	}
 
-	const bool shadows = shadow_atlas && shadow_atlas->size > 0;
 	render_list.sort_by_key(false);
-	_scene_render_lit(false, p_cam_transform, p_cam_projection, radiance_tex, shadows);
+	_scene_render_lit(false, r_view);
 
 	state.scene_shader.set_conditional(SceneShaderGLES3::USE_MULTIPLE_RENDER_TARGETS, false);
-	if (use_mrt) {
+	if (r_view.use_mrt) {
 		GLenum only_first = GL_COLOR_ATTACHMENT0;
 		glDrawBuffers(1, &only_first);
 	}
+}
 
+void RasterizerSceneGLES3::_scene_sky_and_effects(const SceneView &p_view) {
+	Storage::RenderTarget *rt = storage->frame.current_rt;
+	const Environment *env = p_view.env;
 	const bool overdraw = state.debug_draw == VisualServer::VIEWPORT_DEBUG_DRAW_OVERDRAW;
 	const bool transparent_rt = rt && rt->flags[Storage::RENDER_TARGET_TRANSPARENT];
-	if (env && env->bg_mode == VisualServer::ENV_BG_SKY && !transparent_rt && !overdraw && sky && sky->panorama.is_valid()) {
-		_draw_sky(sky, p_cam_projection, p_cam_transform, false, env->sky_custom_fov, env->bg_energy);
+	if (env && env->bg_mode == VisualServer::ENV_BG_SKY && !transparent_rt && !overdraw && p_view.sky && p_view.sky->panorama.is_valid()) {
+		_draw_sky(p_view.sky, p_view.cam_projection, p_view.cam_transform, false, env->sky_custom_fov, env->bg_energy);
 	}
 
-	if (use_mrt) {
-		_render_mrts(env, p_cam_projection);
-	} else if (rt && rt->buffers.active && state.used_screen_texture && _has_chain(rt, 0)) {
+	// Only a view with a chain has a screen texture to give.
+	const bool screen_texture = rt && rt->buffers.active && state.used_screen_texture && _has_chain(rt, 0);
+	if (p_view.use_mrt) {
+		_render_mrts(p_view.env, p_view.cam_projection);
+	} else if (screen_texture) {
 		_scene_copy_screen_texture();
 	}
-
-	if (rt && rt->buffers.active && state.used_screen_texture && _has_chain(rt, 0)) {
+	if (screen_texture) {
 		_bind_unit_from_last(storage, UNIT_SCREEN_TEXTURE, GL_TEXTURE_2D, rt->effects.mip_maps[0].color);
 	}
+}
 
+void RasterizerSceneGLES3::_scene_transparent(const SceneView &p_view) {
 	glEnable(GL_BLEND);
 	glDepthMask(GL_TRUE);
 	glEnable(GL_DEPTH_TEST);
 	glDisable(GL_SCISSOR_TEST);
-
 	render_list.sort_by_reverse_depth_and_priority(true);
-	_scene_render_lit(true, p_cam_transform, p_cam_projection, radiance_tex, shadows);
-
-	if (probe) {
-		return; // probe faces are filtered, not post-processed
-	}
-	_post_process(env, p_cam_projection);
+	_scene_render_lit(true, p_view);
 }
 
 void RasterizerSceneGLES3::_scene_bind_atlases(ShadowAtlas *p_shadow_atlas, ReflectionAtlas *p_reflection_atlas) {
@@ -307,25 +317,25 @@ uint32_t RasterizerSceneGLES3::_scene_background(Environment *p_env, Storage::Sk
 	return 0;
 }
 
-void RasterizerSceneGLES3::_scene_render_lit(bool p_alpha, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, uint32_t p_radiance_tex, bool p_shadow_atlas) {
+void RasterizerSceneGLES3::_scene_render_lit(bool p_alpha, const SceneView &p_view) {
 	RenderList::Element **elements = p_alpha ? render_list.elements + render_list.max_elements - render_list.alpha_element_count : render_list.elements;
 	const int count = p_alpha ? render_list.alpha_element_count : render_list.element_count;
 
 	if (state.directional_light_count == 0) {
 		state.directional_light = nullptr;
-		_render_list(elements, count, p_cam_transform, p_cam_projection, p_radiance_tex, false, p_alpha, false, false, p_shadow_atlas);
+		_render_list(elements, count, p_view.cam_transform, p_view.cam_projection, p_view.radiance_tex, false, p_alpha, false, false, p_view.shadows);
 		return;
 	}
-	const Transform cam_inverse = p_cam_transform.affine_inverse();
+	const Transform cam_inverse = p_view.cam_transform.affine_inverse();
 	for (int i = 0; i < state.directional_light_count; i++) {
 		state.directional_light = state.directional_lights[i];
 		if (i > 0 && !p_alpha) {
 			glEnable(GL_BLEND);
 		}
 		// A light whose shadow pass found no rectangle is drawn unshadowed.
-		const bool shadowed = p_shadow_atlas && !state.directional_light->directional_rect.has_no_area();
+		const bool shadowed = p_view.shadows && !state.directional_light->directional_rect.has_no_area();
 		_setup_directional_light(i, cam_inverse, shadowed);
-		_render_list(elements, count, p_cam_transform, p_cam_projection, p_radiance_tex, false, p_alpha, false, i > 0, shadowed);
+		_render_list(elements, count, p_view.cam_transform, p_view.cam_projection, p_view.radiance_tex, false, p_alpha, false, i > 0, shadowed);
 	}
 }
 
