@@ -315,6 +315,38 @@ TEST_F(ScenePassTest, DrawBuffersReturnToTheFirstAfterMultipleRenderTargets) {
 	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(ScenePassTest, SkyIsDrawnUnlessOverdrawOrTransparent) {
+	RID panorama = own(make_texture(8, 4, VS::TEXTURE_FLAG_FILTER, [](int, int) { return Color(0.6, 0.6, 0.6); }));
+	RID sky = own(storage->sky_create());
+	// Set directly: a radiance map isn't needed to draw the panorama.
+	storage->sky_owner.get(sky)->panorama = panorama;
+	struct Case {
+		const char *name;
+		bool overdraw, transparent, drawn;
+	};
+	const Case cases[] = {
+		{ "sky", false, false, true },
+		{ "overdraw", true, false, false },
+		{ "transparent target", false, true, false },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		Storage::RenderTarget *rt = target(SIZE, SIZE, c.transparent);
+		RID env = environment(VS::ENV_BG_SKY);
+		scene->environment_set_sky(env, sky);
+		scene->set_debug_draw_mode(c.overdraw ? VS::VIEWPORT_DEBUG_DRAW_OVERDRAW : VS::VIEWPORT_DEBUG_DRAW_DISABLED);
+		render(env);
+		scene->set_debug_draw_mode(VS::VIEWPORT_DEBUG_DRAW_DISABLED);
+		const float red = read(rt->buffers.fbo, SIZE / 2, SIZE / 2).r;
+		if (c.drawn) {
+			EXPECT_GT(red, 0.2f);
+		} else {
+			EXPECT_EQ(red, 0.0f);
+		}
+	}
+	storage->sky_owner.get(sky)->panorama = RID();
+}
+
 TEST_F(ScenePassTest, CanvasBackgroundIsCopiedInLinear) {
 	Storage::RenderTarget *rt = target();
 	fill(rt->fbo, Color(0.5, 0.5, 0.5, 0.3)); // the 2D canvas drawn before
