@@ -492,11 +492,10 @@ public:
 		float current_line_width = -1.0;
 		int current_depth_draw = -1;
 		uint32_t current_main_tex = 0; // bound on unit 0 by the last material
-		// Contact shadows are wanted in this view; the scene pass sets it.
-		bool used_contact_shadows = false;
 		// ---- end of state: drawing ----
 
 		// ---- state: passes ----
+		bool used_contact_shadows = false;
 		// ---- end of state: passes ----
 	} state;
 
