@@ -845,7 +845,8 @@ public:
 		float normal_bias = 0.0;
 		float zfar = 0.0;
 		float dp_direction = 0.0;
-		uint32_t fbo = 0;
+		uint32_t fbo = 0; // what the pass draws into
+		uint32_t atlas_fbo = 0; // where a cube map is folded to
 		ShadowCubeMap *cube = nullptr;
 	};
 	// Directional lights share the shadow texture as one whole, two halves
@@ -857,17 +858,31 @@ public:
 	int _get_shadow_cubemap_index(int p_slot_size) const;
 	// False when the light gets no shadow this frame (no rectangle left).
 	bool _shadow_pass_directional(LightInstance *p_light_instance, int p_pass, ShadowPass &r_pass);
-	// False with a report when the atlas, its slot or the pass is invalid.
-	bool _shadow_pass_atlas(LightInstance *p_light_instance, RID p_light, RID p_shadow_atlas, int p_pass, ShadowPass &r_pass);
+	// An omni or spot light's pass in its (checked) atlas slot.
+	void _shadow_pass_atlas(LightInstance *p_light_instance, const ShadowAtlas *p_shadow_atlas, uint32_t p_quadrant, uint32_t p_shadow, int p_pass, ShadowPass &r_pass);
 	void _shadow_pass_draw(const RasterizerStorageGLES3::Light *p_light, const ShadowPass &p_pass, InstanceBase **p_cull_result, int p_cull_count);
 	// Folds the finished cube map into the atlas slot as two paraboloids.
 	void _shadow_pass_cube_to_dp(const RasterizerStorageGLES3::Light *p_light, const ShadowPass &p_pass);
 
+	// What the steps of one render_scene share.
+	struct SceneView {
+		Transform cam_transform;
+		CameraMatrix cam_projection;
+		Environment *env = nullptr;
+		ReflectionAtlas *probe_atlas = nullptr; // set when a probe face is drawn
+		int probe_face = 0;
+		bool shadows = false; // a shadow atlas with a size was given
+		bool use_mrt = false;
+		RasterizerStorageGLES3::Sky *sky = nullptr;
+		uint32_t radiance_tex = 0;
+	};
 	// The steps of render_scene that take more than a few calls.
 	void _scene_bind_atlases(ShadowAtlas *p_shadow_atlas, ReflectionAtlas *p_reflection_atlas);
 	void _scene_fill_scene_data(const CameraMatrix &p_cam_projection, bool p_probe);
 	// True when it ran (and so cleared depth).
 	bool _scene_depth_prepass(InstanceBase **p_cull_result, int p_cull_count, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection);
+	// Target, clear, background and the opaque pass.
+	void _scene_opaque(SceneView &r_view, bool p_depth_cleared);
 	// Binds the probe face, the multiple render targets or the single
 	// colour target; true for multiple render targets.
 	bool _scene_bind_target(Environment *p_env, ReflectionAtlas *p_probe_atlas, int p_face);
@@ -875,7 +890,10 @@ public:
 	// The sky's radiance texture (0 for none) and the canvas background.
 	uint32_t _scene_background(Environment *p_env, RasterizerStorageGLES3::Sky **r_sky);
 	// One _render_list per directional light (once without any).
-	void _scene_render_lit(bool p_alpha, const Transform &p_cam_transform, const CameraMatrix &p_cam_projection, uint32_t p_radiance_tex, bool p_shadow_atlas);
+	void _scene_render_lit(bool p_alpha, const SceneView &p_view);
+	// The sky, the screen-space effects and the screen texture.
+	void _scene_sky_and_effects(const SceneView &p_view);
+	void _scene_transparent(const SceneView &p_view);
 	// Copies the opaque image into the first chain and blurs it, for
 	// materials that read the screen texture.
 	void _scene_copy_screen_texture();
