@@ -224,6 +224,12 @@ VisualServer::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) cons
 bool RasterizerStorageGLES3::free(RID p_rid) {
 	if (render_target_owner.owns_rid(p_rid)) {
 		RenderTarget *rt = render_target_owner.getornull(p_rid);
+		// The frame keeps pointing at the last target drawn into (the window
+		// margins and the next canvas pass bind it): forget it with its clear.
+		if (frame.current_rt == rt) {
+			frame.current_rt = nullptr;
+			frame.clear_request = false;
+		}
 		_render_target_clear(rt);
 		Texture *t = texture_owner.get(rt->texture);
 		texture_owner.release_rid(rt->texture);
