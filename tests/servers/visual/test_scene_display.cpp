@@ -29,15 +29,17 @@ constexpr int SIZE = 64;
 // sRGB (0.2, 0.4, 0.6): what the target shows after the linear tone mapper.
 const Color BACKGROUND(0.2, 0.4, 0.6, 1.0);
 
-const char *UNSHADED_CODE = "shader_type spatial;\n"
-							"render_mode unshaded, cull_disabled;\n"
-							"void fragment() {\n"
-							"\tALBEDO = vec3(0.25, 0.5, 0.75);\n"
-							"}\n";
-const char *LIT_CODE = "shader_type spatial;\n"
-					   "void fragment() {\n"
-					   "\tALBEDO = vec3(0.8);\n"
-					   "}\n";
+const char *UNSHADED_CODE =
+		"shader_type spatial;\n"
+		"render_mode unshaded;\n"
+		"void fragment() {\n"
+		"\tALBEDO = vec3(0.25, 0.5, 0.75);\n"
+		"}\n";
+const char *LIT_CODE =
+		"shader_type spatial;\n"
+		"void fragment() {\n"
+		"\tALBEDO = vec3(0.8);\n"
+		"}\n";
 
 float linear_to_srgb(float p_c) {
 	return p_c < 0.0031308f ? p_c * 12.92f : 1.055f * std::pow(p_c, 1.0f / 2.4f) - 0.055f;
