@@ -34,7 +34,9 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	SceneView view;
 	view.cam_transform = p_cam_transform;
 	view.cam_projection = p_cam_projection;
-	view.env = environment_owner.getornull(p_environment);
+	// A camera or scenario may still name an environment freed since: the
+	// view is drawn without one, as the viewport treats it.
+	view.env = environment_owner.owns_rid(p_environment) ? environment_owner.getornull(p_environment) : nullptr;
 	ShadowAtlas *shadow_atlas = shadow_atlas_owner.getornull(p_shadow_atlas);
 	ReflectionAtlas *reflection_atlas = reflection_atlas_owner.getornull(p_reflection_atlas);
 	view.shadows = shadow_atlas && shadow_atlas->size > 0;

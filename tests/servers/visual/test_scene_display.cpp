@@ -327,8 +327,9 @@ TEST_F(SceneDisplayTest, BoxCastsADirectionalShadowOnTheFloor) {
 	EXPECT_TRUE(capture.empty()) << (capture.errors.empty() ? "" : capture.errors[0].text);
 }
 
-// Every record of a drawn frame, freed in several orders: nothing reports,
-// and the sanitizer finds nothing left behind.
+// Every record of a drawn frame, freed in several orders with a frame
+// between frees: nothing reports, and the sanitizer finds nothing left
+// behind.
 TEST_F(SceneDisplayTest, FreeingADrawnSceneInAnyOrderReportsNothing) {
 	const int orders = 3;
 	for (int order = 0; order < orders; order++) {
@@ -351,12 +352,12 @@ TEST_F(SceneDisplayTest, FreeingADrawnSceneInAnyOrderReportsNothing) {
 		} else if (order == 2) {
 			std::rotate(rids.begin(), rids.begin() + 4, rids.end());
 		}
+		// A frame after each free: what is left must not point at it.
 		for (RID rid : rids) {
 			vs->free(rid);
+			vs->draw(false);
 		}
 		viewport = camera = scenario = environment = RID();
-		// A frame after the frees: nothing may still point at them.
-		vs->draw(false);
 		EXPECT_TRUE(capture.empty()) << (capture.errors.empty() ? "" : capture.errors[0].text);
 		make_view();
 	}
