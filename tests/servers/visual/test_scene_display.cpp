@@ -344,9 +344,15 @@ TEST_F(SceneDisplayTest, FreeingADrawnSceneInAnyOrderReportsNothing) {
 		RID sun = vs->directional_light_create();
 		vs->light_set_shadow(sun, true);
 		RID sun_instance = make_instance(sun, looking(Vector3(), Vector3(0, -1, -1), Vector3(0, 1, 0)));
+		// An omni light holds a slot in the viewport's shadow atlas.
+		vs->viewport_set_shadow_atlas_size(viewport, 256);
+		RID omni = vs->omni_light_create();
+		vs->light_set_shadow(omni, true);
+		vs->light_set_param(omni, VisualServer::LIGHT_PARAM_RANGE, 5.0);
+		RID omni_instance = make_instance(omni, Transform(Basis(), Vector3(0, 0, 2)));
 		draw_frame();
 
-		std::vector<RID> rids = { shader, material, mesh, instance, sun, sun_instance, environment, camera, scenario, viewport };
+		std::vector<RID> rids = { shader, material, mesh, instance, sun, sun_instance, omni, omni_instance, environment, camera, scenario, viewport };
 		if (order == 1) {
 			std::reverse(rids.begin(), rids.end());
 		} else if (order == 2) {
@@ -358,6 +364,7 @@ TEST_F(SceneDisplayTest, FreeingADrawnSceneInAnyOrderReportsNothing) {
 			vs->draw(false);
 		}
 		viewport = camera = scenario = environment = RID();
+		made.clear();
 		EXPECT_TRUE(capture.empty()) << (capture.errors.empty() ? "" : capture.errors[0].text);
 		make_view();
 	}
