@@ -212,9 +212,12 @@ protected:
 	}
 
 	// The instance of a directional light shining along p_direction.
-	RID make_sun(const Vector3 &p_direction, bool p_shadow) {
+	RID make_sun(const Vector3 &p_direction, bool p_shadow, RID *r_light = nullptr) {
 		RID light = vs->directional_light_create();
 		made.push_back(light);
+		if (r_light) {
+			*r_light = light;
+		}
 		vs->light_set_shadow(light, p_shadow);
 		vs->light_set_shadow_color(light, Color(0, 0, 0));
 		vs->light_set_param(light, VisualServer::LIGHT_PARAM_SPECULAR, 0.0);
@@ -277,6 +280,35 @@ TEST_F(SceneDisplayTest, UnshadedCubeShowsItsAlbedoOverTheBackground) {
 	EXPECT_TRUE(capture.empty()) << (capture.errors.empty() ? "" : capture.errors[0].text);
 }
 
+// The target and its effect buffers follow the viewport's size, down to a
+// single pixel (no blur chain) and back.
+TEST_F(SceneDisplayTest, ResizedViewportDrawsAtItsNewSize) {
+	ErrorCapture capture;
+	RID mesh = make_mesh(cube_arrays(0.5), make_material(UNSHADED_CODE));
+	make_instance(mesh, Transform());
+	const Color albedo(linear_to_srgb(0.25), linear_to_srgb(0.5), linear_to_srgb(0.75));
+	draw_frame();
+	struct Case {
+		int size;
+		bool shows_corner;
+	};
+	const Case cases[] = { { 32, true }, { 1, false }, { 64, true } };
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.size);
+		vs->viewport_set_size(viewport, c.size, c.size);
+		Ref<Image> image = draw_frame();
+		ASSERT_TRUE(image.is_valid());
+		ASSERT_EQ(image->get_width(), c.size);
+		ASSERT_EQ(image->get_height(), c.size);
+		const Color middle = pixel(image, c.size / 2, c.size / 2);
+		EXPECT_TRUE(near(middle, albedo, 2.0 / 255)) << middle;
+		if (c.shows_corner) {
+			EXPECT_TRUE(near(pixel(image, 1, 1), BACKGROUND, 2.0 / 255)) << pixel(image, 1, 1);
+		}
+	}
+	EXPECT_TRUE(capture.empty()) << (capture.errors.empty() ? "" : capture.errors[0].text);
+}
+
 // The cube's +Z face looks at the camera; the light shines onto it, then
 // from behind it.
 TEST_F(SceneDisplayTest, LitFaceIsBrighterFacingTheLight) {
@@ -298,7 +330,7 @@ TEST_F(SceneDisplayTest, LitFaceIsBrighterFacingTheLight) {
 
 // A small box floats above a floor; the sun shines down and towards -X, so
 // the box's shadow falls on the floor left of the camera's view centre
-// while the right side stays lit.
+// while the right side stays lit, in one split or several.
 TEST_F(SceneDisplayTest, BoxCastsADirectionalShadowOnTheFloor) {
 	ErrorCapture capture;
 	vs->camera_set_transform(camera, looking(Vector3(0, 5, 0), Vector3(), Vector3(0, 0, -1)));
@@ -308,7 +340,8 @@ TEST_F(SceneDisplayTest, BoxCastsADirectionalShadowOnTheFloor) {
 	RID material = make_material(LIT_CODE);
 	RID floor = make_mesh(floor_arrays(4.0), material);
 	make_instance(floor, Transform());
-	make_sun(Vector3(-1, -1, 0), true);
+	RID sun;
+	make_sun(Vector3(-1, -1, 0), true, &sun);
 
 	// Where the shadow falls: (-1, 0, 0) is 1 / (5 tan 22.5°) of the
 	// half-width left of centre.
@@ -319,11 +352,15 @@ TEST_F(SceneDisplayTest, BoxCastsADirectionalShadowOnTheFloor) {
 
 	RID box = make_mesh(cube_arrays(0.25), material);
 	make_instance(box, Transform(Basis(), Vector3(0, 1, 0)));
-	Ref<Image> image = draw_frame();
-	const Color shadowed = pixel(image, shadow_x, 32);
-	const Color lit = pixel(image, lit_x, 32);
-	EXPECT_LT(luminance(shadowed), 0.02f) << shadowed;
-	EXPECT_GT(luminance(lit), 0.3f) << lit;
+	for (VisualServer::LightDirectionalShadowMode mode : { VisualServer::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL, VisualServer::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_2_SPLITS, VisualServer::LIGHT_DIRECTIONAL_SHADOW_PARALLEL_4_SPLITS }) {
+		SCOPED_TRACE(mode);
+		vs->light_directional_set_shadow_mode(sun, mode);
+		Ref<Image> image = draw_frame();
+		const Color shadowed = pixel(image, shadow_x, 32);
+		const Color lit = pixel(image, lit_x, 32);
+		EXPECT_LT(luminance(shadowed), 0.02f) << shadowed;
+		EXPECT_GT(luminance(lit), 0.3f) << lit;
+	}
 	EXPECT_TRUE(capture.empty()) << (capture.errors.empty() ? "" : capture.errors[0].text);
 }
 
