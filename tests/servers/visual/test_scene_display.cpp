@@ -240,7 +240,12 @@ protected:
 		return image;
 	}
 
+	// A missing read-back fails the test instead of crashing it.
 	static Color pixel(Ref<Image> p_image, int p_x, int p_y) {
+		if (p_image.is_null()) {
+			ADD_FAILURE() << "the viewport's texture gave no image";
+			return Color();
+		}
 		p_image->lock();
 		const Color c = p_image->get_pixel(p_x, p_y);
 		p_image->unlock();
