@@ -597,8 +597,11 @@ Error Parser::parse_array(Array &r_array, int p_depth) {
 		if (r_array.resize(count) != OK) {
 			e = _fail(err, "Out of memory");
 		}
+		// The new array is this handle's alone: its elements are written
+		// in place, without a lookup each.
+		Variant *w = e == OK ? &r_array[0] : nullptr;
 		for (int i = 0; e == OK && i < count; i++) {
-			r_array[i] = static_cast<Variant &&>(elements.at(base + i));
+			w[i] = static_cast<Variant &&>(elements.at(base + i));
 		}
 	}
 	elements.truncate(base);

@@ -123,7 +123,8 @@ static _FORCE_INLINE_ void _count_freed(Counters p_c, uint64_t p_bytes) {
 // past it blocks go back to the system. The counters see every block freed
 // and taken again as before. A small block is always made at its class's
 // full size, so any block of a class can serve any request of it.
-// AddressSanitizer builds keep nothing, so its checks see every free.
+// AddressSanitizer builds keep nothing and size blocks exactly, so its
+// checks see every free and every overrun.
 
 namespace {
 
@@ -203,7 +204,8 @@ _FORCE_INLINE_ bool _kept_open() {
 
 // A block for p_bytes, its prefix not yet written; null on failure.
 _FORCE_INLINE_ uint8_t *_take_block(size_t p_bytes) {
-	if (p_bytes > SMALL_LIMIT) {
+	// Without kept blocks the sanitizer sees every block at its exact size.
+	if (!KEEP_BLOCKS || p_bytes > SMALL_LIMIT) {
 		return (uint8_t *)malloc(p_bytes + PREFIX_SIZE);
 	}
 	int c = _small_class(p_bytes);
@@ -236,7 +238,7 @@ _FORCE_INLINE_ void _give_back(uint8_t *p_block, uint64_t p_bytes) {
 // The system block resized for p_bytes, the prefix carried over; a block
 // that stays in its size class is kept as it is.
 uint8_t *_resize_block(uint8_t *p_block, uint64_t p_old_bytes, size_t p_bytes) {
-	if (p_bytes > SMALL_LIMIT) {
+	if (!KEEP_BLOCKS || p_bytes > SMALL_LIMIT) {
 		return (uint8_t *)realloc(p_block, p_bytes + PREFIX_SIZE);
 	}
 	int c = _small_class(p_bytes);
