@@ -99,8 +99,12 @@ public:
 	inline T *expand(int p_count) {
 		if (std::is_trivially_constructible<T>::value && _ptr) {
 			uint32_t size = *_get_size_ptr();
-			uint64_t bytes = (uint64_t(size) + uint32_t(p_count)) * sizeof(T);
-			if (bytes <= _get_alloc_size(size) && __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) == 1) {
+			// The block is the next power of two of the old byte size; the
+			// new size still fits it when its last byte's index has the
+			// same top bit as the old one's (size is at least 1 here).
+			uint64_t last = uint64_t(size) * sizeof(T) - 1;
+			uint64_t new_last = (uint64_t(size) + uint32_t(p_count)) * sizeof(T) - 1;
+			if ((last ^ new_last) <= last && __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) == 1) {
 				*_get_size_ptr() = size + p_count;
 				return _ptr;
 			}
@@ -148,7 +152,11 @@ void Vector<T>::_unref(T *p_data) {
 		return;
 	}
 	uint32_t *refc = reinterpret_cast<uint32_t *>(p_data) - 2;
-	if (atomic_decrement(refc) > 0) {
+	// A count of 1 is ours alone: no other handle exists to add to it (a
+	// copy only counts up from a handle it holds), so the locked decrement
+	// can be skipped. The acquire load still orders the other handles'
+	// earlier writes before the free.
+	if (__atomic_load_n(refc, __ATOMIC_ACQUIRE) != 1 && atomic_decrement(refc) > 0) {
 		return;
 	}
 	if (!std::is_trivially_destructible<T>::value) {

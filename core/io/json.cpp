@@ -256,7 +256,11 @@ public:
 	int size() const { return count; }
 	Variant &at(int p_index) { return data[p_index]; }
 
-	bool push(Variant &&p_value) {
+	bool push(Variant &&p_value) { return emplace(static_cast<Variant &&>(p_value)); }
+
+	// Builds the value in its place on the stack from p_arg.
+	template <class A>
+	bool emplace(A &&p_arg) {
 		if (count == capacity) {
 			int grown = capacity ? capacity * 2 : 64;
 			// Values keep no pointers into themselves: moving their bytes moves them.
@@ -265,7 +269,7 @@ public:
 			data = static_cast<Variant *>(mem);
 			capacity = grown;
 		}
-		new (&data[count]) Variant(static_cast<Variant &&>(p_value));
+		new (&data[count]) Variant(static_cast<A &&>(p_arg));
 		count++;
 		return true;
 	}
@@ -329,6 +333,7 @@ struct Parser {
 	Error read_number(double &r_number);
 	Error get_token(Token &r_token);
 	Error parse_value(Variant &r_value, Token &p_token, int p_depth);
+	Error push_value(Token &p_token, int p_depth);
 	Error parse_array(Array &r_array, int p_depth);
 	Error parse_elements(int p_depth);
 	Error parse_object(Variant &r_value, int p_depth);
@@ -597,8 +602,11 @@ Error Parser::parse_array(Array &r_array, int p_depth) {
 		if (r_array.resize(count) != OK) {
 			e = _fail(err, "Out of memory");
 		}
+		// The new array is this handle's alone: its elements are written
+		// in place, without a lookup each.
+		Variant *w = e == OK ? &r_array[0] : nullptr;
 		for (int i = 0; e == OK && i < count; i++) {
-			r_array[i] = static_cast<Variant &&>(elements.at(base + i));
+			w[i] = static_cast<Variant &&>(elements.at(base + i));
 		}
 	}
 	elements.truncate(base);
@@ -624,17 +632,33 @@ Error Parser::parse_elements(int p_depth) {
 			need_comma = false;
 			continue;
 		}
-		Variant value;
-		e = parse_value(value, token, p_depth);
+		e = push_value(token, p_depth);
 		if (e) {
 			return e;
-		}
-		if (!elements.push(static_cast<Variant &&>(value))) {
-			return _fail(err, "Out of memory");
 		}
 		need_comma = true;
 	}
 	return ERR_PARSE_ERROR;
+}
+
+// The value p_token starts, onto the element stack. Numbers and strings,
+// most of any document, are made in their place there.
+Error Parser::push_value(Token &p_token, int p_depth) {
+	bool pushed;
+	if (p_token.type == TK_NUMBER) {
+		pushed = elements.emplace(p_token.number);
+	} else if (p_token.type == TK_STRING) {
+		// The token's text is read once: its storage moves on.
+		pushed = elements.emplace(static_cast<String &&>(p_token.text));
+	} else {
+		Variant value;
+		Error e = parse_value(value, p_token, p_depth);
+		if (e) {
+			return e;
+		}
+		pushed = elements.push(static_cast<Variant &&>(value));
+	}
+	return pushed ? OK : _fail(err, "Out of memory");
 }
 
 // Built once its members are known, at its final size. A repeated key keeps
@@ -689,8 +713,11 @@ Error Parser::parse_members(int p_depth) {
 		if (token.type != TK_STRING) {
 			return _fail(err, "Expected key");
 		}
-		// Moved into the value that becomes the key: no count changes.
-		Variant key(static_cast<String &&>(token.text));
+		// Moved onto the stack as the key: no count changes. Pushed before
+		// its value, as the value's own members go on top of it.
+		if (!elements.emplace(static_cast<String &&>(token.text))) {
+			return _fail(err, "Out of memory");
+		}
 		e = get_token(token);
 		if (e) {
 			return e;
@@ -705,13 +732,9 @@ Error Parser::parse_members(int p_depth) {
 		if (e) {
 			return e;
 		}
-		Variant value;
-		e = parse_value(value, token, p_depth);
+		e = push_value(token, p_depth);
 		if (e) {
 			return e;
-		}
-		if (!elements.push(static_cast<Variant &&>(key)) || !elements.push(static_cast<Variant &&>(value))) {
-			return _fail(err, "Out of memory");
 		}
 		need_comma = true;
 	}

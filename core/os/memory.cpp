@@ -113,16 +113,153 @@ static _FORCE_INLINE_ void _count_freed(Counters p_c, uint64_t p_bytes) {
 	atomic_sub(&p_c.usage, p_bytes);
 }
 
+// --- Small blocks ---
+//
+// Text, values and dictionaries come and go by the million in small
+// blocks, and the system allocator's own bookkeeping (merging freed
+// neighbours, trimming the heap, faulting pages back in) then costs more
+// than the work itself. Each thread keeps freed small blocks in lists by
+// size class for the next allocation of that class, up to a byte limit;
+// past it blocks go back to the system. The counters see every block freed
+// and taken again as before. A small block is always made at its class's
+// full size, so any block of a class can serve any request of it.
+// AddressSanitizer builds keep nothing and size blocks exactly, so its
+// checks see every free and every overrun.
+
+namespace {
+
+// Requests up to this many bytes are small; classes are 16 bytes apart.
+const size_t SMALL_LIMIT = 1024;
+const int SMALL_CLASSES = SMALL_LIMIT / 16 + 1;
+// The most bytes of blocks one thread keeps.
+const size_t MAX_KEPT_BYTES = 16 * 1024 * 1024;
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool KEEP_BLOCKS = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool KEEP_BLOCKS = false;
+#else
+const bool KEEP_BLOCKS = true;
+#endif
+#else
+const bool KEEP_BLOCKS = true;
+#endif
+
+_FORCE_INLINE_ int _small_class(size_t p_bytes) {
+	return int((p_bytes + 15) >> 4);
+}
+
+_FORCE_INLINE_ size_t _class_block_size(int p_class) {
+	return PREFIX_SIZE + (size_t(p_class) << 4);
+}
+
+enum KeptState : uint8_t {
+	KEPT_UNUSED,
+	KEPT_OPEN,
+	KEPT_CLOSED,
+};
+
+// Free blocks are linked through their owner bytes (8-15). Trivially
+// destructible, so a block freed while the thread ends still finds it;
+// KeptBlocksCleaner empties and closes it first.
+struct KeptBlocks {
+	uint8_t *heads[SMALL_CLASSES];
+	size_t bytes;
+	KeptState state;
+};
+
+thread_local KeptBlocks kept = {};
+
+struct KeptBlocksCleaner {
+	bool armed = false;
+	~KeptBlocksCleaner() {
+		kept.state = KEPT_CLOSED;
+		for (int c = 0; c < SMALL_CLASSES; c++) {
+			while (kept.heads[c]) {
+				uint8_t *block = kept.heads[c];
+				kept.heads[c] = *(uint8_t **)(block + 8);
+				free(block);
+			}
+		}
+		kept.bytes = 0;
+	}
+};
+
+thread_local KeptBlocksCleaner kept_cleaner;
+
+// Arms the cleaner the first time a thread keeps a block, so threads that
+// never free small blocks register nothing.
+_FORCE_INLINE_ bool _kept_open() {
+	if (likely(kept.state == KEPT_OPEN)) {
+		return true;
+	}
+	if (kept.state == KEPT_CLOSED) {
+		return false;
+	}
+	kept_cleaner.armed = true;
+	kept.state = KEPT_OPEN;
+	return true;
+}
+
+// A block for p_bytes, its prefix not yet written; null on failure.
+_FORCE_INLINE_ uint8_t *_take_block(size_t p_bytes) {
+	// Without kept blocks the sanitizer sees every block at its exact size.
+	if (!KEEP_BLOCKS || p_bytes > SMALL_LIMIT) {
+		return (uint8_t *)malloc(p_bytes + PREFIX_SIZE);
+	}
+	int c = _small_class(p_bytes);
+	uint8_t *block = kept.heads[c];
+	if (block) {
+		kept.heads[c] = *(uint8_t **)(block + 8);
+		kept.bytes -= _class_block_size(c);
+		return block;
+	}
+	return (uint8_t *)malloc(_class_block_size(c));
+}
+
+// Keeps or frees a block whose prefix records p_bytes.
+_FORCE_INLINE_ void _give_back(uint8_t *p_block, uint64_t p_bytes) {
+	if (!KEEP_BLOCKS || p_bytes > SMALL_LIMIT || !_kept_open()) {
+		free(p_block);
+		return;
+	}
+	int c = _small_class(p_bytes);
+	size_t size = _class_block_size(c);
+	if (kept.bytes + size > MAX_KEPT_BYTES) {
+		free(p_block);
+		return;
+	}
+	*(uint8_t **)(p_block + 8) = kept.heads[c];
+	kept.heads[c] = p_block;
+	kept.bytes += size;
+}
+
+// The system block resized for p_bytes, the prefix carried over; a block
+// that stays in its size class is kept as it is.
+uint8_t *_resize_block(uint8_t *p_block, uint64_t p_old_bytes, size_t p_bytes) {
+	if (!KEEP_BLOCKS || p_bytes > SMALL_LIMIT) {
+		return (uint8_t *)realloc(p_block, p_bytes + PREFIX_SIZE);
+	}
+	int c = _small_class(p_bytes);
+	if (p_old_bytes <= SMALL_LIMIT && _small_class(p_old_bytes) == c) {
+		return p_block;
+	}
+	return (uint8_t *)realloc(p_block, _class_block_size(c));
+}
+
+} // namespace
+
 void *Memory::alloc_static(size_t p_bytes, bool p_pad_align) {
-	void *mem = nullptr;
+	uint8_t *mem = nullptr;
 	if (p_bytes <= SIZE_MAX - PREFIX_SIZE && !_injected_failure()) {
-		mem = malloc(p_bytes + PREFIX_SIZE);
+		mem = _take_block(p_bytes);
 	}
 	ERR_FAIL_COND_V(!mem, NULL);
 
 	*(uint64_t *)mem = p_bytes;
 	_count_allocated({ alloc_count, mem_usage, max_usage }, p_bytes);
-	return (uint8_t *)mem + PREFIX_SIZE;
+	return mem + PREFIX_SIZE;
 }
 
 void *Memory::realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align) {
@@ -140,34 +277,34 @@ void *Memory::realloc_static(void *p_memory, size_t p_bytes, bool p_pad_align) {
 	if (p_bytes > old_size && _injected_failure()) {
 		ERR_FAIL_COND_V(!mem, NULL);
 	}
-	// The counters move first, so a failed realloc leaves a block whose
-	// prefix matches what they already count.
-	if (old_size >= p_bytes) {
-		atomic_sub(&mem_usage, old_size - p_bytes);
-	} else {
-		atomic_add(&mem_usage, (uint64_t)p_bytes - old_size);
-		_raise_peak();
-	}
 	if (p_bytes == 0) {
+		atomic_sub(&mem_usage, old_size);
 		free(block);
 		// A success like any other: no stale explanation survives it.
 		_err_error_exists = false;
 		return nullptr;
 	}
 
-	*(uint64_t *)block = p_bytes;
-	// realloc carries bytes 8-15, the owner's header, over unchanged.
-	mem = (uint8_t *)realloc(block, p_bytes + PREFIX_SIZE);
+	// realloc carries bytes 8-15, the owner's header, over unchanged. On
+	// failure the old block, its prefix and the counters stay as they were.
+	mem = _resize_block(block, old_size, p_bytes);
 	ERR_FAIL_COND_V(!mem, NULL);
 	*(uint64_t *)mem = p_bytes;
+	if (old_size >= p_bytes) {
+		atomic_sub(&mem_usage, old_size - p_bytes);
+	} else {
+		atomic_add(&mem_usage, (uint64_t)p_bytes - old_size);
+		_raise_peak();
+	}
 	return mem + PREFIX_SIZE;
 }
 
 void Memory::free_static(void *p_ptr, bool p_pad_align) {
 	ERR_FAIL_COND(p_ptr == NULL);
 	uint8_t *block = (uint8_t *)p_ptr - PREFIX_SIZE;
-	_count_freed({ alloc_count, mem_usage, max_usage }, *(uint64_t *)block);
-	free(block);
+	uint64_t size = *(uint64_t *)block;
+	_count_freed({ alloc_count, mem_usage, max_usage }, size);
+	_give_back(block, size);
 }
 
 void Memory::count_as_freed(void *p_ptr) {

@@ -168,6 +168,31 @@ TEST(Vector, ExpandGrowsLikeResizeAndUnshares) {
 	}
 }
 
+// expand()'s quick path must grow the block exactly where resize() would,
+// whatever the element size and step: never write past the block, never
+// reallocate early.
+template <class T>
+void check_expand_keeps_block_rule(int p_step) {
+	Vector<T> v;
+	for (int i = 0; i < 70; i++) {
+		T *data = v.expand(p_step);
+		ASSERT_NE(data, nullptr);
+		for (int k = 0; k < p_step; k++) {
+			data[v.size() - 1 - k] = T(i);
+		}
+		ASSERT_EQ(block_bytes(v), next_power_of_2(uint32_t(v.size() * sizeof(T)))) << v.size();
+	}
+}
+
+TEST(Vector, ExpandGrowsAtEveryPowerOfTwo) {
+	for (int step : { 1, 2, 3, 5 }) {
+		SCOPED_TRACE(step);
+		check_expand_keeps_block_rule<uint8_t>(step);
+		check_expand_keeps_block_rule<int32_t>(step);
+		check_expand_keeps_block_rule<uint64_t>(step);
+	}
+}
+
 TEST(Vector, PushBackReturnsFalseOnSuccess) {
 	Vector<int> v;
 	EXPECT_FALSE(v.push_back(1));

@@ -183,6 +183,49 @@ TEST(Memory, CountersStayExactUnderConcurrentUse) {
 	EXPECT_EQ(Memory::get_mem_usage(), usage);
 }
 
+// Freed blocks may be handed out again by size class: a block resized
+// within, across and out of the small classes, and freed on another thread,
+// must keep its bytes and owner bytes and leave the counters exact.
+TEST(Memory, ResizedAndReusedBlocksKeepContentsAndCounters) {
+	struct Case {
+		size_t from, to;
+	};
+	const Case cases[] = { { 1, 15 }, { 16, 17 }, { 40, 8 }, { 100, 1000 }, { 1024, 1025 }, { 1025, 1024 }, { 3000, 20 }, { 20, 3000 } };
+	uint64_t count = Memory::get_alloc_count();
+	uint64_t usage = Memory::get_mem_usage();
+	for (int round = 0; round < 3; round++) {
+		std::vector<uint8_t *> blocks;
+		for (const Case &c : cases) {
+			SCOPED_TRACE(c.from);
+			uint8_t *p = (uint8_t *)Memory::alloc_static(c.from);
+			ASSERT_NE(p, nullptr);
+			EXPECT_EQ(*size_slot(p), c.from);
+			*owner_slot(p) = c.from;
+			memset(p, int(c.from & 0xFF), c.from);
+			p = (uint8_t *)Memory::realloc_static(p, c.to);
+			ASSERT_NE(p, nullptr);
+			EXPECT_EQ(*size_slot(p), c.to);
+			EXPECT_EQ(*owner_slot(p), c.from);
+			EXPECT_EQ((uintptr_t)p % 16, 0u);
+			size_t kept = c.from < c.to ? c.from : c.to;
+			for (size_t i = 0; i < kept; i++) {
+				ASSERT_EQ(p[i], uint8_t(c.from & 0xFF)) << i;
+			}
+			// The whole new size is writable.
+			memset(p, 0xAB, c.to);
+			blocks.push_back(p);
+		}
+		std::thread other([&blocks]() {
+			for (uint8_t *p : blocks) {
+				Memory::free_static(p);
+			}
+		});
+		other.join();
+	}
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+	EXPECT_EQ(Memory::get_mem_usage(), usage);
+}
+
 namespace {
 
 struct Tracked {
