@@ -1,4 +1,4 @@
-#include "tests/drivers/gles3/rasterizer_fixture.h"
+#include "tests/drivers/gles3/scene_test_fixture.h"
 
 #include "core/project_settings.h"
 #include "tests/drivers/gles3/recording_instance.h"
@@ -73,24 +73,17 @@ const char *const UNSHADED_QUARTER = "shader_type spatial;\nrender_mode unshaded
 		EXPECT_NEAR(got_.a, (m_a), TOLERANCE); \
 	} while (0)
 
-class ScenePassTest : public RasterizerTest {
+class ScenePassTest : public SceneTest {
 protected:
 	static constexpr int SIZE = 16;
 
-	Scene *scene = nullptr;
 	std::vector<RID> scene_rids;
 	std::vector<RID> storage_rids; // freed last to first
 	std::vector<std::unique_ptr<RecordingInstance>> instances;
 	std::vector<Scene::InstanceBase *> cull;
 
-	void SetUp() override {
-		RasterizerTest::SetUp();
-		if (IsSkipped() || HasFatalFailure()) {
-			return;
-		}
+	void configure() override {
 		ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 64);
-		initialize();
-		scene = rasterizer->get_scene();
 	}
 
 	void TearDown() override {
@@ -104,7 +97,7 @@ protected:
 				storage->free(*it);
 			}
 		}
-		RasterizerTest::TearDown();
+		SceneTest::TearDown();
 	}
 
 	RID own(RID p_rid) {

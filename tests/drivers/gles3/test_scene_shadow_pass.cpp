@@ -1,4 +1,4 @@
-#include "tests/drivers/gles3/rasterizer_fixture.h"
+#include "tests/drivers/gles3/scene_test_fixture.h"
 
 #include "core/project_settings.h"
 #include "tests/drivers/gles3/recording_instance.h"
@@ -55,24 +55,20 @@ struct Region {
 	int x, y, w, h;
 };
 
-class ShadowPassTest : public RasterizerTest {
+class ShadowPassTest : public SceneTest {
 protected:
 	static constexpr int DIRECTIONAL_SIZE = 64;
 
-	Scene *scene = nullptr;
 	std::vector<RID> scene_rids; // light instances, atlases
 	std::vector<RID> storage_rids; // freed last to first
 	std::vector<std::unique_ptr<RecordingInstance>> instances;
 	std::vector<Scene::InstanceBase *> cull;
 
-	void SetUp() override {
-		RasterizerTest::SetUp();
-		if (IsSkipped() || HasFatalFailure()) {
-			return;
-		}
+	void configure() override {
 		ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", DIRECTIONAL_SIZE);
-		initialize();
-		scene = rasterizer->get_scene();
+	}
+
+	void set_up_scene() override {
 		scene->set_scene_pass(1);
 	}
 
@@ -86,7 +82,7 @@ protected:
 				storage->free(*it);
 			}
 		}
-		RasterizerTest::TearDown();
+		SceneTest::TearDown();
 	}
 
 	RID own(RID p_rid) {
