@@ -1,5 +1,7 @@
 #include "tests/drivers/gles3/scene_test_fixture.h"
 
+#include <cstring>
+
 void SceneTest::SetUp() {
 	RasterizerTest::SetUp();
 	if (IsSkipped() || HasFatalFailure()) {
@@ -9,6 +11,47 @@ void SceneTest::SetUp() {
 	initialize();
 	scene = rasterizer->get_scene();
 	set_up_scene();
+}
+
+void SceneInstanceTest::TearDown() {
+	if (scene) {
+		for (RID rid : scene_rids) {
+			scene->free(rid);
+		}
+		instances.clear();
+		for (auto it = storage_rids.rbegin(); it != storage_rids.rend(); ++it) {
+			storage->free(*it);
+		}
+	}
+	SceneTest::TearDown();
+}
+
+RID SceneInstanceTest::own(RID p_rid) {
+	storage_rids.push_back(p_rid);
+	return p_rid;
+}
+
+void SceneInstanceTest::add_quad_mesh(const float *p_vertices, size_t p_bytes, uint32_t p_format, const AABB &p_aabb, const char *p_code) {
+	const uint16_t idx[6] = { 0, 1, 2, 0, 2, 3 };
+	PoolVector<uint8_t> vertices;
+	vertices.resize(p_bytes);
+	memcpy(vertices.write().ptr(), p_vertices, p_bytes);
+	PoolVector<uint8_t> indices;
+	indices.resize(sizeof(idx));
+	memcpy(indices.write().ptr(), idx, sizeof(idx));
+	RID mesh = own(storage->mesh_create());
+	storage->mesh_add_surface(mesh, p_format | VisualServer::ARRAY_FORMAT_INDEX, VisualServer::PRIMITIVE_TRIANGLES, vertices, 4, indices, 6, p_aabb, Vector<PoolVector<uint8_t>>(), Vector<AABB>());
+	RID shader = own(storage->shader_create());
+	storage->shader_set_code(shader, p_code);
+	RID material = own(storage->material_create());
+	storage->material_set_shader(material, shader);
+	storage->mesh_surface_set_material(mesh, 0, material);
+	storage->update_dirty_shaders();
+	storage->update_dirty_materials();
+	instances.emplace_back(new RecordingInstance);
+	RecordingInstance *inst = instances.back().get();
+	inst->attach(storage, VisualServer::INSTANCE_MESH, mesh);
+	cull.push_back(inst);
 }
 
 void EnvironmentPassTest::set_up_scene() {

@@ -7,6 +7,7 @@
 
 #include "core/math/camera_matrix.h"
 #include "tests/drivers/gles3/rasterizer_fixture.h"
+#include "tests/drivers/gles3/recording_instance.h"
 #include "tests/drivers/gles3/storage_fixture.h"
 #include "tests/support/error_capture.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,23 @@ protected:
 	virtual void configure() {}
 	// Runs once the scene renderer exists.
 	virtual void set_up_scene() {}
+};
+
+// A scene of recorded mesh instances, culled in the order they were added;
+// everything a test made is freed at the end.
+class SceneInstanceTest : public SceneTest {
+protected:
+	std::vector<RID> scene_rids;
+	std::vector<RID> storage_rids; // freed last to first
+	std::vector<std::unique_ptr<RecordingInstance>> instances;
+	std::vector<RasterizerSceneGLES3::InstanceBase *> cull;
+
+	void TearDown() override;
+	// p_rid, freed at the end by the storage.
+	RID own(RID p_rid);
+	// A quad of four vertices in p_format (triangles 0-1-2 and 0-2-3) with a
+	// material of p_code, added to the cull list.
+	void add_quad_mesh(const float *p_vertices, size_t p_bytes, uint32_t p_format, const AABB &p_aabb, const char *p_code);
 };
 
 // A scene with one environment, a 60-degree perspective and read-back
