@@ -239,24 +239,15 @@ GLint uniform_offset(GLuint p_program, const char *p_name) {
 	return offset;
 }
 
-GLint block_size(GLuint p_program, const char *p_name) {
+// p_param (size, binding) of the block p_name, or -1 when it isn't there.
+GLint block_value(GLuint p_program, const char *p_name, GLenum p_param) {
 	GLuint index = glGetUniformBlockIndex(p_program, p_name);
 	if (index == GL_INVALID_INDEX) {
 		return -1;
 	}
-	GLint size = -1;
-	glGetActiveUniformBlockiv(p_program, index, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-	return size;
-}
-
-GLint block_binding(GLuint p_program, const char *p_name) {
-	GLuint index = glGetUniformBlockIndex(p_program, p_name);
-	if (index == GL_INVALID_INDEX) {
-		return -1;
-	}
-	GLint binding = -1;
-	glGetActiveUniformBlockiv(p_program, index, GL_UNIFORM_BLOCK_BINDING, &binding);
-	return binding;
+	GLint value = -1;
+	glGetActiveUniformBlockiv(p_program, index, p_param, &value);
+	return value;
 }
 
 } // namespace
@@ -306,15 +297,15 @@ TEST_F(SceneShaderTest, UniformBlocksHaveTheRendererLayout) {
 		{ "ReflectionProbeData", 144 * max_ubo_reflections, 6 },
 	};
 	for (const Block &b : blocks) {
-		EXPECT_EQ(block_size(id, b.name), b.size) << b.name;
-		EXPECT_EQ(block_binding(id, b.name), b.binding) << b.name;
+		EXPECT_EQ(block_value(id, b.name, GL_UNIFORM_BLOCK_DATA_SIZE), b.size) << b.name;
+		EXPECT_EQ(block_value(id, b.name, GL_UNIFORM_BLOCK_BINDING), b.binding) << b.name;
 	}
 }
 
 TEST_F(SceneShaderTest, MaterialBlockTakesBindingOne) {
 	GLuint id = build(bits({ Cond::USE_FORWARD_LIGHTING }), material_code(surface_material));
 	ASSERT_NE(id, 0u);
-	EXPECT_EQ(block_binding(id, "UniformData"), 1);
+	EXPECT_EQ(block_value(id, "UniformData", GL_UNIFORM_BLOCK_BINDING), 1);
 }
 
 // --- Drawing through a hand-bound program ---
