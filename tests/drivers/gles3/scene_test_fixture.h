@@ -2,8 +2,9 @@
 #define TESTS_DRIVERS_GLES3_SCENE_TEST_FIXTURE_H
 
 // Fixtures the 3D renderer's tests share: the back end with its scene
-// renderer at hand, a scene with one environment and a perspective, and
-// small float targets for driving one program by hand over the quad.
+// renderer at hand, a scene of recorded mesh instances, a scene with one
+// environment and a perspective, and small float targets for driving one
+// program by hand over the quad.
 
 #include "core/math/camera_matrix.h"
 #include "tests/drivers/gles3/rasterizer_fixture.h"
@@ -72,6 +73,7 @@ protected:
 // A colour texture of p_internal / p_type with a 24-bit depth renderbuffer,
 // both p_size square, left bound with its viewport set.
 void make_color_depth_target(int p_size, GLenum p_internal, GLenum p_type, uint32_t &r_fbo, uint32_t &r_color, uint32_t &r_depth);
+// Frees what make_color_depth_target() made, if it made anything.
 void free_color_depth_target(uint32_t &r_fbo, uint32_t &r_color, uint32_t &r_depth);
 
 // The storage alone, with small float textures and targets that a test
