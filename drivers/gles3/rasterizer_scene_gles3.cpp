@@ -174,25 +174,41 @@ static void _set_texture_params(GLenum p_target, GLint p_filter, bool p_wrap_r) 
 	}
 }
 
+// A cube map of p_size texels a side, every face allocated, nearest and
+// clamped; left bound on the active unit.
+static GLuint _create_cubemap(int p_size, GLenum p_internal, GLenum p_format, GLenum p_type) {
+	GLuint cubemap = 0;
+	glGenTextures(1, &cubemap);
+	glBindTexture(GL_TEXTURE_CUBE_MAP, cubemap);
+	for (int i = 0; i < 6; i++) {
+		glTexImage2D(_cube_faces[i], 0, p_internal, p_size, p_size, 0, p_format, p_type, nullptr);
+	}
+	_set_texture_params(GL_TEXTURE_CUBE_MAP, GL_NEAREST, true);
+	return cubemap;
+}
+
+// One framebuffer a face of p_cubemap, attached at p_attachment, sharing
+// the 2D depth texture p_depth when there is one; the last is left bound.
+static void _create_face_fbos(GLuint p_cubemap, GLenum p_attachment, GLuint p_depth, uint32_t r_fbos[6]) {
+	glGenFramebuffers(6, r_fbos);
+	for (int i = 0; i < 6; i++) {
+		glBindFramebuffer(GL_FRAMEBUFFER, r_fbos[i]);
+		glFramebufferTexture2D(GL_FRAMEBUFFER, p_attachment, _cube_faces[i], p_cubemap, 0);
+		if (p_depth) {
+			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, p_depth, 0);
+		}
+		GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+		ERR_CONTINUE(status != GL_FRAMEBUFFER_COMPLETE);
+	}
+}
+
 void RasterizerSceneGLES3::_create_shadow_cubemaps() {
 	glActiveTexture(GL_TEXTURE0);
 	for (int size = 512; size >= 32; size >>= 1) {
 		ShadowCubeMap cube;
 		cube.size = size;
-		glGenTextures(1, &cube.cubemap);
-		glBindTexture(GL_TEXTURE_CUBE_MAP, cube.cubemap);
-		for (int i = 0; i < 6; i++) {
-			glTexImage2D(_cube_faces[i], 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-		}
-		_set_texture_params(GL_TEXTURE_CUBE_MAP, GL_NEAREST, true);
-
-		glGenFramebuffers(6, cube.fbo_id);
-		for (int i = 0; i < 6; i++) {
-			glBindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[i]);
-			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, _cube_faces[i], cube.cubemap, 0);
-			GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-			ERR_CONTINUE(status != GL_FRAMEBUFFER_COMPLETE);
-		}
+		cube.cubemap = _create_cubemap(size, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
+		_create_face_fbos(cube.cubemap, GL_DEPTH_ATTACHMENT, 0, cube.fbo_id);
 		shadow_cubemaps.push_back(cube);
 	}
 	glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
@@ -255,21 +271,8 @@ void RasterizerSceneGLES3::_create_reflection_cubemaps() {
 		glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
 		_set_texture_params(GL_TEXTURE_2D, GL_NEAREST, false);
 
-		glGenTextures(1, &cube.cubemap);
-		glBindTexture(GL_TEXTURE_CUBE_MAP, cube.cubemap);
-		for (int i = 0; i < 6; i++) {
-			glTexImage2D(_cube_faces[i], 0, GL_RGBA16F, size, size, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
-		}
-		_set_texture_params(GL_TEXTURE_CUBE_MAP, GL_NEAREST, true);
-
-		glGenFramebuffers(6, cube.fbo_id);
-		for (int i = 0; i < 6; i++) {
-			glBindFramebuffer(GL_FRAMEBUFFER, cube.fbo_id[i]);
-			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, _cube_faces[i], cube.cubemap, 0);
-			glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, cube.depth, 0);
-			GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-			ERR_CONTINUE(status != GL_FRAMEBUFFER_COMPLETE);
-		}
+		cube.cubemap = _create_cubemap(size, GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT);
+		_create_face_fbos(cube.cubemap, GL_COLOR_ATTACHMENT0, cube.depth, cube.fbo_id);
 		reflection_cubemaps.push_back(cube);
 	}
 	glBindTexture(GL_TEXTURE_2D, 0);

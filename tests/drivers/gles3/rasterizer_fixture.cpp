@@ -3,6 +3,7 @@
 #include "core/engine.h"
 #include "core/project_settings.h"
 #include "servers/visual/shader_types.h"
+#include "tests/support/gles3_display.h"
 #include "tests/support/test_os.h"
 
 #include <epoxy/gl.h>
@@ -15,18 +16,12 @@ void RasterizerTest::SetUp() {
 	settings = memnew(ProjectSettings);
 	engine = memnew(Engine);
 	RasterizerGLES3::register_config();
-	GLOBAL_DEF("rendering/quality/reflections/texture_array_reflections", true);
-	GLOBAL_DEF("rendering/quality/reflections/high_quality_ggx", true);
-	GLOBAL_DEF("rendering/quality/reflections/high_quality_ggx.mobile", false);
-	GLOBAL_DEF("rendering/quality/shading/force_vertex_shading", false);
-	GLOBAL_DEF("rendering/quality/depth_prepass/enable", true);
-	GLOBAL_DEF("rendering/quality/depth_prepass/disable_for_vendors", "PowerVR,Mali,Adreno");
+	register_gles3_quality_settings();
 	// Registered by the visual server, read by the scene renderer.
 	GLOBAL_DEF("rendering/quality/directional_shadow/size", 4096);
 	GLOBAL_DEF("rendering/quality/shadows/filter_mode", 1);
 
-	TestOS::get()->set_window_size(Size2(WINDOW_WIDTH, WINDOW_HEIGHT));
-	TestOS::get()->set_test_video_mode(OS::VideoMode(WINDOW_WIDTH, WINDOW_HEIGHT));
+	fit_test_window(WINDOW_WIDTH, WINDOW_HEIGHT);
 
 	types = memnew(ShaderTypes);
 	rasterizer = memnew(RasterizerGLES3);
@@ -62,10 +57,8 @@ void RasterizerTest::TearDown() {
 		memdelete(settings);
 		settings = nullptr;
 	}
-	TestOS::get()->set_window_size(Size2(1024, 600));
-	TestOS::get()->set_test_video_mode(OS::VideoMode());
+	restore_test_window();
 	TestOS::get()->clear_ticks_usec();
-	RasterizerStorageGLES3::system_fbo = 0;
 	GLTestFixture::TearDown();
 }
 

@@ -1,6 +1,7 @@
 #include "tests/drivers/gles3/storage_fixture.h"
 
 #include "core/project_settings.h"
+#include "tests/support/gles3_display.h"
 
 #include <epoxy/gl.h>
 
@@ -12,12 +13,7 @@ void StorageTest::SetUp() {
 	settings = memnew(ProjectSettings);
 	GLOBAL_DEF("rendering/quality/filters/use_nearest_mipmap_filter", false);
 	GLOBAL_DEF("rendering/quality/filters/anisotropic_filter_level", 4);
-	GLOBAL_DEF("rendering/quality/reflections/texture_array_reflections", true);
-	GLOBAL_DEF("rendering/quality/reflections/high_quality_ggx", true);
-	GLOBAL_DEF("rendering/quality/reflections/high_quality_ggx.mobile", false);
-	GLOBAL_DEF("rendering/quality/shading/force_vertex_shading", false);
-	GLOBAL_DEF("rendering/quality/depth_prepass/enable", true);
-	GLOBAL_DEF("rendering/quality/depth_prepass/disable_for_vendors", "PowerVR,Mali,Adreno");
+	register_gles3_quality_settings();
 	storage = memnew(RasterizerStorageGLES3);
 }
 

@@ -1,4 +1,4 @@
-#include "tests/drivers/gles3/rasterizer_fixture.h"
+#include "tests/drivers/gles3/scene_test_fixture.h"
 
 #include "tests/drivers/gles3/recording_instance.h"
 #include "tests/support/error_capture.h"
@@ -39,11 +39,10 @@ struct Pass {
 	bool directional_shadows = false;
 };
 
-class SceneDrawTest : public RasterizerTest {
+class SceneDrawTest : public SceneTest {
 protected:
 	static constexpr int SIZE = 32;
 
-	Scene *scene = nullptr;
 	uint32_t fbo = 0;
 	uint32_t color = 0;
 	uint32_t depth = 0;
@@ -53,13 +52,7 @@ protected:
 	std::vector<RID> light_instance_rids;
 	std::vector<RL::Element> elements;
 
-	void SetUp() override {
-		RasterizerTest::SetUp();
-		if (IsSkipped() || HasFatalFailure()) {
-			return;
-		}
-		initialize();
-		scene = rasterizer->get_scene();
+	void set_up_scene() override {
 		elements.reserve(64);
 		_make_float_target();
 		_upload_identity_view();
@@ -77,30 +70,13 @@ protected:
 				storage->free(*it);
 			}
 		}
-		if (fbo) {
-			glDeleteFramebuffers(1, &fbo);
-			glDeleteTextures(1, &color);
-			glDeleteRenderbuffers(1, &depth);
-		}
-		RasterizerTest::TearDown();
+		free_color_depth_target(fbo, color, depth);
+		SceneTest::TearDown();
 	}
 
 	// A plain RGBA32F target with depth, cleared to zero and far depth.
 	void _make_float_target() {
-		glGenTextures(1, &color);
-		glBindTexture(GL_TEXTURE_2D, color);
-		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, SIZE, SIZE, 0, GL_RGBA, GL_FLOAT, nullptr);
-		glBindTexture(GL_TEXTURE_2D, 0);
-		glGenRenderbuffers(1, &depth);
-		glBindRenderbuffer(GL_RENDERBUFFER, depth);
-		glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, SIZE, SIZE);
-		glBindRenderbuffer(GL_RENDERBUFFER, 0);
-		glGenFramebuffers(1, &fbo);
-		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-		ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-		glViewport(0, 0, SIZE, SIZE);
+		make_color_depth_target(SIZE, GL_RGBA32F, GL_FLOAT, fbo, color, depth);
 		clear();
 	}
 

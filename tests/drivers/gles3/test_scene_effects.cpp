@@ -11,8 +11,7 @@
 
 #include "core/math/camera_matrix.h"
 #include "core/math/math_defs.h"
-#include "tests/drivers/gles3/rasterizer_fixture.h"
-#include "tests/drivers/gles3/storage_fixture.h"
+#include "tests/drivers/gles3/scene_test_fixture.h"
 #include "tests/support/error_capture.h"
 
 #include <epoxy/gl.h>
@@ -26,129 +25,7 @@
 
 namespace {
 
-class EffectProgramTest : public StorageTest {
-protected:
-	std::vector<GLuint> textures;
-	std::vector<GLuint> framebuffers;
-
-	void SetUp() override {
-		StorageTest::SetUp();
-		if (IsSkipped() || HasFatalFailure()) {
-			return;
-		}
-		initialize();
-	}
-
-	void TearDown() override {
-		glDeleteFramebuffers(framebuffers.size(), framebuffers.data());
-		glDeleteTextures(textures.size(), textures.data());
-		StorageTest::TearDown();
-	}
-
-	// A single-level texture, GL_NEAREST and clamped, so texels read exactly.
-	// Made on unit 0, so the units a test bound stay as they are.
-	GLuint texture(GLenum p_internal, int p_width, int p_height, GLenum p_format, GLenum p_type, const void *p_data) {
-		GLuint tex = 0;
-		glGenTextures(1, &tex);
-		textures.push_back(tex);
-		glActiveTexture(GL_TEXTURE0);
-		glBindTexture(GL_TEXTURE_2D, tex);
-		glTexImage2D(GL_TEXTURE_2D, 0, p_internal, p_width, p_height, 0, p_format, p_type, p_data);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-		glBindTexture(GL_TEXTURE_2D, 0);
-		return tex;
-	}
-
-	GLuint rgba(int p_width, int p_height, const std::vector<float> &p_texels) {
-		return texture(GL_RGBA32F, p_width, p_height, GL_RGBA, GL_FLOAT, p_texels.data());
-	}
-
-	// Every texel p_value.
-	GLuint filled(int p_width, int p_height, const Color &p_value) {
-		std::vector<float> texels;
-		for (int i = 0; i < p_width * p_height; i++) {
-			texels.insert(texels.end(), { p_value.r, p_value.g, p_value.b, p_value.a });
-		}
-		return rgba(p_width, p_height, texels);
-	}
-
-	GLuint depth(int p_width, int p_height, const std::vector<float> &p_values) {
-		return texture(GL_DEPTH_COMPONENT32F, p_width, p_height, GL_DEPTH_COMPONENT, GL_FLOAT, p_values.data());
-	}
-
-	GLuint target(GLuint p_texture) {
-		GLuint fbo = 0;
-		glGenFramebuffers(1, &fbo);
-		framebuffers.push_back(fbo);
-		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, p_texture, 0);
-		EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-		glBindFramebuffer(GL_FRAMEBUFFER, 0);
-		return fbo;
-	}
-
-	void bind_units(std::initializer_list<GLuint> p_textures) {
-		int unit = 0;
-		for (GLuint tex : p_textures) {
-			glActiveTexture(GL_TEXTURE0 + unit++);
-			glBindTexture(GL_TEXTURE_2D, tex);
-		}
-		glActiveTexture(GL_TEXTURE0);
-	}
-
-	void draw(GLuint p_fbo, int p_width, int p_height) {
-		glBindFramebuffer(GL_FRAMEBUFFER, p_fbo);
-		glViewport(0, 0, p_width, p_height);
-		glBindVertexArray(storage->resources.quadie_array);
-		glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-		glBindVertexArray(0);
-		glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	}
-
-	// p_channels floats a texel, rows from the bottom.
-	std::vector<float> read(GLuint p_fbo, int p_width, int p_height, GLenum p_format = GL_RGBA, int p_channels = 4) {
-		std::vector<float> out(p_width * p_height * p_channels);
-		glBindFramebuffer(GL_READ_FRAMEBUFFER, p_fbo);
-		glReadPixels(0, 0, p_width, p_height, p_format, GL_FLOAT, out.data());
-		glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-		return out;
-	}
-
-	// Builds the version without conditionals, each of the first
-	// p_conditional_count alone, then each listed combination; every one
-	// must compile and link without a report.
-	template <class T>
-	void expect_versions_link(T &p_shader, int p_conditional_count, std::initializer_list<std::vector<int>> p_combinations = {}) {
-		p_shader.init();
-		std::vector<std::vector<int>> versions = { {} };
-		for (int i = 0; i < p_conditional_count; i++) {
-			versions.push_back({ i });
-		}
-		versions.insert(versions.end(), p_combinations.begin(), p_combinations.end());
-		for (const std::vector<int> &bits : versions) {
-			std::string name;
-			for (int bit : bits) {
-				p_shader.set_conditional(typename T::Conditionals(bit), true);
-				name += std::to_string(bit) + " ";
-			}
-			SCOPED_TRACE("conditionals " + name);
-			ErrorCapture capture;
-			p_shader.bind();
-			EXPECT_EQ(ShaderGLES3::get_active(), &p_shader);
-			for (const CapturedError &e : capture.errors) {
-				ADD_FAILURE() << e.text;
-			}
-			p_shader.unbind();
-			for (int bit : bits) {
-				p_shader.set_conditional(typename T::Conditionals(bit), false);
-			}
-		}
-	}
-};
+class EffectProgramTest : public FloatTargetTest {};
 
 // The positive view distance of a depth-buffer value, as the programs
 // compute it.
@@ -589,39 +466,16 @@ uint32_t bit(int p_conditional) {
 	return 1u << p_conditional;
 }
 
-class MrtPassTest : public RasterizerTest {
+class MrtPassTest : public EnvironmentPassTest {
 protected:
-	using RT = RasterizerStorageGLES3::RenderTarget;
-	using Env = RasterizerSceneGLES3::Environment;
-
-	RasterizerSceneGLES3 *scene = nullptr;
 	RID target;
-	RT *rt = nullptr;
-	RID env_rid;
-	Env *env = nullptr;
-	CameraMatrix projection;
-
-	void SetUp() override {
-		RasterizerTest::SetUp();
-		if (IsSkipped() || HasFatalFailure()) {
-			return;
-		}
-		initialize();
-		scene = rasterizer->get_scene();
-		env_rid = scene->environment_create();
-		env = scene->environment_owner.get(env_rid);
-		projection.set_perspective(60, 1, 0.1, 100);
-	}
 
 	void TearDown() override {
-		if (scene) {
+		if (scene && target.is_valid()) {
 			storage->frame.current_rt = nullptr;
-			scene->free(env_rid);
-			if (target.is_valid()) {
-				storage->free(target);
-			}
+			storage->free(target);
 		}
-		RasterizerTest::TearDown();
+		EnvironmentPassTest::TearDown();
 	}
 
 	// An opaque HDR target with 3D buffers and effects, made current.
@@ -644,22 +498,6 @@ protected:
 		glDepthMask(GL_TRUE);
 		glClearBufferfi(GL_DEPTH_STENCIL, 0, p_depth, 0);
 		glBindFramebuffer(GL_FRAMEBUFFER, 0);
-	}
-
-	// The RGBA floats of pixel (x, y) of colour attachment 0 of p_fbo.
-	static Color read(GLuint p_fbo, int p_x, int p_y) {
-		float px[4] = {};
-		glBindFramebuffer(GL_READ_FRAMEBUFFER, p_fbo);
-		glReadBuffer(GL_COLOR_ATTACHMENT0);
-		glReadPixels(p_x, p_y, 1, 1, GL_RGBA, GL_FLOAT, px);
-		glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-		return Color(px[0], px[1], px[2], px[3]);
-	}
-
-	static void expect_rgb(const Color &p_got, const Color &p_want, float p_tolerance = 0.005f) {
-		EXPECT_NEAR(p_got.r, p_want.r, p_tolerance);
-		EXPECT_NEAR(p_got.g, p_want.g, p_tolerance);
-		EXPECT_NEAR(p_got.b, p_want.b, p_tolerance);
 	}
 
 	GLint filter(GLuint p_texture, GLenum p_which) {

@@ -1,6 +1,6 @@
 #include "drivers/gles3/rasterizer_scene_gles3.h"
 
-#include "tests/drivers/gles3/rasterizer_fixture.h"
+#include "tests/drivers/gles3/scene_test_fixture.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +12,8 @@ namespace {
 
 typedef RasterizerSceneGLES3::Environment Env;
 
-class EnvironmentTest : public RasterizerTest {
+class EnvironmentTest : public SceneTest {
 protected:
-	RasterizerSceneGLES3 *scene = nullptr;
-
-	void SetUp() override {
-		RasterizerTest::SetUp();
-		if (IsSkipped() || HasFatalFailure()) {
-			return;
-		}
-		initialize();
-		scene = rasterizer->get_scene();
-	}
-
 	Env *record(RID p_env) { return scene->environment_owner.getornull(p_env); }
 };
 

@@ -1,15 +1,12 @@
-#include "tests/drivers/gles3/rasterizer_fixture.h"
+#include "tests/drivers/gles3/scene_test_fixture.h"
 
 #include "core/project_settings.h"
-#include "tests/drivers/gles3/recording_instance.h"
 #include "tests/support/error_capture.h"
 
 #include <epoxy/gl.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,43 +70,20 @@ const char *const UNSHADED_QUARTER = "shader_type spatial;\nrender_mode unshaded
 		EXPECT_NEAR(got_.a, (m_a), TOLERANCE); \
 	} while (0)
 
-class ScenePassTest : public RasterizerTest {
+class ScenePassTest : public SceneInstanceTest {
 protected:
 	static constexpr int SIZE = 16;
 
-	Scene *scene = nullptr;
-	std::vector<RID> scene_rids;
-	std::vector<RID> storage_rids; // freed last to first
-	std::vector<std::unique_ptr<RecordingInstance>> instances;
-	std::vector<Scene::InstanceBase *> cull;
 
-	void SetUp() override {
-		RasterizerTest::SetUp();
-		if (IsSkipped() || HasFatalFailure()) {
-			return;
-		}
+	void configure() override {
 		ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", 64);
-		initialize();
-		scene = rasterizer->get_scene();
 	}
 
 	void TearDown() override {
 		if (scene) {
 			storage->frame.current_rt = nullptr;
-			for (RID rid : scene_rids) {
-				scene->free(rid);
-			}
-			instances.clear();
-			for (auto it = storage_rids.rbegin(); it != storage_rids.rend(); ++it) {
-				storage->free(*it);
-			}
 		}
-		RasterizerTest::TearDown();
-	}
-
-	RID own(RID p_rid) {
-		storage_rids.push_back(p_rid);
-		return p_rid;
+		SceneInstanceTest::TearDown();
 	}
 
 	// A 3D render target made current.
@@ -136,26 +110,7 @@ protected:
 	// camera sees, drawn unshaded with albedo 0.25.
 	void add_quad(float p_x0, float p_x1) {
 		const float v[12] = { p_x0, -5, -2, p_x0, 5, -2, p_x1, 5, -2, p_x1, -5, -2 };
-		const uint16_t idx[6] = { 0, 1, 2, 0, 2, 3 };
-		PoolVector<uint8_t> vertices;
-		vertices.resize(sizeof(v));
-		memcpy(vertices.write().ptr(), v, sizeof(v));
-		PoolVector<uint8_t> indices;
-		indices.resize(sizeof(idx));
-		memcpy(indices.write().ptr(), idx, sizeof(idx));
-		RID mesh = own(storage->mesh_create());
-		storage->mesh_add_surface(mesh, VS::ARRAY_FORMAT_VERTEX | VS::ARRAY_FORMAT_INDEX, VS::PRIMITIVE_TRIANGLES, vertices, 4, indices, 6, AABB(Vector3(p_x0, -5, -2.01), Vector3(p_x1 - p_x0, 10, 0.02)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
-		RID shader = own(storage->shader_create());
-		storage->shader_set_code(shader, UNSHADED_QUARTER);
-		RID material = own(storage->material_create());
-		storage->material_set_shader(material, shader);
-		storage->mesh_surface_set_material(mesh, 0, material);
-		storage->update_dirty_shaders();
-		storage->update_dirty_materials();
-		instances.emplace_back(new RecordingInstance);
-		RecordingInstance *inst = instances.back().get();
-		inst->attach(storage, VS::INSTANCE_MESH, mesh);
-		cull.push_back(inst);
+		add_quad_mesh(v, sizeof(v), VS::ARRAY_FORMAT_VERTEX, AABB(Vector3(p_x0, -5, -2.01), Vector3(p_x1 - p_x0, 10, 0.02)), UNSHADED_QUARTER);
 	}
 
 	// The camera at the origin looking down -Z with a 90 degree view, so

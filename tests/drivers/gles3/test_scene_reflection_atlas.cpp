@@ -1,4 +1,4 @@
-#include "tests/drivers/gles3/rasterizer_fixture.h"
+#include "tests/drivers/gles3/scene_test_fixture.h"
 
 #include "tests/support/error_capture.h"
 
@@ -22,20 +22,11 @@ struct ConditionalPeek : public ShaderGLES3 {
 	}
 };
 
-class ReflectionAtlasTest : public RasterizerTest {
+class ReflectionAtlasTest : public SceneTest {
 protected:
-	RasterizerSceneGLES3 *scene = nullptr;
 	std::vector<RID> scene_rids;
 	std::vector<RID> storage_rids;
 
-	void SetUp() override {
-		RasterizerTest::SetUp();
-		if (IsSkipped() || HasFatalFailure()) {
-			return;
-		}
-		initialize();
-		scene = rasterizer->get_scene();
-	}
 
 	void TearDown() override {
 		// Instances before atlases, so releasing a cell finds its atlas.
@@ -45,7 +36,7 @@ protected:
 		for (RID rid : storage_rids) {
 			storage->free(rid);
 		}
-		RasterizerTest::TearDown();
+		SceneTest::TearDown();
 	}
 
 	RID atlas(int p_size, int p_subdiv) {

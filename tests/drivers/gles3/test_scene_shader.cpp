@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "drivers/gles3/shaders/scene.glsl.gen.h"
+#include "drivers/gles3/rasterizer_scene_gles3.h"
 #include "servers/visual/shader_types.h"
 #include "tests/drivers/gles3/storage_fixture.h"
 #include "tests/support/error_capture.h"
@@ -238,24 +239,15 @@ GLint uniform_offset(GLuint p_program, const char *p_name) {
 	return offset;
 }
 
-GLint block_size(GLuint p_program, const char *p_name) {
+// p_param (size, binding) of the block p_name, or -1 when it isn't there.
+GLint block_value(GLuint p_program, const char *p_name, GLenum p_param) {
 	GLuint index = glGetUniformBlockIndex(p_program, p_name);
 	if (index == GL_INVALID_INDEX) {
 		return -1;
 	}
-	GLint size = -1;
-	glGetActiveUniformBlockiv(p_program, index, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-	return size;
-}
-
-GLint block_binding(GLuint p_program, const char *p_name) {
-	GLuint index = glGetUniformBlockIndex(p_program, p_name);
-	if (index == GL_INVALID_INDEX) {
-		return -1;
-	}
-	GLint binding = -1;
-	glGetActiveUniformBlockiv(p_program, index, GL_UNIFORM_BLOCK_BINDING, &binding);
-	return binding;
+	GLint value = -1;
+	glGetActiveUniformBlockiv(p_program, index, p_param, &value);
+	return value;
 }
 
 } // namespace
@@ -305,68 +297,25 @@ TEST_F(SceneShaderTest, UniformBlocksHaveTheRendererLayout) {
 		{ "ReflectionProbeData", 144 * max_ubo_reflections, 6 },
 	};
 	for (const Block &b : blocks) {
-		EXPECT_EQ(block_size(id, b.name), b.size) << b.name;
-		EXPECT_EQ(block_binding(id, b.name), b.binding) << b.name;
+		EXPECT_EQ(block_value(id, b.name, GL_UNIFORM_BLOCK_DATA_SIZE), b.size) << b.name;
+		EXPECT_EQ(block_value(id, b.name, GL_UNIFORM_BLOCK_BINDING), b.binding) << b.name;
 	}
 }
 
 TEST_F(SceneShaderTest, MaterialBlockTakesBindingOne) {
 	GLuint id = build(bits({ Cond::USE_FORWARD_LIGHTING }), material_code(surface_material));
 	ASSERT_NE(id, 0u);
-	EXPECT_EQ(block_binding(id, "UniformData"), 1);
+	EXPECT_EQ(block_value(id, "UniformData", GL_UNIFORM_BLOCK_BINDING), 1);
 }
 
 // --- Drawing through a hand-bound program ---
 
 namespace {
 
-// The SceneData block as the renderer fills it.
-struct SceneDataBlock {
-	float projection_matrix[16];
-	float inv_projection_matrix[16];
-	float camera_inverse_matrix[16];
-	float camera_matrix[16];
-	float ambient_light_color[4];
-	float bg_color[4];
-	float fog_color_enabled[4];
-	float fog_sun_color_amount[4];
-	float ambient_energy;
-	float bg_energy;
-	float z_offset;
-	float z_slope_scale;
-	float shadow_dual_paraboloid_render_zfar;
-	float shadow_dual_paraboloid_render_side;
-	float viewport_size[2];
-	float screen_pixel_size[2];
-	float shadow_atlas_pixel_size[2];
-	float directional_shadow_pixel_size[2];
-	float time;
-	float z_far;
-	float reflection_multiplier;
-	float subsurface_scatter_width;
-	float ambient_occlusion_affect_light;
-	uint32_t fog_depth_enabled;
-	float fog_depth_begin;
-	float fog_depth_curve;
-	uint32_t fog_transmit_enabled;
-	float fog_transmit_curve;
-	uint32_t fog_height_enabled;
-	float fog_height_min;
-	float fog_height_max;
-	float fog_height_curve;
-};
+// The blocks as the renderer fills them.
+typedef RasterizerSceneGLES3::State::SceneDataUBO SceneDataBlock;
+typedef RasterizerSceneGLES3::State::DirectionalLightDataUBO DirectionalLightBlock;
 static_assert(sizeof(SceneDataBlock) == 432, "SceneData is 432 bytes");
-
-struct DirectionalLightBlock {
-	float light_pos_inv_radius[4];
-	float light_direction_attenuation[4];
-	float light_color_energy[4];
-	float light_params[4];
-	float light_clamp[4];
-	float shadow_color_contact[4];
-	float shadow_matrix[4][16];
-	float shadow_split_offsets[4];
-};
 static_assert(sizeof(DirectionalLightBlock) == 368, "DirectionalLightData is 368 bytes");
 
 void set_identity(float *r_matrix) {
@@ -697,8 +646,8 @@ TEST_F(SceneShaderDrawTest, TwoSplitsShadowUpToTheSecondAndFadeBetween) {
 
 	// Both split matrices send every point to the middle of the map.
 	for (int m = 0; m < 2; m++) {
-		light.shadow_matrix[m][12] = light.shadow_matrix[m][13] = light.shadow_matrix[m][14] = 0.5f;
-		light.shadow_matrix[m][15] = 1.0f;
+		light.shadow_matrices[m][12] = light.shadow_matrices[m][13] = light.shadow_matrices[m][14] = 0.5f;
+		light.shadow_matrices[m][15] = 1.0f;
 	}
 	light.shadow_split_offsets[0] = 1.0f;
 	light.shadow_split_offsets[1] = 2.0f;

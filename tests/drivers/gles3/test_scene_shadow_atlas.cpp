@@ -1,4 +1,4 @@
-#include "tests/drivers/gles3/rasterizer_fixture.h"
+#include "tests/drivers/gles3/scene_test_fixture.h"
 
 #include "tests/support/error_capture.h"
 #include "tests/support/test_os.h"
@@ -14,20 +14,13 @@ namespace {
 using ShadowAtlas = RasterizerSceneGLES3::ShadowAtlas;
 using LightInstance = RasterizerSceneGLES3::LightInstance;
 
-class ShadowAtlasTest : public RasterizerTest {
+class ShadowAtlasTest : public SceneTest {
 protected:
-	RasterizerSceneGLES3 *scene = nullptr;
 	std::vector<RID> lights;
 	std::vector<RID> instances;
 	std::vector<RID> atlases;
 
-	void SetUp() override {
-		RasterizerTest::SetUp();
-		if (IsSkipped() || HasFatalFailure()) {
-			return;
-		}
-		initialize();
-		scene = rasterizer->get_scene();
+	void set_up_scene() override {
 		set_msec(0);
 	}
 
@@ -43,7 +36,7 @@ protected:
 				storage->free(l);
 			}
 		}
-		RasterizerTest::TearDown();
+		SceneTest::TearDown();
 	}
 
 	static void set_msec(uint64_t p_msec) { TestOS::get()->set_ticks_usec(p_msec * 1000); }

@@ -1,14 +1,11 @@
-#include "tests/drivers/gles3/rasterizer_fixture.h"
+#include "tests/drivers/gles3/scene_test_fixture.h"
 
 #include "core/project_settings.h"
-#include "tests/drivers/gles3/recording_instance.h"
 #include "tests/support/error_capture.h"
 
 #include <epoxy/gl.h>
 
 #include <cmath>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,43 +52,17 @@ struct Region {
 	int x, y, w, h;
 };
 
-class ShadowPassTest : public RasterizerTest {
+class ShadowPassTest : public SceneInstanceTest {
 protected:
 	static constexpr int DIRECTIONAL_SIZE = 64;
 
-	Scene *scene = nullptr;
-	std::vector<RID> scene_rids; // light instances, atlases
-	std::vector<RID> storage_rids; // freed last to first
-	std::vector<std::unique_ptr<RecordingInstance>> instances;
-	std::vector<Scene::InstanceBase *> cull;
 
-	void SetUp() override {
-		RasterizerTest::SetUp();
-		if (IsSkipped() || HasFatalFailure()) {
-			return;
-		}
+	void configure() override {
 		ProjectSettings::get_singleton()->set("rendering/quality/directional_shadow/size", DIRECTIONAL_SIZE);
-		initialize();
-		scene = rasterizer->get_scene();
+	}
+
+	void set_up_scene() override {
 		scene->set_scene_pass(1);
-	}
-
-	void TearDown() override {
-		if (scene) {
-			for (RID rid : scene_rids) {
-				scene->free(rid);
-			}
-			instances.clear();
-			for (auto it = storage_rids.rbegin(); it != storage_rids.rend(); ++it) {
-				storage->free(*it);
-			}
-		}
-		RasterizerTest::TearDown();
-	}
-
-	RID own(RID p_rid) {
-		storage_rids.push_back(p_rid);
-		return p_rid;
 	}
 
 	// A square of side 40 at z = p_z facing +Z, drawn with p_code.
@@ -103,26 +74,7 @@ protected:
 			20, 20, p_z, 0, 0, 1,
 			20, -20, p_z, 0, 0, 1
 		};
-		const uint16_t idx[6] = { 0, 1, 2, 0, 2, 3 };
-		PoolVector<uint8_t> vertices;
-		vertices.resize(sizeof(v));
-		memcpy(vertices.write().ptr(), v, sizeof(v));
-		PoolVector<uint8_t> indices;
-		indices.resize(sizeof(idx));
-		memcpy(indices.write().ptr(), idx, sizeof(idx));
-		RID mesh = own(storage->mesh_create());
-		storage->mesh_add_surface(mesh, VS::ARRAY_FORMAT_VERTEX | VS::ARRAY_FORMAT_NORMAL | VS::ARRAY_FORMAT_INDEX, VS::PRIMITIVE_TRIANGLES, vertices, 4, indices, 6, AABB(Vector3(-20, -20, p_z), Vector3(40, 40, 0.01)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
-		RID shader = own(storage->shader_create());
-		storage->shader_set_code(shader, p_code);
-		RID material = own(storage->material_create());
-		storage->material_set_shader(material, shader);
-		storage->mesh_surface_set_material(mesh, 0, material);
-		storage->update_dirty_shaders();
-		storage->update_dirty_materials();
-		instances.emplace_back(new RecordingInstance);
-		RecordingInstance *inst = instances.back().get();
-		inst->attach(storage, VS::INSTANCE_MESH, mesh);
-		cull.push_back(inst);
+		add_quad_mesh(v, sizeof(v), VS::ARRAY_FORMAT_VERTEX | VS::ARRAY_FORMAT_NORMAL, AABB(Vector3(-20, -20, p_z), Vector3(40, 40, 0.01)), p_code);
 	}
 
 	// A light instance looking down -Z through an orthogonal projection
@@ -477,26 +429,7 @@ protected:
 			p_x1, p_y, p_z1, 0, 1, 0,
 			p_x0, p_y, p_z1, 0, 1, 0
 		};
-		const uint16_t idx[6] = { 0, 1, 2, 0, 2, 3 };
-		PoolVector<uint8_t> vertices;
-		vertices.resize(sizeof(v));
-		memcpy(vertices.write().ptr(), v, sizeof(v));
-		PoolVector<uint8_t> indices;
-		indices.resize(sizeof(idx));
-		memcpy(indices.write().ptr(), idx, sizeof(idx));
-		RID mesh = own(storage->mesh_create());
-		storage->mesh_add_surface(mesh, VS::ARRAY_FORMAT_VERTEX | VS::ARRAY_FORMAT_NORMAL | VS::ARRAY_FORMAT_INDEX, VS::PRIMITIVE_TRIANGLES, vertices, 4, indices, 6, AABB(Vector3(p_x0, p_y - 0.01, p_z0), Vector3(p_x1 - p_x0, 0.02, p_z1 - p_z0)), Vector<PoolVector<uint8_t>>(), Vector<AABB>());
-		RID shader = own(storage->shader_create());
-		storage->shader_set_code(shader, WHITE);
-		RID material = own(storage->material_create());
-		storage->material_set_shader(material, shader);
-		storage->mesh_surface_set_material(mesh, 0, material);
-		storage->update_dirty_shaders();
-		storage->update_dirty_materials();
-		instances.emplace_back(new RecordingInstance);
-		RecordingInstance *inst = instances.back().get();
-		inst->attach(storage, VS::INSTANCE_MESH, mesh);
-		cull.push_back(inst);
+		add_quad_mesh(v, sizeof(v), VS::ARRAY_FORMAT_VERTEX | VS::ARRAY_FORMAT_NORMAL, AABB(Vector3(p_x0, p_y - 0.01, p_z0), Vector3(p_x1 - p_x0, 0.02, p_z1 - p_z0)), WHITE);
 	}
 
 	// With p_others, four other shadowed directional lights take the

@@ -1,4 +1,4 @@
-#include "tests/drivers/gles3/rasterizer_fixture.h"
+#include "tests/drivers/gles3/scene_test_fixture.h"
 
 #include "tests/support/error_capture.h"
 
@@ -31,55 +31,31 @@ enum {
 	LOOK_NEG_X,
 };
 
-class SkyTest : public RasterizerTest {
+class SkyTest : public SceneTest {
 protected:
 	static constexpr int SIZE = 32;
 
-	RasterizerSceneGLES3 *scene = nullptr;
 	uint32_t fbo = 0;
 	uint32_t color = 0;
 	uint32_t depth = 0;
 	std::vector<RID> rids;
 	RID panorama;
 
-	void SetUp() override {
-		RasterizerTest::SetUp();
-		if (IsSkipped() || HasFatalFailure()) {
-			return;
-		}
-		initialize();
-		scene = rasterizer->get_scene();
+	void set_up_scene() override {
 		_make_hdr_target();
 	}
 
 	void TearDown() override {
-		if (fbo) {
-			glDeleteFramebuffers(1, &fbo);
-			glDeleteTextures(1, &color);
-			glDeleteRenderbuffers(1, &depth);
-		}
+		free_color_depth_target(fbo, color, depth);
 		for (RID rid : rids) {
 			storage->free(rid);
 		}
-		RasterizerTest::TearDown();
+		SceneTest::TearDown();
 	}
 
 	// A half-float colour target with depth, cleared to black and far depth.
 	void _make_hdr_target() {
-		glGenTextures(1, &color);
-		glBindTexture(GL_TEXTURE_2D, color);
-		glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, SIZE, SIZE, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
-		glBindTexture(GL_TEXTURE_2D, 0);
-		glGenRenderbuffers(1, &depth);
-		glBindRenderbuffer(GL_RENDERBUFFER, depth);
-		glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, SIZE, SIZE);
-		glBindRenderbuffer(GL_RENDERBUFFER, 0);
-		glGenFramebuffers(1, &fbo);
-		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-		glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-		glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-		ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-		glViewport(0, 0, SIZE, SIZE);
+		make_color_depth_target(SIZE, GL_RGBA16F, GL_HALF_FLOAT, fbo, color, depth);
 		glClearColor(0, 0, 0, 0);
 		glClearDepth(1.0);
 		glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

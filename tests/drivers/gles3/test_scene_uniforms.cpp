@@ -1,5 +1,5 @@
 #include "drivers/gles3/rasterizer_scene_gles3.h"
-#include "tests/drivers/gles3/rasterizer_fixture.h"
+#include "tests/drivers/gles3/scene_test_fixture.h"
 #include "tests/support/error_capture.h"
 
 #include <gtest/gtest.h>
@@ -58,21 +58,14 @@ const State::LightDataUBO &light_record(const Vector<uint8_t> &p_array, int p_in
 
 } // namespace
 
-class SceneUniformsTest : public RasterizerTest {
+class SceneUniformsTest : public SceneTest {
 protected:
-	RasterizerSceneGLES3 *scene = nullptr;
 	std::vector<RID> lights;
 	std::vector<RID> instances;
 	CameraMatrix projection;
 	Transform camera;
 
-	void SetUp() override {
-		RasterizerTest::SetUp();
-		if (IsSkipped() || HasFatalFailure()) {
-			return;
-		}
-		initialize();
-		scene = rasterizer->get_scene();
+	void set_up_scene() override {
 		scene->render_pass = 7;
 		projection.set_perspective(90, 1, 0.1, 50);
 		camera.origin = Vector3(0, 0, 5);
@@ -89,7 +82,7 @@ protected:
 				storage->free(rid);
 			}
 		}
-		RasterizerTest::TearDown();
+		SceneTest::TearDown();
 	}
 
 	// A storage light with an instance at p_origin looking down -Z.

@@ -5,7 +5,6 @@
 #include "scene/2d/canvas_modulate.h"
 
 #include "core/class_db.h"
-#include "core/engine.h"
 #include "core/message_queue.h"
 #include "core/project_settings.h"
 #include "core/input_map.h"
@@ -17,11 +16,9 @@
 #include "scene/main/input_test_helpers.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/scene_string_names.h"
-#include "servers/visual/shader_types.h"
 #include "servers/visual/visual_server_globals.h"
 #include "servers/visual/visual_server_viewport.h"
-#include "tests/support/gl_test_context.h"
-#include "tests/support/test_os.h"
+#include "tests/support/gles3_display.h"
 
 #include <epoxy/gl.h>
 
@@ -29,15 +26,8 @@ namespace {
 
 const Color CLEAR(0, 0, 1, 1);
 
-class CanvasDisplayTest : public GLTestFixture {
+class CanvasDisplayTest : public GLES3DisplayTest {
 protected:
-	ProjectSettings *settings = nullptr;
-	Engine *engine = nullptr;
-	MessageQueue *queue = nullptr;
-	VisualServerRaster *vs = nullptr;
-	// What registering the server types makes: the scene renderer's
-	// default materials compile against it.
-	ShaderTypes *types = nullptr;
 	FakePhysicsServer *physics = nullptr;
 	FakePhysics2DServer *physics_2d = nullptr;
 	SceneTree *tree = nullptr;
@@ -52,31 +42,16 @@ protected:
 	}
 
 	void SetUp() override {
-		GLTestFixture::SetUp();
+		GLES3DisplayTest::SetUp();
 		if (IsSkipped() || HasFatalFailure()) {
 			return;
 		}
-		settings = memnew(ProjectSettings);
-		engine = memnew(Engine);
+		begin_display();
 		GLOBAL_DEF("node/name_num_separator", 0);
 		GLOBAL_DEF("node/name_casing", 0);
-		RasterizerGLES3::register_config();
-		GLOBAL_DEF("rendering/quality/reflections/texture_array_reflections", true);
-		GLOBAL_DEF("rendering/quality/reflections/high_quality_ggx", true);
-		GLOBAL_DEF("rendering/quality/reflections/high_quality_ggx.mobile", false);
-		GLOBAL_DEF("rendering/quality/shading/force_vertex_shading", false);
-		GLOBAL_DEF("rendering/quality/depth_prepass/enable", true);
-		GLOBAL_DEF("rendering/quality/depth_prepass/disable_for_vendors", "PowerVR,Mali,Adreno");
 		// The viewports clear with this colour, read at every frame.
 		ProjectSettings::get_singleton()->set("rendering/environment/default_clear_color", CLEAR);
-		TestOS::get()->set_window_size(Size2(WINDOW_WIDTH, WINDOW_HEIGHT));
-		TestOS::get()->set_test_video_mode(OS::VideoMode(WINDOW_WIDTH, WINDOW_HEIGHT));
-
-		queue = memnew(MessageQueue);
-		RasterizerGLES3::make_current();
-		types = memnew(ShaderTypes);
-		vs = memnew(VisualServerRaster);
-		vs->init();
+		start_display();
 		physics = memnew(FakePhysicsServer);
 		physics_2d = memnew(FakePhysics2DServer);
 
@@ -99,17 +74,9 @@ protected:
 			memdelete(tree);
 			memdelete(physics_2d);
 			memdelete(physics);
-			vs->finish();
-			memdelete(vs);
-			memdelete(types);
-			memdelete(queue);
-			memdelete(engine);
-			memdelete(settings);
-			TestOS::get()->set_window_size(Size2(1024, 600));
-			TestOS::get()->set_test_video_mode(OS::VideoMode());
-			RasterizerStorageGLES3::system_fbo = 0;
+			end_display();
 		}
-		GLTestFixture::TearDown();
+		GLES3DisplayTest::TearDown();
 	}
 
 	// One idle step of the tree, then one frame of the visual server.

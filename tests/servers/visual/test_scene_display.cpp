@@ -2,16 +2,10 @@
 // GLES3 back end under Xvfb, driven only through VisualServer calls, with
 // the viewport's texture read back after a frame.
 
-#include "core/engine.h"
 #include "core/image.h"
-#include "core/message_queue.h"
-#include "core/project_settings.h"
-#include "drivers/gles3/rasterizer_gles3.h"
-#include "servers/visual/shader_types.h"
 #include "servers/visual/visual_server_raster.h"
 #include "tests/support/error_capture.h"
-#include "tests/support/gl_test_context.h"
-#include "tests/support/test_os.h"
+#include "tests/support/gles3_display.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,40 +92,19 @@ Transform looking(const Vector3 &p_origin, const Vector3 &p_target, const Vector
 	return Transform(Basis(), p_origin).looking_at(p_target, p_up);
 }
 
-class SceneDisplayTest : public GLTestFixture {
+class SceneDisplayTest : public GLES3DisplayTest {
 protected:
-	ProjectSettings *settings = nullptr;
-	Engine *engine = nullptr;
-	MessageQueue *queue = nullptr;
-	ShaderTypes *types = nullptr;
-	VisualServerRaster *vs = nullptr;
-
 	RID scenario, environment, camera, viewport;
 	// What a test made beyond the view, freed newest first at the end.
 	std::vector<RID> made;
 
 	void SetUp() override {
-		GLTestFixture::SetUp();
+		GLES3DisplayTest::SetUp();
 		if (IsSkipped() || HasFatalFailure()) {
 			return;
 		}
-		settings = memnew(ProjectSettings);
-		engine = memnew(Engine);
-		RasterizerGLES3::register_config();
-		GLOBAL_DEF("rendering/quality/reflections/texture_array_reflections", true);
-		GLOBAL_DEF("rendering/quality/reflections/high_quality_ggx", true);
-		GLOBAL_DEF("rendering/quality/reflections/high_quality_ggx.mobile", false);
-		GLOBAL_DEF("rendering/quality/shading/force_vertex_shading", false);
-		GLOBAL_DEF("rendering/quality/depth_prepass/enable", true);
-		GLOBAL_DEF("rendering/quality/depth_prepass/disable_for_vendors", "PowerVR,Mali,Adreno");
-		TestOS::get()->set_window_size(Size2(WINDOW_WIDTH, WINDOW_HEIGHT));
-		TestOS::get()->set_test_video_mode(OS::VideoMode(WINDOW_WIDTH, WINDOW_HEIGHT));
-
-		queue = memnew(MessageQueue);
-		RasterizerGLES3::make_current();
-		types = memnew(ShaderTypes);
-		vs = memnew(VisualServerRaster);
-		vs->init();
+		begin_display();
+		start_display();
 		make_view();
 	}
 
@@ -141,17 +114,9 @@ protected:
 				vs->free(*it);
 			}
 			free_view();
-			vs->finish();
-			memdelete(vs);
-			memdelete(types);
-			memdelete(queue);
-			memdelete(engine);
-			memdelete(settings);
-			TestOS::get()->set_window_size(Size2(1024, 600));
-			TestOS::get()->set_test_video_mode(OS::VideoMode());
-			RasterizerStorageGLES3::system_fbo = 0;
+			end_display();
 		}
-		GLTestFixture::TearDown();
+		GLES3DisplayTest::TearDown();
 	}
 
 	// A scenario with a colour background and no ambient light, seen by a
