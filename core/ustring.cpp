@@ -420,7 +420,10 @@ CharString String::ascii(bool p_allow_extended) const {
 	}
 	CharString cs;
 	int n = size();
-	cs.resize(n);
+	// Out of memory the copy comes out empty.
+	if (cs.resize(n) != OK) {
+		return CharString();
+	}
 	const CharType *src = ptr();
 	char *dst = cs.ptrw();
 	for (int i = 0; i < n; i++) {

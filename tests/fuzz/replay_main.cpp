@@ -5,7 +5,8 @@
 //
 // With --fail-allocations each input is run once more for every allocation
 // it makes, with that allocation failing, so the decoders' out-of-memory
-// paths run too (sampled evenly when an input makes very many).
+// paths run too (sampled evenly when an input makes very many;
+// --failures-per-input=N sets how many at most, 300 by default).
 
 #include "fuzz_common.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,19 +51,23 @@ void collect(const fs::path &p_path, std::vector<fs::path> &r_files) {
 
 // Failing runs per input at most, so the ASan build replays a corpus in
 // seconds rather than minutes.
-const uint64_t FAILURES_PER_INPUT = 300;
+uint64_t failures_per_input = 300;
 
 std::vector<uint64_t> pick_failures(uint64_t p_allocations) {
 	std::vector<uint64_t> picked;
-	if (p_allocations <= FAILURES_PER_INPUT) {
+	if (p_allocations <= failures_per_input) {
 		for (uint64_t i = 1; i <= p_allocations; i++) {
 			picked.push_back(i);
 		}
 		return picked;
 	}
 	// An even spread that always keeps the first and the last allocation.
-	for (uint64_t k = 0; k < FAILURES_PER_INPUT; k++) {
-		picked.push_back(1 + k * (p_allocations - 1) / (FAILURES_PER_INPUT - 1));
+	if (failures_per_input == 1) {
+		picked.push_back(1);
+		return picked;
+	}
+	for (uint64_t k = 0; k < failures_per_input; k++) {
+		picked.push_back(1 + k * (p_allocations - 1) / (failures_per_input - 1));
 	}
 	return picked;
 }
@@ -106,8 +112,14 @@ int main(int argc, char **argv) {
 	std::vector<fs::path> files;
 	bool fail_allocations = false;
 	for (int i = 1; i < argc; i++) {
-		if (std::string(argv[i]) == "--fail-allocations") {
+		const std::string arg = argv[i];
+		if (arg == "--fail-allocations") {
 			fail_allocations = true;
+			continue;
+		}
+		const std::string per_input = "--failures-per-input=";
+		if (arg.compare(0, per_input.size(), per_input) == 0) {
+			failures_per_input = std::max<uint64_t>(1, strtoull(arg.c_str() + per_input.size(), nullptr, 10));
 			continue;
 		}
 		if (!fs::exists(argv[i])) {
