@@ -733,7 +733,16 @@ static Error _parse_node_path(Variant &r_value, VariantParser::Stream *p_stream,
 	if (token.type != VariantParser::TK_STRING) {
 		return _set_error(r_err_str, "Expected string as argument for NodePath()");
 	}
-	r_value = NodePath(String(token.value));
+	NodePath path;
+	Error err = NodePath::parse(String(token.value), path);
+	if (err == ERR_OUT_OF_MEMORY) {
+		return ERR_OUT_OF_MEMORY;
+	}
+	if (err != OK) {
+		// Invalid text reports as the constructor does.
+		path = NodePath(String(token.value));
+	}
+	r_value = path;
 	return _expect(p_stream, VariantParser::TK_PAREN_CLOSE, "Expected ')'", r_line, r_err_str);
 }
 

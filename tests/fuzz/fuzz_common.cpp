@@ -27,6 +27,8 @@ public:
 
 FuzzOS *os = nullptr;
 ProjectSettings *settings = nullptr;
+const Variant *kept_value = nullptr;
+bool kept_ok = false;
 
 } // namespace
 
@@ -123,4 +125,17 @@ void fuzz_read_listed(DirAccess *p_dir, const String &p_path, int p_depth, int &
 		f->get_8();
 		memdelete(f);
 	}
+}
+
+void fuzz_keep_result(const Variant *p_value, bool p_ok) {
+	kept_value = p_value;
+	kept_ok = p_ok;
+}
+
+bool fuzz_take_result(const Variant *&r_value, bool &r_ok) {
+	r_value = kept_value;
+	r_ok = kept_ok;
+	kept_value = nullptr;
+	kept_ok = false;
+	return r_value != nullptr;
 }

@@ -8,9 +8,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	fuzz_init();
 	String text;
 	text.parse_utf8(reinterpret_cast<const char *>(p_data), int(p_size));
-	Variant value;
+	static Variant value;
+	value = Variant();
 	String error;
 	int line = 0;
-	JSON::parse(text, value, error, line);
+	Error err = JSON::parse(text, value, error, line);
+	fuzz_keep_result(&value, err == OK);
 	return 0;
 }

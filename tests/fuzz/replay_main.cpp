@@ -11,6 +11,7 @@
 #include "fuzz_common.h"
 
 #include "core/os/memory.h"
+#include "core/variant_parser.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -82,15 +83,34 @@ bool leaked() {
 #endif
 }
 
+// The kept result of the last run as text ("failed" when the decode
+// failed); empty when the target keeps none. Written with nothing failing.
+std::string result_text() {
+	const Variant *value = nullptr;
+	bool ok = false;
+	if (!fuzz_take_result(value, ok)) {
+		return std::string();
+	}
+	if (!ok) {
+		return "failed";
+	}
+	String text;
+	VariantWriter::write_to_string(*value, text);
+	return "ok " + std::string(text.utf8().get_data());
+}
+
 // Runs the input as is, then once per picked allocation with it failing,
-// checking for leaks after each failing run so the report names it.
-// Returns false on a leak.
+// checking for leaks after each failing run so the report names it, and
+// that a run whose decode succeeds gives the value of the run without a
+// failure. Returns false on a leak or a different value.
 bool replay_failing(const fs::path &p_file, const std::vector<uint8_t> &p_bytes) {
 	// The first run also starts the core and fills caches: count the next.
 	LLVMFuzzerTestOneInput(p_bytes.data(), p_bytes.size());
+	result_text();
 	Memory::begin_allocation_failure(0);
 	LLVMFuzzerTestOneInput(p_bytes.data(), p_bytes.size());
 	const uint64_t allocations = Memory::end_allocation_failure();
+	const std::string expected = result_text();
 	const std::vector<uint64_t> picked = pick_failures(allocations);
 	for (uint64_t index : picked) {
 		Memory::begin_allocation_failure(index);
@@ -99,6 +119,12 @@ bool replay_failing(const fs::path &p_file, const std::vector<uint8_t> &p_bytes)
 		if (leaked()) {
 			fprintf(stderr, "%s: failing allocation %llu of %llu leaks\n", p_file.c_str(),
 					(unsigned long long)index, (unsigned long long)allocations);
+			return false;
+		}
+		const std::string got = result_text();
+		if (got != "" && got != "failed" && got != expected) {
+			fprintf(stderr, "%s: failing allocation %llu of %llu gives a different value:\n  %s\ninstead of\n  %s\n",
+					p_file.c_str(), (unsigned long long)index, (unsigned long long)allocations, got.c_str(), expected.c_str());
 			return false;
 		}
 	}
