@@ -99,10 +99,26 @@ std::string result_text() {
 	return "ok " + std::string(text.utf8().get_data());
 }
 
+// One run with allocation p_index failing; false when it decodes a value
+// other than p_expected.
+bool run_failing(const fs::path &p_file, const std::vector<uint8_t> &p_bytes, uint64_t p_index, uint64_t p_allocations, const std::string &p_expected) {
+	Memory::begin_allocation_failure(p_index);
+	LLVMFuzzerTestOneInput(p_bytes.data(), p_bytes.size());
+	Memory::end_allocation_failure();
+	const std::string got = result_text();
+	if (got != "" && got != "failed" && got != p_expected) {
+		fprintf(stderr, "%s: failing allocation %llu of %llu gives a different value:\n  %s\ninstead of\n  %s\n",
+				p_file.c_str(), (unsigned long long)p_index, (unsigned long long)p_allocations, got.c_str(), p_expected.c_str());
+		return false;
+	}
+	return true;
+}
+
 // Runs the input as is, then once per picked allocation with it failing,
-// checking for leaks after each failing run so the report names it, and
-// that a run whose decode succeeds gives the value of the run without a
-// failure. Returns false on a leak or a different value.
+// checking that a run whose decode succeeds gives the value of the run
+// without a failure. The leak check, which costs more than most runs, comes
+// once per input; only after a leak are the runs repeated one by one to
+// name the allocation. Returns false on a leak or a different value.
 bool replay_failing(const fs::path &p_file, const std::vector<uint8_t> &p_bytes) {
 	// The first run also starts the core and fills caches: count the next.
 	LLVMFuzzerTestOneInput(p_bytes.data(), p_bytes.size());
@@ -113,20 +129,21 @@ bool replay_failing(const fs::path &p_file, const std::vector<uint8_t> &p_bytes)
 	const std::string expected = result_text();
 	const std::vector<uint64_t> picked = pick_failures(allocations);
 	for (uint64_t index : picked) {
-		Memory::begin_allocation_failure(index);
-		LLVMFuzzerTestOneInput(p_bytes.data(), p_bytes.size());
-		Memory::end_allocation_failure();
-		if (leaked()) {
-			fprintf(stderr, "%s: failing allocation %llu of %llu leaks\n", p_file.c_str(),
-					(unsigned long long)index, (unsigned long long)allocations);
+		if (!run_failing(p_file, p_bytes, index, allocations, expected)) {
 			return false;
 		}
-		const std::string got = result_text();
-		if (got != "" && got != "failed" && got != expected) {
-			fprintf(stderr, "%s: failing allocation %llu of %llu gives a different value:\n  %s\ninstead of\n  %s\n",
-					p_file.c_str(), (unsigned long long)index, (unsigned long long)allocations, got.c_str(), expected.c_str());
-			return false;
+	}
+	if (leaked()) {
+		for (uint64_t index : picked) {
+			run_failing(p_file, p_bytes, index, allocations, expected);
+			if (leaked()) {
+				fprintf(stderr, "%s: failing allocation %llu of %llu leaks\n", p_file.c_str(),
+						(unsigned long long)index, (unsigned long long)allocations);
+				return false;
+			}
 		}
+		fprintf(stderr, "%s: a failing allocation leaks\n", p_file.c_str());
+		return false;
 	}
 	fprintf(stderr, "  %zu of %llu allocations failed in turn\n", picked.size(), (unsigned long long)allocations);
 	return true;
