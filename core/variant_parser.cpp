@@ -924,6 +924,9 @@ static Error _parse_key_event(Variant &r_value, VariantParser::Stream *p_stream,
 	}
 	Ref<InputEventKey> key;
 	key.instance();
+	if (key.is_null()) {
+		return _set_error(r_err_str, "Out of memory");
+	}
 	key->set_scancode(code);
 	VariantParser::get_token(p_stream, token, r_line, r_err_str);
 	if (token.type == VariantParser::TK_COMMA) {
@@ -983,6 +986,9 @@ static Error _parse_joypad_motion(Variant &r_value, VariantParser::Stream *p_str
 	}
 	Ref<InputEventJoypadMotion> motion;
 	motion.instance();
+	if (motion.is_null()) {
+		return _set_error(r_err_str, "Out of memory");
+	}
 	motion->set_axis(axis);
 	motion->set_axis_value(value);
 	r_value = motion;
@@ -1018,11 +1024,17 @@ static Error _parse_input_event(Variant &r_value, VariantParser::Stream *p_strea
 		if (kind == "MBUTTON") {
 			Ref<InputEventMouseButton> mb;
 			mb.instance();
+			if (mb.is_null()) {
+				return _set_error(r_err_str, "Out of memory");
+			}
 			mb->set_button_index(index);
 			r_value = mb;
 		} else {
 			Ref<InputEventJoypadButton> jb;
 			jb.instance();
+			if (jb.is_null()) {
+				return _set_error(r_err_str, "Out of memory");
+			}
 			jb->set_button_index(index);
 			r_value = jb;
 		}
