@@ -36,12 +36,13 @@ void fuzz_read_listed(DirAccess *p_dir, const String &p_path, int p_depth, int &
 
 class Variant;
 
-// For targets that decode a value: the run's value (held by the target, so
-// keeping it allocates nothing) and whether the decode succeeded. The
+// For targets that decode a value: where to decode it (made once, freed
+// before the core stops), and whether the run's decode succeeded. The
 // allocation-failure replay checks that a run with a failed allocation
 // either fails or gives what the run without one gave.
-void fuzz_keep_result(const Variant *p_value, bool p_ok);
-// The kept result of the last run, cleared for the next; false when the
+Variant &fuzz_result_value();
+void fuzz_keep_result(bool p_ok);
+// The kept result of the last run, forgotten for the next; false when the
 // target keeps none.
 bool fuzz_take_result(const Variant *&r_value, bool &r_ok);
 

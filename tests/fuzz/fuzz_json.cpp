@@ -8,11 +8,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	fuzz_init();
 	String text;
 	text.parse_utf8(reinterpret_cast<const char *>(p_data), int(p_size));
-	static Variant value;
-	value = Variant();
+	Variant &value = fuzz_result_value();
 	String error;
 	int line = 0;
 	Error err = JSON::parse(text, value, error, line);
-	fuzz_keep_result(&value, err == OK);
+	fuzz_keep_result(err == OK);
 	return 0;
 }
