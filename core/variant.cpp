@@ -144,6 +144,10 @@ static _FORCE_INLINE_ T *_new_block(const T &p_from) {
 		Memory::count_as_allocated(mem);
 	} else {
 		mem = Memory::alloc_static(sizeof(T));
+		// Out of memory: the caller's value becomes Nil.
+		if (!mem) {
+			return nullptr;
+		}
 	}
 	return memnew_placement(mem, T(p_from));
 }
@@ -161,7 +165,7 @@ static _FORCE_INLINE_ void _free_block(T *p_block) {
 	block_cache.blocks[t][block_cache.counts[t]++] = p_block;
 }
 
-void Variant::_copy_payload(Data &r_data, const Variant &p_source) {
+Variant::Type Variant::_copy_payload(Data &r_data, const Variant &p_source) {
 	void *mem = r_data._mem;
 	const Data &src = p_source._data;
 	switch (p_source.type) {
@@ -193,6 +197,14 @@ void Variant::_copy_payload(Data &r_data, const Variant &p_source) {
 		case POOL_VECTOR3_ARRAY: memnew_placement(mem, PoolVector<Vector3>(*p_source._as<PoolVector<Vector3>>())); break;
 		case POOL_COLOR_ARRAY: memnew_placement(mem, PoolVector<Color>(*p_source._as<PoolVector<Color>>())); break;
 		default: break;
+	}
+	// A heap-held payload that could not be had leaves Nil.
+	switch (p_source.type) {
+		case TRANSFORM2D: return r_data._transform2d ? TRANSFORM2D : NIL;
+		case AABB: return r_data._aabb ? AABB : NIL;
+		case BASIS: return r_data._basis ? BASIS : NIL;
+		case TRANSFORM: return r_data._transform ? TRANSFORM : NIL;
+		default: return p_source.type;
 	}
 }
 
@@ -230,8 +242,7 @@ void Variant::reference(const Variant &p_variant) {
 	// element of an array only this value holds): copy it out first. The
 	// handles are single pointers, so the finished payload moves as bytes.
 	Data copy;
-	_copy_payload(copy, p_variant);
-	Type new_type = p_variant.type;
+	Type new_type = _copy_payload(copy, p_variant);
 	clear();
 	_data = copy;
 	type = new_type;
@@ -309,8 +320,7 @@ void Variant::operator=(Variant &&p_variant) {
 
 Variant::Variant(const Variant &p_variant) {
 	// A fresh value has nothing to release: build the payload in place.
-	_copy_payload(_data, p_variant);
-	type = p_variant.type;
+	type = _copy_payload(_data, p_variant);
 }
 
 template <class T>
@@ -460,8 +470,8 @@ Variant::Variant(const Plane &p_plane) {
 }
 
 Variant::Variant(const ::AABB &p_aabb) {
-	type = AABB;
 	_data._aabb = _new_block<::AABB>(p_aabb);
+	type = _data._aabb ? AABB : NIL;
 }
 
 Variant::Variant(const Quat &p_quat) {
@@ -470,18 +480,18 @@ Variant::Variant(const Quat &p_quat) {
 }
 
 Variant::Variant(const Basis &p_matrix) {
-	type = BASIS;
 	_data._basis = _new_block<Basis>(p_matrix);
+	type = _data._basis ? BASIS : NIL;
 }
 
 Variant::Variant(const Transform2D &p_transform) {
-	type = TRANSFORM2D;
 	_data._transform2d = _new_block<Transform2D>(p_transform);
+	type = _data._transform2d ? TRANSFORM2D : NIL;
 }
 
 Variant::Variant(const Transform &p_transform) {
-	type = TRANSFORM;
 	_data._transform = _new_block<Transform>(p_transform);
+	type = _data._transform ? TRANSFORM : NIL;
 }
 
 Variant::Variant(const Color &p_color) {

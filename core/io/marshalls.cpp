@@ -383,6 +383,9 @@ Error _decode_dictionary(Reader &r, Variant &r_variant, bool p_allow_objects, in
 			return ERR_OUT_OF_MEMORY;
 		}
 		slot = value;
+		if (slot.get_type() != value.get_type()) {
+			return ERR_OUT_OF_MEMORY;
+		}
 	}
 	r_variant = d;
 	return OK;
@@ -398,7 +401,8 @@ Error _decode_array(Reader &r, Variant &r_variant, bool p_allow_objects, int p_d
 		DECODE_CHECK(err, "err", err);
 		// push_back cannot report: out of memory the size stays.
 		a.push_back(element);
-		if (a.size() != int(i) + 1) {
+		// A copy whose payload could not be had comes out Nil.
+		if (a.size() != int(i) + 1 || a[i].get_type() != element.get_type()) {
 			return ERR_OUT_OF_MEMORY;
 		}
 	}
@@ -532,8 +536,14 @@ Error _decode(Reader &r, Variant &r_variant, bool p_allow_objects, int p_depth) 
 			return _decode_pool<Vector3>(r, r_variant, 3, "Condition ' (int)count * 4 * 3 > len ' is true. returned: ERR_INVALID_DATA");
 		case Variant::POOL_COLOR_ARRAY:
 			return _decode_pool<Color>(r, r_variant, 4, "Condition ' (int)count * 4 * 4 > len ' is true. returned: ERR_INVALID_DATA");
-		default: // Vector2 ... Color
-			return _decode_math(r, Variant::Type(type), r_variant);
+		default: { // Vector2 ... Color
+			Error err = _decode_math(r, Variant::Type(type), r_variant);
+			// Matrices and boxes live on the heap: Nil when memory ran out.
+			if (err == OK && r_variant.get_type() != Variant::Type(type)) {
+				return ERR_OUT_OF_MEMORY;
+			}
+			return err;
+		}
 	}
 }
 
