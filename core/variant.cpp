@@ -177,12 +177,12 @@ Variant::Type Variant::_copy_payload(Data &r_data, const Variant &p_source) {
 		case VECTOR2: memnew_placement(mem, Vector2(*p_source._as<Vector2>())); break;
 		case RECT2: memnew_placement(mem, Rect2(*p_source._as<Rect2>())); break;
 		case VECTOR3: memnew_placement(mem, Vector3(*p_source._as<Vector3>())); break;
-		case TRANSFORM2D: r_data._transform2d = _new_block<Transform2D>(*src._transform2d); break;
+		case TRANSFORM2D: r_data._transform2d = _new_block<Transform2D>(*src._transform2d); return r_data._transform2d ? TRANSFORM2D : NIL;
 		case PLANE: memnew_placement(mem, Plane(*p_source._as<Plane>())); break;
 		case QUAT: memnew_placement(mem, Quat(*p_source._as<Quat>())); break;
-		case AABB: r_data._aabb = _new_block<::AABB>(*src._aabb); break;
-		case BASIS: r_data._basis = _new_block<Basis>(*src._basis); break;
-		case TRANSFORM: r_data._transform = _new_block<Transform>(*src._transform); break;
+		case AABB: r_data._aabb = _new_block<::AABB>(*src._aabb); return r_data._aabb ? AABB : NIL;
+		case BASIS: r_data._basis = _new_block<Basis>(*src._basis); return r_data._basis ? BASIS : NIL;
+		case TRANSFORM: r_data._transform = _new_block<Transform>(*src._transform); return r_data._transform ? TRANSFORM : NIL;
 		case COLOR: memnew_placement(mem, Color(*p_source._as<Color>())); break;
 		case NODE_PATH: memnew_placement(mem, NodePath(*p_source._as<NodePath>())); break;
 		case _RID: memnew_placement(mem, RID(*p_source._as<RID>())); break;
@@ -198,14 +198,7 @@ Variant::Type Variant::_copy_payload(Data &r_data, const Variant &p_source) {
 		case POOL_COLOR_ARRAY: memnew_placement(mem, PoolVector<Color>(*p_source._as<PoolVector<Color>>())); break;
 		default: break;
 	}
-	// A heap-held payload that could not be had leaves Nil.
-	switch (p_source.type) {
-		case TRANSFORM2D: return r_data._transform2d ? TRANSFORM2D : NIL;
-		case AABB: return r_data._aabb ? AABB : NIL;
-		case BASIS: return r_data._basis ? BASIS : NIL;
-		case TRANSFORM: return r_data._transform ? TRANSFORM : NIL;
-		default: return p_source.type;
-	}
+	return p_source.type;
 }
 
 // Nil, bool, int and float payloads copied by their own width: whole-
