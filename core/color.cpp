@@ -305,14 +305,15 @@ static String _strip_hash(const String &p_color) {
 	return p_color;
 }
 
-// "f80" becomes "ff8800", "8f80" becomes "88ff8800".
+// "f80" becomes "ff8800", "8f80" becomes "88ff8800"; empty when memory ran
+// out.
 static String _expand_short_code(const String &p_code) {
 	String expanded;
 	for (int i = 0; i < p_code.length(); i++) {
 		expanded += p_code[i];
 		expanded += p_code[i];
 	}
-	return expanded;
+	return expanded.length() == p_code.length() * 2 ? expanded : String();
 }
 
 // Reads a 6- or 8-digit code into r_color; false when it is not one.
@@ -344,16 +345,27 @@ Color Color::html(const String &p_color) {
 	if (p_color.length() == 0) {
 		return Color();
 	}
-	String code = _strip_hash(p_color);
-	if (code.length() == 3 || code.length() == 4) {
-		code = _expand_short_code(code);
-	}
 	Color color;
-	if (!_parse_code(code, color)) {
+	if (parse_html(p_color, color) != OK) {
 		ERR_EXPLAIN("Invalid Color Code: " + p_color);
 		ERR_FAIL_V(Color());
 	}
 	return color;
+}
+
+Error Color::parse_html(const String &p_color, Color &r_color) {
+	String code = _strip_hash(p_color);
+	// A code that lost its text: only the hash itself gives none.
+	if (code.empty() && p_color.length() > 1) {
+		return ERR_OUT_OF_MEMORY;
+	}
+	if (code.length() == 3 || code.length() == 4) {
+		code = _expand_short_code(code);
+		if (code.empty()) {
+			return ERR_OUT_OF_MEMORY;
+		}
+	}
+	return _parse_code(code, r_color) ? OK : ERR_INVALID_PARAMETER;
 }
 
 bool Color::html_is_valid(const String &p_color) {

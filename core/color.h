@@ -89,6 +89,9 @@ struct Color {
 	// From "#rgb", "#argb", "#rrggbb" or "#aarrggbb" ("#" optional). An empty
 	// text gives opaque black silently; a bad code reports and gives black.
 	static Color html(const String &p_color);
+	// As html, silent, telling invalid codes (ERR_INVALID_PARAMETER) from
+	// memory running out (ERR_OUT_OF_MEMORY); r_color is set only on OK.
+	static Error parse_html(const String &p_color, Color &r_color);
 	// Only the 6- and 8-digit forms count as valid. Never reports.
 	static bool html_is_valid(const String &p_color);
 	// Looks up a named colour; spaces, "-", "_", "'" and "." are ignored and

@@ -98,7 +98,9 @@ static Error _parse_subnames(const String &p_path, int p_from, Vector<StringName
 			}
 			return ERR_INVALID_PARAMETER;
 		}
-		if (r_subnames.push_back(p_path.substr(from, i - from))) {
+		// Never empty here: an empty name is one memory ran out for.
+		StringName name = p_path.substr(from, i - from);
+		if (name == StringName() || r_subnames.push_back(name)) {
 			return ERR_OUT_OF_MEMORY;
 		}
 		from = i + 1;
@@ -114,7 +116,13 @@ static bool _parse_names(const String &p_path, int p_from, int p_end, Vector<Str
 		if (i < p_end && p_path[i] != '/') {
 			continue;
 		}
-		if (i > from && r_names.push_back(p_path.substr(from, i - from))) {
+		if (i == from) {
+			from = i + 1;
+			continue;
+		}
+		// Never empty here: an empty name is one memory ran out for.
+		StringName name = p_path.substr(from, i - from);
+		if (name == StringName() || r_names.push_back(name)) {
 			return false;
 		}
 		from = i + 1;
@@ -123,9 +131,23 @@ static bool _parse_names(const String &p_path, int p_from, int p_end, Vector<Str
 }
 
 NodePath::NodePath(const String &p_path) {
+	if (_parse(p_path) == ERR_INVALID_PARAMETER) {
+		ERR_EXPLAIN("Invalid NodePath: " + p_path);
+		ERR_FAIL();
+	}
+}
+
+Error NodePath::parse(const String &p_path, NodePath &r_path) {
+	NodePath path;
+	Error err = path._parse(p_path);
+	r_path = path;
+	return err;
+}
+
+Error NodePath::_parse(const String &p_path) {
 	int len = p_path.length();
 	if (len == 0) {
-		return;
+		return OK;
 	}
 	bool absolute = p_path[0] == '/';
 	Vector<StringName> subnames;
@@ -134,31 +156,26 @@ NodePath::NodePath(const String &p_path) {
 		names_end = len;
 	} else {
 		Error err = _parse_subnames(p_path, names_end + 1, subnames);
-		// Out of memory the path stays empty.
-		if (err == ERR_OUT_OF_MEMORY) {
-			return;
-		}
 		if (err != OK) {
-			ERR_EXPLAIN("Invalid NodePath: " + p_path);
-			ERR_FAIL();
+			return err;
 		}
 	}
 	Vector<StringName> names;
 	if (!_parse_names(p_path, absolute ? 1 : 0, names_end, names)) {
-		return;
+		return ERR_OUT_OF_MEMORY;
 	}
 	if (names.size() == 0 && !absolute && subnames.size() == 0) {
-		return;
+		return OK;
 	}
 	data = memnew(Data);
-	// Out of memory the path stays empty.
 	if (!data) {
-		return;
+		return ERR_OUT_OF_MEMORY;
 	}
 	data->refcount.init();
 	data->absolute = absolute;
 	data->names = names;
 	data->subnames = subnames;
+	return OK;
 }
 
 // --- Queries ---

@@ -22,11 +22,17 @@ class NodePath {
 	void unref();
 	// Gives this path a record of its own before it is changed.
 	void _make_unique();
+	// The text parsed into this empty path: ERR_INVALID_PARAMETER for bad
+	// sub-names (unreported), ERR_OUT_OF_MEMORY with the path left empty.
+	Error _parse(const String &p_path);
 
 public:
 	NodePath() {}
 	// Parses text; invalid text reports and gives the empty path.
 	NodePath(const String &p_path);
+	// As the constructor, silent, and telling a path that memory ran out
+	// for (ERR_OUT_OF_MEMORY) from invalid text (ERR_INVALID_PARAMETER).
+	static Error parse(const String &p_path, NodePath &r_path);
 	NodePath(const Vector<StringName> &p_path, bool p_absolute);
 	NodePath(const Vector<StringName> &p_path, const Vector<StringName> &p_subpath, bool p_absolute);
 	NodePath(const NodePath &p_path);

@@ -17,6 +17,7 @@ class StringBuffer {
 	CharType short_buffer[SHORT_BUFFER_SIZE];
 	String buffer;
 	int string_length = 0;
+	bool out_of_memory = false;
 
 	_FORCE_INLINE_ CharType *current_buffer_ptr() {
 		return buffer.size() > 0 ? buffer.ptrw() : short_buffer;
@@ -38,6 +39,9 @@ public:
 	StringBuffer &reserve(int p_size);
 
 	int length() const { return string_length; }
+	// True once memory ran out: later appends are dropped and the text
+	// reads as empty, so a decoder must check before it uses the text.
+	bool failed() const { return out_of_memory; }
 
 	// The collected text; the buffer keeps it.
 	String as_string();
@@ -48,7 +52,9 @@ public:
 };
 
 inline StringBuffer &StringBuffer::append(CharType p_char) {
-	reserve(string_length + 2);
+	if (reserve(string_length + 2).out_of_memory) {
+		return *this;
+	}
 	current_buffer_ptr()[string_length++] = p_char;
 	return *this;
 }
@@ -59,7 +65,9 @@ inline StringBuffer &StringBuffer::append(const String &p_string) {
 
 inline StringBuffer &StringBuffer::append(const char *p_str) {
 	int len = strlen(p_str);
-	reserve(string_length + len + 1);
+	if (reserve(string_length + len + 1).out_of_memory) {
+		return *this;
+	}
 	CharType *dst = current_buffer_ptr() + string_length;
 	for (int i = 0; i < len; i++) {
 		// Bytes widen as signed values, as everywhere in String.
@@ -74,18 +82,23 @@ inline StringBuffer &StringBuffer::append(const CharType *p_str, int p_clip_to_l
 	while ((p_clip_to_len < 0 || len < p_clip_to_len) && p_str[len]) {
 		++len;
 	}
-	reserve(string_length + len + 1);
+	if (reserve(string_length + len + 1).out_of_memory) {
+		return *this;
+	}
 	memcpy(&(current_buffer_ptr()[string_length]), p_str, len * sizeof(CharType));
 	string_length += len;
 	return *this;
 }
 
 inline StringBuffer &StringBuffer::reserve(int p_size) {
-	if (p_size < SHORT_BUFFER_SIZE || buffer.size() > p_size) {
+	if (out_of_memory || p_size < SHORT_BUFFER_SIZE || buffer.size() > p_size) {
 		return *this;
 	}
 	bool need_copy = string_length > 0 && buffer.empty();
-	buffer.resize(next_power_of_2(p_size));
+	if (buffer.resize(next_power_of_2(p_size)) != OK) {
+		out_of_memory = true;
+		return *this;
+	}
 	if (need_copy) {
 		memcpy(buffer.ptrw(), short_buffer, string_length * sizeof(CharType));
 	}
@@ -93,6 +106,9 @@ inline StringBuffer &StringBuffer::reserve(int p_size) {
 }
 
 inline String StringBuffer::as_string() {
+	if (out_of_memory) {
+		return String();
+	}
 	current_buffer_ptr()[string_length] = 0;
 	if (buffer.empty()) {
 		return String(short_buffer);
@@ -102,11 +118,17 @@ inline String StringBuffer::as_string() {
 }
 
 inline double StringBuffer::as_double() {
+	if (out_of_memory) {
+		return 0;
+	}
 	current_buffer_ptr()[string_length] = 0;
 	return String::to_double(current_buffer_ptr());
 }
 
 inline int64_t StringBuffer::as_int() {
+	if (out_of_memory) {
+		return 0;
+	}
 	current_buffer_ptr()[string_length] = 0;
 	return String::to_int(current_buffer_ptr());
 }

@@ -370,6 +370,17 @@ static bool _utf8_decode_sound(const uint8_t *p_src, size_t p_bytes, String &r_t
 }
 
 bool String::parse_utf8(const char *p_utf8, int p_len) {
+	bool out_of_memory = false;
+	return _parse_utf8(p_utf8, p_len, out_of_memory);
+}
+
+Error String::parse_utf8_checked(const char *p_utf8, int p_len) {
+	bool out_of_memory = false;
+	_parse_utf8(p_utf8, p_len, out_of_memory);
+	return out_of_memory ? ERR_OUT_OF_MEMORY : OK;
+}
+
+bool String::_parse_utf8(const char *p_utf8, int p_len, bool &r_out_of_memory) {
 	const uint8_t *src = (const uint8_t *)p_utf8;
 	if (!src) {
 		clear();
@@ -400,6 +411,7 @@ bool String::parse_utf8(const char *p_utf8, int p_len) {
 	}
 	if (resize(chars + 1) != OK) {
 		clear();
+		r_out_of_memory = true;
 		return true;
 	}
 	CharType *dst = ptrw();
@@ -420,7 +432,10 @@ CharString String::ascii(bool p_allow_extended) const {
 	}
 	CharString cs;
 	int n = size();
-	cs.resize(n);
+	// Out of memory the copy comes out empty.
+	if (cs.resize(n) != OK) {
+		return CharString();
+	}
 	const CharType *src = ptr();
 	char *dst = cs.ptrw();
 	for (int i = 0; i < n; i++) {

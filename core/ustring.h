@@ -58,6 +58,7 @@ class String {
 	void copy_from(const CharType *p_cstr, int p_clip_to = -1);
 	void copy_from(const CharType &p_char);
 	bool _base_is_subsequence_of(const String &p_string, bool p_case_insensitive) const;
+	bool _parse_utf8(const char *p_utf8, int p_len, bool &r_out_of_memory);
 
 public:
 	enum {
@@ -114,6 +115,9 @@ public:
 	// Decodes p_utf8 (up to p_len bytes, or to the zero byte when negative).
 	// True means failure, after printing "unicode error: <reason>".
 	bool parse_utf8(const char *p_utf8, int p_len = -1);
+	// As parse_utf8, for decoders that must not go on with a text memory
+	// ran out for: ERR_OUT_OF_MEMORY then (the text empty), else OK.
+	Error parse_utf8_checked(const char *p_utf8, int p_len = -1);
 	static String utf8(const char *p_utf8, int p_len = -1);
 	// Every element, terminator included, cut to its low 8 bits.
 	CharString ascii(bool p_allow_extended = false) const;

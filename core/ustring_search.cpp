@@ -568,7 +568,10 @@ String String::insert(int p_at_pos, const String &p_string) const {
 		return *this;
 	}
 	String ret;
-	ret.resize(len + add + 1);
+	// Out of memory the result comes out empty.
+	if (ret.resize(len + add + 1) != OK) {
+		return String();
+	}
 	CharType *d = ret.ptrw();
 	const CharType *s = c_str();
 	memcpy(d, s, p_at_pos * sizeof(CharType));

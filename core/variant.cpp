@@ -144,6 +144,10 @@ static _FORCE_INLINE_ T *_new_block(const T &p_from) {
 		Memory::count_as_allocated(mem);
 	} else {
 		mem = Memory::alloc_static(sizeof(T));
+		// Out of memory: the caller's value becomes Nil.
+		if (!mem) {
+			return nullptr;
+		}
 	}
 	return memnew_placement(mem, T(p_from));
 }
@@ -161,7 +165,7 @@ static _FORCE_INLINE_ void _free_block(T *p_block) {
 	block_cache.blocks[t][block_cache.counts[t]++] = p_block;
 }
 
-void Variant::_copy_payload(Data &r_data, const Variant &p_source) {
+Variant::Type Variant::_copy_payload(Data &r_data, const Variant &p_source) {
 	void *mem = r_data._mem;
 	const Data &src = p_source._data;
 	switch (p_source.type) {
@@ -173,12 +177,12 @@ void Variant::_copy_payload(Data &r_data, const Variant &p_source) {
 		case VECTOR2: memnew_placement(mem, Vector2(*p_source._as<Vector2>())); break;
 		case RECT2: memnew_placement(mem, Rect2(*p_source._as<Rect2>())); break;
 		case VECTOR3: memnew_placement(mem, Vector3(*p_source._as<Vector3>())); break;
-		case TRANSFORM2D: r_data._transform2d = _new_block<Transform2D>(*src._transform2d); break;
+		case TRANSFORM2D: r_data._transform2d = _new_block<Transform2D>(*src._transform2d); return r_data._transform2d ? TRANSFORM2D : NIL;
 		case PLANE: memnew_placement(mem, Plane(*p_source._as<Plane>())); break;
 		case QUAT: memnew_placement(mem, Quat(*p_source._as<Quat>())); break;
-		case AABB: r_data._aabb = _new_block<::AABB>(*src._aabb); break;
-		case BASIS: r_data._basis = _new_block<Basis>(*src._basis); break;
-		case TRANSFORM: r_data._transform = _new_block<Transform>(*src._transform); break;
+		case AABB: r_data._aabb = _new_block<::AABB>(*src._aabb); return r_data._aabb ? AABB : NIL;
+		case BASIS: r_data._basis = _new_block<Basis>(*src._basis); return r_data._basis ? BASIS : NIL;
+		case TRANSFORM: r_data._transform = _new_block<Transform>(*src._transform); return r_data._transform ? TRANSFORM : NIL;
 		case COLOR: memnew_placement(mem, Color(*p_source._as<Color>())); break;
 		case NODE_PATH: memnew_placement(mem, NodePath(*p_source._as<NodePath>())); break;
 		case _RID: memnew_placement(mem, RID(*p_source._as<RID>())); break;
@@ -194,6 +198,7 @@ void Variant::_copy_payload(Data &r_data, const Variant &p_source) {
 		case POOL_COLOR_ARRAY: memnew_placement(mem, PoolVector<Color>(*p_source._as<PoolVector<Color>>())); break;
 		default: break;
 	}
+	return p_source.type;
 }
 
 // Nil, bool, int and float payloads copied by their own width: whole-
@@ -230,8 +235,7 @@ void Variant::reference(const Variant &p_variant) {
 	// element of an array only this value holds): copy it out first. The
 	// handles are single pointers, so the finished payload moves as bytes.
 	Data copy;
-	_copy_payload(copy, p_variant);
-	Type new_type = p_variant.type;
+	Type new_type = _copy_payload(copy, p_variant);
 	clear();
 	_data = copy;
 	type = new_type;
@@ -309,8 +313,7 @@ void Variant::operator=(Variant &&p_variant) {
 
 Variant::Variant(const Variant &p_variant) {
 	// A fresh value has nothing to release: build the payload in place.
-	_copy_payload(_data, p_variant);
-	type = p_variant.type;
+	type = _copy_payload(_data, p_variant);
 }
 
 template <class T>
@@ -460,8 +463,8 @@ Variant::Variant(const Plane &p_plane) {
 }
 
 Variant::Variant(const ::AABB &p_aabb) {
-	type = AABB;
 	_data._aabb = _new_block<::AABB>(p_aabb);
+	type = _data._aabb ? AABB : NIL;
 }
 
 Variant::Variant(const Quat &p_quat) {
@@ -470,18 +473,18 @@ Variant::Variant(const Quat &p_quat) {
 }
 
 Variant::Variant(const Basis &p_matrix) {
-	type = BASIS;
 	_data._basis = _new_block<Basis>(p_matrix);
+	type = _data._basis ? BASIS : NIL;
 }
 
 Variant::Variant(const Transform2D &p_transform) {
-	type = TRANSFORM2D;
 	_data._transform2d = _new_block<Transform2D>(p_transform);
+	type = _data._transform2d ? TRANSFORM2D : NIL;
 }
 
 Variant::Variant(const Transform &p_transform) {
-	type = TRANSFORM;
 	_data._transform = _new_block<Transform>(p_transform);
+	type = _data._transform ? TRANSFORM : NIL;
 }
 
 Variant::Variant(const Color &p_color) {

@@ -156,7 +156,8 @@ private:
 
 	// Builds a copy of p_source's payload in r_data (not yet owned by any
 	// value).
-	static void _copy_payload(Data &r_data, const Variant &p_source);
+	// The type the copy has: Nil when its heap-held payload could not be had.
+	static Type _copy_payload(Data &r_data, const Variant &p_source);
 	// Releases the payload, then copies p_variant's in; safe when p_variant
 	// lives inside the payload being released.
 	void reference(const Variant &p_variant);

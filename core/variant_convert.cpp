@@ -371,7 +371,10 @@ struct _ArrayFill<Array> {
 	template <class F>
 	static Array fill(int p_size, F p_get) {
 		Array da;
-		da.resize(p_size);
+		// Out of memory the conversion comes out empty, as the pools' do.
+		if (da.resize(p_size) != OK) {
+			return Array();
+		}
 		for (int i = 0; i < p_size; i++) {
 			da[i] = p_get(i);
 		}

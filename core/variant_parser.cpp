@@ -107,6 +107,9 @@ static Error _read_unicode_escape(VariantParser::Stream *p_stream, VariantParser
 
 // False when memory ran out. Bytes that are no UTF-8 give an empty text.
 static bool _decode_collected(VariantParser::Stream *p_stream, StringBuffer &p_collected, String &r_text) {
+	if (p_collected.failed()) {
+		return false;
+	}
 	String text = p_collected.as_string();
 	if (text.empty() && p_collected.length() > 0) {
 		return false;
@@ -127,7 +130,9 @@ static bool _decode_collected(VariantParser::Stream *p_stream, StringBuffer &p_c
 	}
 	dst[len] = 0;
 	String decoded;
-	decoded.parse_utf8(bytes.get_data(), len);
+	if (decoded.parse_utf8_checked(bytes.get_data(), len) != OK) {
+		return false;
+	}
 	r_text = decoded;
 	return true;
 }
@@ -199,8 +204,9 @@ static Error _read_string(VariantParser::Stream *p_stream, VariantParser::Token 
 }
 
 // After the "#". The end of the input inside the literal drops it.
-static Error _read_color(VariantParser::Stream *p_stream, VariantParser::Token &r_token) {
+static Error _read_color(VariantParser::Stream *p_stream, VariantParser::Token &r_token, String &r_err_str) {
 	String text = "#";
+	int digits = 0;
 	while (true) {
 		CharType ch = p_stream->get_char();
 		if (p_stream->is_eof()) {
@@ -212,9 +218,16 @@ static Error _read_color(VariantParser::Stream *p_stream, VariantParser::Token &
 			break;
 		}
 		text += ch;
+		digits++;
+	}
+	Color color;
+	Error err = text.length() == digits + 1 ? Color::parse_html(text, color) : ERR_OUT_OF_MEMORY;
+	if (err == ERR_OUT_OF_MEMORY) {
+		return _token_error(r_token, r_err_str, "Out of memory");
 	}
 	r_token.type = VariantParser::TK_COLOR;
-	r_token.value = Color::html(text);
+	// A bad code reports as it always has.
+	r_token.value = err == OK ? color : Color::html(text);
 	return OK;
 }
 
@@ -284,6 +297,9 @@ static Error _read_number(VariantParser::Stream *p_stream, CharType p_first, Var
 		c = p_stream->get_char();
 	}
 	p_stream->pending_char = c;
+	if (text.failed()) {
+		return _token_error(r_token, r_err_str, "Out of memory");
+	}
 	r_token.type = VariantParser::TK_NUMBER;
 	if (is_float) {
 		r_token.value = text.as_double();
@@ -293,7 +309,7 @@ static Error _read_number(VariantParser::Stream *p_stream, CharType p_first, Var
 	return OK;
 }
 
-static void _read_identifier(VariantParser::Stream *p_stream, CharType p_first, VariantParser::Token &r_token) {
+static Error _read_identifier(VariantParser::Stream *p_stream, CharType p_first, VariantParser::Token &r_token, String &r_err_str) {
 	StringBuffer text;
 	CharType c = p_first;
 	while (_is_identifier_char(c)) {
@@ -301,8 +317,13 @@ static void _read_identifier(VariantParser::Stream *p_stream, CharType p_first, 
 		c = p_stream->get_char();
 	}
 	p_stream->pending_char = c;
+	String name = text.as_string();
+	if (text.failed() || name.empty()) {
+		return _token_error(r_token, r_err_str, "Out of memory");
+	}
 	r_token.type = VariantParser::TK_IDENTIFIER;
-	r_token.value = text.as_string();
+	r_token.value = name;
+	return OK;
 }
 
 // The single-character tokens; TK_MAX for any other character.
@@ -385,7 +406,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 			return _read_string(p_stream, r_token, r_line, r_err_str);
 		}
 		if (cchar == '#') {
-			return _read_color(p_stream, r_token);
+			return _read_color(p_stream, r_token, r_err_str);
 		}
 		if (cchar > 0 && cchar <= 32) {
 			continue;
@@ -394,8 +415,7 @@ Error VariantParser::get_token(Stream *p_stream, Token &r_token, int &r_line, St
 			return _read_number(p_stream, cchar, r_token, r_err_str);
 		}
 		if (is_ascii_letter(cchar) || cchar == '_') {
-			_read_identifier(p_stream, cchar, r_token);
-			return OK;
+			return _read_identifier(p_stream, cchar, r_token, r_err_str);
 		}
 		return _token_error(r_token, r_err_str, "Unexpected character.");
 	}
@@ -733,7 +753,16 @@ static Error _parse_node_path(Variant &r_value, VariantParser::Stream *p_stream,
 	if (token.type != VariantParser::TK_STRING) {
 		return _set_error(r_err_str, "Expected string as argument for NodePath()");
 	}
-	r_value = NodePath(String(token.value));
+	NodePath path;
+	Error err = NodePath::parse(String(token.value), path);
+	if (err == ERR_OUT_OF_MEMORY) {
+		return ERR_OUT_OF_MEMORY;
+	}
+	if (err != OK) {
+		// Invalid text reports as the constructor does.
+		path = NodePath(String(token.value));
+	}
+	r_value = path;
 	return _expect(p_stream, VariantParser::TK_PAREN_CLOSE, "Expected ')'", r_line, r_err_str);
 }
 
@@ -895,6 +924,9 @@ static Error _parse_key_event(Variant &r_value, VariantParser::Stream *p_stream,
 	}
 	Ref<InputEventKey> key;
 	key.instance();
+	if (key.is_null()) {
+		return _set_error(r_err_str, "Out of memory");
+	}
 	key->set_scancode(code);
 	VariantParser::get_token(p_stream, token, r_line, r_err_str);
 	if (token.type == VariantParser::TK_COMMA) {
@@ -954,6 +986,9 @@ static Error _parse_joypad_motion(Variant &r_value, VariantParser::Stream *p_str
 	}
 	Ref<InputEventJoypadMotion> motion;
 	motion.instance();
+	if (motion.is_null()) {
+		return _set_error(r_err_str, "Out of memory");
+	}
 	motion->set_axis(axis);
 	motion->set_axis_value(value);
 	r_value = motion;
@@ -989,11 +1024,17 @@ static Error _parse_input_event(Variant &r_value, VariantParser::Stream *p_strea
 		if (kind == "MBUTTON") {
 			Ref<InputEventMouseButton> mb;
 			mb.instance();
+			if (mb.is_null()) {
+				return _set_error(r_err_str, "Out of memory");
+			}
 			mb->set_button_index(index);
 			r_value = mb;
 		} else {
 			Ref<InputEventJoypadButton> jb;
 			jb.instance();
+			if (jb.is_null()) {
+				return _set_error(r_err_str, "Out of memory");
+			}
 			jb->set_button_index(index);
 			r_value = jb;
 		}
@@ -1226,6 +1267,10 @@ static Error _parse_simple_tag(VariantParser::Stream *p_stream, int &r_line, Str
 			r_line++;
 		}
 		text += c;
+	}
+	if (text.failed()) {
+		r_err_str = "Out of memory";
+		return ERR_OUT_OF_MEMORY;
 	}
 	r_tag.name = text.as_string().strip_edges();
 	return OK;

@@ -132,7 +132,9 @@ Error _decode_string(Reader &r, String &r_string) {
 	uint32_t strlen = r.u32();
 	MARSHALL_CHECK("_decode_string", !r.fits(strlen), "(int)strlen > len", ERR_FILE_EOF);
 	String str;
-	str.parse_utf8((const char *)r.ptr(), int(strlen));
+	if (str.parse_utf8_checked((const char *)r.ptr(), int(strlen)) != OK) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	r_string = str;
 	r.ofs += int64_t(strlen) + _pad4(strlen);
 	return OK;
@@ -238,9 +240,17 @@ Error _decode_node_path(Reader &r, Variant &r_variant) {
 		r.ofs += 4;
 		DECODE_CHECK(!r.fits(first), "(int)strlen > len", ERR_INVALID_DATA);
 		String text;
-		text.parse_utf8((const char *)r.ptr(), int(first));
+		if (text.parse_utf8_checked((const char *)r.ptr(), int(first)) != OK) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		r.ofs += first;
-		r_variant = NodePath(text);
+		NodePath path;
+		Error err = NodePath::parse(text, path);
+		if (err == ERR_OUT_OF_MEMORY) {
+			return err;
+		}
+		// Bad text reports as it always has, and gives the empty path.
+		r_variant = err == OK ? path : NodePath(text);
 		return OK;
 	}
 	DECODE_CHECK(!r.fits(12), "len < 12", ERR_INVALID_DATA);
@@ -259,9 +269,13 @@ Error _decode_node_path(Reader &r, Variant &r_variant) {
 		uint32_t pad = _pad4(strlen);
 		DECODE_CHECK(!r.fits(uint64_t(strlen) + pad), "(int)strlen + pad > len", ERR_INVALID_DATA);
 		String str;
-		str.parse_utf8((const char *)r.ptr(), int(strlen));
+		if (str.parse_utf8_checked((const char *)r.ptr(), int(strlen)) != OK) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		r.ofs += int64_t(strlen) + pad;
-		if (i < name_count ? names.push_back(str) : subnames.push_back(str)) {
+		// A name that comes out empty from text is one memory ran out for.
+		StringName name = str;
+		if ((name == StringName() && !str.empty()) || (i < name_count ? names.push_back(name) : subnames.push_back(name))) {
 			return ERR_OUT_OF_MEMORY;
 		}
 	}
@@ -283,6 +297,9 @@ Error _decode_object_by_id(Reader &r, Variant &r_variant) {
 	}
 	Ref<EncodedObjectAsID> placeholder;
 	placeholder.instance();
+	if (placeholder.is_null()) {
+		return ERR_OUT_OF_MEMORY;
+	}
 	placeholder->set_object_id(id);
 	r_variant = placeholder;
 	return OK;
@@ -303,7 +320,12 @@ Error _decode_object_properties(Reader &r, Object *p_object, int p_depth) {
 		if (err) {
 			return err;
 		}
-		p_object->set(StringName(name), value);
+		StringName property = name;
+		// A name that comes out empty from text is one memory ran out for.
+		if (property == StringName() && !name.empty()) {
+			return ERR_OUT_OF_MEMORY;
+		}
+		p_object->set(property, value);
 	}
 	return OK;
 }
@@ -361,6 +383,9 @@ Error _decode_dictionary(Reader &r, Variant &r_variant, bool p_allow_objects, in
 			return ERR_OUT_OF_MEMORY;
 		}
 		slot = value;
+		if (slot.get_type() != value.get_type()) {
+			return ERR_OUT_OF_MEMORY;
+		}
 	}
 	r_variant = d;
 	return OK;
@@ -376,7 +401,8 @@ Error _decode_array(Reader &r, Variant &r_variant, bool p_allow_objects, int p_d
 		DECODE_CHECK(err, "err", err);
 		// push_back cannot report: out of memory the size stays.
 		a.push_back(element);
-		if (a.size() != int(i) + 1) {
+		// A copy whose payload could not be had comes out Nil.
+		if (a.size() != int(i) + 1 || a[i].get_type() != element.get_type()) {
 			return ERR_OUT_OF_MEMORY;
 		}
 	}
@@ -433,7 +459,9 @@ Error _decode_string_array(Reader &r, Variant &r_variant) {
 		DECODE_CHECK(!r.fits(strlen), "(int)strlen > len", ERR_INVALID_DATA);
 		// The text ends at the zero byte the writer puts last.
 		String str;
-		str.parse_utf8((const char *)r.ptr(), int(strlen));
+		if (str.parse_utf8_checked((const char *)r.ptr(), int(strlen)) != OK) {
+			return ERR_OUT_OF_MEMORY;
+		}
 		strings.push_back(str);
 		if (strings.size() != i + 1) {
 			return ERR_OUT_OF_MEMORY;
@@ -508,8 +536,14 @@ Error _decode(Reader &r, Variant &r_variant, bool p_allow_objects, int p_depth) 
 			return _decode_pool<Vector3>(r, r_variant, 3, "Condition ' (int)count * 4 * 3 > len ' is true. returned: ERR_INVALID_DATA");
 		case Variant::POOL_COLOR_ARRAY:
 			return _decode_pool<Color>(r, r_variant, 4, "Condition ' (int)count * 4 * 4 > len ' is true. returned: ERR_INVALID_DATA");
-		default: // Vector2 ... Color
-			return _decode_math(r, Variant::Type(type), r_variant);
+		default: { // Vector2 ... Color
+			Error err = _decode_math(r, Variant::Type(type), r_variant);
+			// Matrices and boxes live on the heap: Nil when memory ran out.
+			if (err == OK && r_variant.get_type() != Variant::Type(type)) {
+				return ERR_OUT_OF_MEMORY;
+			}
+			return err;
+		}
 	}
 }
 

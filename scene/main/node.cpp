@@ -28,10 +28,12 @@ void Node::add_child(Node *p_child, bool p_legible_unique_name) {
 	_add_child_nocheck(p_child, p_child->data.name);
 }
 
-void Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
+bool Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
+	if (data.children.push_back(p_child)) {
+		return false;
+	}
 	p_child->data.name = p_name;
-	p_child->data.position_in_parent = data.children.size();
-	data.children.push_back(p_child);
+	p_child->data.position_in_parent = data.children.size() - 1;
 	p_child->data.parent = this;
 	p_child->notification(NOTIFICATION_PARENTED);
 
@@ -41,6 +43,7 @@ void Node::_add_child_nocheck(Node *p_child, const StringName &p_name) {
 
 	p_child->data.owned_by_parent = data.constructing;
 	add_child_notify(p_child);
+	return true;
 }
 
 void Node::add_child_below_node(Node *p_node, Node *p_child, bool p_legible_unique_name) {

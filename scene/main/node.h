@@ -195,8 +195,9 @@ public:
 	void add_child(Node *p_child, bool p_legible_unique_name = false);
 	void add_child_below_node(Node *p_node, Node *p_child, bool p_legible_unique_name = false);
 	// No checks and no name validation: for callers that know the name is
-	// unique (scene instancing).
-	void _add_child_nocheck(Node *p_child, const StringName &p_name);
+	// unique (scene instancing). False when memory ran out: the child is
+	// left as it was, unparented.
+	bool _add_child_nocheck(Node *p_child, const StringName &p_name);
 	// Detaches; the caller owns the child afterwards.
 	void remove_child(Node *p_child);
 	void move_child(Node *p_child, int p_pos);

@@ -586,10 +586,11 @@ bool connection_ref_ok(int p_ref, const BundleSizes &p_sizes) {
 	return p_ref >= 0 && p_ref != SceneState::PARENT_NOT_SAVED && parent_ref_ok(p_ref, p_sizes);
 }
 
-String check_bundle_nodes(IntReader &p_in, const BundleSizes &p_sizes) {
+bool check_bundle_nodes(IntReader &p_in, const BundleSizes &p_sizes, String &r_err) {
 	for (int i = 0; i < p_sizes.nodes; i++) {
 		if (!p_in.has(6)) {
-			return "\"nodes\" ends inside node " + itos(i);
+			r_err = "\"nodes\" ends inside node " + itos(i);
+			return false;
 		}
 		int parent = p_in.next();
 		int owner = p_in.next();
@@ -598,43 +599,51 @@ String check_bundle_nodes(IntReader &p_in, const BundleSizes &p_sizes) {
 		int instance = p_in.next();
 		int prop_count = p_in.next();
 		if (!parent_ref_ok(parent, p_sizes) || !parent_ref_ok(owner, p_sizes)) {
-			return "node " + itos(i) + " has a parent or owner outside the tables";
+			r_err = "node " + itos(i) + " has a parent or owner outside the tables";
+			return false;
 		}
 		if ((type != SceneState::TYPE_FROM_SCENE && (type < 0 || type >= p_sizes.names)) || name >= p_sizes.names) {
-			return "node " + itos(i) + " has a type or name outside \"names\"";
+			r_err = "node " + itos(i) + " has a type or name outside \"names\"";
+			return false;
 		}
 		if (instance >= 0 && (instance & SceneState::FLAG_MASK) >= p_sizes.variants) {
-			return "node " + itos(i) + " instances a value outside \"variants\"";
+			r_err = "node " + itos(i) + " instances a value outside \"variants\"";
+			return false;
 		}
 		// The first test keeps the doubling from overflowing.
 		if (!p_in.has(prop_count) || !p_in.has(prop_count * 2 + 1)) {
-			return "\"nodes\" ends inside the properties of node " + itos(i);
+			r_err = "\"nodes\" ends inside the properties of node " + itos(i);
+			return false;
 		}
 		for (int j = 0; j < prop_count; j++) {
 			int prop_name = p_in.next();
 			int prop_value = p_in.next();
 			if (prop_name < 0 || prop_name >= p_sizes.names || prop_value < 0 || prop_value >= p_sizes.variants) {
-				return "a property of node " + itos(i) + " is outside the tables";
+				r_err = "a property of node " + itos(i) + " is outside the tables";
+				return false;
 			}
 		}
 		int group_count = p_in.next();
 		if (!p_in.has(group_count)) {
-			return "\"nodes\" ends inside the groups of node " + itos(i);
+			r_err = "\"nodes\" ends inside the groups of node " + itos(i);
+			return false;
 		}
 		for (int j = 0; j < group_count; j++) {
 			int group = p_in.next();
 			if (group < 0 || group >= p_sizes.names) {
-				return "a group of node " + itos(i) + " is outside \"names\"";
+				r_err = "a group of node " + itos(i) + " is outside \"names\"";
+				return false;
 			}
 		}
 	}
-	return String();
+	return true;
 }
 
-String check_bundle_connections(IntReader &p_in, int p_count, const BundleSizes &p_sizes) {
+bool check_bundle_connections(IntReader &p_in, int p_count, const BundleSizes &p_sizes, String &r_err) {
 	for (int i = 0; i < p_count; i++) {
 		if (!p_in.has(6)) {
-			return "\"conns\" ends inside connection " + itos(i);
+			r_err = "\"conns\" ends inside connection " + itos(i);
+			return false;
 		}
 		int from = p_in.next();
 		int to = p_in.next();
@@ -643,75 +652,94 @@ String check_bundle_connections(IntReader &p_in, int p_count, const BundleSizes 
 		p_in.next(); // flags
 		int bind_count = p_in.next();
 		if (!connection_ref_ok(from, p_sizes) || !connection_ref_ok(to, p_sizes)) {
-			return "connection " + itos(i) + " has an end outside the tables";
+			r_err = "connection " + itos(i) + " has an end outside the tables";
+			return false;
 		}
 		if (signal < 0 || signal >= p_sizes.names || method < 0 || method >= p_sizes.names) {
-			return "connection " + itos(i) + " has a signal or method outside \"names\"";
+			r_err = "connection " + itos(i) + " has a signal or method outside \"names\"";
+			return false;
 		}
 		if (!p_in.has(bind_count)) {
-			return "\"conns\" ends inside the binds of connection " + itos(i);
+			r_err = "\"conns\" ends inside the binds of connection " + itos(i);
+			return false;
 		}
 		for (int j = 0; j < bind_count; j++) {
 			int bind = p_in.next();
 			if (bind < 0 || bind >= p_sizes.variants) {
-				return "a bind of connection " + itos(i) + " is outside \"variants\"";
+				r_err = "a bind of connection " + itos(i) + " is outside \"variants\"";
+				return false;
 			}
 		}
 	}
-	return String();
+	return true;
 }
 
 } // namespace
 
-String SceneState::_check_bundle(const Dictionary &p_dictionary, int p_name_count) const {
+// A bundle's tables, each read from the dictionary once, so that what is
+// checked is what is read.
+struct SceneState::BundleTables {
+	PoolVector<String> names;
+	Array variants;
+	int node_count = 0;
+	PoolVector<int> nodes;
+	int conn_count = 0;
+	PoolVector<int> conns;
+	Array node_paths;
+	Array editable_instances;
+	bool has_base = false;
+	int base_scene = -1;
+};
+
+bool SceneState::_check_bundle(const BundleTables &p_bundle, int p_name_count, String &r_err) const {
 	BundleSizes sizes;
 	sizes.names = p_name_count;
-	Array rvariants = p_dictionary["variants"];
-	sizes.variants = rvariants.size();
-	Array rnode_paths = p_dictionary.has("node_paths") ? Array(p_dictionary["node_paths"]) : Array();
-	sizes.node_paths = rnode_paths.size();
-
-	int node_count = p_dictionary["node_count"];
-	int conn_count = p_dictionary["conn_count"];
-	PoolVector<int> rnodes = p_dictionary["nodes"];
-	PoolVector<int> rconns = p_dictionary["conns"];
+	sizes.variants = p_bundle.variants.size();
+	sizes.node_paths = p_bundle.node_paths.size();
+	const PoolVector<int> &p_nodes = p_bundle.nodes;
+	const PoolVector<int> &p_conns = p_bundle.conns;
+	int node_count = p_bundle.node_count;
+	int conn_count = p_bundle.conn_count;
 	// Each node takes at least 7 integers and each connection 6.
-	if (node_count < 0 || node_count > rnodes.size() / 7) {
-		return "\"node_count\" does not match \"nodes\"";
+	if (node_count < 0 || node_count > p_nodes.size() / 7) {
+		r_err = "\"node_count\" does not match \"nodes\"";
+		return false;
 	}
-	if (conn_count < 0 || conn_count > rconns.size() / 6) {
-		return "\"conn_count\" does not match \"conns\"";
+	if (conn_count < 0 || conn_count > p_conns.size() / 6) {
+		r_err = "\"conn_count\" does not match \"conns\"";
+		return false;
 	}
 	sizes.nodes = node_count;
 
-	IntReader node_in(rnodes);
-	String err = check_bundle_nodes(node_in, sizes);
-	if (err != String()) {
-		return err;
+	IntReader node_in(p_nodes);
+	if (!check_bundle_nodes(node_in, sizes, r_err)) {
+		return false;
 	}
-	IntReader conn_in(rconns);
-	err = check_bundle_connections(conn_in, conn_count, sizes);
-	if (err != String()) {
-		return err;
+	IntReader conn_in(p_conns);
+	if (!check_bundle_connections(conn_in, conn_count, sizes, r_err)) {
+		return false;
 	}
 
-	if (p_dictionary.has("base_scene")) {
-		int base = p_dictionary["base_scene"];
+	if (p_bundle.has_base) {
+		int base = p_bundle.base_scene;
 		if (base < 0 || base >= sizes.variants) {
-			return "\"base_scene\" is outside \"variants\"";
+			r_err = "\"base_scene\" is outside \"variants\"";
+			return false;
 		}
-		Ref<PackedScene> ps = rvariants[base];
+		Ref<PackedScene> ps = p_bundle.variants[base];
 		if (ps.is_null()) {
-			return "\"base_scene\" is not a PackedScene";
+			r_err = "\"base_scene\" is not a PackedScene";
+			return false;
 		}
 	}
-	return String();
+	return true;
 }
 
 namespace {
 
-// Reads checked data: every count fits what follows.
-void read_nodes(const PoolVector<int> &p_ints, Vector<SceneState::NodeData> &r_nodes) {
+// Reads checked data: every count fits what follows. False when memory ran
+// out.
+bool read_nodes(const PoolVector<int> &p_ints, Vector<SceneState::NodeData> &r_nodes) {
 	IntReader in(p_ints);
 	for (int i = 0; i < r_nodes.size(); i++) {
 		SceneState::NodeData &nd = r_nodes[i];
@@ -722,19 +750,24 @@ void read_nodes(const PoolVector<int> &p_ints, Vector<SceneState::NodeData> &r_n
 		nd.name = int(word & SceneState::NAME_MASK);
 		nd.index = int(word >> SceneState::NAME_INDEX_BITS) - 1;
 		nd.instance = in.next();
-		nd.properties.resize(in.next());
+		if (nd.properties.resize(in.next()) != OK) {
+			return false;
+		}
 		for (int j = 0; j < nd.properties.size(); j++) {
 			nd.properties[j].name = in.next();
 			nd.properties[j].value = in.next();
 		}
-		nd.groups.resize(in.next());
+		if (nd.groups.resize(in.next()) != OK) {
+			return false;
+		}
 		for (int j = 0; j < nd.groups.size(); j++) {
 			nd.groups[j] = in.next();
 		}
 	}
+	return true;
 }
 
-void read_connections(const PoolVector<int> &p_ints, Vector<SceneState::ConnectionData> &r_connections) {
+bool read_connections(const PoolVector<int> &p_ints, Vector<SceneState::ConnectionData> &r_connections) {
 	IntReader in(p_ints);
 	for (int i = 0; i < r_connections.size(); i++) {
 		SceneState::ConnectionData &cd = r_connections[i];
@@ -743,24 +776,47 @@ void read_connections(const PoolVector<int> &p_ints, Vector<SceneState::Connecti
 		cd.signal = in.next();
 		cd.method = in.next();
 		cd.flags = in.next();
-		cd.binds.resize(in.next());
+		if (cd.binds.resize(in.next()) != OK) {
+			return false;
+		}
 		for (int j = 0; j < cd.binds.size(); j++) {
 			cd.binds[j] = in.next();
 		}
 	}
+	return true;
 }
 
-// The entries of an optional Array of paths.
-Vector<NodePath> read_paths(const Dictionary &p_dictionary, const char *p_key) {
-	Array paths;
-	if (p_dictionary.has(p_key)) {
-		paths = p_dictionary[p_key];
+// The entries of an Array of paths; false when memory ran out.
+bool read_paths(const Array &p_paths, Vector<NodePath> &r_paths) {
+	if (r_paths.resize(p_paths.size()) != OK) {
+		return false;
 	}
-	Vector<NodePath> out;
-	for (int i = 0; i < paths.size(); i++) {
-		out.push_back(paths[i]);
+	for (int i = 0; i < p_paths.size(); i++) {
+		NodePath path = p_paths[i];
+		// A path text that gives no path is one that could not be made.
+		if (path.is_empty() && p_paths[i].get_type() == Variant::STRING && String(p_paths[i]) != "") {
+			return false;
+		}
+		r_paths[i] = path;
 	}
-	return out;
+	return true;
+}
+
+// The value under p_key, left as it is when the key is optional and not
+// there; false when memory ran out on the way (a key text that could not
+// be made would otherwise read as a missing key).
+template <class T>
+bool take(const Dictionary &p_dictionary, const char *p_key, T &r_value, bool p_optional = false) {
+	const String key = p_key;
+	if (key.empty()) {
+		return false;
+	}
+	const Variant *v = p_dictionary.getptr(key);
+	if (!v) {
+		return p_optional && !p_dictionary.has(key);
+	}
+	r_value = *v;
+	return true;
 }
 
 } // namespace
@@ -775,41 +831,70 @@ void SceneState::set_bundled_scene(const Dictionary &p_dictionary) {
 
 	int version = 1;
 	if (p_dictionary.has("version")) {
-		version = p_dictionary["version"];
+		version = p_dictionary.get_valid("version");
 	}
 	if (version > PACKED_SCENE_VERSION) {
 		ERR_EXPLAIN("Save format version too new!");
 		ERR_FAIL_COND(version > PACKED_SCENE_VERSION);
 	}
 
-	// An empty name table keeps the names the state has.
-	PoolVector<String> snames = p_dictionary["names"];
-	String err = _check_bundle(p_dictionary, snames.size() ? snames.size() : names.size());
-	if (err != String()) {
-		ERR_PRINT("Corrupt scene bundle: " + err);
+	BundleTables bundle;
+	bool taken = take(p_dictionary, "names", bundle.names) && take(p_dictionary, "variants", bundle.variants) &&
+			take(p_dictionary, "node_count", bundle.node_count) && take(p_dictionary, "nodes", bundle.nodes) &&
+			take(p_dictionary, "conn_count", bundle.conn_count) && take(p_dictionary, "conns", bundle.conns);
+	taken = taken && take(p_dictionary, "node_paths", bundle.node_paths, true);
+	taken = taken && take(p_dictionary, "editable_instances", bundle.editable_instances, true);
+	taken = taken && take(p_dictionary, "base_scene", bundle.base_scene, true);
+	bundle.has_base = bundle.base_scene != -1 || p_dictionary.has("base_scene");
+	if (!taken) {
+		ERR_PRINT("Out of memory while reading a scene bundle.");
 		return;
 	}
 
-	if (snames.size()) {
-		names.resize(snames.size());
+	// An empty name table keeps the names the state has. A failure is told
+	// by the result, never by the text, which may come out empty when
+	// memory runs out.
+	String err;
+	if (!_check_bundle(bundle, bundle.names.size() ? bundle.names.size() : names.size(), err)) {
+		ERR_PRINT("Corrupt scene bundle: " + err);
+		return;
+	}
+	if (!_read_bundle(bundle)) {
+		// Half a scene would instance wrongly: none at all refuses to.
+		clear();
+		ERR_PRINT("Out of memory while reading a scene bundle.");
+	}
+}
+
+bool SceneState::_read_bundle(const BundleTables &p_bundle) {
+	if (p_bundle.names.size()) {
+		if (names.resize(p_bundle.names.size()) != OK) {
+			return false;
+		}
 		for (int i = 0; i < names.size(); i++) {
-			names[i] = snames[i];
+			String name = p_bundle.names[i];
+			names[i] = name;
+			if (names[i] == StringName() && name != "") {
+				return false;
+			}
 		}
 	}
-	Array svariants = p_dictionary["variants"];
-	variants.resize(svariants.size());
-	for (int i = 0; i < svariants.size(); i++) {
-		variants[i] = svariants[i];
+	if (variants.resize(p_bundle.variants.size()) != OK) {
+		return false;
 	}
-	nodes.resize(p_dictionary["node_count"]);
-	read_nodes(p_dictionary["nodes"], nodes);
-	connections.resize(p_dictionary["conn_count"]);
-	read_connections(p_dictionary["conns"], connections);
-	node_paths = read_paths(p_dictionary, "node_paths");
-	if (p_dictionary.has("base_scene")) {
-		base_scene_index = p_dictionary["base_scene"];
+	for (int i = 0; i < p_bundle.variants.size(); i++) {
+		variants[i] = p_bundle.variants[i];
 	}
-	editable_instances = read_paths(p_dictionary, "editable_instances");
+	if (nodes.resize(p_bundle.node_count) != OK || !read_nodes(p_bundle.nodes, nodes)) {
+		return false;
+	}
+	if (connections.resize(p_bundle.conn_count) != OK || !read_connections(p_bundle.conns, connections)) {
+		return false;
+	}
+	if (p_bundle.has_base) {
+		base_scene_index = p_bundle.base_scene;
+	}
+	return read_paths(p_bundle.node_paths, node_paths) && read_paths(p_bundle.editable_instances, editable_instances);
 }
 
 // --- Script interface ---
@@ -846,24 +931,32 @@ SceneState::SceneState() {
 
 // --- PackedScene ---
 
+// The state is null only when memory ran out while it was made: every use
+// checks, so such a scene refuses to load or instance instead of crashing.
+
 void PackedScene::_set_bundled_scene(const Dictionary &p_scene) {
+	ERR_FAIL_COND(state.is_null());
 	state->set_bundled_scene(p_scene);
 }
 
 Dictionary PackedScene::_get_bundled_scene() const {
+	ERR_FAIL_COND_V(state.is_null(), Dictionary());
 	return state->get_bundled_scene();
 }
 
 Error PackedScene::pack(Node *p_scene) {
+	ERR_FAIL_COND_V(state.is_null(), ERR_OUT_OF_MEMORY);
 	return state->pack(p_scene);
 }
 
 void PackedScene::clear() {
-	state->clear();
+	if (state.is_valid()) {
+		state->clear();
+	}
 }
 
 bool PackedScene::can_instance() const {
-	return state->can_instance();
+	return state.is_valid() && state->can_instance();
 }
 
 Node *PackedScene::instance(GenEditState p_edit_state) const {
@@ -871,6 +964,7 @@ Node *PackedScene::instance(GenEditState p_edit_state) const {
 		ERR_EXPLAIN("Edit state is only for editors, does not work without tools compiled");
 		ERR_FAIL_COND_V(p_edit_state != GEN_EDIT_STATE_DISABLED, NULL);
 	}
+	ERR_FAIL_COND_V(state.is_null(), NULL);
 	Node *s = state->instance(SceneState::GEN_EDIT_STATE_DISABLED);
 	if (!s) {
 		return NULL;
@@ -891,11 +985,15 @@ void PackedScene::replace_state(Ref<SceneState> p_by) {
 
 void PackedScene::recreate_state() {
 	state = Ref<SceneState>(memnew(SceneState));
-	state->set_path(get_path());
+	if (state.is_valid()) {
+		state->set_path(get_path());
+	}
 }
 
 void PackedScene::set_path(const String &p_path, bool p_take_over) {
-	state->set_path(p_path);
+	if (state.is_valid()) {
+		state->set_path(p_path);
+	}
 	Resource::set_path(p_path, p_take_over);
 }
 

@@ -111,9 +111,13 @@ private:
 	bool _instance_owner(Node *p_node, int p_idx, Node *const *ret_nodes) const;
 	bool _instance_connections(Node *const *ret_nodes) const;
 
-	// The bundle checked in full before anything changes; an empty text
-	// when it is sound.
-	String _check_bundle(const Dictionary &p_dictionary, int p_name_count) const;
+	// The bundle checked in full before anything changes; false with the
+	// fault in r_err when it is not sound.
+	struct BundleTables;
+	bool _check_bundle(const BundleTables &p_bundle, int p_name_count, String &r_err) const;
+	// Fills the tables from a checked bundle; false when memory ran out,
+	// with the tables part filled.
+	bool _read_bundle(const BundleTables &p_bundle);
 
 	PoolVector<String> _get_node_groups(int p_idx) const;
 
@@ -244,6 +248,7 @@ public:
 	// The held state's path follows the resource's.
 	virtual void set_path(const String &p_path, bool p_take_over = false) override;
 
+	// Null only when memory ran out as the scene was made.
 	Ref<SceneState> get_state();
 
 	PackedScene();

@@ -89,11 +89,14 @@ Node *make_stand_by(Node *p_parent) {
 }
 
 // A new object of the class, only when the class is a Node: a bundle may
-// name any class, and its constructor must not run for nothing.
-Node *make_node_of_class(const StringName &p_type) {
+// name any class, and its constructor must not run for nothing. r_node_class
+// tells a null of a node class (out of memory) from one of another name.
+Node *make_node_of_class(const StringName &p_type, bool &r_node_class) {
 	if (!ClassDB::class_exists(p_type) || !ClassDB::is_parent_class(p_type, "Node")) {
+		r_node_class = false;
 		return nullptr;
 	}
+	r_node_class = ClassDB::can_instance(p_type);
 	Object *obj = ClassDB::instance(p_type);
 	Node *node = Object::cast_to<Node>(obj);
 	if (!node && obj) {
@@ -103,20 +106,24 @@ Node *make_node_of_class(const StringName &p_type) {
 }
 
 // Names a node made here and puts it under its parent at its stored
-// position; without a parent it is a stray. The root is only named.
-void place(Node *p_node, const SceneState::NodeData &n, int p_idx, Node *p_parent, const StringName &p_name, PartialTree &r_made) {
+// position; without a parent it is a stray. The root is only named. False
+// when memory ran out: the node stays r_made's current one, freed with it.
+bool place(Node *p_node, const SceneState::NodeData &n, int p_idx, Node *p_parent, const StringName &p_name, PartialTree &r_made) {
 	if (p_idx == 0) {
 		p_node->_set_name_nocheck(p_name);
 		r_made.root = p_node;
 	} else if (p_parent) {
-		p_parent->_add_child_nocheck(p_node, p_name);
+		if (!p_parent->_add_child_nocheck(p_node, p_name)) {
+			return false;
+		}
 		if (n.index >= 0 && n.index < p_parent->get_child_count() - 1) {
 			p_parent->move_child(p_node, n.index);
 		}
-	} else {
-		r_made.strays.push_back(p_node);
+	} else if (r_made.strays.push_back(p_node)) {
+		return false;
 	}
 	r_made.current = nullptr;
+	return true;
 }
 
 } // namespace
@@ -219,7 +226,11 @@ Node *SceneState::_instance_node(int p_idx, Node *p_parent, Node *const *ret_nod
 		r_skip = true;
 		return NULL;
 	}
-	Node *node = make_node_of_class(type);
+	bool node_class = false;
+	Node *node = make_node_of_class(type, node_class);
+	if (!node && node_class) {
+		return NULL;
+	}
 	if (!node) {
 		warn("Warning node of type " + String(type) + " does not exist.");
 		Node *standby_parent = n.parent >= 0 && n.parent < nodes.size() ? ret_nodes[n.parent] : nullptr;
@@ -336,7 +347,9 @@ Node *SceneState::_instance(GenEditState p_edit_state) const {
 	ERR_FAIL_COND_V(nc == 0, NULL);
 
 	Vector<Node *> created;
-	created.resize(nc);
+	if (created.resize(nc) != OK) {
+		return NULL;
+	}
 	Node **ret_nodes = created.ptrw();
 	for (int i = 0; i < nc; i++) {
 		ret_nodes[i] = nullptr;
@@ -368,8 +381,8 @@ Node *SceneState::_instance(GenEditState p_edit_state) const {
 		if (!_instance_properties(node, i, i == 0 ? node : ret_nodes[0], p_edit_state, resources_local_to_scene)) {
 			return NULL;
 		}
-		if (made_here) {
-			place(node, n, i, parent, names[n.name], made);
+		if (made_here && !place(node, n, i, parent, names[n.name], made)) {
+			return NULL;
 		}
 		if (!_instance_owner(node, i, ret_nodes)) {
 			return NULL;

@@ -1,6 +1,7 @@
 #include "core/color.h"
 
 #include "core/ustring.h"
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 #include "support/utf8_string.h"
 
@@ -264,4 +265,29 @@ TEST(Color, NamedTableFillsOnceUnderConcurrentFirstUse) {
 	for (const Color &c : found) {
 		EXPECT_EQ(c, Color(0, 0.5f, 0.5f));
 	}
+}
+
+TEST(Color, ParseHtmlTellsOutOfMemoryFromBadCodes) {
+	ErrorCapture capture;
+	const char *codes[] = { "#8f80", "f80", "#ff8800", "#88ff8800" };
+	for (const char *code : codes) {
+		SCOPED_TRACE(code);
+		const Color expected = Color::html(code);
+		const String text = code;
+		Color parsed;
+		Error err = OK;
+		for_each_failed_allocation([&]() { parsed = Color(); err = Color::parse_html(text, parsed); },
+				[&](uint64_t p_index) {
+					if (err == OK) {
+						EXPECT_EQ(parsed, expected) << "allocation " << p_index;
+					} else {
+						EXPECT_EQ(err, ERR_OUT_OF_MEMORY) << "allocation " << p_index;
+					}
+				});
+	}
+	capture.clear();
+	Color c;
+	EXPECT_EQ(Color::parse_html("#12345", c), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(Color::parse_html("#", c), ERR_INVALID_PARAMETER);
+	EXPECT_TRUE(capture.errors.empty());
 }

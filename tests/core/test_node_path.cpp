@@ -270,4 +270,26 @@ TEST(NodePath, FailedAllocationGivesTheWholePathOrAnEmptyOne) {
 			[&](uint64_t p_index) {
 				EXPECT_TRUE(path.is_empty() || path == whole) << "allocation " << p_index;
 			});
+
+	// parse tells the path memory ran out for from text that gives none.
+	const String texts[] = { "a/b:c", "/x/yy/zzz", "a//b" };
+	for (const String &text : texts) {
+		SCOPED_TRACE(str(text));
+		const NodePath expected(text);
+		Error err = OK;
+		for_each_failed_allocation([&]() { err = NodePath::parse(text, path); },
+				[&](uint64_t p_index) {
+					if (err == OK) {
+						EXPECT_EQ(path, expected) << "allocation " << p_index;
+					} else {
+						EXPECT_EQ(err, ERR_OUT_OF_MEMORY) << "allocation " << p_index;
+						EXPECT_TRUE(path.is_empty());
+					}
+				});
+	}
+	capture.clear();
+	EXPECT_EQ(NodePath::parse("a::b", path), ERR_INVALID_PARAMETER);
+	EXPECT_EQ(NodePath::parse(":", path), OK);
+	EXPECT_TRUE(path.is_empty());
+	EXPECT_TRUE(capture.errors.empty());
 }

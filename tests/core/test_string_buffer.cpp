@@ -1,6 +1,7 @@
 #include "core/string_buffer.h"
 
 #include "core/os/memory.h"
+#include "support/error_capture.h"
 #include "text_test_helpers.h"
 
 #include <gtest/gtest.h>
@@ -92,4 +93,23 @@ TEST(StringBuffer, ReadsNumbersAndEndsAtInnerZero) {
 	zero.append("cd");
 	EXPECT_EQ(zero.length(), 5);
 	EXPECT_EQ(u8(zero.as_string()), "ab");
+}
+
+TEST(StringBuffer, AFailedGrowthDropsTheRestAndReadsEmpty) {
+	ErrorCapture capture;
+	StringBuffer sb;
+	for (int i = 0; i < 62; i++) {
+		sb.append((CharType)'7');
+	}
+	Memory::begin_allocation_failure(1);
+	sb.append((CharType)'8');
+	sb.append("more text");
+	Memory::end_allocation_failure();
+	EXPECT_TRUE(sb.failed());
+	EXPECT_EQ(sb.as_string(), String());
+	EXPECT_EQ(sb.as_int(), 0);
+	// Nothing more is taken in once it failed.
+	sb.append((CharType)'9');
+	EXPECT_TRUE(sb.failed());
+	EXPECT_EQ(sb.length(), 62);
 }

@@ -449,3 +449,25 @@ TEST(String, FailedAllocationLeavesWholeEmptyOrUnchangedText) {
 				EXPECT_TRUE(got.empty() || got == std::vector<std::string>({ "a", "b", "c" })) << "allocation " << p_index;
 			});
 }
+
+TEST(String, CheckedUtf8ParseTellsOutOfMemoryFromBadText) {
+	const char *text = "h\xc3\xa9llo w\xc3\xb6rld, a text long enough to need its own block";
+	String expected;
+	expected.parse_utf8(text);
+	String parsed;
+	Error err = OK;
+	uint64_t count = for_each_failed_allocation([&]() { err = parsed.parse_utf8_checked(text); },
+			[&](uint64_t p_index) {
+				SCOPED_TRACE(p_index);
+				if (err == OK) {
+					EXPECT_EQ(parsed, expected);
+				} else {
+					EXPECT_EQ(err, ERR_OUT_OF_MEMORY);
+					EXPECT_TRUE(parsed.empty());
+				}
+			});
+	EXPECT_GT(count, 0u);
+	// Bad UTF-8 is no memory fault: reported as parse_utf8 reports it.
+	String bad;
+	EXPECT_EQ(bad.parse_utf8_checked("\xff\xfe"), OK);
+}

@@ -574,3 +574,20 @@ TEST(Variant, ConvertibilityTables) {
 		EXPECT_EQ(Variant::can_convert_strict(c.from, c.to), c.strict);
 	}
 }
+
+TEST(Variant, HeapPayloadsThatCannotBeHadLeaveNil) {
+	ErrorCapture capture;
+	const Variant sources[] = { Transform(Basis(), Vector3(1, 2, 3)), Transform2D(), Basis(), AABB(Vector3(), Vector3(1, 1, 1)) };
+	for (const Variant &source : sources) {
+		SCOPED_TRACE(source.get_type());
+		Variant copy;
+		Memory::begin_allocation_failure(1);
+		copy = source;
+		Variant constructed(source);
+		Memory::end_allocation_failure();
+		// A block kept from an earlier value needs no allocation.
+		EXPECT_TRUE(copy.get_type() == Variant::NIL || copy == source);
+		// Only the first allocation failed: the second copy is whole.
+		EXPECT_TRUE(constructed == source);
+	}
+}

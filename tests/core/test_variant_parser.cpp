@@ -720,10 +720,11 @@ TEST(VariantParserTags, OldSettingsListReadsRawItems) {
 }
 
 TEST(VariantParserValues, FailedAllocationGivesAnErrorOrTheWholeValue) {
-	// Node paths and string pools are left out: their conversions cannot
-	// report running out of memory yet.
+	// Texts past the parser's inline buffer (64 units) take the heap.
 	const std::string text = "{ \"a\": [ 1, \"two\", Vector2( 1, 2 ) ], \"b\": PoolVector2Array( 1, 2, 3, 4 ), "
-							 "\"c\": PoolIntArray( 5, 6 ), \"d\": { \"e\": \"text\" } }";
+							 "\"c\": PoolIntArray( 5, 6 ), \"d\": { \"e\": \"text\" }, \"f\": NodePath(\"a/b:c\"), "
+							 "\"g\": #8f80, \"h\": \"a text long enough to leave the inline buffer of the parser behind it\", "
+							 "\"i\": 1.0000000000000000000000000000000000000000000000000000000000000000000000000001 }";
 	const std::string expected = write_text(parse_text(text).value);
 	ErrorCapture capture;
 	ParseResult r;

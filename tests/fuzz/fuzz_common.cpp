@@ -12,6 +12,7 @@
 #include "core/os/thread.h"
 #include "core/print_string.h"
 #include "core/project_settings.h"
+#include "core/variant.h"
 #include "drivers/unix/dir_access_unix.h"
 
 #include <cstdlib>
@@ -27,6 +28,10 @@ public:
 
 FuzzOS *os = nullptr;
 ProjectSettings *settings = nullptr;
+// Outside the counted allocator: the replay's counts are the decoder's.
+Variant *result_value = nullptr;
+bool kept = false;
+bool kept_ok = false;
 
 } // namespace
 
@@ -68,6 +73,8 @@ void fuzz_cleanup() {
 		memdelete(settings);
 		settings = nullptr;
 	}
+	delete result_value;
+	result_value = nullptr;
 	FileAccessMemory::cleanup();
 	core_fixture_cleanup();
 	delete os;
@@ -123,4 +130,26 @@ void fuzz_read_listed(DirAccess *p_dir, const String &p_path, int p_depth, int &
 		f->get_8();
 		memdelete(f);
 	}
+}
+
+Variant &fuzz_result_value() {
+	if (!result_value) {
+		result_value = new Variant;
+	}
+	*result_value = Variant();
+	return *result_value;
+}
+
+void fuzz_keep_result(bool p_ok) {
+	kept = result_value != nullptr;
+	kept_ok = p_ok;
+}
+
+bool fuzz_take_result(const Variant *&r_value, bool &r_ok) {
+	r_value = result_value;
+	r_ok = kept_ok;
+	bool had = kept;
+	kept = false;
+	kept_ok = false;
+	return had;
 }

@@ -34,6 +34,18 @@ class DirAccess;
 // 8 levels and opening at most r_budget files, a bounded amount of each.
 void fuzz_read_listed(DirAccess *p_dir, const String &p_path, int p_depth, int &r_budget);
 
+class Variant;
+
+// For targets that decode a value: where to decode it (made once, freed
+// before the core stops), and whether the run's decode succeeded. The
+// allocation-failure replay checks that a run with a failed allocation
+// either fails or gives what the run without one gave.
+Variant &fuzz_result_value();
+void fuzz_keep_result(bool p_ok);
+// The kept result of the last run, forgotten for the next; false when the
+// target keeps none.
+bool fuzz_take_result(const Variant *&r_value, bool &r_ok);
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size);
 
 #endif // TESTS_FUZZ_COMMON_H

@@ -8,9 +8,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	fuzz_init();
 	String text;
 	text.parse_utf8(reinterpret_cast<const char *>(p_data), int(p_size));
-	Variant value;
+	Variant &value = fuzz_result_value();
 	String error;
 	int line = 0;
-	JSON::parse(text, value, error, line);
+	Error err = JSON::parse(text, value, error, line);
+	fuzz_keep_result(err == OK);
 	return 0;
 }

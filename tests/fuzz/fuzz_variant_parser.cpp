@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	switch (p_data[0] % 4) {
 		case 0:
 		case 1: {
-			Variant value;
-			VariantParser::parse(&stream, value, error, line, nullptr, p_data[0] & 1);
+			Variant &value = fuzz_result_value();
+			Error err = VariantParser::parse(&stream, value, error, line, nullptr, p_data[0] & 1);
+			fuzz_keep_result(err == OK);
 		} break;
 		case 2: {
 			VariantParser::Tag tag;

@@ -5,14 +5,17 @@
 //
 // With --fail-allocations each input is run once more for every allocation
 // it makes, with that allocation failing, so the decoders' out-of-memory
-// paths run too (sampled evenly when an input makes very many).
+// paths run too (sampled evenly when an input makes very many;
+// --failures-per-input=N sets how many at most, 300 by default).
 
 #include "fuzz_common.h"
 
 #include "core/os/memory.h"
+#include "core/variant_parser.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,19 +52,23 @@ void collect(const fs::path &p_path, std::vector<fs::path> &r_files) {
 
 // Failing runs per input at most, so the ASan build replays a corpus in
 // seconds rather than minutes.
-const uint64_t FAILURES_PER_INPUT = 300;
+uint64_t failures_per_input = 300;
 
 std::vector<uint64_t> pick_failures(uint64_t p_allocations) {
 	std::vector<uint64_t> picked;
-	if (p_allocations <= FAILURES_PER_INPUT) {
+	if (p_allocations <= failures_per_input) {
 		for (uint64_t i = 1; i <= p_allocations; i++) {
 			picked.push_back(i);
 		}
 		return picked;
 	}
 	// An even spread that always keeps the first and the last allocation.
-	for (uint64_t k = 0; k < FAILURES_PER_INPUT; k++) {
-		picked.push_back(1 + k * (p_allocations - 1) / (FAILURES_PER_INPUT - 1));
+	if (failures_per_input == 1) {
+		picked.push_back(1);
+		return picked;
+	}
+	for (uint64_t k = 0; k < failures_per_input; k++) {
+		picked.push_back(1 + k * (p_allocations - 1) / (failures_per_input - 1));
 	}
 	return picked;
 }
@@ -76,25 +83,67 @@ bool leaked() {
 #endif
 }
 
+// The kept result of the last run as text ("failed" when the decode
+// failed); empty when the target keeps none. Written with nothing failing.
+std::string result_text() {
+	const Variant *value = nullptr;
+	bool ok = false;
+	if (!fuzz_take_result(value, ok)) {
+		return std::string();
+	}
+	if (!ok) {
+		return "failed";
+	}
+	String text;
+	VariantWriter::write_to_string(*value, text);
+	return "ok " + std::string(text.utf8().get_data());
+}
+
+// One run with allocation p_index failing; false when it decodes a value
+// other than p_expected.
+bool run_failing(const fs::path &p_file, const std::vector<uint8_t> &p_bytes, uint64_t p_index, uint64_t p_allocations, const std::string &p_expected) {
+	Memory::begin_allocation_failure(p_index);
+	LLVMFuzzerTestOneInput(p_bytes.data(), p_bytes.size());
+	Memory::end_allocation_failure();
+	const std::string got = result_text();
+	if (got != "" && got != "failed" && got != p_expected) {
+		fprintf(stderr, "%s: failing allocation %llu of %llu gives a different value:\n  %s\ninstead of\n  %s\n",
+				p_file.c_str(), (unsigned long long)p_index, (unsigned long long)p_allocations, got.c_str(), p_expected.c_str());
+		return false;
+	}
+	return true;
+}
+
 // Runs the input as is, then once per picked allocation with it failing,
-// checking for leaks after each failing run so the report names it.
-// Returns false on a leak.
+// checking that a run whose decode succeeds gives the value of the run
+// without a failure. The leak check, which costs more than most runs, comes
+// once per input; only after a leak are the runs repeated one by one to
+// name the allocation. Returns false on a leak or a different value.
 bool replay_failing(const fs::path &p_file, const std::vector<uint8_t> &p_bytes) {
 	// The first run also starts the core and fills caches: count the next.
 	LLVMFuzzerTestOneInput(p_bytes.data(), p_bytes.size());
+	result_text();
 	Memory::begin_allocation_failure(0);
 	LLVMFuzzerTestOneInput(p_bytes.data(), p_bytes.size());
 	const uint64_t allocations = Memory::end_allocation_failure();
+	const std::string expected = result_text();
 	const std::vector<uint64_t> picked = pick_failures(allocations);
 	for (uint64_t index : picked) {
-		Memory::begin_allocation_failure(index);
-		LLVMFuzzerTestOneInput(p_bytes.data(), p_bytes.size());
-		Memory::end_allocation_failure();
-		if (leaked()) {
-			fprintf(stderr, "%s: failing allocation %llu of %llu leaks\n", p_file.c_str(),
-					(unsigned long long)index, (unsigned long long)allocations);
+		if (!run_failing(p_file, p_bytes, index, allocations, expected)) {
 			return false;
 		}
+	}
+	if (leaked()) {
+		for (uint64_t index : picked) {
+			run_failing(p_file, p_bytes, index, allocations, expected);
+			if (leaked()) {
+				fprintf(stderr, "%s: failing allocation %llu of %llu leaks\n", p_file.c_str(),
+						(unsigned long long)index, (unsigned long long)allocations);
+				return false;
+			}
+		}
+		fprintf(stderr, "%s: a failing allocation leaks\n", p_file.c_str());
+		return false;
 	}
 	fprintf(stderr, "  %zu of %llu allocations failed in turn\n", picked.size(), (unsigned long long)allocations);
 	return true;
@@ -106,8 +155,14 @@ int main(int argc, char **argv) {
 	std::vector<fs::path> files;
 	bool fail_allocations = false;
 	for (int i = 1; i < argc; i++) {
-		if (std::string(argv[i]) == "--fail-allocations") {
+		const std::string arg = argv[i];
+		if (arg == "--fail-allocations") {
 			fail_allocations = true;
+			continue;
+		}
+		const std::string per_input = "--failures-per-input=";
+		if (arg.compare(0, per_input.size(), per_input) == 0) {
+			failures_per_input = std::max<uint64_t>(1, strtoull(arg.c_str() + per_input.size(), nullptr, 10));
 			continue;
 		}
 		if (!fs::exists(argv[i])) {

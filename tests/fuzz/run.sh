@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang and runs them for a time budget.
-#   tests/fuzz/run.sh <target|all> [seconds per target]
+#   tests/fuzz/run.sh <target|all> [seconds per target] [fuzzing jobs]
+# With more than one fuzzing job, libFuzzer's fork mode runs that many
+# processes over one shared corpus.
 # New inputs go to build-fuzz-clang/corpus/<target>/ (the checked-in corpus
 # is read, never written); crashes, hangs and leaks to
 # build-fuzz-clang/artifacts/<target>/. Add a finding to
@@ -14,11 +16,18 @@ build=${FUZZ_BUILD:-$root/build-fuzz-clang}
 jobs=${FUZZ_JOBS:-4}
 
 if [ $# -lt 1 ]; then
-	echo "usage: $0 <target|all> [seconds]" >&2
+	echo "usage: $0 <target|all> [seconds] [fuzzing jobs]" >&2
 	exit 2
 fi
 which=$1
 seconds=${2:-600}
+fuzz_jobs=${3:-1}
+case $fuzz_jobs in
+'' | *[!0-9]* | 0)
+	echo "fuzzing jobs must be a positive number: $fuzz_jobs" >&2
+	exit 2
+	;;
+esac
 
 targets=$(sed -n '/^set(ZELVO_FUZZ_TARGETS/,/^)/p' "$here/CMakeLists.txt" | sed '1d;$d' | tr -d '\t ')
 if [ "$which" != all ] && ! echo "$targets" | grep -qx "$which"; then
@@ -50,8 +59,10 @@ for t in $run; do
 	mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
 	dict=""
 	[ -f "$here/dict/$t.dict" ] && dict="-dict=$here/dict/$t.dict"
-	echo "== $t: $seconds s"
-	"$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+	fork=""
+	[ "$fuzz_jobs" -gt 1 ] && fork="-fork=$fuzz_jobs"
+	echo "== $t: $seconds s, $fuzz_jobs job(s)"
+	"$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 $fork \
 		-artifact_prefix="$build/artifacts/$t/" $dict \
 		"$build/corpus/$t" "$here/corpus/$t" || status=1
 done

@@ -5,6 +5,7 @@
 #include "core/io/resource_saver.h"
 #include "core/os/memory.h"
 #include "core/script_fakes.h"
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 #include "support/unix_file_classes.h"
 #include "support/utf8_string.h"
@@ -719,4 +720,43 @@ TEST_F(PackInstance, ScenesRoundTripThroughTheBinaryFormat) {
 
 	std::string cmd = std::string("rm -rf '") + dir + "'";
 	EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
+TEST_F(PackInstance, InstancingOutOfMemoryGivesTheWholeTreeOrNone) {
+	Node *root = memnew(Node);
+	root->set_name("Root");
+	PropsNode *a = props(root, "A", root);
+	props(a, "B", root);
+	a->set_i(3);
+	Ref<PackedScene> scene = pack(root);
+	memdelete(root);
+
+	ErrorCapture capture;
+	Node *copy = nullptr;
+	for_each_failed_allocation(
+			[&]() {
+				memdelete_notnull(copy);
+				copy = scene->instance();
+			},
+			[&](uint64_t p_index) {
+				SCOPED_TRACE(p_index);
+				if (copy) {
+					EXPECT_EQ(shape(copy), "Root:Node(A:PropsNode(B:PropsNode))");
+				}
+			});
+	memdelete_notnull(copy);
+
+	// A scene whose state could not be made refuses to load or instance.
+	Ref<PackedScene> stateless;
+	for_each_failed_allocation(
+			[&]() { stateless = Ref<PackedScene>(memnew(PackedScene)); },
+			[&](uint64_t) {
+				if (stateless.is_null() || stateless->get_state().is_valid()) {
+					return;
+				}
+				stateless->set_path("res://oom.scn");
+				EXPECT_FALSE(stateless->can_instance());
+				EXPECT_EQ(stateless->instance(), nullptr);
+				EXPECT_EQ(stateless->pack(nullptr), ERR_OUT_OF_MEMORY);
+			});
 }

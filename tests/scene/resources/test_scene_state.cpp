@@ -2,9 +2,11 @@
 
 #include "core/dvector.h"
 #include "core/os/memory.h"
+#include "support/allocation_failure.h"
 #include "support/error_capture.h"
 #include "support/utf8_string.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -353,4 +355,31 @@ TEST_F(SceneStateTest, ConnectionQueriesReachTheBaseScene) {
 	int to = s->find_node_by_path(NodePath("."));
 	EXPECT_TRUE(s->is_connection(from, "fired", to, "on_signal"));
 	EXPECT_FALSE(s->is_connection(to, "fired", from, "on_signal"));
+}
+
+TEST_F(SceneStateTest, ABundleReadOutOfMemoryIsWholeOrNone) {
+	Ref<SceneState> full = two_nodes();
+	full->add_connection(0, 1, full->add_name("fired"), full->add_name("on_signal"), 0, Vector<int>());
+	full->add_node_path(NodePath("Child"));
+	const Dictionary bundle = full->get_bundled_scene();
+	Ref<SceneState> s;
+	ErrorCapture capture;
+	uint64_t count = for_each_failed_allocation(
+			[&]() {
+				s.instance();
+				if (s.is_valid()) {
+					s->set_bundled_scene(bundle);
+				}
+			},
+			[&](uint64_t p_index) {
+				SCOPED_TRACE(p_index);
+				if (s.is_null() || s->get_node_count() == 0) {
+					return;
+				}
+				// Anything read is read in full.
+				EXPECT_EQ(text(s->get_bundled_scene()), text(bundle));
+			});
+	EXPECT_GT(count, 0u);
+	std::vector<std::string> texts = capture.texts();
+	EXPECT_NE(std::find(texts.begin(), texts.end(), "Out of memory while reading a scene bundle."), texts.end());
 }
