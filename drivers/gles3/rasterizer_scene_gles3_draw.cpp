@@ -377,9 +377,7 @@ void RasterizerSceneGLES3::_set_blend_mode(int p_blend_mode) {
 bool RasterizerSceneGLES3::_setup_material(Storage::Material *p_material, bool p_alpha_pass) {
 	const Storage::Shader *shader = p_material->shader;
 
-	if (p_material->line_width != state.current_line_width) {
-		state.current_line_width = p_material->line_width;
-	}
+	state.current_line_width = p_material->line_width;
 
 	const bool depth_test = !shader->spatial.no_depth_test;
 	if (depth_test != state.current_depth_test) {

@@ -191,11 +191,8 @@ void RasterizerSceneGLES3::_add_geometry(StorageGeometry *p_geometry, InstanceBa
 	StorageMaterial *first = m;
 	int added = 1;
 	while (m->next_pass.is_valid()) {
-		StorageMaterial *next = storage->material_owner.getornull(m->next_pass);
-		if (!next || !next->shader || !next->shader->valid) {
-			break;
-		}
-		if (_chain_has(storage, first, added, next)) {
+		StorageMaterial *next = _usable_material(m->next_pass);
+		if (!next || _chain_has(storage, first, added, next)) {
 			break;
 		}
 		_add_geometry_with_material(p_geometry, p_instance, p_owner, next, p_depth_pass, p_shadow_pass);

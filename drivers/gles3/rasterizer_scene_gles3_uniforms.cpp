@@ -39,8 +39,6 @@ enum {
 	REFLECTION_BINDING = 6,
 };
 
-static const double DEGREES_TO_RADIANS = 0.017453292519943295;
-
 static void _store_camera(const CameraMatrix &p_mtx, float *p_array) {
 	for (int c = 0; c < 4; c++) {
 		for (int r = 0; r < 4; r++) {
@@ -242,7 +240,7 @@ void RasterizerSceneGLES3::_fill_light_data(LightInstance *p_li, const Transform
 	_fill_light_common(light, r_data);
 	if (spot) {
 		r_data.light_params[0] = light->param[VisualServer::LIGHT_PARAM_SPOT_ATTENUATION];
-		r_data.light_params[1] = Math::cos(light->param[VisualServer::LIGHT_PARAM_SPOT_ANGLE] * DEGREES_TO_RADIANS);
+		r_data.light_params[1] = Math::cos(Math::deg2rad(double(light->param[VisualServer::LIGHT_PARAM_SPOT_ANGLE])));
 	}
 	if (p_slot_key < 0) {
 		return;
