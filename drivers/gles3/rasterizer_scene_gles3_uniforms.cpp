@@ -74,6 +74,15 @@ static Vector3 _view_direction(const Transform &p_camera_inverse, const Transfor
 	return dir.length_squared() > 0 ? dir.normalized() : Vector3();
 }
 
+// From view space to the light's slot of a shadow atlas.
+static CameraMatrix _atlas_shadow_matrix(const Rect2 &p_rect, const CameraMatrix &p_projection, const Transform &p_modelview) {
+	CameraMatrix bias;
+	bias.set_light_bias();
+	CameraMatrix rectm;
+	rectm.set_light_atlas_rect(p_rect);
+	return rectm * bias * p_projection * CameraMatrix(p_modelview);
+}
+
 // Colour, energy and specular as every light kind stores them.
 template <class T>
 static void _fill_light_common(const RasterizerStorageGLES3::Light *p_light, T &r_data) {
@@ -272,12 +281,7 @@ void RasterizerSceneGLES3::_fill_light_data(LightInstance *p_li, const Transform
 	}
 	Rect2 rect(x / atlas_size, y / atlas_size, w / atlas_size, h / atlas_size);
 	_store_vec4(rect.position.x, rect.position.y, rect.size.x, rect.size.y, r_data.light_clamp);
-	CameraMatrix bias;
-	bias.set_light_bias();
-	CameraMatrix rectm;
-	rectm.set_light_atlas_rect(rect);
-	CameraMatrix shadow_mtx = rectm * bias * p_li->shadow_transforms[0].projection * CameraMatrix(modelview);
-	_store_camera(shadow_mtx, r_data.shadow_matrix);
+	_store_camera(_atlas_shadow_matrix(rect, p_li->shadow_transforms[0].projection, modelview), r_data.shadow_matrix);
 }
 
 void RasterizerSceneGLES3::_setup_directional_light(int p_index, const Transform &p_camera_inverse_transform, bool p_use_shadows) {
@@ -330,11 +334,7 @@ void RasterizerSceneGLES3::_fill_directional_split(LightInstance *p_li, int p_sp
 	d.shadow_split_offsets[p_split] = st.split;
 	Transform modelview = (p_camera_inverse_transform * st.transform).affine_inverse();
 	Rect2 rect(x / s, y / s, w / s, h / s);
-	CameraMatrix bias;
-	bias.set_light_bias();
-	CameraMatrix rectm;
-	rectm.set_light_atlas_rect(rect);
-	_store_camera(rectm * bias * st.projection * CameraMatrix(modelview), d.shadow_matrices[p_split]);
+	_store_camera(_atlas_shadow_matrix(rect, st.projection, modelview), d.shadow_matrices[p_split]);
 	if (p_split == p_splits - 1) {
 		_store_vec4(rect.position.x, rect.position.y, rect.size.x, rect.size.y, d.light_clamp);
 	}
