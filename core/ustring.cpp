@@ -695,38 +695,31 @@ CharType String::char_lowercase(CharType p_char) {
 	return (CharType)_find_lower((int32_t)p_char);
 }
 
-// Written into a fresh text: out of memory it comes out empty, where
-// changing a shared copy in place would have to stop the process.
-String String::to_upper() const {
-	int len = length();
-	String upper;
-	if (len == 0 || upper.resize(len + 1) != OK) {
-		return upper;
+// Each unit of p_text through F, written into a fresh text: out of memory it
+// comes out empty, where changing a shared copy in place would have to stop
+// the process.
+template <CharType (*F)(CharType)>
+static String _map_units(const String &p_text) {
+	int len = p_text.length();
+	String mapped;
+	if (len == 0 || mapped.resize(len + 1) != OK) {
+		return mapped;
 	}
-	const CharType *s = ptr();
-	CharType *d = upper.ptrw();
+	const CharType *s = p_text.ptr();
+	CharType *d = mapped.ptrw();
 	for (int i = 0; i < len; i++) {
-		d[i] = char_uppercase(s[i]);
+		d[i] = F(s[i]);
 	}
 	d[len] = 0;
-	return upper;
+	return mapped;
 }
 
-// Written into a fresh text: out of memory it comes out empty, where
-// changing a shared copy in place would have to stop the process.
+String String::to_upper() const {
+	return _map_units<String::char_uppercase>(*this);
+}
+
 String String::to_lower() const {
-	int len = length();
-	String lower;
-	if (len == 0 || lower.resize(len + 1) != OK) {
-		return lower;
-	}
-	const CharType *s = ptr();
-	CharType *d = lower.ptrw();
-	for (int i = 0; i < len; i++) {
-		d[i] = char_lowercase(s[i]);
-	}
-	d[len] = 0;
-	return lower;
+	return _map_units<String::char_lowercase>(*this);
 }
 
 // --- Concatenation ---
