@@ -10,14 +10,20 @@
 
 // --- Lifecycle ---
 
+// Takes p_rid out of p_owner and deletes its record.
+template <class T>
+static void _release_record(RID_Owner<T> &p_owner, RID p_rid) {
+	T *record = p_owner.getornull(p_rid);
+	p_owner.release_rid(p_rid);
+	memdelete(record);
+}
+
 template <class T>
 static void _delete_owned(RID_Owner<T> &p_owner) {
 	List<RID> owned;
 	p_owner.get_owned_list(&owned);
 	for (List<RID>::Element *E = owned.front(); E; E = E->next()) {
-		T *record = p_owner.getornull(E->get());
-		p_owner.release_rid(E->get());
-		memdelete(record);
+		_release_record(p_owner, E->get());
 	}
 }
 
@@ -30,18 +36,14 @@ RasterizerSceneGLES3::~RasterizerSceneGLES3() {
 			default_world_coords_material_two_sided, overdraw_material };
 		for (const RID &rid : materials) {
 			if (storage->material_owner.owns_rid(rid)) {
-				RasterizerStorageGLES3::Material *material = storage->material_owner.getornull(rid);
-				storage->material_owner.release_rid(rid);
-				memdelete(material);
+				_release_record(storage->material_owner, rid);
 			}
 		}
 		const RID shaders[] = { default_shader, default_shader_two_sided, default_world_coords_shader,
 			default_world_coords_shader_two_sided, overdraw_shader };
 		for (const RID &rid : shaders) {
 			if (storage->shader_owner.owns_rid(rid)) {
-				RasterizerStorageGLES3::Shader *shader = storage->shader_owner.getornull(rid);
-				storage->shader_owner.release_rid(rid);
-				memdelete(shader);
+				_release_record(storage->shader_owner, rid);
 			}
 		}
 	}
@@ -316,9 +318,7 @@ void RasterizerSceneGLES3::_create_exposure_chain() {
 // come last, as the visual server offers a RID to us after its own owners.
 void RasterizerSceneGLES3::_free_light_instance(RID p_rid) {
 	_light_instance_release_shadow_slots(p_rid);
-	LightInstance *light_instance = light_instance_owner.getornull(p_rid);
-	light_instance_owner.release_rid(p_rid);
-	memdelete(light_instance);
+	_release_record(light_instance_owner, p_rid);
 }
 
 bool RasterizerSceneGLES3::free(RID p_rid) {
@@ -328,35 +328,25 @@ bool RasterizerSceneGLES3::free(RID p_rid) {
 	}
 	if (shadow_atlas_owner.owns_rid(p_rid)) {
 		shadow_atlas_set_size(p_rid, 0);
-		ShadowAtlas *shadow_atlas = shadow_atlas_owner.getornull(p_rid);
-		shadow_atlas_owner.release_rid(p_rid);
-		memdelete(shadow_atlas);
+		_release_record(shadow_atlas_owner, p_rid);
 		return true;
 	}
 	if (reflection_atlas_owner.owns_rid(p_rid)) {
 		reflection_atlas_set_size(p_rid, 0);
-		ReflectionAtlas *reflection_atlas = reflection_atlas_owner.getornull(p_rid);
-		reflection_atlas_owner.release_rid(p_rid);
-		memdelete(reflection_atlas);
+		_release_record(reflection_atlas_owner, p_rid);
 		return true;
 	}
 	if (reflection_probe_instance_owner.owns_rid(p_rid)) {
 		reflection_probe_release_atlas_index(p_rid);
-		ReflectionProbeInstance *rpi = reflection_probe_instance_owner.getornull(p_rid);
-		reflection_probe_instance_owner.release_rid(p_rid);
-		memdelete(rpi);
+		_release_record(reflection_probe_instance_owner, p_rid);
 		return true;
 	}
 	if (gi_probe_instance_owner.owns_rid(p_rid)) {
-		GIProbeInstance *gipi = gi_probe_instance_owner.getornull(p_rid);
-		gi_probe_instance_owner.release_rid(p_rid);
-		memdelete(gipi);
+		_release_record(gi_probe_instance_owner, p_rid);
 		return true;
 	}
 	if (environment_owner.owns_rid(p_rid)) {
-		Environment *env = environment_owner.getornull(p_rid);
-		environment_owner.release_rid(p_rid);
-		memdelete(env);
+		_release_record(environment_owner, p_rid);
 		return true;
 	}
 	return false;

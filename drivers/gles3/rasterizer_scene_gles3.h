@@ -618,6 +618,10 @@ public:
 	// ---- end of core helpers ----
 
 	// ---- Shadow helpers ----
+	// Cells per side of a square grid for a wanted cell count: the count
+	// rounded up to a power of two with an even exponent, square-rooted.
+	// Shadow atlas quadrants and reflection atlases share it.
+	static uint32_t _grid_cells_per_side(uint32_t p_count);
 	// The quadrants a light of p_coverage may use, smallest slots first, up
 	// to those whose slots reach the wanted size; r_best_subdiv is the last's.
 	int _shadow_atlas_candidates(const ShadowAtlas *p_atlas, float p_coverage, int *r_quadrants, int &r_best_subdiv) const;

@@ -8,16 +8,14 @@
 
 static const int REFLECTION_ATLAS_LEVELS = 6;
 
-// Cells per side for a wanted cell count: the count rounded up to a power
-// of two, doubled when its exponent is odd, then square-rooted.
-static int _reflection_cells_per_side(int p_subdiv) {
-	uint32_t n = next_power_of_2(uint32_t(p_subdiv));
+uint32_t RasterizerSceneGLES3::_grid_cells_per_side(uint32_t p_count) {
+	uint32_t n = next_power_of_2(p_count);
 	if (n == 0) {
 		return 0;
 	}
 	// An odd exponent rounds up to the next even one.
 	int exponent = get_shift_from_power_of_2(n);
-	return 1 << ((exponent + 1) / 2);
+	return 1u << ((exponent + 1) / 2);
 }
 
 int RasterizerSceneGLES3::_get_reflection_cubemap_index(int p_cell_size) const {
@@ -108,7 +106,7 @@ void RasterizerSceneGLES3::reflection_atlas_set_subdivision(RID p_ref_atlas, int
 	ReflectionAtlas *reflection_atlas = reflection_atlas_owner.get(p_ref_atlas);
 	ERR_FAIL_COND(!reflection_atlas);
 
-	int subdiv = _reflection_cells_per_side(p_subdiv);
+	int subdiv = int(_grid_cells_per_side(uint32_t(p_subdiv)));
 	if (subdiv == reflection_atlas->subdiv) {
 		return;
 	}

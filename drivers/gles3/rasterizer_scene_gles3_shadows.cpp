@@ -8,17 +8,6 @@
 
 namespace {
 
-// Slots per side for a wanted shadow count: the count rounded up to a
-// power of two with an even exponent, square-rooted.
-uint32_t slots_per_side(uint32_t p_count) {
-	uint32_t pot = next_power_of_2(p_count);
-	uint32_t side = 0;
-	while (side * side < pot) {
-		side = side ? side * 2 : 1;
-	}
-	return side;
-}
-
 // The atlas clock: milliseconds, cut to their low 32 bits.
 uint64_t atlas_tick() {
 	return OS::get_singleton()->get_ticks_msec() & 0xFFFFFFFF;
@@ -95,7 +84,7 @@ void RasterizerSceneGLES3::shadow_atlas_set_quadrant_subdivision(RID p_atlas, in
 	ERR_FAIL_INDEX(p_quadrant, 4);
 	ERR_FAIL_INDEX(p_subdivision, 16384);
 
-	uint32_t subdiv = slots_per_side(uint32_t(p_subdivision));
+	uint32_t subdiv = _grid_cells_per_side(uint32_t(p_subdivision));
 	ShadowAtlas::Quadrant &quadrant = shadow_atlas->quadrants[p_quadrant];
 	if (quadrant.subdivision == subdiv) {
 		return;
