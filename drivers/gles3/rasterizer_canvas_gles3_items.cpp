@@ -507,20 +507,6 @@ void RasterizerCanvasGLES3::_bind_light_texture(const RID &p_texture) {
 	}
 }
 
-static uint32_t _default_material_texture(const RasterizerStorageGLES3 *p_storage, ShaderLanguage::ShaderNode::Uniform::Hint p_hint) {
-	switch (p_hint) {
-		case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK_ALBEDO:
-		case ShaderLanguage::ShaderNode::Uniform::HINT_BLACK:
-			return p_storage->resources.black_tex;
-		case ShaderLanguage::ShaderNode::Uniform::HINT_NORMAL:
-			return p_storage->resources.normal_tex;
-		case ShaderLanguage::ShaderNode::Uniform::HINT_ANISO:
-			return p_storage->resources.aniso_tex;
-		default:
-			return p_storage->resources.white_tex;
-	}
-}
-
 RasterizerStorageGLES3::Shader *RasterizerCanvasGLES3::_bind_item_material(const RID &p_material, RasterizerStorageGLES3::Shader *p_shader_cache) {
 	RasterizerStorageGLES3::Material *material = p_material.is_valid() ? storage->material_owner.getornull(p_material) : nullptr;
 	RasterizerStorageGLES3::Shader *shader = nullptr;
@@ -569,7 +555,7 @@ void RasterizerCanvasGLES3::_bind_material_textures(const RasterizerStorageGLES3
 			}
 		} else {
 			ShaderLanguage::ShaderNode::Uniform::Hint hint = i < p_shader->texture_hints.size() ? p_shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
-			glBindTexture(GL_TEXTURE_2D, _default_material_texture(storage, hint));
+			glBindTexture(GL_TEXTURE_2D, storage->resources.hint_texture(hint));
 		}
 	}
 	glActiveTexture(GL_TEXTURE0);

@@ -28,6 +28,21 @@ void RasterizerStorageGLES3::Info::Render::reset() {
 	vertices_count = 0;
 }
 
+uint32_t RasterizerStorageGLES3::Resources::hint_texture(ShaderLanguage::ShaderNode::Uniform::Hint p_hint) const {
+	typedef ShaderLanguage::ShaderNode::Uniform U;
+	switch (p_hint) {
+		case U::HINT_BLACK_ALBEDO:
+		case U::HINT_BLACK:
+			return black_tex;
+		case U::HINT_NORMAL:
+			return normal_tex;
+		case U::HINT_ANISO:
+			return aniso_tex;
+		default:
+			return white_tex;
+	}
+}
+
 // --- Start and end ---
 
 bool RasterizerStorageGLES3::_renderer_matches_vendors(const String &p_renderer, const String &p_vendors) {
@@ -221,6 +236,15 @@ VisualServer::InstanceType RasterizerStorageGLES3::get_base_type(RID p_rid) cons
 	return VisualServer::INSTANCE_NONE;
 }
 
+// Frees a record whose only ties are the instances that depend on it.
+template <class T>
+static void _free_instantiable(RID_Owner<T> &p_owner, RID p_rid) {
+	T *record = p_owner.get(p_rid);
+	record->instance_remove_deps();
+	p_owner.release_rid(p_rid);
+	memdelete(record);
+}
+
 bool RasterizerStorageGLES3::free(RID p_rid) {
 	if (render_target_owner.owns_rid(p_rid)) {
 		RenderTarget *rt = render_target_owner.getornull(p_rid);
@@ -280,31 +304,19 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		return true;
 	}
 	if (immediate_owner.owns_rid(p_rid)) {
-		Immediate *im = immediate_owner.get(p_rid);
-		im->instance_remove_deps();
-		immediate_owner.release_rid(p_rid);
-		memdelete(im);
+		_free_instantiable(immediate_owner, p_rid);
 		return true;
 	}
 	if (light_owner.owns_rid(p_rid)) {
-		Light *light = light_owner.get(p_rid);
-		light->instance_remove_deps();
-		light_owner.release_rid(p_rid);
-		memdelete(light);
+		_free_instantiable(light_owner, p_rid);
 		return true;
 	}
 	if (reflection_probe_owner.owns_rid(p_rid)) {
-		ReflectionProbe *reflection_probe = reflection_probe_owner.get(p_rid);
-		reflection_probe->instance_remove_deps();
-		reflection_probe_owner.release_rid(p_rid);
-		memdelete(reflection_probe);
+		_free_instantiable(reflection_probe_owner, p_rid);
 		return true;
 	}
 	if (gi_probe_owner.owns_rid(p_rid)) {
-		GIProbe *gip = gi_probe_owner.get(p_rid);
-		gip->instance_remove_deps();
-		gi_probe_owner.release_rid(p_rid);
-		memdelete(gip);
+		_free_instantiable(gi_probe_owner, p_rid);
 		return true;
 	}
 	if (gi_probe_data_owner.owns_rid(p_rid)) {
@@ -315,10 +327,7 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		return true;
 	}
 	if (lightmap_capture_owner.owns_rid(p_rid)) {
-		LightmapCapture *capture = lightmap_capture_owner.get(p_rid);
-		capture->instance_remove_deps();
-		lightmap_capture_owner.release_rid(p_rid);
-		memdelete(capture);
+		_free_instantiable(lightmap_capture_owner, p_rid);
 		return true;
 	}
 	if (canvas_occluder_owner.owns_rid(p_rid)) {
@@ -344,10 +353,7 @@ bool RasterizerStorageGLES3::free(RID p_rid) {
 		return true;
 	}
 	if (particles_owner.owns_rid(p_rid)) {
-		Particles *particles = particles_owner.get(p_rid);
-		particles->instance_remove_deps();
-		particles_owner.release_rid(p_rid);
-		memdelete(particles);
+		_free_instantiable(particles_owner, p_rid);
 		return true;
 	}
 	return false;

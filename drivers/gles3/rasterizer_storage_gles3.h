@@ -86,6 +86,10 @@ public:
 		uint32_t transform_feedback_array = 0;
 		// Bytes in each of the two feedback buffers.
 		uint64_t transform_feedback_buffer_size = 0;
+
+		// The default texture bound for a sampler uniform of hint p_hint
+		// that has no texture of its own.
+		uint32_t hint_texture(ShaderLanguage::ShaderNode::Uniform::Hint p_hint) const;
 	} resources;
 
 	// Counters other threads may read (render info, monitors): atomic.

@@ -349,21 +349,6 @@ void RasterizerStorageGLES3::_particles_process(Particles *p_particles, float p_
 	glBindVertexArray(0);
 }
 
-static uint32_t _default_texture_for_hint(const RasterizerStorageGLES3::Resources &p_resources, ShaderLanguage::ShaderNode::Uniform::Hint p_hint) {
-	typedef ShaderLanguage::ShaderNode::Uniform U;
-	switch (p_hint) {
-		case U::HINT_BLACK_ALBEDO:
-		case U::HINT_BLACK:
-			return p_resources.black_tex;
-		case U::HINT_NORMAL:
-			return p_resources.normal_tex;
-		case U::HINT_ANISO:
-			return p_resources.aniso_tex;
-		default:
-			return p_resources.white_tex;
-	}
-}
-
 void RasterizerStorageGLES3::_particles_bind_process_material(Particles *p_particles) {
 	Material *material = material_owner.getornull(p_particles->process_material);
 	if (!material || !material->shader || material->shader->mode != VisualServer::SHADER_PARTICLES) {
@@ -385,7 +370,7 @@ void RasterizerStorageGLES3::_particles_bind_process_material(Particles *p_parti
 			continue;
 		}
 		ShaderLanguage::ShaderNode::Uniform::Hint hint = i < shader->texture_hints.size() ? shader->texture_hints[i] : ShaderLanguage::ShaderNode::Uniform::HINT_NONE;
-		glBindTexture(GL_TEXTURE_2D, _default_texture_for_hint(resources, hint));
+		glBindTexture(GL_TEXTURE_2D, resources.hint_texture(hint));
 	}
 }
 
