@@ -402,10 +402,15 @@ void Dictionary::_unref() const {
 
 // --- Access ---
 
-Variant &Dictionary::operator[](const Variant &p_key) {
+Variant *Dictionary::getptr_or_insert(const Variant &p_key) {
 	Entry *e = _p ? _p->insert(p_key) : nullptr;
-	if (e) {
-		return e->value;
+	return e ? &e->value : nullptr;
+}
+
+Variant &Dictionary::operator[](const Variant &p_key) {
+	Variant *v = getptr_or_insert(p_key);
+	if (v) {
+		return *v;
 	}
 	// Out of memory: a scratch value keeps the caller's reference valid,
 	// and reads as Nil, not as what an earlier caller wrote to it. Never

@@ -1213,13 +1213,11 @@ Error VariantParser::_parse_dictionary(Dictionary &r_object, Stream *p_stream, i
 			if (err) {
 				return err;
 			}
-			const int before = r_object.size();
-			Variant &slot = r_object[key];
-			// Out of memory [] hands out a scratch value instead of an entry.
-			if (r_object.size() == before && !r_object.has(key)) {
+			Variant *slot = r_object.getptr_or_insert(key);
+			if (!slot) {
 				return ERR_OUT_OF_MEMORY;
 			}
-			slot = v;
+			*slot = v;
 			need_comma = true;
 			at_key = true;
 			continue;

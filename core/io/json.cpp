@@ -671,14 +671,12 @@ Error Parser::parse_object(Variant &r_value, int p_depth) {
 		Dictionary object = Dictionary::make_reserved((elements.size() - base) / 2);
 		for (int i = base; e == OK && i < elements.size(); i += 2) {
 			const Variant &key = elements.at(i);
-			const int before = object.size();
-			Variant &slot = object[key];
-			// Out of memory [] hands out a scratch value instead of an entry.
-			if (object.size() == before && !object.has(key)) {
+			Variant *slot = object.getptr_or_insert(key);
+			if (!slot) {
 				e = _fail(err, "Out of memory");
 				break;
 			}
-			slot = static_cast<Variant &&>(elements.at(i + 1));
+			*slot = static_cast<Variant &&>(elements.at(i + 1));
 		}
 		if (e == OK) {
 			r_value = object;

@@ -376,14 +376,12 @@ Error _decode_dictionary(Reader &r, Variant &r_variant, bool p_allow_objects, in
 		Variant value;
 		err = _decode(r, value, p_allow_objects, p_depth + 1);
 		DECODE_CHECK(err, "err", err);
-		const int before = d.size();
-		Variant &slot = d[key];
-		// Out of memory [] hands out a scratch value instead of an entry.
-		if (d.size() == before && !d.has(key)) {
+		Variant *slot = d.getptr_or_insert(key);
+		if (!slot) {
 			return ERR_OUT_OF_MEMORY;
 		}
-		slot = value;
-		if (slot.get_type() != value.get_type()) {
+		*slot = value;
+		if (slot->get_type() != value.get_type()) {
 			return ERR_OUT_OF_MEMORY;
 		}
 	}

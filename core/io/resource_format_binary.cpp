@@ -555,13 +555,11 @@ Error ResourceInteractiveLoaderBinary::_parse_dictionary(Variant &r_v) {
 		Variant value;
 		err = parse_variant(value);
 		ERR_FAIL_COND_V(err, ERR_FILE_CORRUPT);
-		const int before = d.size();
-		Variant &slot = d[key];
-		// Out of memory [] hands out a scratch value instead of an entry.
-		if (d.size() == before && !d.has(key)) {
+		Variant *slot = d.getptr_or_insert(key);
+		if (!slot) {
 			return ERR_OUT_OF_MEMORY;
 		}
-		slot = value;
+		*slot = value;
 	}
 	r_v = d;
 	return OK;

@@ -418,21 +418,6 @@ bool RasterizerSceneGLES3::_setup_material(Storage::Material *p_material, bool p
 	return rebound;
 }
 
-static uint32_t _default_texture(const RasterizerStorageGLES3 *p_storage, TextureHint p_hint) {
-	typedef ShaderLanguage::ShaderNode::Uniform U;
-	switch (p_hint) {
-		case U::HINT_BLACK_ALBEDO:
-		case U::HINT_BLACK:
-			return p_storage->resources.black_tex;
-		case U::HINT_NORMAL:
-			return p_storage->resources.normal_tex;
-		case U::HINT_ANISO:
-			return p_storage->resources.aniso_tex;
-		default:
-			return p_storage->resources.white_tex;
-	}
-}
-
 void RasterizerSceneGLES3::_bind_material_textures(Storage::Material *p_material) {
 	typedef ShaderLanguage::ShaderNode::Uniform U;
 	const Vector<TextureHint> &hints = p_material->shader->texture_hints;
@@ -446,7 +431,7 @@ void RasterizerSceneGLES3::_bind_material_textures(Storage::Material *p_material
 		Storage::Texture *t = rid.is_valid() ? storage->texture_owner.get(rid) : nullptr;
 		uint32_t tex_id;
 		if (!t) {
-			tex_id = _default_texture(storage, hint);
+			tex_id = storage->resources.hint_texture(hint);
 			glBindTexture(GL_TEXTURE_2D, tex_id);
 		} else {
 			t = t->get_ptr();
