@@ -67,8 +67,12 @@ static void _make_default_texture(uint32_t &r_tex, uint8_t p_r, uint8_t p_g, uin
 	glActiveTexture(GL_TEXTURE0);
 	glBindTexture(GL_TEXTURE_2D, r_tex);
 	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 8, 8, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
-	glGenerateMipmap(GL_TEXTURE_2D);
+	// Every level of a one-colour texture is the same colour: uploading the
+	// chain spares the driver a mipmap pass, which a software rasterizer
+	// pays for with a shader compile at start-up.
+	for (int level = 0, size = 8; size >= 1; level++, size /= 2) {
+		glTexImage2D(GL_TEXTURE_2D, level, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, texels);
+	}
 	glBindTexture(GL_TEXTURE_2D, 0);
 }
 
