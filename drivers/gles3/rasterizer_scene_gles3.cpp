@@ -221,7 +221,72 @@ void RasterizerSceneGLES3::_create_directional_shadow() {
 	directional_shadow.light_count = 0;
 	int size = int(GLOBAL_GET("rendering/quality/directional_shadow/size"));
 	directional_shadow.size = int(next_power_of_2(uint32_t(MAX(size, 0))));
+}
 
+namespace {
+
+// Storage made on first use is made in the middle of a frame: put back the
+// bindings and viewport that making it changes.
+struct KeptBindings {
+	GLint framebuffer = 0;
+	GLint active_unit = 0;
+	GLint texture = 0;
+	GLint viewport[4] = {};
+	GLboolean scissor = GL_FALSE;
+	GLfloat clear_color[4] = {};
+	GLfloat clear_depth = 1.0f;
+
+	KeptBindings() {
+		scissor = glIsEnabled(GL_SCISSOR_TEST);
+		glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_color);
+		glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clear_depth);
+		glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+		glGetIntegerv(GL_ACTIVE_TEXTURE, &active_unit);
+		glActiveTexture(GL_TEXTURE0);
+		glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+		glActiveTexture(GLenum(active_unit));
+		glGetIntegerv(GL_VIEWPORT, viewport);
+	}
+	~KeptBindings() {
+		glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+		glActiveTexture(GLenum(active_unit));
+		glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+		if (scissor) {
+			glEnable(GL_SCISSOR_TEST);
+		} else {
+			glDisable(GL_SCISSOR_TEST);
+		}
+		glClearColor(clear_color[0], clear_color[1], clear_color[2], clear_color[3]);
+		glClearDepth(clear_depth);
+	}
+};
+
+} // namespace
+
+void RasterizerSceneGLES3::_ensure_shadow_atlas_texture(ShadowAtlas *p_atlas) {
+	if (!p_atlas || p_atlas->fbo || p_atlas->size <= 0) {
+		return;
+	}
+	KeptBindings kept;
+	_make_atlas_texture(p_atlas);
+}
+
+void RasterizerSceneGLES3::_ensure_reflection_atlas_texture(ReflectionAtlas *p_atlas) {
+	if (!p_atlas || p_atlas->color || p_atlas->size <= 0) {
+		return;
+	}
+	KeptBindings kept;
+	_reflection_atlas_allocate(p_atlas);
+}
+
+void RasterizerSceneGLES3::_ensure_directional_shadow() {
+	if (directional_shadow.fbo) {
+		return;
+	}
+	KeptBindings kept;
+	glActiveTexture(GL_TEXTURE0);
 	glGenFramebuffers(1, &directional_shadow.fbo);
 	glBindFramebuffer(GL_FRAMEBUFFER, directional_shadow.fbo);
 	glGenTextures(1, &directional_shadow.depth);

@@ -611,6 +611,16 @@ public:
 	void _create_sky_array();
 	void _create_shadow_cubemaps();
 	void _create_directional_shadow();
+	// Shadow maps and reflection atlases get their storage on first use, so
+	// a game that draws no 3D never pays for textures the size of the
+	// project's settings. Each leaves the caller's bindings, viewport,
+	// scissor test and clear values as they were.
+	void _ensure_directional_shadow();
+	void _ensure_shadow_atlas_texture(ShadowAtlas *p_atlas);
+	void _ensure_reflection_atlas_texture(ReflectionAtlas *p_atlas);
+	// A depth texture over the whole atlas, cleared to 0, as its
+	// framebuffer's depth attachment.
+	static void _make_atlas_texture(ShadowAtlas *p_atlas);
 	void _create_uniform_arrays();
 	void _create_reflection_cubemaps();
 	void _register_quality_settings();

@@ -40,6 +40,9 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 	ShadowAtlas *shadow_atlas = shadow_atlas_owner.getornull(p_shadow_atlas);
 	ReflectionAtlas *reflection_atlas = reflection_atlas_owner.getornull(p_reflection_atlas);
 	view.shadows = shadow_atlas && shadow_atlas->size > 0;
+	_ensure_directional_shadow();
+	_ensure_shadow_atlas_texture(shadow_atlas);
+	_ensure_reflection_atlas_texture(reflection_atlas);
 
 	// Checked before anything is drawn.
 	const bool probe = p_reflection_probe.is_valid();
@@ -50,6 +53,7 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 		ERR_FAIL_COND(!ref_atlas);
 		ERR_FAIL_COND(ref_atlas->subdiv <= 0 || reflection_cubemaps.empty());
 		ERR_FAIL_INDEX(p_reflection_probe_pass, 6);
+		_ensure_reflection_atlas_texture(ref_atlas);
 		view.probe_atlas = ref_atlas;
 		view.probe_face = p_reflection_probe_pass;
 	} else {
@@ -385,6 +389,7 @@ void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 			ERR_FAIL_INDEX(p_pass, cube ? 6 : 2);
 			ERR_FAIL_COND(cube && shadow_cubemaps.empty());
 		}
+		_ensure_shadow_atlas_texture(shadow_atlas);
 		_shadow_pass_atlas(light_instance, shadow_atlas, quadrant, shadow, p_pass, pass);
 	}
 
@@ -462,6 +467,7 @@ bool RasterizerSceneGLES3::_shadow_pass_directional(LightInstance *p_light_insta
 	r_pass.bias = light->param[VisualServer::LIGHT_PARAM_SHADOW_BIAS] * m;
 	r_pass.normal_bias = light->param[VisualServer::LIGHT_PARAM_SHADOW_NORMAL_BIAS] * m;
 	r_pass.zfar = light->param[VisualServer::LIGHT_PARAM_RANGE];
+	_ensure_directional_shadow();
 	r_pass.fbo = directional_shadow.fbo;
 	return true;
 }

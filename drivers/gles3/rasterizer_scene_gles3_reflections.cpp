@@ -93,13 +93,9 @@ void RasterizerSceneGLES3::reflection_atlas_set_size(RID p_ref_atlas, int p_size
 		}
 		reflection_atlas->color = 0;
 	}
+	// The texture is made when the atlas is first drawn into or sampled.
 	reflection_atlas->size = size;
 	_reflection_atlas_detach_probes(reflection_atlas);
-	if (size == 0) {
-		return;
-	}
-
-	_reflection_atlas_allocate(reflection_atlas);
 }
 
 void RasterizerSceneGLES3::reflection_atlas_set_subdivision(RID p_ref_atlas, int p_subdiv) {
@@ -206,6 +202,7 @@ bool RasterizerSceneGLES3::reflection_probe_instance_postprocess_step(RID p_inst
 	ERR_FAIL_COND_V(!reflection_atlas, false);
 	ERR_FAIL_COND_V(rpi->render_step >= 6, true);
 
+	_ensure_reflection_atlas_texture(reflection_atlas);
 	glBindFramebuffer(GL_FRAMEBUFFER, reflection_atlas->fbo[rpi->render_step]);
 
 	int cell_size = reflection_atlas->size / reflection_atlas->subdiv;

@@ -13,9 +13,9 @@ uint64_t atlas_tick() {
 	return OS::get_singleton()->get_ticks_msec() & 0xFFFFFFFF;
 }
 
-// A depth texture over the whole atlas, cleared to 0, as its framebuffer's
-// depth attachment.
-void make_atlas_texture(RasterizerSceneGLES3::ShadowAtlas *p_atlas) {
+} // namespace
+
+void RasterizerSceneGLES3::_make_atlas_texture(ShadowAtlas *p_atlas) {
 	glGenFramebuffers(1, &p_atlas->fbo);
 	glBindFramebuffer(GL_FRAMEBUFFER, p_atlas->fbo);
 	glActiveTexture(GL_TEXTURE0);
@@ -34,8 +34,6 @@ void make_atlas_texture(RasterizerSceneGLES3::ShadowAtlas *p_atlas) {
 	glBindTexture(GL_TEXTURE_2D, 0);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
-
-} // namespace
 
 RID RasterizerSceneGLES3::shadow_atlas_create() {
 	ShadowAtlas *shadow_atlas = memnew(ShadowAtlas);
@@ -70,12 +68,8 @@ void RasterizerSceneGLES3::shadow_atlas_set_size(RID p_atlas, int p_size) {
 	}
 	shadow_atlas->shadow_owners.clear();
 
+	// The texture is made when the atlas is first drawn into or sampled.
 	shadow_atlas->size = size;
-	if (size == 0) {
-		return;
-	}
-
-	make_atlas_texture(shadow_atlas);
 }
 
 void RasterizerSceneGLES3::shadow_atlas_set_quadrant_subdivision(RID p_atlas, int p_quadrant, int p_subdivision) {

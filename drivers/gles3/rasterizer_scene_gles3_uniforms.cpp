@@ -122,6 +122,7 @@ void RasterizerSceneGLES3::_setup_environment(Environment *p_env, const CameraMa
 	sd.directional_shadow_pixel_size[0] = dsize;
 	sd.directional_shadow_pixel_size[1] = dsize;
 
+	_ensure_directional_shadow();
 	glActiveTexture(GL_TEXTURE0 + storage->config.max_texture_image_units - 4);
 	glBindTexture(GL_TEXTURE_2D, directional_shadow.depth);
 	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);

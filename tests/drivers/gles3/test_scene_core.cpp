@@ -269,18 +269,22 @@ TEST_F(SceneCoreTest, DirectionalShadowSizeRoundsUpToAPowerOfTwo) {
 		restart();
 		EXPECT_EQ(scene()->directional_shadow.size, c.size);
 		EXPECT_EQ(scene()->directional_shadow.light_count, 0);
+		EXPECT_EQ(scene()->directional_shadow.fbo, 0u); // made on first use
+		scene()->_ensure_directional_shadow();
 		EXPECT_EQ(texture_width(GL_TEXTURE_2D, GL_TEXTURE_2D, scene()->directional_shadow.depth), c.size);
 		EXPECT_TRUE(framebuffer_complete(scene()->directional_shadow.fbo));
 	}
 }
 
-// A map GL can't attach is reported, and start-up goes on.
+// A map GL can't attach is reported when it is first used, and rendering
+// goes on.
 TEST_F(SceneCoreTest, IncompleteDirectionalShadowIsReported) {
 	ProjectSettings::get_singleton()->set_setting("rendering/quality/directional_shadow/size", 0);
 	ErrorCapture capture;
 	initialize();
-	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Directional shadow framebuffer status invalid" });
 	EXPECT_EQ(scene()->state.exposure_shrink.size(), 6);
+	scene()->_ensure_directional_shadow();
+	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Directional shadow framebuffer status invalid" });
 }
 
 TEST_F(SceneCoreTest, ImmediateBufferSizeIsInKilobytes) {

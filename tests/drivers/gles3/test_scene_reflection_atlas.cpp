@@ -44,6 +44,8 @@ protected:
 		scene_rids.insert(scene_rids.begin(), rid);
 		scene->reflection_atlas_set_size(rid, p_size);
 		scene->reflection_atlas_set_subdivision(rid, p_subdiv);
+		// Its texture is made on first use: use it.
+		scene->_ensure_reflection_atlas_texture(scene->reflection_atlas_owner.get(rid));
 		return rid;
 	}
 

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,77 @@ protected:
 	}
 };
 
+// Shadow and reflection storage is made on first use, which can be in the
+// middle of a frame: making it must leave the frame's GL state alone.
+TEST_F(ShadowAtlasTest, StorageIsMadeOnFirstUseAndKeepsTheCallersState) {
+	RID shadow = make_atlas(256, {});
+	RID reflection = scene->reflection_atlas_create();
+	atlases.push_back(reflection);
+	scene->reflection_atlas_set_size(reflection, 128);
+	RasterizerSceneGLES3::ReflectionAtlas *ra = scene->reflection_atlas_owner.get(reflection);
+	ASSERT_EQ(atlas(shadow)->fbo, 0u);
+	ASSERT_EQ(ra->color, 0u);
+	ASSERT_EQ(scene->directional_shadow.fbo, 0u);
+
+	GLuint fbo = 0, texture = 0;
+	glGenFramebuffers(1, &fbo);
+	glGenTextures(1, &texture);
+	struct Use {
+		const char *name;
+		std::function<void()> make;
+		std::function<uint32_t()> made;
+	};
+	const Use uses[] = {
+		{ "shadow atlas", [&] { scene->_ensure_shadow_atlas_texture(atlas(shadow)); }, [&] { return atlas(shadow)->depth; } },
+		{ "reflection atlas", [&] { scene->_ensure_reflection_atlas_texture(ra); }, [&] { return ra->color; } },
+		{ "directional shadow", [&] { scene->_ensure_directional_shadow(); }, [&] { return scene->directional_shadow.depth; } },
+	};
+	for (const Use &u : uses) {
+		SCOPED_TRACE(u.name);
+		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+		glActiveTexture(GL_TEXTURE0);
+		glBindTexture(GL_TEXTURE_2D, texture);
+		glActiveTexture(GL_TEXTURE3);
+		glViewport(1, 2, 30, 40);
+		glEnable(GL_SCISSOR_TEST);
+		glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+		glClearDepth(0.5);
+
+		u.make();
+		EXPECT_NE(u.made(), 0u);
+
+		GLint bound_fbo = 0, unit = 0, bound_texture = 0, viewport[4] = {};
+		GLfloat clear_color[4] = {}, clear_depth = 0;
+		glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound_fbo);
+		glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+		glGetIntegerv(GL_VIEWPORT, viewport);
+		glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_color);
+		glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clear_depth);
+		EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+		glActiveTexture(GL_TEXTURE0);
+		glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_texture);
+		EXPECT_EQ(GLuint(bound_fbo), fbo);
+		EXPECT_EQ(unit, GL_TEXTURE3);
+		EXPECT_EQ(GLuint(bound_texture), texture);
+		EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{ 1, 2, 30, 40 }));
+		EXPECT_EQ(std::vector<GLfloat>(clear_color, clear_color + 4), (std::vector<GLfloat>{ 0.25f, 0.5f, 0.75f, 1.0f }));
+		EXPECT_EQ(clear_depth, 0.5f);
+
+		// Made once: a second use keeps the same storage.
+		const uint32_t first = u.made();
+		u.make();
+		EXPECT_EQ(u.made(), first);
+	}
+	glDisable(GL_SCISSOR_TEST);
+	glClearColor(0, 0, 0, 0);
+	glClearDepth(1.0);
+	glViewport(0, 0, 1, 1);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	glDeleteTextures(1, &texture);
+	glDeleteFramebuffers(1, &fbo);
+}
+
 TEST_F(ShadowAtlasTest, SizeRoundsUpToPowerOfTwoAndZeroDeletesTheTexture) {
 	struct Case {
 		int size, expected;
@@ -123,6 +195,7 @@ TEST_F(ShadowAtlasTest, SizeRoundsUpToPowerOfTwoAndZeroDeletesTheTexture) {
 		SCOPED_TRACE(c.size);
 		scene->shadow_atlas_set_size(a, c.size);
 		ASSERT_EQ(atlas(a)->size, c.expected);
+		scene->_ensure_shadow_atlas_texture(atlas(a)); // made on first use
 		if (c.expected == 0) {
 			EXPECT_EQ(atlas(a)->fbo, 0u);
 			EXPECT_EQ(atlas(a)->depth, 0u);

@@ -63,6 +63,9 @@ protected:
 
 	void set_up_scene() override {
 		scene->set_scene_pass(1);
+		// The tests clear the map before the pass: make it now, as a first
+		// scene pass would.
+		scene->_ensure_directional_shadow();
 	}
 
 	// A square of side 40 at z = p_z facing +Z, drawn with p_code.
@@ -150,6 +153,7 @@ protected:
 			scene->shadow_atlas_set_quadrant_subdivision(atlas, q, 0);
 		}
 		EXPECT_TRUE(scene->shadow_atlas_update_light(atlas, p_light_instance, 1.0, 1));
+		scene->_ensure_shadow_atlas_texture(scene->shadow_atlas_owner.get(atlas));
 		return atlas;
 	}
 };
