@@ -69,11 +69,9 @@ void RasterizerSceneGLES3::initialize() {
 	state.cube_to_dp_shader.init();
 	shadow_atlas_realloc_tolerance_msec = 500;
 
-	_create_shadow_cubemaps();
 	_create_directional_shadow();
 	_create_uniform_arrays();
 	shadow_filter_mode = 0;
-	_create_reflection_cubemaps();
 
 	int64_t immediate_size = int64_t(int(GLOBAL_DEF("rendering/limits/buffers/immediate_buffer_size_kb", 2048))) * 1024;
 	state.immediate_buffer = _create_buffer(GL_ARRAY_BUFFER, MAX(immediate_size, int64_t(0)));
@@ -231,6 +229,7 @@ struct KeptBindings {
 	GLint framebuffer = 0;
 	GLint active_unit = 0;
 	GLint texture = 0;
+	GLint cube_texture = 0;
 	GLint viewport[4] = {};
 	GLboolean scissor = GL_FALSE;
 	GLfloat clear_color[4] = {};
@@ -244,6 +243,7 @@ struct KeptBindings {
 		glGetIntegerv(GL_ACTIVE_TEXTURE, &active_unit);
 		glActiveTexture(GL_TEXTURE0);
 		glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+		glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &cube_texture);
 		glActiveTexture(GLenum(active_unit));
 		glGetIntegerv(GL_VIEWPORT, viewport);
 	}
@@ -251,6 +251,7 @@ struct KeptBindings {
 		glBindFramebuffer(GL_FRAMEBUFFER, GLuint(framebuffer));
 		glActiveTexture(GL_TEXTURE0);
 		glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+		glBindTexture(GL_TEXTURE_CUBE_MAP, GLuint(cube_texture));
 		glActiveTexture(GLenum(active_unit));
 		glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 		if (scissor) {
@@ -279,6 +280,22 @@ void RasterizerSceneGLES3::_ensure_reflection_atlas_texture(ReflectionAtlas *p_a
 	}
 	KeptBindings kept;
 	_reflection_atlas_allocate(p_atlas);
+}
+
+void RasterizerSceneGLES3::_ensure_shadow_cubemaps() {
+	if (!shadow_cubemaps.empty()) {
+		return;
+	}
+	KeptBindings kept;
+	_create_shadow_cubemaps();
+}
+
+void RasterizerSceneGLES3::_ensure_reflection_cubemaps() {
+	if (!reflection_cubemaps.empty()) {
+		return;
+	}
+	KeptBindings kept;
+	_create_reflection_cubemaps();
 }
 
 void RasterizerSceneGLES3::_ensure_directional_shadow() {

@@ -609,22 +609,25 @@ public:
 	// The steps of initialize, in the order it runs them.
 	void _create_default_materials();
 	void _create_sky_array();
-	void _create_shadow_cubemaps();
 	void _create_directional_shadow();
-	// Shadow maps and reflection atlases get their storage on first use, so
-	// a game that draws no 3D never pays for textures the size of the
-	// project's settings. Each leaves the caller's bindings, viewport,
-	// scissor test and clear values as they were.
+	void _create_uniform_arrays();
+	void _register_quality_settings();
+	void _create_exposure_chain();
+
+	// Shadow maps, reflection atlases and the cube maps that omni shadows
+	// and reflection probes draw into get their storage on first use, so a
+	// game that draws no 3D never pays for them. Each leaves the caller's
+	// bindings, viewport, scissor test and clear values as they were.
+	void _ensure_shadow_cubemaps();
+	void _ensure_reflection_cubemaps();
 	void _ensure_directional_shadow();
 	void _ensure_shadow_atlas_texture(ShadowAtlas *p_atlas);
 	void _ensure_reflection_atlas_texture(ReflectionAtlas *p_atlas);
+	void _create_shadow_cubemaps();
+	void _create_reflection_cubemaps();
 	// A depth texture over the whole atlas, cleared to 0, as its
 	// framebuffer's depth attachment.
 	static void _make_atlas_texture(ShadowAtlas *p_atlas);
-	void _create_uniform_arrays();
-	void _create_reflection_cubemaps();
-	void _register_quality_settings();
-	void _create_exposure_chain();
 	// ---- end of core helpers ----
 
 	// ---- Shadow helpers ----

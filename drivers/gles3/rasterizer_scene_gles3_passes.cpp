@@ -51,6 +51,7 @@ void RasterizerSceneGLES3::render_scene(const Transform &p_cam_transform, const 
 		ERR_FAIL_COND(!probe_instance);
 		ReflectionAtlas *ref_atlas = reflection_atlas_owner.getornull(probe_instance->atlas);
 		ERR_FAIL_COND(!ref_atlas);
+		_ensure_reflection_cubemaps();
 		ERR_FAIL_COND(ref_atlas->subdiv <= 0 || reflection_cubemaps.empty());
 		ERR_FAIL_INDEX(p_reflection_probe_pass, 6);
 		_ensure_reflection_atlas_texture(ref_atlas);
@@ -387,6 +388,9 @@ void RasterizerSceneGLES3::render_shadow(RID p_light, RID p_shadow_atlas, int p_
 			// Six cube faces, or two halves of the slot.
 			const bool cube = light->omni_shadow_mode == VisualServer::LIGHT_OMNI_SHADOW_CUBE;
 			ERR_FAIL_INDEX(p_pass, cube ? 6 : 2);
+			if (cube) {
+				_ensure_shadow_cubemaps();
+			}
 			ERR_FAIL_COND(cube && shadow_cubemaps.empty());
 		}
 		_ensure_shadow_atlas_texture(shadow_atlas);

@@ -203,6 +203,7 @@ bool RasterizerSceneGLES3::reflection_probe_instance_postprocess_step(RID p_inst
 	ERR_FAIL_COND_V(rpi->render_step >= 6, true);
 
 	_ensure_reflection_atlas_texture(reflection_atlas);
+	_ensure_reflection_cubemaps();
 	glBindFramebuffer(GL_FRAMEBUFFER, reflection_atlas->fbo[rpi->render_step]);
 
 	int cell_size = reflection_atlas->size / reflection_atlas->subdiv;

@@ -165,6 +165,11 @@ TEST(SceneUniformLimits, DivideTheBlockSizeAndCap) {
 
 TEST_F(SceneCoreTest, CubeMapsHalveFrom512) {
 	initialize();
+	// Made on first use, not at start-up.
+	EXPECT_TRUE(scene()->shadow_cubemaps.empty());
+	EXPECT_TRUE(scene()->reflection_cubemaps.empty());
+	scene()->_ensure_shadow_cubemaps();
+	scene()->_ensure_reflection_cubemaps();
 	const int sizes[] = { 512, 256, 128, 64, 32 };
 	const Vector<RasterizerSceneGLES3::ShadowCubeMap> &shadows = scene()->shadow_cubemaps;
 	const Vector<RasterizerSceneGLES3::ReflectionCubeMap> &reflections = scene()->reflection_cubemaps;

@@ -362,6 +362,7 @@ TEST_F(ScenePassTest, ReflectionProbeFaceGoesToTheCubeOfItsCell) {
 	}
 
 	ASSERT_TRUE(scene->reflection_probe_instance_begin_render(instance, atlas));
+	scene->_ensure_reflection_cubemaps(); // as the first probe pass would
 	int cube = scene->_get_reflection_cubemap_index(32);
 	ASSERT_EQ(scene->reflection_cubemaps[cube].size, 64);
 	fill(scene->reflection_cubemaps[cube].fbo_id[2], Color(0, 0, 0, 0));

@@ -27,6 +27,8 @@ protected:
 	std::vector<RID> scene_rids;
 	std::vector<RID> storage_rids;
 
+	// The cube maps probes draw into are made on first use: use them.
+	void set_up_scene() override { scene->_ensure_reflection_cubemaps(); }
 
 	void TearDown() override {
 		// Instances before atlases, so releasing a cell finds its atlas.

@@ -125,10 +125,13 @@ TEST_F(ShadowAtlasTest, StorageIsMadeOnFirstUseAndKeepsTheCallersState) {
 	ASSERT_EQ(atlas(shadow)->fbo, 0u);
 	ASSERT_EQ(ra->color, 0u);
 	ASSERT_EQ(scene->directional_shadow.fbo, 0u);
+	ASSERT_TRUE(scene->shadow_cubemaps.empty());
+	ASSERT_TRUE(scene->reflection_cubemaps.empty());
 
-	GLuint fbo = 0, texture = 0;
+	GLuint fbo = 0, texture = 0, cube = 0;
 	glGenFramebuffers(1, &fbo);
 	glGenTextures(1, &texture);
+	glGenTextures(1, &cube);
 	struct Use {
 		const char *name;
 		std::function<void()> make;
@@ -138,12 +141,15 @@ TEST_F(ShadowAtlasTest, StorageIsMadeOnFirstUseAndKeepsTheCallersState) {
 		{ "shadow atlas", [&] { scene->_ensure_shadow_atlas_texture(atlas(shadow)); }, [&] { return atlas(shadow)->depth; } },
 		{ "reflection atlas", [&] { scene->_ensure_reflection_atlas_texture(ra); }, [&] { return ra->color; } },
 		{ "directional shadow", [&] { scene->_ensure_directional_shadow(); }, [&] { return scene->directional_shadow.depth; } },
+		{ "shadow cube maps", [&] { scene->_ensure_shadow_cubemaps(); }, [&] { return scene->shadow_cubemaps.empty() ? 0u : scene->shadow_cubemaps[0].cubemap; } },
+		{ "reflection cube maps", [&] { scene->_ensure_reflection_cubemaps(); }, [&] { return scene->reflection_cubemaps.empty() ? 0u : scene->reflection_cubemaps[0].cubemap; } },
 	};
 	for (const Use &u : uses) {
 		SCOPED_TRACE(u.name);
 		glBindFramebuffer(GL_FRAMEBUFFER, fbo);
 		glActiveTexture(GL_TEXTURE0);
 		glBindTexture(GL_TEXTURE_2D, texture);
+		glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
 		glActiveTexture(GL_TEXTURE3);
 		glViewport(1, 2, 30, 40);
 		glEnable(GL_SCISSOR_TEST);
@@ -153,7 +159,7 @@ TEST_F(ShadowAtlasTest, StorageIsMadeOnFirstUseAndKeepsTheCallersState) {
 		u.make();
 		EXPECT_NE(u.made(), 0u);
 
-		GLint bound_fbo = 0, unit = 0, bound_texture = 0, viewport[4] = {};
+		GLint bound_fbo = 0, unit = 0, bound_texture = 0, bound_cube = 0, viewport[4] = {};
 		GLfloat clear_color[4] = {}, clear_depth = 0;
 		glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound_fbo);
 		glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
@@ -163,9 +169,11 @@ TEST_F(ShadowAtlasTest, StorageIsMadeOnFirstUseAndKeepsTheCallersState) {
 		EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
 		glActiveTexture(GL_TEXTURE0);
 		glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_texture);
+		glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &bound_cube);
 		EXPECT_EQ(GLuint(bound_fbo), fbo);
 		EXPECT_EQ(unit, GL_TEXTURE3);
 		EXPECT_EQ(GLuint(bound_texture), texture);
+		EXPECT_EQ(GLuint(bound_cube), cube);
 		EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{ 1, 2, 30, 40 }));
 		EXPECT_EQ(std::vector<GLfloat>(clear_color, clear_color + 4), (std::vector<GLfloat>{ 0.25f, 0.5f, 0.75f, 1.0f }));
 		EXPECT_EQ(clear_depth, 0.5f);
@@ -181,7 +189,9 @@ TEST_F(ShadowAtlasTest, StorageIsMadeOnFirstUseAndKeepsTheCallersState) {
 	glViewport(0, 0, 1, 1);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	glBindTexture(GL_TEXTURE_2D, 0);
+	glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 	glDeleteTextures(1, &texture);
+	glDeleteTextures(1, &cube);
 	glDeleteFramebuffers(1, &fbo);
 }
 

@@ -63,9 +63,10 @@ protected:
 
 	void set_up_scene() override {
 		scene->set_scene_pass(1);
-		// The tests clear the map before the pass: make it now, as a first
-		// scene pass would.
+		// The tests clear the maps before the pass: make them now, as a
+		// first pass would.
 		scene->_ensure_directional_shadow();
+		scene->_ensure_shadow_cubemaps();
 	}
 
 	// A square of side 40 at z = p_z facing +Z, drawn with p_code.
