@@ -1,7 +1,8 @@
 // Start-up and quit: a whole run of examples/hello that quits after its
 // first frame (`zelvo --path examples/hello -q`), as a player's launch and
 // exit would see it. Needs an X server (run under xvfb-run). There is no
-// peer; the number reads against the goal in wall time.
+// peer; the number reads against the goal in wall time. startup_timeline.py
+// beside it splits the same run at the first main-loop iteration.
 
 #include <benchmark/benchmark.h>
 
