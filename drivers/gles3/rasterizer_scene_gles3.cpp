@@ -224,7 +224,9 @@ void RasterizerSceneGLES3::_create_directional_shadow() {
 namespace {
 
 // Storage made on first use is made in the middle of a frame: put back the
-// bindings and viewport that making it changes.
+// bindings and viewport that making it changes. The write masks are opened
+// meanwhile, so the clears that give new storage its first contents work
+// whatever the frame had set.
 struct KeptBindings {
 	GLint framebuffer = 0;
 	GLint active_unit = 0;
@@ -234,8 +236,14 @@ struct KeptBindings {
 	GLboolean scissor = GL_FALSE;
 	GLfloat clear_color[4] = {};
 	GLfloat clear_depth = 1.0f;
+	GLboolean depth_mask = GL_TRUE;
+	GLboolean color_mask[4] = { GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE };
 
 	KeptBindings() {
+		glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
+		glGetBooleanv(GL_COLOR_WRITEMASK, color_mask);
+		glDepthMask(GL_TRUE);
+		glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 		scissor = glIsEnabled(GL_SCISSOR_TEST);
 		glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_color);
 		glGetFloatv(GL_DEPTH_CLEAR_VALUE, &clear_depth);
@@ -261,6 +269,8 @@ struct KeptBindings {
 		}
 		glClearColor(clear_color[0], clear_color[1], clear_color[2], clear_color[3]);
 		glClearDepth(clear_depth);
+		glDepthMask(depth_mask);
+		glColorMask(color_mask[0], color_mask[1], color_mask[2], color_mask[3]);
 	}
 };
 

@@ -155,6 +155,8 @@ TEST_F(ShadowAtlasTest, StorageIsMadeOnFirstUseAndKeepsTheCallersState) {
 		glEnable(GL_SCISSOR_TEST);
 		glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
 		glClearDepth(0.5);
+		glDepthMask(GL_FALSE);
+		glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
 
 		u.make();
 		EXPECT_NE(u.made(), 0u);
@@ -177,6 +179,11 @@ TEST_F(ShadowAtlasTest, StorageIsMadeOnFirstUseAndKeepsTheCallersState) {
 		EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{ 1, 2, 30, 40 }));
 		EXPECT_EQ(std::vector<GLfloat>(clear_color, clear_color + 4), (std::vector<GLfloat>{ 0.25f, 0.5f, 0.75f, 1.0f }));
 		EXPECT_EQ(clear_depth, 0.5f);
+		GLboolean depth_mask = GL_TRUE, color_mask[4] = {};
+		glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
+		glGetBooleanv(GL_COLOR_WRITEMASK, color_mask);
+		EXPECT_EQ(depth_mask, GL_FALSE);
+		EXPECT_EQ(std::vector<GLboolean>(color_mask, color_mask + 4), (std::vector<GLboolean>{ GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE }));
 
 		// Made once: a second use keeps the same storage.
 		const uint32_t first = u.made();
@@ -186,6 +193,8 @@ TEST_F(ShadowAtlasTest, StorageIsMadeOnFirstUseAndKeepsTheCallersState) {
 	glDisable(GL_SCISSOR_TEST);
 	glClearColor(0, 0, 0, 0);
 	glClearDepth(1.0);
+	glDepthMask(GL_TRUE);
+	glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 	glViewport(0, 0, 1, 1);
 	glBindFramebuffer(GL_FRAMEBUFFER, 0);
 	glBindTexture(GL_TEXTURE_2D, 0);

@@ -159,6 +159,50 @@ protected:
 	}
 };
 
+// Without the maps made up front, as in a game's first 3D frame.
+class ShadowPassFirstUseTest : public ShadowPassTest {
+protected:
+	void set_up_scene() override { scene->set_scene_pass(1); }
+
+	// Texels drawn by the pass (between the clear and the far plane), and
+	// texels left as the new map's storage was cleared (0).
+	static void count_drawn(const std::vector<float> &p_depth, int &r_drawn, int &r_untouched) {
+		r_drawn = 0;
+		r_untouched = 0;
+		for (float d : p_depth) {
+			r_drawn += (d > 0.0f && d < 0.999f) ? 1 : 0;
+			r_untouched += d == 0.0f ? 1 : 0;
+		}
+	}
+};
+
+TEST_F(ShadowPassFirstUseTest, FirstPassMakesTheMapItDrawsInto) {
+	add_square(-5);
+	ASSERT_EQ(scene->directional_shadow.fbo, 0u);
+	scene->set_directional_shadow_count(1);
+	shadow(light(VS::LIGHT_DIRECTIONAL), RID(), 0);
+	ASSERT_NE(scene->directional_shadow.fbo, 0u);
+	int drawn = 0, untouched = 0;
+	count_drawn(read_depth(scene->directional_shadow.fbo, DIRECTIONAL_SIZE), drawn, untouched);
+	EXPECT_EQ(drawn, DIRECTIONAL_SIZE * DIRECTIONAL_SIZE);
+
+	// A spot light's slot: a quarter of a 64 atlas with one slot a quadrant.
+	RID li = light(VS::LIGHT_SPOT);
+	RID atlas = scene->shadow_atlas_create();
+	scene_rids.insert(scene_rids.begin(), atlas);
+	scene->shadow_atlas_set_size(atlas, 64);
+	scene->shadow_atlas_set_quadrant_subdivision(atlas, 0, 1);
+	ASSERT_TRUE(scene->shadow_atlas_update_light(atlas, li, 1.0, 1));
+	Scene::ShadowAtlas *a = scene->shadow_atlas_owner.get(atlas);
+	ASSERT_EQ(a->fbo, 0u);
+	shadow(li, atlas, 0);
+	ASSERT_NE(a->fbo, 0u);
+	count_drawn(read_depth(a->fbo, 64), drawn, untouched);
+	EXPECT_EQ(drawn, 32 * 32);
+	EXPECT_EQ(untouched, 64 * 64 - 32 * 32);
+	EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(ShadowPassTest, DirectionalLightsShareTheTextureByCount) {
 	const int s = DIRECTIONAL_SIZE;
 	const int h = s / 2;
