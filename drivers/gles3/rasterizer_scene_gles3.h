@@ -617,7 +617,8 @@ public:
 	// Shadow maps, reflection atlases and the cube maps that omni shadows
 	// and reflection probes draw into get their storage on first use, so a
 	// game that draws no 3D never pays for them. Each leaves the caller's
-	// bindings, viewport, scissor test and clear values as they were.
+	// bindings, viewport, scissor test, clear values and write masks as
+	// they were.
 	void _ensure_shadow_cubemaps();
 	void _ensure_reflection_cubemaps();
 	void _ensure_directional_shadow();
