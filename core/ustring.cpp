@@ -747,6 +747,17 @@ String &String::operator+=(const String &p_str) {
 	return *this;
 }
 
+String &String::_append_grow(CharType p_char) {
+	int from = length();
+	// Out of memory the text stays as it was.
+	CharType *dst = _data.expand(from ? 1 : 2);
+	if (dst) {
+		dst[from] = p_char;
+		dst[from + 1] = 0;
+	}
+	return *this;
+}
+
 String &String::operator+=(const char *p_str) {
 	if (!p_str || !p_str[0]) {
 		return *this;

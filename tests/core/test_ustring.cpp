@@ -401,6 +401,28 @@ TEST(String, AppendFormsGrowOnce) {
 	EXPECT_EQ("x" + String("y"), "xy");
 }
 
+// Appending one unit at a time grows in place while the block has room,
+// across every block size, and never into a copy's storage.
+TEST(String, AppendCharGrowsPastEveryBlockAndLeavesCopies) {
+	String s;
+	std::vector<CharType> expected;
+	std::vector<std::pair<String, size_t>> copies;
+	for (int i = 0; i < 300; i++) {
+		if (i % 37 == 5) {
+			copies.emplace_back(s, expected.size());
+		}
+		CharType c = i % 50 == 0 ? 0 : i % 11 == 0 ? CharType(-i) : CharType('a' + i % 26);
+		s += c;
+		expected.push_back(c);
+		ASSERT_EQ(std::vector<CharType>(s.ptr(), s.ptr() + s.length()), expected);
+		ASSERT_EQ(s.ptr()[s.length()], 0);
+	}
+	for (const auto &copy : copies) {
+		std::vector<CharType> prefix(expected.begin(), expected.begin() + copy.second);
+		EXPECT_EQ(std::vector<CharType>(copy.first.c_str(), copy.first.c_str() + copy.first.length()), prefix);
+	}
+}
+
 TEST(String, AppendToItselfDoublesTheText) {
 	String s("ab");
 	s += s;
@@ -429,6 +451,7 @@ TEST(String, FailedAllocationLeavesWholeEmptyOrUnchangedText) {
 		{ "from UTF-8", []() { return String::utf8("gr\xc3\xbc\xc3\x9f"); }, "gr\xc3\xbc\xc3\x9f", "" },
 		{ "append", [&]() { String s = head; s += tail; return s; }, "head-tail", "head" },
 		{ "append bytes", [&]() { String s = head; s += "-more"; return s; }, "head-more", "head" },
+		{ "append a character", [&]() { String s = head; s += CharType('!'); return s; }, "head!", "head" },
 	};
 	ErrorCapture capture;
 	for (const Case &c : cases) {
