@@ -138,8 +138,8 @@ public:
 		if (!_has_room_for_one(size) || __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) != 1) {
 			return false;
 		}
-		// The size goes last: the next append's read of it then waits on
-		// one store only.
+		// Elements before the size: measurably quicker for the next
+		// append, whose first read is the size.
 		_ptr[size - 1] = p_elem;
 		_ptr[size] = T();
 		*_get_size_ptr() = size + 1;
