@@ -5,6 +5,9 @@
 #include "core/variant.h"
 
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Every 8-bit path widens bytes as signed values; keep that in one place.
 static _FORCE_INLINE_ CharType _widen(char p_byte) {
@@ -303,47 +306,87 @@ static const char *_utf8_decode(const uint8_t *p_src, size_t p_bytes, int p_char
 	return nullptr;
 }
 
+// Eight bytes widened as unsigned values to eight code units.
+static _FORCE_INLINE_ void _widen_8(const uint8_t *p_src, CharType *r_dst) {
+#ifdef __SSE2__
+	const __m128i zero = _mm_setzero_si128();
+	__m128i units = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p_src)), zero);
+	_mm_storeu_si128(reinterpret_cast<__m128i *>(r_dst), _mm_unpacklo_epi16(units, zero));
+	_mm_storeu_si128(reinterpret_cast<__m128i *>(r_dst + 4), _mm_unpackhi_epi16(units, zero));
+#else
+	for (int k = 0; k < 8; k++) {
+		r_dst[k] = p_src[k];
+	}
+#endif
+}
+
+// A sound sequence of two to four bytes at p_seq (p_left bytes remain):
+// its length, with the value in r_value. 0 when the exact passes must
+// decide: a fault, a five- or six-byte form, or text ending inside. The
+// overlong limits are the decoding pass's test put as values.
+static _FORCE_INLINE_ int _utf8_quick_seq(const uint8_t *p_seq, size_t p_left, uint32_t &r_value) {
+	uint8_t c = p_seq[0];
+	if ((c & 0xe0) == 0xc0) {
+		// 0xC0 and 0xC1 can only be overlong.
+		if (c < 0xc2 || p_left < 2 || (p_seq[1] & 0xc0) != 0x80) {
+			return 0;
+		}
+		r_value = ((c & 0x1f) << 6) | (p_seq[1] & 0x3f);
+		return 2;
+	}
+	if ((c & 0xf0) == 0xe0) {
+		if (p_left < 3 || (((p_seq[1] & 0xc0) ^ 0x80) | ((p_seq[2] & 0xc0) ^ 0x80))) {
+			return 0;
+		}
+		r_value = ((c & 0x0f) << 12) | ((p_seq[1] & 0x3f) << 6) | (p_seq[2] & 0x3f);
+		return r_value < 0x10 ? 0 : 3;
+	}
+	if ((c & 0xf8) == 0xf0) {
+		if (p_left < 4 || (((p_seq[1] & 0xc0) ^ 0x80) | ((p_seq[2] & 0xc0) ^ 0x80) | ((p_seq[3] & 0xc0) ^ 0x80))) {
+			return 0;
+		}
+		r_value = ((c & 0x07) << 18) | ((p_seq[1] & 0x3f) << 12) | ((p_seq[2] & 0x3f) << 6) | (p_seq[3] & 0x3f);
+		return r_value < 0x200 ? 0 : 4;
+	}
+	return 0;
+}
+
 // Measures and decodes in one pass, for text without any fault: returns
 // the character count, or -1 at the first irregularity so the caller can
-// run the two exact passes, which name it. r_dst has room for one unit per
-// byte that is not a continuation byte, and each character written uses one.
-static int _utf8_decode_quick(const uint8_t *__restrict p_src, size_t p_end, CharType *__restrict r_dst) {
-	int out = 0;
-	for (size_t i = 0; i < p_end;) {
+// run the two exact passes, which name it. r_dst has p_room units: one per
+// byte that is not a continuation byte, and one more. Each character
+// written uses one such byte, so out never passes p_room - 1.
+static int _utf8_decode_quick(const uint8_t *__restrict p_src, size_t p_end, CharType *__restrict r_dst, size_t p_room) {
+	size_t out = 0;
+	size_t i = 0;
+	while (i < p_end) {
 		uint8_t c = p_src[i];
+		if (c < 0x80 && p_end - i >= 8 && p_room - out >= 8) {
+			// Widens eight bytes at once and keeps the ASCII run at their
+			// start (at least this byte); the rest is rewritten later.
+			uint64_t word;
+			memcpy(&word, p_src + i, 8);
+			uint64_t high = word & 0x8080808080808080ULL;
+			size_t run = high ? size_t(__builtin_ctzll(high)) >> 3 : 8;
+			_widen_8(p_src + i, r_dst + out);
+			out += run;
+			i += run;
+			continue;
+		}
 		if (c < 0x80) {
 			r_dst[out++] = c;
 			i++;
 			continue;
 		}
-		int seq = utf8_steps.step[c];
-		if ((seq & 0x80) || (size_t)seq > p_end - i) {
-			return -1;
-		}
 		uint32_t value;
-		if (seq == 2) {
-			// The common case, with no overlong test past the lead byte.
-			uint8_t b = p_src[i + 1];
-			if ((b & 0xc0) != 0x80) {
-				return -1;
-			}
-			value = ((c & 0x1f) << 6) | (b & 0x3f);
-		} else {
-			value = _utf8_lead_bits(c, seq);
-			uint32_t bad = 0;
-			for (int j = 1; j < seq; j++) {
-				uint8_t b = p_src[i + j];
-				bad |= (b & 0xc0) ^ 0x80;
-				value = (value << 6) | (b & 0x3f);
-			}
-			if (bad || _utf8_is_overlong(p_src + i, seq)) {
-				return -1;
-			}
+		int seq = _utf8_quick_seq(p_src + i, p_end - i, value);
+		if (seq == 0) {
+			return -1;
 		}
 		r_dst[out++] = (CharType)value;
 		i += seq;
 	}
-	return out;
+	return int(out);
 }
 
 // Sound text decodes in one pass into a fresh text, so the caller's text
@@ -362,7 +405,7 @@ static bool _utf8_decode_sound(const uint8_t *p_src, size_t p_bytes, String &r_t
 		return false;
 	}
 	CharType *dst = r_text.ptrw();
-	if (_utf8_decode_quick(p_src, p_bytes, dst) != leads) {
+	if (_utf8_decode_quick(p_src, p_bytes, dst, size_t(leads) + 1) != leads) {
 		return false;
 	}
 	dst[leads] = 0;
@@ -744,6 +787,17 @@ String &String::operator+=(const String &p_str) {
 	// other holder of shared storage kept the old block.
 	memcpy(dst + from, p_str.ptr(), other * sizeof(CharType));
 	dst[from + other] = 0;
+	return *this;
+}
+
+String &String::_append_grow(CharType p_char) {
+	int from = length();
+	// Out of memory the text stays as it was.
+	CharType *dst = _data.expand(from ? 1 : 2);
+	if (dst) {
+		dst[from] = p_char;
+		dst[from + 1] = 0;
+	}
 	return *this;
 }
 

@@ -59,6 +59,8 @@ class String {
 	void copy_from(const CharType &p_char);
 	bool _base_is_subsequence_of(const String &p_string, bool p_case_insensitive) const;
 	bool _parse_utf8(const char *p_utf8, int p_len, bool &r_out_of_memory);
+	// The append of one code unit that allocates, copies or starts the text.
+	String &_append_grow(CharType p_char);
 
 public:
 	enum {
@@ -168,15 +170,12 @@ public:
 	String &operator+=(const char *p_str);
 	String &operator+=(const CharType *p_str);
 	// Appends the code unit, even 0. Inline: text is often built a
-	// character at a time.
+	// character at a time, and most appends fit the block as it is.
 	_FORCE_INLINE_ String &operator+=(CharType p_char) {
-		int from = length();
-		CharType *dst = _data.expand(from ? 1 : 2);
-		if (dst) {
-			dst[from] = p_char;
-			dst[from + 1] = 0;
+		if (likely(_data.append_terminated_in_place(p_char))) {
+			return *this;
 		}
-		return *this;
+		return _append_grow(p_char);
 	}
 	String operator+(const String &p_str) const;
 

@@ -4,11 +4,13 @@
 #include "ustring_test_common.h"
 #include "support/allocation_failure.h"
 #include "support/error_capture.h"
+#include "support/utf8_model.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
+#include <random>
 
 static std::vector<uint8_t> bytes_of(const CharString &p_cs) {
 	const uint8_t *d = (const uint8_t *)p_cs.get_data();
@@ -223,6 +225,67 @@ TEST(String, Utf8RoundTripsMixedScripts) {
 	EXPECT_STREQ(s.utf8().get_data(), text);
 }
 
+// The decoder's quick paths (eight ASCII bytes at once, one pass for sound
+// text) against the plain two-pass model: texts of ASCII runs and every
+// kind of sequence, sound and faulty, cut at any byte, so each form lands
+// on every offset of an eight-byte step and at the very end.
+TEST(String, ParseUtf8AgreesWithTheTwoPassModel) {
+	const std::vector<std::vector<uint8_t>> sound = {
+		{ 0xC3, 0xA9 }, { 0xD1, 0x87 }, { 0xDF, 0xBF }, { 0xC2, 0x80 }, // two bytes
+		{ 0xE4, 0xB9, 0x8C }, { 0xE0, 0x80, 0x90 }, { 0xED, 0xA0, 0x80 }, { 0xEF, 0xBF, 0xBF }, // three
+		{ 0xF0, 0x9F, 0x90, 0xA2 }, { 0xF0, 0x80, 0x88, 0x80 }, { 0xF4, 0x90, 0x80, 0x80 }, // four
+		{ 0xF8, 0x88, 0x80, 0x80, 0x80 }, { 0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF }, // five and six
+	};
+	const std::vector<std::vector<uint8_t>> faulty = {
+		{ 0xE0, 0x80, 0x8F }, { 0xF0, 0x80, 0x87, 0xBF }, { 0xE0, 0x80, 0x80 }, // overlong
+		{ 0xC0, 0x80 }, { 0xC1, 0xBF }, { 0x80 }, { 0xBF }, { 0xFE }, { 0xFF }, // cannot lead
+		{ 0xC3, 0x41 }, { 0xE2, 0x82, 0x41 }, { 0xF0, 0x9F, 0x90, 0x41 }, { 0xE2, 0x82 }, { 0xF0 }, // broken
+		{ 0 }, { 0xEF, 0xBB, 0xBF }, // a zero byte, a byte-order mark
+	};
+	std::mt19937 rng(7);
+	for (int round = 0; round < 3000; round++) {
+		std::vector<uint8_t> bytes;
+		if (rng() % 8 == 0) {
+			bytes = { 0xEF, 0xBB, 0xBF };
+		}
+		int pieces = 1 + rng() % 10;
+		for (int p = 0; p < pieces; p++) {
+			for (int run = rng() % 20; run > 0; run--) {
+				bytes.push_back(uint8_t('a' + rng() % 26));
+			}
+			const auto &from = rng() % 12 == 0 ? faulty : sound;
+			const std::vector<uint8_t> &piece = from[rng() % from.size()];
+			bytes.insert(bytes.end(), piece.begin(), piece.end());
+		}
+		int len = int(bytes.size());
+		switch (rng() % 3) {
+			case 0:
+				len = -1;
+				break;
+			case 1:
+				len = int(rng() % (bytes.size() + 1));
+				break;
+		}
+		bytes.push_back(0);
+		SCOPED_TRACE(testing::PrintToString(bytes) + " len " + std::to_string(len));
+		Utf8ModelResult expected = utf8_model(reinterpret_cast<const char *>(bytes.data()), len);
+		String s("old text");
+		PrintLog log;
+		ASSERT_EQ(s.parse_utf8(reinterpret_cast<const char *>(bytes.data()), len), expected.fails);
+		if (expected.fails) {
+			ASSERT_EQ(log.lines, std::vector<std::string>{ std::string("unicode error: ") + expected.reason });
+		} else {
+			ASSERT_TRUE(log.lines.empty());
+		}
+		if (expected.unchanged) {
+			ASSERT_EQ(s, "old text");
+			continue;
+		}
+		ASSERT_EQ(std::vector<CharType>(s.ptr(), s.ptr() + s.length()), expected.units);
+		ASSERT_TRUE(s.empty() || s.ptr()[s.length()] == 0);
+	}
+}
+
 // --- Comparison ---
 
 TEST(String, ComparisonsGiveSignedOrder) {
@@ -401,6 +464,28 @@ TEST(String, AppendFormsGrowOnce) {
 	EXPECT_EQ("x" + String("y"), "xy");
 }
 
+// Appending one unit at a time grows in place while the block has room,
+// across every block size, and never into a copy's storage.
+TEST(String, AppendCharGrowsPastEveryBlockAndLeavesCopies) {
+	String s;
+	std::vector<CharType> expected;
+	std::vector<std::pair<String, size_t>> copies;
+	for (int i = 0; i < 300; i++) {
+		if (i % 37 == 5) {
+			copies.emplace_back(s, expected.size());
+		}
+		CharType c = i % 50 == 0 ? 0 : i % 11 == 0 ? CharType(-i) : CharType('a' + i % 26);
+		s += c;
+		expected.push_back(c);
+		ASSERT_EQ(std::vector<CharType>(s.ptr(), s.ptr() + s.length()), expected);
+		ASSERT_EQ(s.ptr()[s.length()], 0);
+	}
+	for (const auto &copy : copies) {
+		std::vector<CharType> prefix(expected.begin(), expected.begin() + copy.second);
+		EXPECT_EQ(std::vector<CharType>(copy.first.c_str(), copy.first.c_str() + copy.first.length()), prefix);
+	}
+}
+
 TEST(String, AppendToItselfDoublesTheText) {
 	String s("ab");
 	s += s;
@@ -429,6 +514,7 @@ TEST(String, FailedAllocationLeavesWholeEmptyOrUnchangedText) {
 		{ "from UTF-8", []() { return String::utf8("gr\xc3\xbc\xc3\x9f"); }, "gr\xc3\xbc\xc3\x9f", "" },
 		{ "append", [&]() { String s = head; s += tail; return s; }, "head-tail", "head" },
 		{ "append bytes", [&]() { String s = head; s += "-more"; return s; }, "head-more", "head" },
+		{ "append a character", [&]() { String s = head; s += CharType('!'); return s; }, "head!", "head" },
 	};
 	ErrorCapture capture;
 	for (const Case &c : cases) {

@@ -193,6 +193,61 @@ TEST(Vector, ExpandGrowsAtEveryPowerOfTwo) {
 	}
 }
 
+namespace {
+
+// Twelve bytes: a block size that is no multiple of the element size.
+struct Triple {
+	int32_t a, b, c;
+	bool operator==(const Triple &p_other) const { return a == p_other.a && b == p_other.b && c == p_other.c; }
+};
+
+template <class T>
+T elem(int p_value) {
+	return T(p_value);
+}
+
+template <>
+Triple elem<Triple>(int p_value) {
+	return Triple{ p_value, p_value, p_value };
+}
+
+// The in-place text append must take exactly the steps that fit the block
+// resize() made (never writing past it) and refuse shared storage.
+template <class T>
+void check_terminated_append_keeps_block_rule() {
+	Vector<T> v;
+	ASSERT_EQ(v.resize(1), OK);
+	v.set(0, T());
+	for (int i = 1; i < 70; i++) {
+		uint32_t bytes = uint32_t(block_bytes(v));
+		bool fits = next_power_of_2(uint32_t((v.size() + 1) * sizeof(T))) == bytes;
+		ASSERT_EQ(v.append_terminated_in_place(elem<T>(i)), fits) << v.size();
+		if (!fits) {
+			ASSERT_EQ(v.resize(v.size() + 1), OK);
+			v.set(v.size() - 2, elem<T>(i));
+			v.set(v.size() - 1, T());
+		}
+		ASSERT_EQ(v.size(), i + 1);
+		ASSERT_EQ(block_bytes(v), next_power_of_2(uint32_t(v.size() * sizeof(T))));
+		ASSERT_TRUE(v[i - 1] == elem<T>(i) && v[i] == T());
+	}
+	Vector<T> shared = v;
+	EXPECT_FALSE(v.append_terminated_in_place(elem<T>(1)));
+	EXPECT_EQ(v.size(), 70);
+	EXPECT_EQ(v.ptr(), shared.ptr());
+}
+
+} // namespace
+
+TEST(Vector, TerminatedAppendStaysInsideItsBlock) {
+	check_terminated_append_keeps_block_rule<uint8_t>();
+	check_terminated_append_keeps_block_rule<int32_t>();
+	check_terminated_append_keeps_block_rule<Triple>();
+	Vector<int32_t> empty;
+	EXPECT_FALSE(empty.append_terminated_in_place(1));
+	EXPECT_TRUE(empty.empty());
+}
+
 TEST(Vector, PushBackReturnsFalseOnSuccess) {
 	Vector<int> v;
 	EXPECT_FALSE(v.push_back(1));
