@@ -240,6 +240,14 @@ public:
 	// Releases the payload and becomes Nil. An object value drops its
 	// pointer before its reference, so code run by the deletion sees Nil.
 	void clear();
+	// Starts loading the block a text, array or dictionary handle points
+	// into, so a walk releasing many values overlaps their cache misses.
+	// Only a hint: nothing is read.
+	_FORCE_INLINE_ void _prefetch_payload() const {
+		if (type == STRING || type == ARRAY || type == DICTIONARY) {
+			__builtin_prefetch(*static_cast<void *const *>(static_cast<const void *>(_data._mem)));
+		}
+	}
 
 	// --- Hashing and comparison ---
 

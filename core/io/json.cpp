@@ -670,8 +670,8 @@ Error Parser::parse_object(Variant &r_value, int p_depth) {
 	if (e == OK) {
 		Dictionary object = Dictionary::make_reserved((elements.size() - base) / 2);
 		for (int i = base; e == OK && i < elements.size(); i += 2) {
-			const Variant &key = elements.at(i);
-			Variant *slot = object.getptr_or_insert(key);
+			// A new key moves in; a repeated one stays for truncate().
+			Variant *slot = object.getptr_or_insert(static_cast<Variant &&>(elements.at(i)));
 			if (!slot) {
 				e = _fail(err, "Out of memory");
 				break;
