@@ -137,6 +137,10 @@ struct DictionaryData {
 	}
 
 	Entry &at(int32_t p_slot) const {
+		// Most slots are in the first segment: no segment arithmetic.
+		if (p_slot < first_capacity) {
+			return segment(0)[p_slot];
+		}
 		int s = _segment_of(p_slot, first_shift);
 		return segment(s)[p_slot - _segment_start(s, first_shift)];
 	}
@@ -171,6 +175,16 @@ private:
 static_assert(offsetof(DictionaryData, first_segment) + sizeof(Entry) * FIRST_SEGMENT == sizeof(DictionaryData), "first segment ends the body");
 
 Entry *DictionaryData::find(const Variant &p_key, uint32_t p_hash) const {
+	if (!buckets && !erased && slots <= first_capacity) {
+		// Every slot is live and in the first segment: a straight scan.
+		const Entry *entries = segment(0);
+		for (int32_t i = 0; i < slots; i++) {
+			if (entries[i].hash == p_hash && VariantComparator::compare(entries[i].key, p_key)) {
+				return const_cast<Entry *>(&entries[i]);
+			}
+		}
+		return nullptr;
+	}
 	if (!buckets) {
 		for (int32_t i = first; i != NONE;) {
 			Entry &e = at(i);

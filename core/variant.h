@@ -515,8 +515,9 @@ public:
 	Variant(Variant &&p_variant) :
 			type(p_variant.type), _data(p_variant._data) { p_variant.type = NIL; }
 	_FORCE_INLINE_ Variant() {}
+	// Nil, bool, int and float own nothing: only other types need clear().
 	_FORCE_INLINE_ ~Variant() {
-		if (type != Variant::NIL) {
+		if (type > REAL) {
 			clear();
 		}
 	}
