@@ -5,6 +5,7 @@
 #include "core/sort.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 // --- Tokenizer ---
 
@@ -316,10 +317,33 @@ struct Parser {
 		return reading_key ? key_cache.make(p_text, p_len) : String(p_text, p_len);
 	}
 	// Past the units of a string that need no care, counting its lines;
-	// the cursor lives in registers meanwhile.
+	// the cursor lives in registers meanwhile. Four units at a time while
+	// four are left before the text's end, then one by one.
 	_FORCE_INLINE_ void skip_plain() {
+		static_assert(sizeof(CharType) == 4, "four units per 16 bytes");
 		const CharType *p = str + index;
+		const CharType *end = str + len;
 		int lines = 0;
+		const __m128i quote = _mm_set1_epi32('"');
+		const __m128i backslash = _mm_set1_epi32('\\');
+		const __m128i line_feed = _mm_set1_epi32('\n');
+		const __m128i zero = _mm_setzero_si128();
+		while (end - p >= 4) {
+			__m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+			__m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(units, quote), _mm_cmpeq_epi32(units, backslash)), _mm_cmpeq_epi32(units, zero));
+			int stops = _mm_movemask_ps(_mm_castsi128_ps(stop));
+			int feeds = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(units, line_feed)));
+			if (stops) {
+				int at = __builtin_ctz(stops);
+				lines += __builtin_popcount(feeds & ((1 << at) - 1));
+				p += at;
+				line += lines;
+				index = int(p - str);
+				return;
+			}
+			lines += __builtin_popcount(feeds);
+			p += 4;
+		}
 		CharType c = *p;
 		while (c != 0 && c != '"' && c != '\\') {
 			lines += c == '\n';
