@@ -316,6 +316,11 @@ struct Parser {
 	String make_text(const CharType *p_text, int p_len) {
 		return reading_key ? key_cache.make(p_text, p_len) : String(p_text, p_len);
 	}
+	// Set bits of a four-bit mask; the plain x86-64 target has no popcnt.
+	static _FORCE_INLINE_ int _bits_set(int p_mask) {
+		static const uint8_t counts[16] = { 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4 };
+		return counts[p_mask];
+	}
 	// Past the units of a string that need no care, counting its lines;
 	// the cursor lives in registers meanwhile. Four units at a time while
 	// four are left before the text's end, then one by one.
@@ -335,13 +340,13 @@ struct Parser {
 			int feeds = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(units, line_feed)));
 			if (stops) {
 				int at = __builtin_ctz(stops);
-				lines += __builtin_popcount(feeds & ((1 << at) - 1));
+				lines += _bits_set(feeds & ((1 << at) - 1));
 				p += at;
 				line += lines;
 				index = int(p - str);
 				return;
 			}
-			lines += __builtin_popcount(feeds);
+			lines += _bits_set(feeds);
 			p += 4;
 		}
 		CharType c = *p;
