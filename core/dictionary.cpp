@@ -10,10 +10,12 @@
 // --- Body ---
 //
 // Entries live in segments that never move once made (segment s holds
-// F << s entries, F being FIRST_SEGMENT or the smaller power of two a body
-// made for a known count asks for; the first lives inside the body, so a
-// small dictionary is one block), and a pointer to a key or value stays valid
+// F << s entries, F being FIRST_SEGMENT or the power of two a body made for
+// a known count asks for; the first lives inside the body, so a small
+// dictionary is one block), and a pointer to a key or value stays valid
 // until that entry is erased, as callers of operator[] and next() expect.
+// A body made for a count below FIRST_SEGMENT has only that many entries
+// in its first segment; the slot numbers it lacks are skipped, never used.
 // Insertion order is a doubly linked list of slot numbers; an erased slot
 // is reused by a later insertion, which still goes last in the order.
 // Up to SMALL_COUNT entries are found by walking the order comparing stored
@@ -57,14 +59,51 @@ int32_t _segment_start(int p_segment, int p_shift) {
 	return ((1 << p_segment) - 1) << p_shift;
 }
 
-// Releases the live entries reached from p_first, each once.
-void _destroy_entries(Entry *const *p_segments, int32_t p_first, int p_shift) {
-	for (int32_t i = p_first; i != NONE;) {
-		int s = _segment_of(i, p_shift);
-		Entry &e = p_segments[s][i - _segment_start(s, p_shift)];
-		i = e.next;
-		e.key.~Variant();
-		e.value.~Variant();
+// What releasing a body's entries needs, copied out so the body itself
+// can read empty meanwhile.
+struct EntryWalk {
+	Entry *segments[MAX_SEGMENTS];
+	int segment_count;
+	int32_t first;
+	int32_t slots;
+	int32_t first_capacity;
+	int shift;
+	bool erased;
+};
+
+// How many entries ahead a walk starts loading payloads.
+const int PREFETCH_AHEAD = 4;
+
+// Releases the live entries, each once, in insertion order.
+void _destroy_entries(const EntryWalk &p_walk) {
+	if (p_walk.erased) {
+		for (int32_t i = p_walk.first; i != NONE;) {
+			int s = _segment_of(i, p_walk.shift);
+			Entry &e = p_walk.segments[s][i - _segment_start(s, p_walk.shift)];
+			i = e.next;
+			e.key.~Variant();
+			e.value.~Variant();
+		}
+		return;
+	}
+	// Nothing erased: every slot handed out is live and slot order is
+	// insertion order, so the entries are read in place, the payloads a few
+	// entries on loading meanwhile (they are mostly out of the caches).
+	for (int s = 0; s < p_walk.segment_count; s++) {
+		int32_t start = _segment_start(s, p_walk.shift);
+		int32_t size = s == 0 ? p_walk.first_capacity : int32_t(1) << (p_walk.shift + s);
+		int32_t live = p_walk.slots - start < size ? p_walk.slots - start : size;
+		Entry *entries = p_walk.segments[s];
+		for (int32_t i = 0; i < live && i < PREFETCH_AHEAD; i++) {
+			entries[i].value._prefetch_payload();
+		}
+		for (int32_t i = 0; i < live; i++) {
+			if (i + PREFETCH_AHEAD < live) {
+				entries[i + PREFETCH_AHEAD].value._prefetch_payload();
+			}
+			entries[i].key.~Variant();
+			entries[i].value.~Variant();
+		}
 	}
 }
 
@@ -79,10 +118,15 @@ struct DictionaryData {
 	int32_t last = NONE;
 	int32_t free_list = NONE;
 	int32_t segment_count = 0;
-	// log2 of the first segment's entries; below FIRST_SHIFT only in a body
-	// made by _new_body, whose block ends with its last entry.
+	// log2 of the first segment's slot numbers, and the entries it really
+	// has; other than FIRST_SHIFT and FIRST_SEGMENT only in a body made by
+	// _new_body, whose block ends with its last entry.
 	int32_t first_shift = FIRST_SHIFT;
+	int32_t first_capacity = FIRST_SEGMENT;
 	uint32_t bucket_mask = 0;
+	// Set by the first erase since the body was last empty: until then
+	// every slot handed out is live and slot order is insertion order.
+	bool erased = false;
 	int32_t *buckets = nullptr;
 	// Segments past the first, made with the second one (index 0 unused).
 	Entry **more = nullptr;
@@ -93,6 +137,10 @@ struct DictionaryData {
 	}
 
 	Entry &at(int32_t p_slot) const {
+		// Most slots are in the first segment: no segment arithmetic.
+		if (p_slot < first_capacity) {
+			return segment(0)[p_slot];
+		}
 		int s = _segment_of(p_slot, first_shift);
 		return segment(s)[p_slot - _segment_start(s, first_shift)];
 	}
@@ -100,8 +148,9 @@ struct DictionaryData {
 	Entry *find(const Variant &p_key, uint32_t p_hash) const;
 	Entry *find(const Variant &p_key) const { return find(p_key, VariantHasher::hash(p_key)); }
 	// The entry of p_key, made last in the order with a Nil value when new;
-	// null only when memory ran out.
+	// null only when memory ran out. The second form moves a new key in.
 	Entry *insert(const Variant &p_key);
+	Entry *insert_moved(Variant &p_key);
 	bool erase(const Variant &p_key);
 	void clear();
 	// The slot whose key is p_key itself, or NONE.
@@ -114,6 +163,8 @@ struct DictionaryData {
 
 private:
 	int32_t _take_slot();
+	Entry *_append(uint32_t p_hash);
+	void _walk_of(EntryWalk &r_walk, Entry *p_first_segment) const;
 	void _link_bucket(int32_t p_slot);
 	bool _rebuild_buckets(uint32_t p_size);
 	void _free_storage(Entry **p_more, int p_segment_count, int32_t *p_buckets);
@@ -124,6 +175,16 @@ private:
 static_assert(offsetof(DictionaryData, first_segment) + sizeof(Entry) * FIRST_SEGMENT == sizeof(DictionaryData), "first segment ends the body");
 
 Entry *DictionaryData::find(const Variant &p_key, uint32_t p_hash) const {
+	if (!buckets && !erased && slots <= first_capacity) {
+		// Every slot is live and in the first segment: a straight scan.
+		const Entry *entries = segment(0);
+		for (int32_t i = 0; i < slots; i++) {
+			if (entries[i].hash == p_hash && VariantComparator::compare(entries[i].key, p_key)) {
+				return const_cast<Entry *>(&entries[i]);
+			}
+		}
+		return nullptr;
+	}
 	if (!buckets) {
 		for (int32_t i = first; i != NONE;) {
 			Entry &e = at(i);
@@ -149,6 +210,9 @@ int32_t DictionaryData::_take_slot() {
 		int32_t slot = free_list;
 		free_list = at(slot).next;
 		return slot;
+	}
+	if (slots == first_capacity && first_capacity < (int32_t(1) << first_shift)) {
+		slots = int32_t(1) << first_shift;
 	}
 	if (slots >= MAX_SLOTS) {
 		return NONE;
@@ -204,15 +268,37 @@ Entry *DictionaryData::insert(const Variant &p_key) {
 	if (found) {
 		return found;
 	}
+	Entry *e = _append(hash);
+	if (e) {
+		new (&e->key) Variant(p_key);
+	}
+	return e;
+}
+
+Entry *DictionaryData::insert_moved(Variant &p_key) {
+	uint32_t hash = VariantHasher::hash(p_key);
+	Entry *found = find(p_key, hash);
+	if (found) {
+		return found;
+	}
+	Entry *e = _append(hash);
+	if (e) {
+		new (&e->key) Variant(static_cast<Variant &&>(p_key));
+	}
+	return e;
+}
+
+// A new last entry with a Nil value, its key left for the caller to build;
+// null when memory ran out.
+Entry *DictionaryData::_append(uint32_t p_hash) {
 	int32_t slot = _take_slot();
 	if (slot == NONE) {
 		ERR_PRINT("Out of memory for a new Dictionary key.");
 		return nullptr;
 	}
 	Entry *e = &at(slot);
-	new (&e->key) Variant(p_key);
 	new (&e->value) Variant();
-	e->hash = hash;
+	e->hash = p_hash;
 	e->prev = last;
 	e->next = NONE;
 	e->chain = NONE;
@@ -262,6 +348,7 @@ bool DictionaryData::erase(const Variant &p_key) {
 		last = e->prev;
 	}
 	count--;
+	erased = true;
 	e->key.~Variant();
 	e->value.~Variant();
 	e->chain = FREE_SLOT;
@@ -289,20 +376,16 @@ void DictionaryData::clear() {
 	// The body reads empty before any value is released: releasing one may
 	// run code that uses this dictionary again. The entries of the inline
 	// segment move out by their bytes first, as Vector moves values.
-	size_t first_bytes = sizeof(Entry) << first_shift;
+	size_t first_bytes = sizeof(Entry) * size_t(first_capacity);
 	Entry *moved = static_cast<Entry *>(Memory::alloc_static(first_bytes));
 	if (!moved) {
 		// No room to move them: release them where they are.
 		_release_in_place();
 		return;
 	}
-	Entry *old_segments[MAX_SEGMENTS];
 	memcpy(static_cast<void *>(moved), first_segment, first_bytes);
-	old_segments[0] = moved;
-	for (int s = 1; s < segment_count; s++) {
-		old_segments[s] = more[s];
-	}
-	int32_t old_first = first;
+	EntryWalk walk;
+	_walk_of(walk, moved);
 	Entry **old_more = more;
 	int old_segment_count = segment_count;
 	int32_t *old_buckets = buckets;
@@ -313,18 +396,30 @@ void DictionaryData::clear() {
 	buckets = nullptr;
 	bucket_mask = 0;
 	more = nullptr;
+	erased = false;
 
-	_destroy_entries(old_segments, old_first, first_shift);
+	_destroy_entries(walk);
 	Memory::free_static(moved);
 	_free_storage(old_more, old_segment_count, old_buckets);
 }
 
-void DictionaryData::_release_in_place() {
-	Entry *segments[MAX_SEGMENTS];
-	for (int s = 0; s < segment_count; s++) {
-		segments[s] = segment(s);
+void DictionaryData::_walk_of(EntryWalk &r_walk, Entry *p_first_segment) const {
+	r_walk.segments[0] = p_first_segment;
+	for (int s = 1; s < segment_count; s++) {
+		r_walk.segments[s] = more[s];
 	}
-	_destroy_entries(segments, first, first_shift);
+	r_walk.segment_count = segment_count;
+	r_walk.first = first;
+	r_walk.slots = slots;
+	r_walk.first_capacity = first_capacity;
+	r_walk.shift = first_shift;
+	r_walk.erased = erased;
+}
+
+void DictionaryData::_release_in_place() {
+	EntryWalk walk;
+	_walk_of(walk, segment(0));
+	_destroy_entries(walk);
 	_free_storage(more, segment_count, buckets);
 	count = 0;
 	slots = 0;
@@ -333,6 +428,7 @@ void DictionaryData::_release_in_place() {
 	buckets = nullptr;
 	bucket_mask = 0;
 	more = nullptr;
+	erased = false;
 }
 
 DictionaryData::~DictionaryData() {
@@ -345,8 +441,9 @@ int32_t DictionaryData::slot_of_key_pointer(const Variant *p_key) const {
 	int32_t base = 0;
 	for (int s = 0; s < segment_count; s++) {
 		int32_t size = int32_t(1) << (first_shift + s);
+		int32_t made = s == 0 ? first_capacity : size;
 		const char *begin = reinterpret_cast<const char *>(segment(s));
-		if (addr >= begin && addr < begin + sizeof(Entry) * size) {
+		if (addr >= begin && addr < begin + sizeof(Entry) * made) {
 			size_t offset = addr - begin;
 			int32_t slot = base + int32_t(offset / sizeof(Entry));
 			if (offset % sizeof(Entry) != 0 || slot >= slots || at(slot).chain == FREE_SLOT) {
@@ -404,6 +501,11 @@ void Dictionary::_unref() const {
 
 Variant *Dictionary::getptr_or_insert(const Variant &p_key) {
 	Entry *e = _p ? _p->insert(p_key) : nullptr;
+	return e ? &e->value : nullptr;
+}
+
+Variant *Dictionary::getptr_or_insert(Variant &&p_key) {
+	Entry *e = _p ? _p->insert_moved(p_key) : nullptr;
 	return e ? &e->value : nullptr;
 }
 
@@ -567,16 +669,17 @@ void Dictionary::operator=(const Dictionary &p_dictionary) {
 	_ref(p_dictionary);
 }
 
-// A body whose first segment holds 1 << p_shift entries (p_shift at most
-// FIRST_SHIFT): its block is cut short after them.
-static DictionaryData *_new_body(int p_shift) {
-	size_t bytes = sizeof(DictionaryData) - (sizeof(Entry) << FIRST_SHIFT) + (sizeof(Entry) << p_shift);
+// A body whose first segment has p_capacity entries, and slot numbers up
+// to the power of two 1 << p_shift: its block ends after those entries.
+static DictionaryData *_new_body(int32_t p_capacity, int p_shift) {
+	size_t bytes = sizeof(DictionaryData) - (sizeof(Entry) << FIRST_SHIFT) + sizeof(Entry) * size_t(p_capacity);
 	void *mem = Memory::alloc_static(bytes);
 	if (!mem) {
 		return nullptr;
 	}
 	DictionaryData *body = new (mem) DictionaryData;
 	body->first_shift = p_shift;
+	body->first_capacity = p_capacity;
 	return body;
 }
 
@@ -588,14 +691,16 @@ Dictionary::Dictionary() {
 }
 
 Dictionary Dictionary::make_reserved(int p_count) {
-	int shift = 0;
-	while (shift < FIRST_SHIFT && (1 << shift) < p_count) {
-		shift++;
-	}
-	if (shift == FIRST_SHIFT) {
+	// Larger bodies start as usual: clear() copies the first segment out.
+	if (p_count >= FIRST_SEGMENT) {
 		return Dictionary();
 	}
-	DictionaryData *body = _new_body(shift);
+	int32_t capacity = p_count < 1 ? 1 : p_count;
+	int shift = 0;
+	while ((int32_t(1) << shift) < capacity) {
+		shift++;
+	}
+	DictionaryData *body = _new_body(capacity, shift);
 	if (!body) {
 		// Out of memory: an empty dictionary that refuses writes.
 		return Dictionary();

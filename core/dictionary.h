@@ -30,6 +30,8 @@ public:
 	// The key's value, inserting Nil at the end first when the key is
 	// absent; null only when memory for the entry can't be had.
 	Variant *getptr_or_insert(const Variant &p_key);
+	// As above; a key that goes in is moved there, any other is left alone.
+	Variant *getptr_or_insert(Variant &&p_key);
 	// The key's value, or null when absent; never inserts.
 	const Variant *getptr(const Variant &p_key) const;
 	Variant *getptr(const Variant &p_key);

@@ -240,6 +240,14 @@ public:
 	// Releases the payload and becomes Nil. An object value drops its
 	// pointer before its reference, so code run by the deletion sees Nil.
 	void clear();
+	// Starts loading the block a text, array or dictionary handle points
+	// into, so a walk releasing many values overlaps their cache misses.
+	// Only a hint: nothing is read.
+	_FORCE_INLINE_ void _prefetch_payload() const {
+		if (type == STRING || type == ARRAY || type == DICTIONARY) {
+			__builtin_prefetch(*static_cast<void *const *>(static_cast<const void *>(_data._mem)));
+		}
+	}
 
 	// --- Hashing and comparison ---
 
@@ -507,8 +515,9 @@ public:
 	Variant(Variant &&p_variant) :
 			type(p_variant.type), _data(p_variant._data) { p_variant.type = NIL; }
 	_FORCE_INLINE_ Variant() {}
+	// Nil, bool, int and float own nothing: only other types need clear().
 	_FORCE_INLINE_ ~Variant() {
-		if (type != Variant::NIL) {
+		if (type > REAL) {
 			clear();
 		}
 	}

@@ -5,6 +5,7 @@
 #include "core/sort.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 // --- Tokenizer ---
 
@@ -315,11 +316,39 @@ struct Parser {
 	String make_text(const CharType *p_text, int p_len) {
 		return reading_key ? key_cache.make(p_text, p_len) : String(p_text, p_len);
 	}
+	// Set bits of a four-bit mask; the plain x86-64 target has no popcnt.
+	static _FORCE_INLINE_ int _bits_set(int p_mask) {
+		static const uint8_t counts[16] = { 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4 };
+		return counts[p_mask];
+	}
 	// Past the units of a string that need no care, counting its lines;
-	// the cursor lives in registers meanwhile.
+	// the cursor lives in registers meanwhile. Four units at a time while
+	// four are left before the text's end, then one by one.
 	_FORCE_INLINE_ void skip_plain() {
+		static_assert(sizeof(CharType) == 4, "four units per 16 bytes");
 		const CharType *p = str + index;
+		const CharType *end = str + len;
 		int lines = 0;
+		const __m128i quote = _mm_set1_epi32('"');
+		const __m128i backslash = _mm_set1_epi32('\\');
+		const __m128i line_feed = _mm_set1_epi32('\n');
+		const __m128i zero = _mm_setzero_si128();
+		while (end - p >= 4) {
+			__m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+			__m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(units, quote), _mm_cmpeq_epi32(units, backslash)), _mm_cmpeq_epi32(units, zero));
+			int stops = _mm_movemask_ps(_mm_castsi128_ps(stop));
+			int feeds = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(units, line_feed)));
+			if (stops) {
+				int at = __builtin_ctz(stops);
+				lines += _bits_set(feeds & ((1 << at) - 1));
+				p += at;
+				line += lines;
+				index = int(p - str);
+				return;
+			}
+			lines += _bits_set(feeds);
+			p += 4;
+		}
 		CharType c = *p;
 		while (c != 0 && c != '"' && c != '\\') {
 			lines += c == '\n';
@@ -334,6 +363,17 @@ struct Parser {
 	Error get_token(Token &r_token);
 	Error parse_value(Variant &r_value, Token &p_token, int p_depth);
 	Error push_value(Token &p_token, int p_depth);
+	Error push_next_value(int p_depth);
+	// Past white space as get_token passes it, counting lines; the unit
+	// after it, which is zero at the end.
+	_FORCE_INLINE_ CharType skip_space() {
+		CharType c = str[index];
+		while (c > 0 && c <= 32) {
+			line += c == '\n';
+			c = str[++index];
+		}
+		return c;
+	}
 	Error parse_array(Array &r_array, int p_depth);
 	Error parse_elements(int p_depth);
 	Error parse_object(Variant &r_value, int p_depth);
@@ -477,6 +517,13 @@ Error Parser::read_number(double &r_number) {
 		index += end - (str + index);
 		return OK;
 	}
+	if (exponent == 0) {
+		// The long double product by one is exact: the double rounds once either way.
+		double value = double(mantissa);
+		r_number = negative ? -value : value;
+		index = at;
+		return OK;
+	}
 	long double fraction = mantissa;
 	long double scale = exact_powers_of_10[exponent < 0 ? -exponent : exponent];
 	double value = double(exponent < 0 ? fraction / scale : fraction * scale);
@@ -602,43 +649,72 @@ Error Parser::parse_array(Array &r_array, int p_depth) {
 		if (r_array.resize(count) != OK) {
 			e = _fail(err, "Out of memory");
 		}
-		// The new array is this handle's alone: its elements are written
-		// in place, without a lookup each.
+		// The new array is this handle's alone: its elements, all Nil, are
+		// built in place, without a lookup each.
 		Variant *w = e == OK ? &r_array[0] : nullptr;
 		for (int i = 0; e == OK && i < count; i++) {
-			w[i] = static_cast<Variant &&>(elements.at(base + i));
+			new (&w[i]) Variant(static_cast<Variant &&>(elements.at(base + i)));
 		}
 	}
 	elements.truncate(base);
 	return e;
 }
 
-// The elements up to the closing bracket, onto the element stack.
+// The elements up to the closing bracket, onto the element stack. The
+// punctuation expected is taken as it stands; anything else goes through
+// get_token, for its errors.
 Error Parser::parse_elements(int p_depth) {
-	Token token;
 	bool need_comma = false;
 	while (index < len) {
-		Error e = get_token(token);
-		if (e) {
-			return e;
-		}
-		if (token.type == TK_ARRAY_CLOSE) {
+		CharType c = skip_space();
+		if (c == ']') {
+			index++;
 			return OK;
 		}
 		if (need_comma) {
-			if (token.type != TK_COMMA) {
-				return _fail(err, "Expected ','");
+			if (c != ',') {
+				Token token;
+				Error e = get_token(token);
+				return e ? e : _fail(err, "Expected ','");
 			}
+			index++;
 			need_comma = false;
 			continue;
 		}
-		e = push_value(token, p_depth);
+		Error e = push_next_value(p_depth);
 		if (e) {
 			return e;
 		}
 		need_comma = true;
 	}
 	return ERR_PARSE_ERROR;
+}
+
+// The value at the cursor, onto the element stack; strings and numbers
+// are read straight from the text.
+Error Parser::push_next_value(int p_depth) {
+	CharType c = skip_space();
+	bool pushed;
+	if (c == '"') {
+		String text;
+		Error e = read_string(text);
+		if (e) {
+			return e;
+		}
+		pushed = elements.emplace(static_cast<String &&>(text));
+	} else if (c == '-' || (c >= '0' && c <= '9')) {
+		double number;
+		read_number(number);
+		pushed = elements.emplace(number);
+	} else {
+		Token token;
+		Error e = get_token(token);
+		if (e) {
+			return e;
+		}
+		return push_value(token, p_depth);
+	}
+	return pushed ? OK : _fail(err, "Out of memory");
 }
 
 // The value p_token starts, onto the element stack. Numbers and strings,
@@ -670,13 +746,19 @@ Error Parser::parse_object(Variant &r_value, int p_depth) {
 	if (e == OK) {
 		Dictionary object = Dictionary::make_reserved((elements.size() - base) / 2);
 		for (int i = base; e == OK && i < elements.size(); i += 2) {
-			const Variant &key = elements.at(i);
-			Variant *slot = object.getptr_or_insert(key);
+			// A new key moves in; a repeated one stays for truncate().
+			Variant *slot = object.getptr_or_insert(static_cast<Variant &&>(elements.at(i)));
 			if (!slot) {
 				e = _fail(err, "Out of memory");
 				break;
 			}
-			*slot = static_cast<Variant &&>(elements.at(i + 1));
+			Variant &value = elements.at(i + 1);
+			if (slot->get_type() == Variant::NIL) {
+				// A new member: Nil needs no release.
+				new (slot) Variant(static_cast<Variant &&>(value));
+			} else {
+				*slot = static_cast<Variant &&>(value);
+			}
 		}
 		if (e == OK) {
 			r_value = object;
@@ -686,51 +768,65 @@ Error Parser::parse_object(Variant &r_value, int p_depth) {
 	return e;
 }
 
-// Each member's key and value, in turn, onto the element stack.
+// Each member's key and value, in turn, onto the element stack. As with
+// elements, expected punctuation and keys are taken as they stand.
 Error Parser::parse_members(int p_depth) {
 	Token token;
 	bool need_comma = false;
 	while (index < len) {
-		// The next token is a key, unless the text is wrong.
-		reading_key = !need_comma;
-		Error e = get_token(token);
-		reading_key = false;
-		if (e) {
-			return e;
-		}
-		if (token.type == TK_OBJECT_CLOSE) {
+		CharType c = skip_space();
+		if (c == '}') {
+			index++;
 			return OK;
 		}
-		if (need_comma) {
-			if (token.type != TK_COMMA) {
-				return _fail(err, "Expected '}' or ','");
-			}
+		if (need_comma && c == ',') {
+			index++;
 			need_comma = false;
 			continue;
 		}
-		if (token.type != TK_STRING) {
-			return _fail(err, "Expected key");
+		Error e;
+		if (!need_comma && c == '"') {
+			reading_key = true;
+			e = read_string(token.text);
+			reading_key = false;
+			if (e) {
+				return e;
+			}
+		} else {
+			// Not what a member needs here: the error get_token's token gives.
+			reading_key = !need_comma;
+			e = get_token(token);
+			reading_key = false;
+			if (e) {
+				return e;
+			}
+			if (need_comma) {
+				return _fail(err, "Expected '}' or ','");
+			}
+			if (token.type != TK_STRING) {
+				return _fail(err, "Expected key");
+			}
 		}
 		// Moved onto the stack as the key: no count changes. Pushed before
 		// its value, as the value's own members go on top of it.
 		if (!elements.emplace(static_cast<String &&>(token.text))) {
 			return _fail(err, "Out of memory");
 		}
-		e = get_token(token);
-		if (e) {
-			return e;
-		}
-		if (token.type != TK_COLON) {
-			return _fail(err, "Expected ':'");
+		if (skip_space() == ':') {
+			index++;
+		} else {
+			e = get_token(token);
+			if (e) {
+				return e;
+			}
+			if (token.type != TK_COLON) {
+				return _fail(err, "Expected ':'");
+			}
 		}
 		if (index >= len) {
 			return ERR_PARSE_ERROR;
 		}
-		e = get_token(token);
-		if (e) {
-			return e;
-		}
-		e = push_value(token, p_depth);
+		e = push_next_value(p_depth);
 		if (e) {
 			return e;
 		}

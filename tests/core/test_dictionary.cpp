@@ -297,3 +297,47 @@ TEST(Dictionary, WithoutMemoryForItsBodyReadsEmptyAndRefusesWrites) {
 	EXPECT_EQ(d.duplicate().size(), 0);
 	EXPECT_EQ(capture.errors.size(), 0u);
 }
+
+// Releasing a body whose entries were never erased walks its slots in
+// place, past the slot numbers a reserved body skips: every value goes,
+// once, whether the body is cleared or dropped.
+TEST(Dictionary, ReleasesEveryEntryOfAReservedBody) {
+	for (int reserved : { 1, 3, 5, 7 }) {
+		for (bool clear_first : { false, true }) {
+			SCOPED_TRACE(reserved * 10 + clear_first);
+			uint64_t blocks = Memory::get_alloc_count();
+			{
+				Dictionary d = Dictionary::make_reserved(reserved);
+				for (int i = 0; i < reserved + 20; i++) {
+					d[i] = String("value ") + itos(i);
+				}
+				ASSERT_EQ(d.size(), reserved + 20);
+				EXPECT_TRUE(same(*d.getptr(reserved + 19), String("value ") + itos(reserved + 19)));
+				if (clear_first) {
+					d.clear();
+					EXPECT_TRUE(d.empty());
+					d[0] = "again";
+					EXPECT_TRUE(same(d.keys(), array_of({ 0 })));
+				}
+			}
+			EXPECT_EQ(Memory::get_alloc_count(), blocks);
+		}
+	}
+}
+
+TEST(Dictionary, MovingInsertTakesOnlyANewKey) {
+	Dictionary d;
+	Variant key = String("key");
+	Variant *value = d.getptr_or_insert(static_cast<Variant &&>(key));
+	ASSERT_NE(value, nullptr);
+	EXPECT_EQ(value->get_type(), Variant::NIL);
+	EXPECT_EQ(key.get_type(), Variant::NIL);
+	*value = 1;
+
+	// A key already there stays; the one offered is left as it was.
+	Variant again = String("key");
+	EXPECT_EQ(d.getptr_or_insert(static_cast<Variant &&>(again)), value);
+	EXPECT_TRUE(same(again, "key"));
+	EXPECT_TRUE(same(d.keys(), array_of({ "key" })));
+	EXPECT_EQ(int(d["key"]), 1);
+}

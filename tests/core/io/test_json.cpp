@@ -220,6 +220,12 @@ TEST(JSON, ReportsErrorsWithTheirLine) {
 		{ ".5", "Unexpected character.", 0 },
 		{ "[\n1,\n?]", "Unexpected character.", 2 },
 		{ "[\"a\nb\",\n?]", "Unexpected character.", 2 },
+		// Lines passed before the punctuation that should have come.
+		{ "{\"a\"\n\n?}", "Unexpected character.", 2 },
+		{ "[1\n\"x\"]", "Expected ','", 1 },
+		{ "{\"a\":1\n\"b\":2}", "Expected '}' or ','", 1 },
+		{ "{\"a\"\n:\"open", "Unterminated String", 1 },
+		{ "{\"a\":1,\n,}", "Expected key", 1 },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.text);
