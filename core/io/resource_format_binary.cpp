@@ -404,6 +404,11 @@ Error ResourceInteractiveLoaderBinary::_parse_node_path(Variant &r_v) {
 }
 
 void ResourceInteractiveLoaderBinary::_load_reference(const String &p_path, const String &p_type, Variant &r_v) {
+	if (!reading_path.empty() && p_path == reading_path) {
+		WARN_PRINT("A resource can't refer to itself; the reference reads as null: " + p_path);
+		r_v = Variant(static_cast<Object *>(nullptr));
+		return;
+	}
 	RES res = ResourceLoader::load(p_path, p_type);
 	if (res.is_null()) {
 		WARN_PRINT("Couldn't load resource: " + p_path);
@@ -906,7 +911,10 @@ Error ResourceInteractiveLoaderBinary::_poll_internal(int p_index) {
 	RES res = RES(r);
 	r->set_path(path);
 	r->set_subindex(subindex);
-	if (_read_properties(r) != OK) {
+	reading_path = path;
+	Error read = _read_properties(r);
+	reading_path = String();
+	if (read != OK) {
 		return error;
 	}
 

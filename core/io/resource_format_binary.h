@@ -49,6 +49,9 @@ class ResourceInteractiveLoaderBinary : public ResourceInteractiveLoader {
 	const char *damage = nullptr;
 	// Containers being read inside one another.
 	int parse_depth = 0;
+	// The cache path of the resource whose properties are being read: a
+	// value referring to it would make a cycle that is never freed.
+	String reading_path;
 
 	friend class ResourceFormatLoaderBinary;
 

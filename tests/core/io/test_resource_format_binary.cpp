@@ -570,6 +570,8 @@ TEST_F(BinaryResourceTest, BrokenReferencesWarnAndLoadingGoesOn) {
 		{ "negative external index", unhex("18000000 03000000 ffffffff"), "Broken external resource! (index out of size", Variant::NIL },
 		{ "missing file by path", unhex("18000000 01000000") + counted("Resource") + counted("res://none.res"), "Couldn't load resource: res://none.res", Variant::OBJECT },
 		{ "missing internal", unhex("18000000 02000000 09000000"), "Couldn't load resource: res://h.res::9", Variant::OBJECT },
+		// Would hold itself: a cycle never freed.
+		{ "itself by path", unhex("18000000 01000000") + counted("Resource") + counted("res://h.res"), "A resource can't refer to itself; the reference reads as null: res://h.res", Variant::OBJECT },
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.label);
