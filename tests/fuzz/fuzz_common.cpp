@@ -93,9 +93,12 @@ String fuzz_register_file(const char *p_path, const uint8_t *p_data, size_t p_si
 }
 
 void fuzz_read_listed(DirAccess *p_dir, const String &p_path, int p_depth, int &r_budget) {
-	if (p_depth > 8 || p_dir->change_dir(p_path) != OK) {
+	// Entering a directory spends the budget too: a stored name such as
+	// "\\" lists as a child but leads back up, and the walk would revisit.
+	if (p_depth > 8 || r_budget <= 0 || p_dir->change_dir(p_path) != OK) {
 		return;
 	}
+	r_budget--;
 	Vector<String> names;
 	Vector<bool> dirs;
 	p_dir->list_dir_begin();

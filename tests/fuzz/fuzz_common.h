@@ -31,7 +31,8 @@ String fuzz_register_file(const char *p_path, const uint8_t *p_data, size_t p_si
 class DirAccess;
 
 // Opens and reads what the directory lists below p_path, recursing at most
-// 8 levels and opening at most r_budget files, a bounded amount of each.
+// 8 levels and entering or opening at most r_budget directories and files,
+// a bounded amount of each file.
 void fuzz_read_listed(DirAccess *p_dir, const String &p_path, int p_depth, int &r_budget);
 
 class Variant;

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *p_data, size_t p_size) {
 	}
 	if (packs->add_pack(path) == OK) {
 		DirAccessPack dir;
-		int budget = 16;
+		int budget = 32;
 		fuzz_read_listed(&dir, "res://", 0, budget);
 	}
 	memdelete(packs);
