@@ -149,6 +149,8 @@ struct DictionaryData {
 	Entry *find(const Variant &p_key) const { return find(p_key, VariantHasher::hash(p_key)); }
 	// The entry of p_key, made last in the order with a Nil value when new;
 	// null only when memory ran out. The second form moves a new key in.
+	template <class K>
+	Entry *_insert(K &&p_key);
 	Entry *insert(const Variant &p_key);
 	Entry *insert_moved(Variant &p_key);
 	bool erase(const Variant &p_key);
@@ -262,7 +264,9 @@ bool DictionaryData::_rebuild_buckets(uint32_t p_size) {
 	return true;
 }
 
-Entry *DictionaryData::insert(const Variant &p_key) {
+// p_key is copied, or moved from when given as an rvalue.
+template <class K>
+Entry *DictionaryData::_insert(K &&p_key) {
 	uint32_t hash = VariantHasher::hash(p_key);
 	Entry *found = find(p_key, hash);
 	if (found) {
@@ -270,22 +274,17 @@ Entry *DictionaryData::insert(const Variant &p_key) {
 	}
 	Entry *e = _append(hash);
 	if (e) {
-		new (&e->key) Variant(p_key);
+		new (&e->key) Variant(static_cast<K &&>(p_key));
 	}
 	return e;
 }
 
+Entry *DictionaryData::insert(const Variant &p_key) {
+	return _insert(p_key);
+}
+
 Entry *DictionaryData::insert_moved(Variant &p_key) {
-	uint32_t hash = VariantHasher::hash(p_key);
-	Entry *found = find(p_key, hash);
-	if (found) {
-		return found;
-	}
-	Entry *e = _append(hash);
-	if (e) {
-		new (&e->key) Variant(static_cast<Variant &&>(p_key));
-	}
-	return e;
+	return _insert(static_cast<Variant &&>(p_key));
 }
 
 // A new last entry with a Nil value, its key left for the caller to build;
