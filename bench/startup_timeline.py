@@ -32,8 +32,8 @@ def add_probes(binary):
     group = "zelvo_timeline"
     subprocess.run(["perf", "probe", "-q", "-d", group + ":*"], capture_output=True)
     for name, symbol in PROBES.items():
-        spec = "%s:%s=0x%x" % (group, name, symbol_address(binary, symbol))
-        subprocess.run(["perf", "probe", "-q", "-x", binary, "-a", spec], check=True)
+        probe_def = "%s:%s=0x%x" % (group, name, symbol_address(binary, symbol))
+        subprocess.run(["perf", "probe", "-q", "-x", binary, "-a", probe_def], check=True)
     return group
 
 
