@@ -790,15 +790,16 @@ String &String::operator+=(const String &p_str) {
 	return *this;
 }
 
-String &String::_append_grow(CharType p_char) {
-	int from = length();
+Vector<CharType> String::_append_grow(Vector<CharType> p_data, CharType p_char) {
+	int size = p_data.size();
+	int from = size ? size - 1 : 0;
 	// Out of memory the text stays as it was.
-	CharType *dst = _data.expand(from ? 1 : 2);
+	CharType *dst = p_data.expand(size ? 1 : 2);
 	if (dst) {
 		dst[from] = p_char;
 		dst[from + 1] = 0;
 	}
-	return *this;
+	return p_data;
 }
 
 String &String::operator+=(const char *p_str) {

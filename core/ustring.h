@@ -10,6 +10,8 @@
 #include "core/typedefs.h"
 #include "core/vector.h"
 
+#include <utility>
+
 class Array;
 class Variant;
 
@@ -51,6 +53,10 @@ public:
 
 class String {
 	Vector<CharType> _data;
+	// _data.size(), kept beside the pointer and updated with every size
+	// change: appending a character then keeps the count in a register
+	// instead of storing it to the block and reading it back each time.
+	uint32_t _size = 0;
 
 	static const CharType zero;
 
@@ -59,8 +65,10 @@ class String {
 	void copy_from(const CharType &p_char);
 	bool _base_is_subsequence_of(const String &p_string, bool p_case_insensitive) const;
 	bool _parse_utf8(const char *p_utf8, int p_len, bool &r_out_of_memory);
-	// The append of one code unit that allocates, copies or starts the text.
-	String &_append_grow(CharType p_char);
+	// The append of one code unit that allocates, copies or starts the
+	// text. Storage in and out by value, so the caller's handle never
+	// leaves registers in a loop of appends.
+	static Vector<CharType> _append_grow(Vector<CharType> p_data, CharType p_char);
 
 public:
 	enum {
@@ -70,6 +78,16 @@ public:
 	// --- Storage ---
 
 	String() {}
+	String(const String &p_from) = default;
+	String(String &&p_from) :
+			_data(std::move(p_from._data)), _size(p_from._size) { p_from._size = 0; }
+	String &operator=(const String &p_from) = default;
+	String &operator=(String &&p_from) {
+		_data = std::move(p_from._data);
+		_size = uint32_t(_data.size());
+		p_from._size = uint32_t(p_from._data.size());
+		return *this;
+	}
 	String(const char *p_str);
 	String(const CharType *p_str, int p_clip_to_len = -1);
 	String(const StrRange &p_range);
@@ -80,15 +98,22 @@ public:
 	String &operator=(const CharType *p_str);
 
 	// Elements including the terminator; 0 for empty text.
-	_FORCE_INLINE_ int size() const { return _data.size(); }
+	_FORCE_INLINE_ int size() const { return int(_size); }
 	// Code units before the terminator.
 	_FORCE_INLINE_ int length() const {
 		int s = size();
 		return s ? s - 1 : 0;
 	}
-	_FORCE_INLINE_ bool empty() const { return _data.size() == 0; }
-	_FORCE_INLINE_ Error resize(int p_size) { return _data.resize(p_size); }
-	_FORCE_INLINE_ void clear() { _data.clear(); }
+	_FORCE_INLINE_ bool empty() const { return _size == 0; }
+	_FORCE_INLINE_ Error resize(int p_size) {
+		Error err = _data.resize(p_size);
+		_size = uint32_t(_data.size());
+		return err;
+	}
+	_FORCE_INLINE_ void clear() {
+		_data.clear();
+		_size = 0;
+	}
 	// Null for empty text.
 	_FORCE_INLINE_ const CharType *ptr() const { return _data.ptr(); }
 	// Makes the storage private first.
@@ -172,10 +197,13 @@ public:
 	// Appends the code unit, even 0. Inline: text is often built a
 	// character at a time, and most appends fit the block as it is.
 	_FORCE_INLINE_ String &operator+=(CharType p_char) {
-		if (likely(_data.append_terminated_in_place(p_char))) {
+		if (likely(_data.append_terminated_in_place(p_char, _size))) {
+			_size++;
 			return *this;
 		}
-		return _append_grow(p_char);
+		_data = _append_grow(std::move(_data), p_char);
+		_size = uint32_t(_data.size());
+		return *this;
 	}
 	String operator+(const String &p_str) const;
 

@@ -40,15 +40,16 @@ class Vector {
 		return true;
 	}
 
-	// True when the block of p_size elements (at least 1) holds one more.
-	// The block is the next power of two of the byte size; with elements
-	// of a power-of-two size, one more fits unless p_size is a power of two.
+	// True when the block of p_size elements holds one more; false for 0
+	// (no block). The block is the next power of two of the byte size; with
+	// elements of a power-of-two size, one more fits unless p_size is a
+	// power of two.
 	static inline bool _has_room_for_one(uint32_t p_size) {
 		if constexpr ((sizeof(T) & (sizeof(T) - 1)) == 0) {
 			return (p_size & (p_size - 1)) != 0;
 		}
 		uint64_t last = uint64_t(p_size) * sizeof(T) - 1;
-		return (last ^ (last + sizeof(T))) <= last;
+		return p_size != 0 && (last ^ (last + sizeof(T))) <= last;
 	}
 
 	// True when p_elem lives in this vector's storage, which a reallocation
@@ -128,21 +129,18 @@ public:
 
 	// Text's one-element append without a call: the last element (a
 	// terminator) becomes p_elem and a new zero element ends the storage.
-	// Only for trivial elements in unshared storage whose block has room;
-	// false (nothing changed) otherwise, for the caller's general path.
-	inline bool append_terminated_in_place(const T &p_elem) {
-		if (!std::is_trivial<T>::value || !_ptr) {
+	// p_size is size(), which the caller keeps beside its handle so the
+	// count never round-trips through the block between appends. Only for
+	// trivial elements in unshared storage whose block has room; false
+	// (nothing changed) otherwise, for the caller's general path.
+	inline bool append_terminated_in_place(const T &p_elem, uint32_t p_size) {
+		// Size 0 (no storage) never has room.
+		if (!std::is_trivial<T>::value || !_has_room_for_one(p_size) || __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) != 1) {
 			return false;
 		}
-		uint32_t size = *_get_size_ptr();
-		if (!_has_room_for_one(size) || __atomic_load_n(_get_refcount(), __ATOMIC_ACQUIRE) != 1) {
-			return false;
-		}
-		// Elements before the size: measurably quicker for the next
-		// append, whose first read is the size.
-		_ptr[size - 1] = p_elem;
-		_ptr[size] = T();
-		*_get_size_ptr() = size + 1;
+		_ptr[p_size - 1] = p_elem;
+		_ptr[p_size] = T();
+		*_get_size_ptr() = p_size + 1;
 		return true;
 	}
 

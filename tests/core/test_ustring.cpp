@@ -96,6 +96,28 @@ TEST(String, CopiesShareUntilWritten) {
 	EXPECT_EQ(b, "Shared");
 }
 
+// The length travels with the storage: a moved-from string is empty text
+// and takes appends like any other.
+TEST(String, MovesLeaveTheSourceEmpty) {
+	String a("moved");
+	String b(std::move(a));
+	EXPECT_EQ(b, "moved");
+	EXPECT_TRUE(a.empty());
+	EXPECT_EQ(a.length(), 0);
+	EXPECT_EQ(a.ptr(), nullptr);
+	a += CharType('x');
+	EXPECT_EQ(a, "x");
+	String c("other");
+	c = std::move(b);
+	EXPECT_EQ(c, "moved");
+	EXPECT_EQ(b.length(), 0);
+	c = std::move(c);
+	EXPECT_EQ(c, "moved");
+	b = std::move(a);
+	EXPECT_EQ(b, "x");
+	EXPECT_EQ(a.size(), 0);
+}
+
 TEST(String, AssigningFromItsOwnTextCopiesFirst) {
 	String s("abcdef");
 	s = s.ptr() + 2;

@@ -221,7 +221,7 @@ void check_terminated_append_keeps_block_rule() {
 	for (int i = 1; i < 70; i++) {
 		uint32_t bytes = uint32_t(block_bytes(v));
 		bool fits = next_power_of_2(uint32_t((v.size() + 1) * sizeof(T))) == bytes;
-		ASSERT_EQ(v.append_terminated_in_place(elem<T>(i)), fits) << v.size();
+		ASSERT_EQ(v.append_terminated_in_place(elem<T>(i), uint32_t(v.size())), fits) << v.size();
 		if (!fits) {
 			ASSERT_EQ(v.resize(v.size() + 1), OK);
 			v.set(v.size() - 2, elem<T>(i));
@@ -232,7 +232,7 @@ void check_terminated_append_keeps_block_rule() {
 		ASSERT_TRUE(v[i - 1] == elem<T>(i) && v[i] == T());
 	}
 	Vector<T> shared = v;
-	EXPECT_FALSE(v.append_terminated_in_place(elem<T>(1)));
+	EXPECT_FALSE(v.append_terminated_in_place(elem<T>(1), uint32_t(v.size())));
 	EXPECT_EQ(v.size(), 70);
 	EXPECT_EQ(v.ptr(), shared.ptr());
 }
@@ -243,9 +243,13 @@ TEST(Vector, TerminatedAppendStaysInsideItsBlock) {
 	check_terminated_append_keeps_block_rule<uint8_t>();
 	check_terminated_append_keeps_block_rule<int32_t>();
 	check_terminated_append_keeps_block_rule<Triple>();
+	// No storage has no room, whatever the element size.
 	Vector<int32_t> empty;
-	EXPECT_FALSE(empty.append_terminated_in_place(1));
+	EXPECT_FALSE(empty.append_terminated_in_place(1, 0));
 	EXPECT_TRUE(empty.empty());
+	Vector<Triple> empty_triples;
+	EXPECT_FALSE(empty_triples.append_terminated_in_place(elem<Triple>(1), 0));
+	EXPECT_TRUE(empty_triples.empty());
 }
 
 TEST(Vector, PushBackReturnsFalseOnSuccess) {
