@@ -177,9 +177,13 @@ Ref<Image> RasterizerStorageGLES3::_get_gl_image_and_format(const Ref<Image> &p_
 }
 
 // Whether an upload of one level should get its chain from the CPU: the
-// flags want mipmaps and the image is one Image can halve as bytes.
+// flags want mipmaps and the image is one Image can halve as bytes. Cube
+// maps still let GL build theirs once the sixth side is there.
 static bool _wants_generated_mipmaps(const RasterizerStorageGLES3::Texture *p_texture, const Ref<Image> &p_image) {
 	if (!(p_texture->flags & VisualServer::TEXTURE_FLAG_MIPMAPS) || p_texture->ignore_mipmaps) {
+		return false;
+	}
+	if (p_texture->target != GL_TEXTURE_2D) {
 		return false;
 	}
 	return !p_image->empty() && p_image->get_format() <= Image::FORMAT_RGBA8;
