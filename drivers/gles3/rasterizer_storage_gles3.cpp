@@ -189,14 +189,24 @@ void RasterizerStorageGLES3::_make_blend_shape_buffers() {
 	int size_kb = GLOBAL_DEF("rendering/limits/buffers/blend_shape_max_buffer_size_kb", 4096);
 	size_kb = CLAMP(size_kb, 0, 1 << 20);
 	glGenBuffers(2, resources.transform_feedback_buffers);
-	for (int i = 0; i < 2; i++) {
-		glBindBuffer(GL_ARRAY_BUFFER, resources.transform_feedback_buffers[i]);
-		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(size_kb) << 10, nullptr, GL_STREAM_DRAW);
-	}
-	glBindBuffer(GL_ARRAY_BUFFER, 0);
 	resources.transform_feedback_buffer_size = uint64_t(size_kb) << 10;
+	resources.transform_feedback_stored = false;
 	blend_shapes.init();
 	glGenVertexArrays(1, &resources.transform_feedback_array);
+}
+
+// Two buffers of 4 MB by default, which the driver clears: a game without
+// blend shapes shouldn't pay for them at start-up.
+void RasterizerStorageGLES3::_store_blend_shape_buffers() {
+	if (resources.transform_feedback_stored) {
+		return;
+	}
+	for (int i = 0; i < 2; i++) {
+		glBindBuffer(GL_ARRAY_BUFFER, resources.transform_feedback_buffers[i]);
+		glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(resources.transform_feedback_buffer_size), nullptr, GL_STREAM_DRAW);
+	}
+	glBindBuffer(GL_ARRAY_BUFFER, 0);
+	resources.transform_feedback_stored = true;
 }
 
 void RasterizerStorageGLES3::finalize() {

@@ -86,6 +86,8 @@ public:
 		uint32_t transform_feedback_array = 0;
 		// Bytes in each of the two feedback buffers.
 		uint64_t transform_feedback_buffer_size = 0;
+		// Their storage is made by the first blend-shape draw.
+		bool transform_feedback_stored = false;
 
 		// The default texture bound for a sampler uniform of hint p_hint
 		// that has no texture of its own.
@@ -1033,6 +1035,7 @@ private:
 	Instantiable *_dependency_owner(RID p_base, VisualServer::InstanceType p_type, bool &r_kind_known) const;
 	void _make_quad();
 	void _make_blend_shape_buffers();
+	void _store_blend_shape_buffers();
 	void _surface_make_buffers(Surface *p_surface, const PoolVector<uint8_t> &p_array, const PoolVector<uint8_t> &p_index_array, const Vector<PoolVector<uint8_t>> &p_blend_shapes);
 	void _blend_shape_bind_sum(uint32_t p_format, int p_first_location, int p_stride);
 	void _skeleton_queue(Skeleton *p_skeleton);

@@ -667,6 +667,7 @@ static void _blend_shape_set_arrays(BlendShapeShaderGLES3 &p_shader, uint32_t p_
 bool RasterizerStorageGLES3::mesh_render_blend_shapes(Surface *p_surface, const float *p_weights) {
 	const uint32_t format = p_surface->format;
 	const int stride = _blended_stride(format);
+	_store_blend_shape_buffers();
 	glBindVertexArray(p_surface->vertex_array);
 	if (uint64_t(p_surface->array_len) * stride > resources.transform_feedback_buffer_size) {
 		ERR_PRINT("Blend shapes need " + itos(int64_t(p_surface->array_len) * stride) + " bytes for this surface, but the blend shape buffers hold " + itos(resources.transform_feedback_buffer_size) + " (\"rendering/limits/buffers/blend_shape_max_buffer_size_kb\"); drawing it without blend shapes.");

@@ -363,6 +363,11 @@ void RasterizerStorageGLES3::render_target_set_flag(RID p_render_target, RenderT
 	ERR_FAIL_INDEX(p_flag, RENDER_TARGET_FLAG_MAX);
 	bool changed = rt->flags[p_flag] != p_value;
 	rt->flags[p_flag] = p_value;
+	if (!changed && rt->fbo) {
+		// The live buffers already match: a viewport's usage sets three
+		// flags at once, and each rebuild clears every buffer of the target.
+		return;
+	}
 	switch (p_flag) {
 		case RENDER_TARGET_TRANSPARENT:
 			// The colour format depends on it: a live target must follow.

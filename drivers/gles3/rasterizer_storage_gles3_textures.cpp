@@ -101,6 +101,17 @@ int _image_level_count(const Ref<Image> &p_image) {
 	return levels;
 }
 
+// A copy of an 8-bit image with its chain built by box-halving. llvmpipe
+// compiles a shader on the first glGenerateMipmap (~100 ms of start-up);
+// halving bytes here costs about as much as that call on later textures.
+Ref<Image> _with_mipmaps(const Ref<Image> &p_image) {
+	Ref<Image> copy = p_image->duplicate();
+	if (copy->generate_mipmaps() != OK) {
+		return p_image;
+	}
+	return copy;
+}
+
 int _total_size(const Vector<LevelLayout> &p_layout) {
 	return p_layout.empty() ? 0 : p_layout[p_layout.size() - 1].offset + p_layout[p_layout.size() - 1].size;
 }
@@ -163,6 +174,19 @@ Ref<Image> RasterizerStorageGLES3::_get_gl_image_and_format(const Ref<Image> &p_
 	ERR_FAIL_COND_V(image->is_compressed(), image);
 	image->convert(Image::FORMAT_RGBA8);
 	return image;
+}
+
+// Whether an upload of one level should get its chain from the CPU: the
+// flags want mipmaps and the image is one Image can halve as bytes. Cube
+// maps still let GL build theirs once the sixth side is there.
+static bool _wants_generated_mipmaps(const RasterizerStorageGLES3::Texture *p_texture, const Ref<Image> &p_image) {
+	if (!(p_texture->flags & VisualServer::TEXTURE_FLAG_MIPMAPS) || p_texture->ignore_mipmaps) {
+		return false;
+	}
+	if (p_texture->target != GL_TEXTURE_2D) {
+		return false;
+	}
+	return !p_image->empty() && p_image->get_format() <= Image::FORMAT_RGBA8;
 }
 
 // --- Records ---
@@ -317,6 +341,13 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	_texture_apply_anisotropy(texture, texture->flags);
 
 	int levels = (texture->flags & VisualServer::TEXTURE_FLAG_MIPMAPS) ? _image_level_count(img) : 1;
+	// The counted memory and the levels read back stay those of the image
+	// given, as when GL made the rest of the chain.
+	const int given_levels = levels;
+	if (levels == 1 && !streaming && _wants_generated_mipmaps(texture, img)) {
+		img = _with_mipmaps(img);
+		levels = _image_level_count(img);
+	}
 	Vector<LevelLayout> layout = _level_layout(img->get_width(), img->get_height(), img->get_format(), levels);
 	PoolVector<uint8_t> data = img->get_data();
 	PoolVector<uint8_t>::Read read = data.read();
@@ -338,7 +369,9 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 				glTexImage2D(upload_target, i, gl.internal_format, w, h, 0, gl.format, gl.type, &read[level.offset]);
 			}
 		}
-		sum += level.size;
+		if (i < given_levels) {
+			sum += level.size;
+		}
 		w = MAX(1, w / 2);
 		h = MAX(1, h / 2);
 	}
@@ -357,7 +390,7 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 		glTexParameteri(texture->target, GL_TEXTURE_BASE_LEVEL, 0);
 		glTexParameteri(texture->target, GL_TEXTURE_MAX_LEVEL, levels - 1);
 	}
-	texture->mipmaps = levels;
+	texture->mipmaps = MIN(levels, given_levels);
 }
 
 // --- Read-back ---

@@ -2,11 +2,19 @@
 
 #include "core/os/memory.h"
 #include "core/os/mutex.h"
-#include "core/os/os.h"
 #include "core/os/thread.h"
 #include "core/project_settings.h"
 
 #include <string.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+struct AudioDriverDummy::Alarm {
+	std::mutex lock;
+	std::condition_variable rang;
+};
 
 Error AudioDriverDummy::init() {
 	if (samples) {
@@ -28,6 +36,7 @@ Error AudioDriverDummy::init() {
 	memset(samples, 0, bytes);
 
 	mutex = Mutex::create(true);
+	alarm = memnew(Alarm);
 	Thread::Settings settings;
 	settings.priority = Thread::PRIORITY_NORMAL;
 	thread = Thread::create(AudioDriverDummy::thread_func, this, settings);
@@ -35,6 +44,8 @@ Error AudioDriverDummy::init() {
 		// Leave nothing behind, so finish stays a no-op.
 		memdelete(mutex);
 		mutex = nullptr;
+		memdelete(alarm);
+		alarm = nullptr;
 		memfree(samples);
 		samples = nullptr;
 		ERR_FAIL_V(ERR_CANT_CREATE);
@@ -51,9 +62,14 @@ void AudioDriverDummy::thread_func(void *p_udata) {
 			ad->audio_server_process(ad->buffer_frames, ad->samples);
 			ad->unlock();
 		}
-		OS::get_singleton()->delay_usec(usdelay);
+		ad->rest(usdelay);
 	}
 	ad->thread_exited = true;
+}
+
+void AudioDriverDummy::rest(uint64_t p_usec) {
+	std::unique_lock<std::mutex> guard(alarm->lock);
+	alarm->rang.wait_for(guard, std::chrono::microseconds(p_usec), [this]() { return exit_thread.load(); });
 }
 
 void AudioDriverDummy::start() {
@@ -80,8 +96,16 @@ void AudioDriverDummy::finish() {
 	if (!thread) {
 		return;
 	}
-	exit_thread = true;
+	{
+		// Set under the lock, so the thread can't miss the wake-up between
+		// its check and its wait.
+		std::lock_guard<std::mutex> guard(alarm->lock);
+		exit_thread = true;
+		alarm->rang.notify_all();
+	}
 	Thread::wait_to_finish(thread);
+	memdelete(alarm);
+	alarm = nullptr;
 	if (samples) {
 		memfree(samples);
 		samples = nullptr;

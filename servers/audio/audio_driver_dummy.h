@@ -26,7 +26,13 @@ class AudioDriverDummy : public AudioDriver {
 	std::atomic<bool> thread_exited = false;
 	std::atomic<bool> exit_thread = false;
 
+	// The thread's pause between blocks, which finish cuts short.
+	struct Alarm;
+	Alarm *alarm = nullptr;
+
 	static void thread_func(void *p_udata);
+	// Waits one block's time, or less once finish has asked the thread out.
+	void rest(uint64_t p_usec);
 
 public:
 	const char *get_name() const override { return "Dummy"; }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -250,4 +251,21 @@ TEST_F(AudioDriverManagerTest, ServerStopsTheDummyWhenItIsActive) {
 	AudioDriverManager::initialize(-1);
 	AudioDriver::get_singleton()->start();
 	OS::get_singleton()->delay_usec(30000);
+}
+
+// Stopping doesn't sit out the rest of the thread's pause between blocks:
+// with blocks of about 1.5 s, a stop taking the pause would show.
+TEST_F(AudioDriverManagerTest, DummyStopsWithoutWaitingOutItsBlock) {
+	ProjectSettings::get_singleton()->set("audio/output_latency", 1500);
+	{
+		ErrorCapture capture;
+		AudioDriverManager::initialize(-1);
+	}
+	AudioDriverDummy *dummy = static_cast<AudioDriverDummy *>(AudioDriver::get_singleton());
+	ASSERT_EQ(dummy->get_buffer_frames(), 65536u);
+	dummy->start();
+	OS::get_singleton()->delay_usec(20000);
+	auto begin = std::chrono::steady_clock::now();
+	dummy->finish();
+	EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(500));
 }

@@ -137,6 +137,27 @@ TEST_F(RenderTargetTest, SameSizeKeepsTheBuffersAndTheTextureStays) {
 	EXPECT_EQ(storage->texture_get_width(texture), 16u);
 }
 
+// A usage set again to what it is keeps the buffers and what they hold.
+TEST_F(RenderTargetTest, UnchangedFlagsKeepTheBuffersContents) {
+	storage->render_target_set_size(rt, 4, 4);
+	glBindFramebuffer(GL_FRAMEBUFFER, target()->fbo);
+	glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+	glClear(GL_COLOR_BUFFER_BIT);
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_3D, false);
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_3D_EFFECTS, false);
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_NO_SAMPLING, false);
+	storage->render_target_set_flag(rt, RasterizerStorage::RENDER_TARGET_HDR, true);
+	uint8_t pixel[4] = {};
+	glBindFramebuffer(GL_FRAMEBUFFER, target()->fbo);
+	glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+	glBindFramebuffer(GL_FRAMEBUFFER, 0);
+	EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t>{ 255, 0, 0, 255 }));
+	// A real change still rebuilds them for the new usage.
+	usage_2d();
+	EXPECT_FALSE(target()->buffers.active);
+	EXPECT_EQ(storage->texture_owner.get(storage->render_target_get_texture(rt))->gl_internal_format_cache, uint32_t(GL_RGB10_A2));
+}
+
 // An opaque 2D target stores 10 bits a channel; reading it back gives 8.
 TEST_F(RenderTargetTest, OpaqueTargetReadsBackAsRGBA8) {
 	usage_2d();
