@@ -178,12 +178,13 @@ Ref<Image> RasterizerStorageGLES3::_get_gl_image_and_format(const Ref<Image> &p_
 
 // Whether an upload of one level should get its chain from the CPU: the
 // flags want mipmaps and the image is one Image can halve as bytes. Cube
-// maps still let GL build theirs once the sixth side is there.
-static bool _wants_generated_mipmaps(const RasterizerStorageGLES3::Texture *p_texture, const Ref<Image> &p_image) {
+// maps still let GL build theirs once the sixth side is there, and so do
+// sRGB textures, whose levels GL averages in linear light.
+static bool _wants_generated_mipmaps(const RasterizerStorageGLES3::Texture *p_texture, GLenum p_internal_format, const Ref<Image> &p_image) {
 	if (!(p_texture->flags & VisualServer::TEXTURE_FLAG_MIPMAPS) || p_texture->ignore_mipmaps) {
 		return false;
 	}
-	if (p_texture->target != GL_TEXTURE_2D) {
+	if (p_texture->target != GL_TEXTURE_2D || p_internal_format == GL_SRGB8 || p_internal_format == GL_SRGB8_ALPHA8) {
 		return false;
 	}
 	return !p_image->empty() && p_image->get_format() <= Image::FORMAT_RGBA8;
@@ -344,7 +345,7 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	// The counted memory and the levels read back stay those of the image
 	// given, as when GL made the rest of the chain.
 	const int given_levels = levels;
-	if (levels == 1 && !streaming && _wants_generated_mipmaps(texture, img)) {
+	if (levels == 1 && !streaming && _wants_generated_mipmaps(texture, gl.internal_format, img)) {
 		img = _with_mipmaps(img);
 		levels = _image_level_count(img);
 	}

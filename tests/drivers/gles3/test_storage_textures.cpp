@@ -341,8 +341,8 @@ TEST_F(TextureStorageTest, MipmapsAreGeneratedOnlyWhenTheyCanBe) {
 // A 2D image without mipmaps gets a box-filtered chain; the counted memory
 // and the read-back stay those of the level given.
 TEST_F(TextureStorageTest, GeneratedMipmapsAverageTheLevelAboveAndStayUncounted) {
-	RID t = texture(2, 2, Image::FORMAT_RGBA8, VisualServer::TEXTURE_FLAG_MIPMAPS | VisualServer::TEXTURE_FLAG_FILTER);
-	Ref<Image> image = filled_image(2, 2, Image::FORMAT_RGBA8, { 0, 0, 0, 255, 100, 100, 100, 255, 200, 200, 200, 255, 40, 40, 40, 255 });
+	RID t = texture(2, 2, Image::FORMAT_LA8, VisualServer::TEXTURE_FLAG_MIPMAPS | VisualServer::TEXTURE_FLAG_FILTER);
+	Ref<Image> image = filled_image(2, 2, Image::FORMAT_LA8, { 0, 255, 100, 255, 200, 255, 40, 255 });
 	storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
 	glBindTexture(GL_TEXTURE_2D, storage->texture_get_texid(t));
 	uint8_t level1[4] = {};
@@ -350,12 +350,28 @@ TEST_F(TextureStorageTest, GeneratedMipmapsAverageTheLevelAboveAndStayUncounted)
 	glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1);
 	glBindTexture(GL_TEXTURE_2D, 0);
 	EXPECT_EQ(std::vector<uint8_t>(level1, level1 + 4), (std::vector<uint8_t>{ 85, 85, 85, 255 }));
-	EXPECT_EQ(storage->info.texture_mem.load(), 16u);
+	EXPECT_EQ(storage->info.texture_mem.load(), 8u);
 	EXPECT_EQ(storage->texture_owner.get(t)->mipmaps, 1);
 	Ref<Image> back = storage->texture_get_data(t, VisualServer::CUBEMAP_LEFT);
 	ASSERT_TRUE(back.is_valid());
 	EXPECT_FALSE(back->has_mipmaps());
 	EXPECT_EQ(bytes_of(back), bytes_of(image));
+	storage->free(t);
+}
+
+// sRGB levels are averaged in linear light, as GL does for them: the
+// four values average to 118, not the 85 of a byte average.
+TEST_F(TextureStorageTest, SrgbMipmapsAverageInLinearLight) {
+	RID t = texture(2, 2, Image::FORMAT_RGBA8, VisualServer::TEXTURE_FLAG_MIPMAPS | VisualServer::TEXTURE_FLAG_FILTER | VisualServer::TEXTURE_FLAG_CONVERT_TO_LINEAR);
+	Ref<Image> image = filled_image(2, 2, Image::FORMAT_RGBA8, { 0, 0, 0, 255, 100, 100, 100, 255, 200, 200, 200, 255, 40, 40, 40, 255 });
+	storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
+	glBindTexture(GL_TEXTURE_2D, storage->texture_get_texid(t));
+	uint8_t level1[4] = {};
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1);
+	glBindTexture(GL_TEXTURE_2D, 0);
+	EXPECT_NEAR(level1[0], 118, 2);
+	EXPECT_EQ(level1[3], 255);
 	storage->free(t);
 }
 
