@@ -504,12 +504,13 @@ _FORCE_INLINE_ bool _kept_open() {
 }
 
 // A block of p_class from the spans; a batch of more is kept for the next
-// allocations of the class. Null when the system has no memory.
+// allocations of the class (the list is empty when this is called). Null
+// when the system has no memory.
 uint8_t *_take_batch(int p_class) {
 	size_t size = _class_block_size(p_class);
 	int want = _kept_open() ? int(BATCH_BYTES / size) : 1;
 	uint8_t *blocks;
-	int taken = _take_from_spans(p_class, want > 0 ? want : 1, blocks);
+	int taken = _take_from_spans(p_class, want, blocks);
 	if (taken == 0) {
 		return nullptr;
 	}
