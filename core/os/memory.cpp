@@ -194,8 +194,8 @@ struct Span {
 	Span *next;
 	uint32_t block_size;
 	uint32_t capacity;
-	// Blocks ever cut from the span since it took its class; past them
-	// the span's memory is untouched.
+	// Blocks cut from the span since it took its class; past them the span
+	// holds no block yet, so a fresh span's pages are touched only as used.
 	uint32_t carved;
 	// Blocks out of the span: handed out or kept by a thread.
 	uint32_t live;
