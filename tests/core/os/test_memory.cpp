@@ -4,9 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+// GCC names AddressSanitizer builds one way, clang another.
+#if defined(__SANITIZE_ADDRESS__)
+#define ASAN_HOLDS_FREED_MEMORY 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ASAN_HOLDS_FREED_MEMORY 1
+#endif
+#endif
 
 namespace {
 
@@ -224,6 +235,71 @@ TEST(Memory, ResizedAndReusedBlocksKeepContentsAndCounters) {
 	}
 	EXPECT_EQ(Memory::get_alloc_count(), count);
 	EXPECT_EQ(Memory::get_mem_usage(), usage);
+}
+
+namespace {
+
+// Resident bytes of the process.
+uint64_t resident_bytes() {
+	FILE *f = fopen("/proc/self/statm", "r");
+	unsigned long long size = 0, resident = 0;
+	if (f) {
+		if (fscanf(f, "%llu %llu", &size, &resident) != 2) {
+			resident = 0;
+		}
+		fclose(f);
+	}
+	return resident * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+} // namespace
+
+// Far more small blocks than a thread keeps, in every size class, made on
+// one thread and freed on another: each keeps its bytes, the counters end
+// where they began, and once both threads are gone the memory is back with
+// the system. AddressSanitizer holds freed memory on purpose, so only the
+// contents and counters are checked there.
+TEST(Memory, SmallBlocksFreedOnAnotherThreadGoBackToTheSystem) {
+	const size_t TOTAL = size_t(128) << 20;
+	uint64_t count = Memory::get_alloc_count();
+	uint64_t usage = Memory::get_mem_usage();
+	uint64_t resident = resident_bytes();
+	std::vector<uint8_t *> blocks;
+	std::thread maker([&blocks, TOTAL]() {
+		size_t made = 0;
+		for (size_t i = 0; made < TOTAL; i++) {
+			size_t size = i % 1025;
+			uint8_t *p = (uint8_t *)Memory::alloc_static(size);
+			if (!p) {
+				return;
+			}
+			memset(p, int(i & 0xFF), size);
+			*owner_slot(p) = i;
+			blocks.push_back(p);
+			made += size + 16;
+		}
+	});
+	maker.join();
+	ASSERT_GT(resident_bytes(), resident + TOTAL / 2);
+	bool intact = true;
+	std::thread freer([&blocks, &intact]() {
+		for (size_t i = 0; i < blocks.size(); i++) {
+			uint8_t *p = blocks[i];
+			size_t size = i % 1025;
+			intact = intact && *owner_slot(p) == i && *size_slot(p) == size && (size == 0 || (p[0] == uint8_t(i & 0xFF) && p[size - 1] == uint8_t(i & 0xFF)));
+			Memory::free_static(p);
+		}
+	});
+	freer.join();
+	EXPECT_TRUE(intact);
+	EXPECT_EQ(Memory::get_alloc_count(), count);
+	EXPECT_EQ(Memory::get_mem_usage(), usage);
+#ifndef ASAN_HOLDS_FREED_MEMORY
+	std::vector<uint8_t *>().swap(blocks);
+	// A spare region, partly used ones and ThreadSanitizer's own records
+	// may stay.
+	EXPECT_LT(resident_bytes(), resident + TOTAL / 3);
+#endif
 }
 
 namespace {
