@@ -345,11 +345,12 @@ TEST_F(TextureStorageTest, GeneratedMipmapsAverageTheLevelAboveAndStayUncounted)
 	Ref<Image> image = filled_image(2, 2, Image::FORMAT_LA8, { 0, 255, 100, 255, 200, 255, 40, 255 });
 	storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
 	glBindTexture(GL_TEXTURE_2D, storage->texture_get_texid(t));
-	uint8_t level1[4] = {};
+	// Luminance in red, alpha in green.
+	uint8_t level1[2] = {};
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
-	glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1);
+	glGetTexImage(GL_TEXTURE_2D, 1, GL_RG, GL_UNSIGNED_BYTE, level1);
 	glBindTexture(GL_TEXTURE_2D, 0);
-	EXPECT_EQ(std::vector<uint8_t>(level1, level1 + 4), (std::vector<uint8_t>{ 85, 85, 85, 255 }));
+	EXPECT_EQ(std::vector<uint8_t>(level1, level1 + 2), (std::vector<uint8_t>{ 85, 255 }));
 	EXPECT_EQ(storage->info.texture_mem.load(), 8u);
 	EXPECT_EQ(storage->texture_owner.get(t)->mipmaps, 1);
 	Ref<Image> back = storage->texture_get_data(t, VisualServer::CUBEMAP_LEFT);
