@@ -179,12 +179,13 @@ Ref<Image> RasterizerStorageGLES3::_get_gl_image_and_format(const Ref<Image> &p_
 // Whether an upload of one level should get its chain from the CPU: the
 // flags want mipmaps and the image is one Image can halve as bytes. Cube
 // maps still let GL build theirs once the sixth side is there, and so do
-// sRGB textures, whose levels GL averages in linear light.
-static bool _wants_generated_mipmaps(const RasterizerStorageGLES3::Texture *p_texture, GLenum p_internal_format, const Ref<Image> &p_image) {
+// sRGB textures sampled with decoding, whose levels GL averages in linear
+// light; without decoding GL averages the bytes, as Image does.
+static bool _wants_generated_mipmaps(const RasterizerStorageGLES3::Texture *p_texture, bool p_decoded_srgb, const Ref<Image> &p_image) {
 	if (!(p_texture->flags & VisualServer::TEXTURE_FLAG_MIPMAPS) || p_texture->ignore_mipmaps) {
 		return false;
 	}
-	if (p_texture->target != GL_TEXTURE_2D || p_internal_format == GL_SRGB8 || p_internal_format == GL_SRGB8_ALPHA8) {
+	if (p_texture->target != GL_TEXTURE_2D || p_decoded_srgb) {
 		return false;
 	}
 	return !p_image->empty() && p_image->get_format() <= Image::FORMAT_RGBA8;
@@ -345,7 +346,9 @@ void RasterizerStorageGLES3::texture_set_data(RID p_texture, const Ref<Image> &p
 	// The counted memory and the levels read back stay those of the image
 	// given, as when GL made the rest of the chain.
 	const int given_levels = levels;
-	if (levels == 1 && !streaming && _wants_generated_mipmaps(texture, gl.internal_format, img)) {
+	const bool srgb_storage = gl.internal_format == GL_SRGB8 || gl.internal_format == GL_SRGB8_ALPHA8;
+	const bool decoded_srgb = srgb_storage && (!config.srgb_decode_supported || (texture->flags & VisualServer::TEXTURE_FLAG_CONVERT_TO_LINEAR));
+	if (levels == 1 && !streaming && _wants_generated_mipmaps(texture, decoded_srgb, img)) {
 		img = _with_mipmaps(img);
 		levels = _image_level_count(img);
 	}

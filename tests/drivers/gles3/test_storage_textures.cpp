@@ -360,20 +360,33 @@ TEST_F(TextureStorageTest, GeneratedMipmapsAverageTheLevelAboveAndStayUncounted)
 	storage->free(t);
 }
 
-// sRGB levels are averaged in linear light, as GL does for them: the
-// four values average to 118, not the 85 of a byte average.
-TEST_F(TextureStorageTest, SrgbMipmapsAverageInLinearLight) {
-	RID t = texture(2, 2, Image::FORMAT_RGBA8, VisualServer::TEXTURE_FLAG_MIPMAPS | VisualServer::TEXTURE_FLAG_FILTER | VisualServer::TEXTURE_FLAG_CONVERT_TO_LINEAR);
-	Ref<Image> image = filled_image(2, 2, Image::FORMAT_RGBA8, { 0, 0, 0, 255, 100, 100, 100, 255, 200, 200, 200, 255, 40, 40, 40, 255 });
-	storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
-	glBindTexture(GL_TEXTURE_2D, storage->texture_get_texid(t));
-	uint8_t level1[4] = {};
-	glPixelStorei(GL_PACK_ALIGNMENT, 1);
-	glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1);
-	glBindTexture(GL_TEXTURE_2D, 0);
-	EXPECT_NEAR(level1[0], 118, 2);
-	EXPECT_EQ(level1[3], 255);
-	storage->free(t);
+// Colour textures keep the levels GL would make: averaged in linear light
+// when sampled with sRGB decoding (118 for these four values), byte
+// averages (85) when sampled raw.
+TEST_F(TextureStorageTest, ColourMipmapsFollowTheSamplingOfTheTexture) {
+	struct Case {
+		uint32_t extra_flags;
+		int expected;
+		int tolerance;
+	};
+	const Case cases[] = {
+		{ VisualServer::TEXTURE_FLAG_CONVERT_TO_LINEAR, 118, 2 },
+		{ 0, 85, 0 },
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.extra_flags);
+		RID t = texture(2, 2, Image::FORMAT_RGBA8, VisualServer::TEXTURE_FLAG_MIPMAPS | VisualServer::TEXTURE_FLAG_FILTER | c.extra_flags);
+		Ref<Image> image = filled_image(2, 2, Image::FORMAT_RGBA8, { 0, 0, 0, 255, 100, 100, 100, 255, 200, 200, 200, 255, 40, 40, 40, 255 });
+		storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
+		glBindTexture(GL_TEXTURE_2D, storage->texture_get_texid(t));
+		uint8_t level1[4] = {};
+		glPixelStorei(GL_PACK_ALIGNMENT, 1);
+		glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1);
+		glBindTexture(GL_TEXTURE_2D, 0);
+		EXPECT_NEAR(level1[0], c.expected, c.tolerance);
+		EXPECT_EQ(level1[3], 255);
+		storage->free(t);
+	}
 }
 
 TEST_F(TextureStorageTest, KeptOriginalsAnswerReadBacks) {
