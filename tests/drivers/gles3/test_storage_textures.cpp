@@ -338,19 +338,24 @@ TEST_F(TextureStorageTest, MipmapsAreGeneratedOnlyWhenTheyCanBe) {
 	}
 }
 
+// Mipmap level 1 of a 2×2 texture, read back in p_format (p_channels bytes).
+static std::vector<uint8_t> first_mip_level(uint32_t p_texid, GLenum p_format, int p_channels) {
+	std::vector<uint8_t> level(p_channels);
+	glBindTexture(GL_TEXTURE_2D, p_texid);
+	glPixelStorei(GL_PACK_ALIGNMENT, 1);
+	glGetTexImage(GL_TEXTURE_2D, 1, p_format, GL_UNSIGNED_BYTE, level.data());
+	glBindTexture(GL_TEXTURE_2D, 0);
+	return level;
+}
+
 // A 2D image without mipmaps gets a box-filtered chain; the counted memory
 // and the read-back stay those of the level given.
 TEST_F(TextureStorageTest, GeneratedMipmapsAverageTheLevelAboveAndStayUncounted) {
 	RID t = texture(2, 2, Image::FORMAT_LA8, VisualServer::TEXTURE_FLAG_MIPMAPS | VisualServer::TEXTURE_FLAG_FILTER);
 	Ref<Image> image = filled_image(2, 2, Image::FORMAT_LA8, { 0, 255, 100, 255, 200, 255, 40, 255 });
 	storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
-	glBindTexture(GL_TEXTURE_2D, storage->texture_get_texid(t));
 	// Luminance in red, alpha in green.
-	uint8_t level1[2] = {};
-	glPixelStorei(GL_PACK_ALIGNMENT, 1);
-	glGetTexImage(GL_TEXTURE_2D, 1, GL_RG, GL_UNSIGNED_BYTE, level1);
-	glBindTexture(GL_TEXTURE_2D, 0);
-	EXPECT_EQ(std::vector<uint8_t>(level1, level1 + 2), (std::vector<uint8_t>{ 85, 255 }));
+	EXPECT_EQ(first_mip_level(storage->texture_get_texid(t), GL_RG, 2), (std::vector<uint8_t>{ 85, 255 }));
 	EXPECT_EQ(storage->info.texture_mem.load(), 8u);
 	EXPECT_EQ(storage->texture_owner.get(t)->mipmaps, 1);
 	Ref<Image> back = storage->texture_get_data(t, VisualServer::CUBEMAP_LEFT);
@@ -378,11 +383,7 @@ TEST_F(TextureStorageTest, ColourMipmapsFollowTheSamplingOfTheTexture) {
 		RID t = texture(2, 2, Image::FORMAT_RGBA8, VisualServer::TEXTURE_FLAG_MIPMAPS | VisualServer::TEXTURE_FLAG_FILTER | c.extra_flags);
 		Ref<Image> image = filled_image(2, 2, Image::FORMAT_RGBA8, { 0, 0, 0, 255, 100, 100, 100, 255, 200, 200, 200, 255, 40, 40, 40, 255 });
 		storage->texture_set_data(t, image, VisualServer::CUBEMAP_LEFT);
-		glBindTexture(GL_TEXTURE_2D, storage->texture_get_texid(t));
-		uint8_t level1[4] = {};
-		glPixelStorei(GL_PACK_ALIGNMENT, 1);
-		glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1);
-		glBindTexture(GL_TEXTURE_2D, 0);
+		std::vector<uint8_t> level1 = first_mip_level(storage->texture_get_texid(t), GL_RGBA, 4);
 		EXPECT_NEAR(level1[0], c.expected, c.tolerance);
 		EXPECT_EQ(level1[3], 255);
 		storage->free(t);
