@@ -429,9 +429,11 @@ TEST_F(SceneDrawTest, WireframeViewDrawsTheSurfacesLines) {
 }
 
 TEST_F(SceneDrawTest, SkeletonHandleNamingNoSkeletonDrawsUnskinned) {
+	// The live one first: a handle is its record's address, and a record
+	// made after the free could take the freed one's.
+	RID live = own(storage->skeleton_create());
 	RID freed = storage->skeleton_create();
 	storage->free(freed);
-	RID live = own(storage->skeleton_create());
 
 	RID q = quad();
 	RL::Element *e = mesh_element(q, material(UNSHADED_QUARTER));
