@@ -27,7 +27,11 @@ if [ "$mode" = asan ]; then
 	cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELVO_TESTS=ON -DZELVO_SANITIZE=ON -DZELVO_WERROR=ON >/dev/null
 	cmake --build "$build"
 
-	export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+	# intercept_tls_get_addr=0: the leak checker's record of dynamic TLS
+	# now and then holds a stale range once Mesa's driver is loaded, and its
+	# walk of the threads at exit then crashes ("Tracer caught signal 11")
+	# after every test passed. Our code's TLS is static and still scanned.
+	export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}"
 	export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 	cd "$build"
 	ctest --output-on-failure -j "$(nproc)" "$@"
