@@ -362,7 +362,6 @@ struct Parser {
 	Error read_number(double &r_number);
 	Error get_token(Token &r_token);
 	Error parse_value(Variant &r_value, Token &p_token, int p_depth);
-	Error push_value(Token &p_token, int p_depth);
 	Error push_next_value(int p_depth);
 	// Past white space as get_token passes it, counting lines; the unit
 	// after it, which is zero at the end.
@@ -707,28 +706,14 @@ Error Parser::push_next_value(int p_depth) {
 		read_number(number);
 		pushed = elements.emplace(number);
 	} else {
+		// An array, an object or a word: never a string or number here.
 		Token token;
 		Error e = get_token(token);
 		if (e) {
 			return e;
 		}
-		return push_value(token, p_depth);
-	}
-	return pushed ? OK : _fail(err, "Out of memory");
-}
-
-// The value p_token starts, onto the element stack. Numbers and strings,
-// most of any document, are made in their place there.
-Error Parser::push_value(Token &p_token, int p_depth) {
-	bool pushed;
-	if (p_token.type == TK_NUMBER) {
-		pushed = elements.emplace(p_token.number);
-	} else if (p_token.type == TK_STRING) {
-		// The token's text is read once: its storage moves on.
-		pushed = elements.emplace(static_cast<String &&>(p_token.text));
-	} else {
 		Variant value;
-		Error e = parse_value(value, p_token, p_depth);
+		e = parse_value(value, token, p_depth);
 		if (e) {
 			return e;
 		}
