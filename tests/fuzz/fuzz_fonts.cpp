@@ -42,7 +42,8 @@ void fuzz_init_fonts() {
 	ClassDB::register_class<DynamicFontData>();
 	ClassDB::register_class<DynamicFont>();
 	DynamicFont::initialize_dynamic_fonts();
-	FakeRasterizer::install();
+	// Nothing reads the back end's log here: it stays empty.
+	FakeRasterizer::install(false);
 	visual_server = memnew(VisualServerRaster);
 	canvas_item = visual_server->canvas_item_create();
 	// Registered after the core's clean-up, so it runs before it.
@@ -51,6 +52,5 @@ void fuzz_init_fonts() {
 
 RID fuzz_fonts_clear() {
 	visual_server->canvas_item_clear(canvas_item);
-	FakeRasterizer::get_last()->calls().clear();
 	return canvas_item;
 }

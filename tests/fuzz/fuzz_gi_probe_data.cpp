@@ -35,7 +35,9 @@ void gi_init() {
 		return;
 	}
 	fuzz_init();
-	FakeRasterizer::install();
+	// The back end's records answer the server; its log, which nothing
+	// reads here, stays empty.
+	FakeRasterizer::install(false);
 	visual_server = memnew(VisualServerRaster);
 	atexit(gi_cleanup);
 }
@@ -72,7 +74,6 @@ struct World {
 		visual_server->free(probe);
 		visual_server->free(probe_base);
 		visual_server->free(scenario);
-		FakeRasterizer::get_last()->calls().clear();
 	}
 };
 

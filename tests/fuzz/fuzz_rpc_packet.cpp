@@ -91,8 +91,9 @@ void scene_init() {
 	Node::init_node_hrcr();
 	queue = memnew(MessageQueue);
 	// The root viewport and its world need a visual server: the real one
-	// over the recording back end.
-	FakeRasterizer::install();
+	// over the test back end, which logs nothing here so a long run holds
+	// its memory flat.
+	FakeRasterizer::install(false);
 	visual_server = memnew(VisualServerRaster);
 	// Registered after the core's clean-up, so it runs before it.
 	atexit(scene_cleanup);

@@ -5,6 +5,9 @@
 // --- Log ---
 
 void FakeLog::add(FakeCall p_call) {
+	if (!recording) {
+		return;
+	}
 	std::lock_guard<std::mutex> lock(mutex);
 	calls.push_back(std::move(p_call));
 }
@@ -58,6 +61,9 @@ FakePart::~FakePart() {
 }
 
 void FakePart::log(const char *p_name, std::initializer_list<Variant> p_args) const {
+	if (!fake_log->is_recording()) {
+		return;
+	}
 	FakeCall call;
 	call.part = part;
 	call.name = p_name;
@@ -716,17 +722,20 @@ void FakeCanvasRender::canvas_render_items(Item *p_item_list, int p_z, const Col
 // --- Rasterizer ---
 
 FakeRasterizer *FakeRasterizer::last = nullptr;
+bool FakeRasterizer::record_calls = true;
 
 Rasterizer *FakeRasterizer::_create() {
 	return memnew(FakeRasterizer);
 }
 
-void FakeRasterizer::install() {
+void FakeRasterizer::install(bool p_record_calls) {
+	record_calls = p_record_calls;
 	_create_func = _create;
 }
 
 void FakeRasterizer::uninstall() {
 	_create_func = nullptr;
+	record_calls = true;
 }
 
 RasterizerStorage *FakeRasterizer::get_storage() {
@@ -746,6 +755,7 @@ RasterizerScene *FakeRasterizer::get_scene() {
 
 FakeRasterizer::FakeRasterizer() :
 		FakePart(&log_data, "rasterizer") {
+	log_data.set_recording(record_calls);
 	storage = memnew(FakeStorage(&log_data));
 	canvas = memnew(FakeCanvasRender(&log_data));
 	scene = memnew(FakeSceneRender(&log_data));

@@ -23,6 +23,7 @@
 #include "core/set.h"
 #include "servers/visual/rasterizer.h"
 
+#include <atomic>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -36,12 +37,17 @@ struct FakeCall {
 };
 
 // The calls of all four parts of one fake back end, in call order. Safe to
-// write from the render thread while the test thread waits.
+// write from the render thread while the test thread waits. A log that does
+// not record stays empty: long runs that never read it (the fuzz targets)
+// keep their memory flat.
 class FakeLog {
 	mutable std::mutex mutex;
 	std::vector<FakeCall> calls;
+	std::atomic<bool> recording{ true };
 
 public:
+	void set_recording(bool p_recording) { recording = p_recording; }
+	bool is_recording() const { return recording; }
 	void add(FakeCall p_call);
 	std::vector<FakeCall> get() const;
 	// The operation names only, in call order.
@@ -297,6 +303,7 @@ public:
 
 class FakeRasterizer : public Rasterizer, public FakePart {
 	static FakeRasterizer *last;
+	static bool record_calls;
 
 	static Rasterizer *_create();
 
@@ -307,7 +314,9 @@ public:
 	FakeSceneRender *scene;
 
 	// Makes the raster server build a FakeRasterizer, or nothing again.
-	static void install();
+	// Without p_record_calls its log stays empty; the records that let it
+	// answer like a back end are kept either way.
+	static void install(bool p_record_calls = true);
 	static void uninstall();
 	// The fake made last, or null once it was deleted.
 	static FakeRasterizer *get_last() { return last; }
