@@ -1,10 +1,13 @@
-// Prints a Variant's text, then the file a core error report names, which
-// must be the file's path in the checkout whatever folder builds it.
+// Uses the engine as an outside program would: the platform's OS, a Variant's
+// text, the file a core error report names (its path in the checkout,
+// whatever folder builds it), then a Node and its class.
 
 #include "core/error_macros.h"
 #include "core/math/math_2d.h"
 #include "core/os/memory.h"
 #include "core/variant.h"
+#include "platform/x11/os_x11.h"
+#include "scene/main/node.h"
 
 #include <cstdio>
 
@@ -13,6 +16,9 @@ static void print_file(void *p_user_data, const char *p_function, const char *p_
 }
 
 int main() {
+	OS_X11 os;
+	printf("%s on %s\n", os.get_video_driver_name(0), os.get_name().utf8().get_data());
+
 	Variant value = Vector2(1.5, -2);
 	printf("%s\n", String(value).utf8().get_data());
 
@@ -21,5 +27,9 @@ int main() {
 	add_error_handler(&handler);
 	Memory::free_static(nullptr);
 	remove_error_handler(&handler);
+
+	Node *node = memnew(Node);
+	printf("%s\n", node->get_class().utf8().get_data());
+	memdelete(node);
 	return 0;
 }
