@@ -6,8 +6,7 @@
 // sub-scene's root, and hands them over when the scene replaces it.
 
 #include "scene/main/node.h"
-
-class PackedScene;
+#include "scene/resources/packed_scene.h"
 
 class InstancePlaceholder : public Node {
 	ZVCLASS(InstancePlaceholder, Node);
