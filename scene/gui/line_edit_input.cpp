@@ -286,7 +286,12 @@ void LineEdit::_mouse_button(const Ref<InputEventMouseButton> &p_button) {
 	_reset_caret_blink_timer();
 
 	if (p_button->is_pressed()) {
-		shift_selection_check_pre(p_button->get_shift());
+		// Without Shift the selection is judged against the new caret
+		// below: clearing it first would make a press inside it unable
+		// to start a drag.
+		if (p_button->get_shift()) {
+			shift_selection_check_pre(true);
+		}
 		set_cursor_at_pixel_pos(int(p_button->get_position().x));
 		if (p_button->get_shift()) {
 			selection_fill_at_cursor();
