@@ -120,8 +120,8 @@ protected:
 
 	// A focused field in the tree at p_rect (margins 2, 3, 4, 5 around a
 	// 5 px per character font, no minimum spaces so that small sizes hold)
-	// holding p_text with the caret at its end; the signals so far are
-	// forgotten.
+	// holding p_text with the caret at its end (an empty one has its first
+	// history entry only); the signals so far are forgotten.
 	LineEdit *edit(const String &p_text = "", const Rect2 &p_rect = Rect2(0, 0, 200, 20)) {
 		LineEdit *le = place(memnew(LineEdit), p_rect);
 		le->add_font_override("font", font);
@@ -132,8 +132,10 @@ protected:
 		le->set_size(p_rect.size);
 		le->connect("text_changed", sink, "_changed");
 		le->connect("text_entered", sink, "_entered");
-		le->set_text(p_text);
-		le->set_cursor_position(p_text.length());
+		if (!p_text.empty()) {
+			le->set_text(p_text);
+			le->set_cursor_position(p_text.length());
+		}
 		le->grab_focus();
 		signals.clear();
 		return le;

@@ -104,7 +104,7 @@ TEST_F(LineEditTest, RefusedSettingsReportAndChangeNothing) {
 	e->set_align(LineEdit::Align(4));
 	e->cursor_set_blink_speed(0);
 	ASSERT_EQ(capture.errors.size(), 2u);
-	EXPECT_EQ(capture.errors[0].text, "Index p_align = 4 is out of bounds (4 = 4).");
+	EXPECT_EQ(capture.errors[0].text, "Index p_align=4 out of size (4=4)");
 	EXPECT_EQ(capture.errors[1].text, "Condition ' p_speed <= 0 ' is true.");
 	EXPECT_EQ(e->get_align(), LineEdit::ALIGN_LEFT);
 	EXPECT_FLOAT_EQ(e->cursor_get_blink_speed(), 0.65f);

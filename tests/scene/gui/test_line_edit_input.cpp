@@ -20,16 +20,25 @@ const uint32_t CTRL = KEY_MASK_CMD;
 const uint32_t ALT = KEY_MASK_ALT;
 const uint32_t META = KEY_MASK_META;
 
-// With no actions mapped, an event the field does not accept stays
-// unhandled, so acceptance can be read from the tree.
+// With no events mapped to actions, an event the field does not accept
+// stays unhandled, so acceptance can be read from the tree.
 class LineEditInputTest : public LineEditTest {
 protected:
 	void SetUp() override {
 		LineEditTest::SetUp();
-		List<StringName> actions = InputMap::get_singleton()->get_actions();
+		InputMap *map = InputMap::get_singleton();
+		List<StringName> actions = map->get_actions();
 		for (List<StringName>::Element *E = actions.front(); E; E = E->next()) {
-			InputMap::get_singleton()->erase_action(E->get());
+			while (!map->get_action_list(E->get())->empty()) {
+				map->action_erase_event(E->get(), map->get_action_list(E->get())->front()->get());
+			}
 		}
+	}
+
+	// Through Input too, which keeps the pointer position.
+	void deliver(const Ref<InputEvent> &p_event) {
+		input->parse_input_event(p_event);
+		send(p_event);
 	}
 
 	// x of the left edge of character p_index (left margin 2, 5 px each).
@@ -219,7 +228,7 @@ TEST_F(LineEditInputTest, ContextMenuHoldsNineEntriesAndOpensAtThePointer) {
 	EXPECT_FALSE(e->has_focus());
 
 	e->set_context_menu_enabled(true);
-	send(mouse_button(Vector2(25, 35), BUTTON_RIGHT, true, BUTTON_MASK_RIGHT));
+	deliver(mouse_button(Vector2(25, 35), BUTTON_RIGHT, true, BUTTON_MASK_RIGHT));
 	EXPECT_TRUE(menu->is_visible());
 	EXPECT_EQ(menu->get_position(), Vector2(25, 35));
 	EXPECT_TRUE(e->has_focus());
