@@ -5,6 +5,7 @@
 
 #include "core/os/main_loop.h"
 #include "scene/resources/default_theme/default_theme.h"
+#include "support/test_os.h"
 
 namespace {
 
@@ -169,4 +170,24 @@ TEST_F(LineEditDrawTest, BlinkTogglesTheCaretAndAKeyRestartsIt) {
 	e->cursor_set_blink_enabled(false);
 	tree->idle(1.0);
 	EXPECT_TRUE(e->is_caret_drawn());
+}
+
+TEST_F(LineEditDrawTest, CompositionShowsUnderlinedAtTheCaretUntilFocusLeaves) {
+	LineEdit *e = colored("ab");
+	// Focus entry guessed caret 2 times the minimum height 18.
+	TestOS *os = TestOS::get();
+	EXPECT_EQ(os->ime_position, Point2(36, 18));
+	ASSERT_NE(os->ime_callback, nullptr);
+	ASSERT_EQ(os->ime_instance, e);
+
+	e->set_cursor_position(1);
+	os->ime_callback(os->ime_instance, "xy", Vector2(1, 1));
+	// One pixel under the composition, three under its selected part; no caret.
+	EXPECT_EQ(trace(e), (Strings{ "a 2,11 1,0,0,1", "rect 7,13,5,1 1,0,0,1", "x 7,11 1,0,0,1", "rect 12,13,5,3 1,0,0,1", "y 12,11 1,0,0,1", "b 17,11 1,0,0,1" }));
+	EXPECT_EQ(os->ime_position, Point2(22, 13));
+
+	e->release_focus();
+	EXPECT_EQ(os->ime_callback, nullptr);
+	EXPECT_EQ(os->ime_position, Point2());
+	EXPECT_EQ(trace(e), (Strings{ "a 2,11 1,0,0,1", "b 7,11 1,0,0,1" }));
 }
