@@ -37,6 +37,10 @@ public:
 	Vector2 last_warp;
 	MouseMode mouse_mode = MOUSE_MODE_VISIBLE;
 	CursorShape cursor_shape = CURSOR_ARROW;
+	// The input method's position and composition callback as last set.
+	Point2 ime_position;
+	ImeCallback ime_callback = nullptr;
+	void *ime_instance = nullptr;
 
 	static TestOS *get() { return static_cast<TestOS *>(OS::get_singleton()); }
 
@@ -133,6 +137,11 @@ public:
 
 	Point2 get_mouse_position() const override { return Point2(); }
 	void warp_mouse_position(const Vector2 &p_to) override { last_warp = p_to; }
+	void set_ime_position(const Point2 &p_pos) override { ime_position = p_pos; }
+	void set_ime_intermediate_text_callback(ImeCallback p_callback, void *p_instance) override {
+		ime_callback = p_callback;
+		ime_instance = p_instance;
+	}
 	void set_mouse_mode(MouseMode p_mode) override { mouse_mode = p_mode; }
 	MouseMode get_mouse_mode() const override { return mouse_mode; }
 	int get_mouse_button_state() const override { return 0; }

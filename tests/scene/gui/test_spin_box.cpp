@@ -136,16 +136,16 @@ TEST_F(SpinBoxTest, WheelStepsOnlyWithTheFieldFocused) {
 
 TEST_F(SpinBoxTest, VerticalDragCapturesThePointerAndClamps) {
 	spin->set_value(10);
-	deliver(mouse_button(Vector2(95, 10), BUTTON_LEFT, true, BUTTON_MASK_LEFT));
+	deliver(mouse_button(arrows(false), BUTTON_LEFT, true, BUTTON_MASK_LEFT));
 	ASSERT_EQ(spin->get_value(), 9);
 	// More than 2 pixels: the drag starts without moving the value.
-	deliver(mouse_motion(Vector2(95, 7), Vector2(0, -3), BUTTON_MASK_LEFT));
+	deliver(mouse_motion(Vector2(95, 12), Vector2(0, -3), BUTTON_MASK_LEFT));
 	EXPECT_EQ(TestOS::get()->mouse_mode, OS::MOUSE_MODE_CAPTURED);
 	EXPECT_EQ(spin->get_value(), 9);
-	deliver(mouse_motion(Vector2(95, -3), Vector2(0, -10), BUTTON_MASK_LEFT));
+	deliver(mouse_motion(Vector2(95, 2), Vector2(0, -10), BUTTON_MASK_LEFT));
 	EXPECT_NEAR(spin->get_value(), 9 + std::pow(10.0, 1.8) * 0.1, 1e-4);
 	for (int i = 0; i < 20; i++) {
-		deliver(mouse_motion(Vector2(95, -13 - 10 * i), Vector2(0, -10), BUTTON_MASK_LEFT));
+		deliver(mouse_motion(Vector2(95, -8 - 10 * i), Vector2(0, -10), BUTTON_MASK_LEFT));
 	}
 	EXPECT_EQ(spin->get_value(), 100);
 	deliver(mouse_motion(Vector2(95, -200), Vector2(0, -10), BUTTON_MASK_LEFT));
@@ -154,7 +154,7 @@ TEST_F(SpinBoxTest, VerticalDragCapturesThePointerAndClamps) {
 
 	deliver(mouse_button(Vector2(95, -190), BUTTON_LEFT, false));
 	EXPECT_EQ(TestOS::get()->mouse_mode, OS::MOUSE_MODE_VISIBLE);
-	EXPECT_EQ(TestOS::get()->last_warp, Vector2(95, 7));
+	EXPECT_EQ(TestOS::get()->last_warp, Vector2(95, 12));
 }
 
 TEST_F(SpinBoxTest, NotEditableIgnoresTheArrows) {
