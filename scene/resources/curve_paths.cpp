@@ -288,7 +288,7 @@ void Curve2D::_bake() const {
 	const Vector2 first = points[0].pos;
 	const Vector2 end = points[pc - 1].pos;
 	if (!_interval_usable(bake_interval)) {
-		ERR_PRINT("Bake interval is not a positive number: only the end points are baked.");
+		ERR_PRINT("Bake interval must be a positive finite number: only the end points are baked.");
 		baked_point_cache.resize(2);
 		baked_point_cache.set(0, first);
 		baked_point_cache.set(1, end);
@@ -569,7 +569,7 @@ void Curve3D::_bake() const {
 	const Point &first = points[0];
 	const Point &end = points[pc - 1];
 	if (!_interval_usable(bake_interval)) {
-		ERR_PRINT("Bake interval is not a positive number: only the end points are baked.");
+		ERR_PRINT("Bake interval must be a positive finite number: only the end points are baked.");
 		baked_point_cache.resize(2);
 		baked_point_cache.set(0, first.pos);
 		baked_point_cache.set(1, end.pos);
