@@ -17,19 +17,20 @@ class Animation : public Resource {
 	ZVCLASS(Animation, Resource);
 
 public:
-	enum TrackType {
+	// Signed, so a bad value from a script reports as the number it was.
+	enum TrackType : int {
 		TYPE_VALUE,
 		TYPE_TRANSFORM,
 		TYPE_METHOD,
 	};
 
-	enum InterpolationType {
+	enum InterpolationType : int {
 		INTERPOLATION_NEAREST,
 		INTERPOLATION_LINEAR,
 		INTERPOLATION_CUBIC,
 	};
 
-	enum UpdateMode {
+	enum UpdateMode : int {
 		UPDATE_CONTINUOUS,
 		UPDATE_DISCRETE,
 		UPDATE_TRIGGER,

@@ -5,7 +5,6 @@
 // ordered by x, each end slope a hand-set or linear tangent. A table of
 // evenly spaced samples, rebuilt lazily, makes interpolate_baked cheap.
 
-#include "core/map.h"
 #include "core/resource.h"
 #include "core/type_info.h"
 
@@ -125,7 +124,6 @@ class Curve2D : public Resource {
 	float bake_interval = 5;
 
 	void _bake() const;
-	void _bake_segment2d(Map<float, Vector2> &r_bake, float p_begin, float p_end, const Vector2 &p_a, const Vector2 &p_out, const Vector2 &p_b, const Vector2 &p_in, int p_depth, int p_max_depth, float p_tol) const;
 	Dictionary _get_data() const;
 	void _set_data(const Dictionary &p_data);
 
@@ -185,7 +183,6 @@ class Curve3D : public Resource {
 	float bake_interval = 0.2f;
 
 	void _bake() const;
-	void _bake_segment3d(Map<float, Vector3> &r_bake, float p_begin, float p_end, const Vector3 &p_a, const Vector3 &p_out, const Vector3 &p_b, const Vector3 &p_in, int p_depth, int p_max_depth, float p_tol) const;
 	Dictionary _get_data() const;
 	void _set_data(const Dictionary &p_data);
 

@@ -2,6 +2,7 @@
 
 #include "core/class_db.h"
 #include "core/list.h"
+#include "core/map.h"
 #include "core/math/math_funcs.h"
 
 #include <cmath>

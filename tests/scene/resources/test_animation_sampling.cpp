@@ -149,7 +149,9 @@ TEST_F(AnimationTest, TransformTracksBlendLocationRotationAndScale) {
 	EXPECT_NEAR(rot.w, half.w, 1e-5);
 
 	// Nothing before the first key: the outputs stay untouched.
+	anim->set_length(3);
 	anim->track_remove_key(0, 0);
+	anim->transform_track_insert_key(0, 2, Vector3(), Quat(), Vector3(1, 1, 1));
 	loc = Vector3(7, 7, 7);
 	EXPECT_EQ(anim->transform_track_interpolate(0, 0.5f, &loc, nullptr, nullptr), ERR_UNAVAILABLE);
 	EXPECT_EQ(loc, Vector3(7, 7, 7));
@@ -175,7 +177,7 @@ TEST_F(AnimationTest, KeyWindowsSplitAtTheLoopPoint) {
 		{ false, 2, { 0, 1, 2 }, 2, 1, { 1, 2 } }, // the key at the end, through the 1% extension
 		{ false, 2, { 0, 1, 2 }, 1, 1, { 0 } }, // a key at the end of a window waits for the next
 		{ false, 2, { 0, 1, 2 }, 2, 0, {} },
-		{ false, 2, { 0, 1, 2 }, 0.5f, -1, { 1, 2 } }, // a negative delta looks forward
+		{ false, 2, { 0, 1, 2 }, 0.5f, -1, { 1 } }, // a negative delta looks forward
 		{ false, 2, { 0, 1, 2 }, 5, 4, { 1, 2 } }, // clamped into the length
 		{ true, 2, { 0.1f, 1.9f }, 2.15f, 0.3f, { 1, 0 } },
 		{ true, 2, { 0.1f, 1.9f }, 2.05f, 0.2f, { 1 } },

@@ -314,7 +314,8 @@ TEST_F(AnimationFileTest, TracksOfEveryKindSurviveTextAndBinaryFiles) {
 			EXPECT_EQ(times(loaded, t), times(anim, t));
 			for (int k = 0; k < anim->track_get_key_count(t); k++) {
 				EXPECT_EQ(loaded->track_get_key_transition(t, k), anim->track_get_key_transition(t, k));
-				EXPECT_EQ(loaded->track_get_key_value(t, k), anim->track_get_key_value(t, k));
+				// Dictionaries compare by identity: compare their text.
+				EXPECT_EQ(str(String(loaded->track_get_key_value(t, k))), str(String(anim->track_get_key_value(t, k))));
 			}
 		}
 		EXPECT_EQ(loaded->value_track_get_update_mode(0), Animation::UPDATE_DISCRETE);

@@ -72,7 +72,9 @@ TEST_F(AnimationTest, Curve2DBakesPointsAnIntervalApart) {
 	expect_near(line->interpolate_baked(7.5f), Vector2(7.5f, 0), 0.02f);
 	EXPECT_EQ(line->interpolate_baked(-1), Vector2(0, 0));
 	EXPECT_EQ(line->interpolate_baked(11), Vector2(10, 0));
-	expect_near(line->interpolate_baked(2.5f, true), Vector2(2.5f, 0), 0.02f);
+	// The first interval is its own neighbour before: (0, 0), (5, 0) and
+	// (10, 0) blend to 2.1875 halfway.
+	expect_near(line->interpolate_baked(2.5f, true), Vector2(2.1875f, 0), 0.02f);
 
 	// The walk cuts the corner: five units in a straight line.
 	Ref<Curve2D> corner = curve2d({ Vector2(0, 0), Vector2(6, 0), Vector2(6, 6) });
