@@ -34,7 +34,7 @@ void read_properties(Object *p_object) {
 	}
 }
 
-void sample_animation(const Ref<Animation> &p_anim, const std::vector<std::pair<float, float>> &p_times) {
+void sample_animation(Ref<Animation> p_anim, const std::vector<std::pair<float, float>> &p_times) {
 	for (int t = 0; t < p_anim->get_track_count(); t++) {
 		p_anim->track_get_key_count(t);
 		for (const std::pair<float, float> &tm : p_times) {
