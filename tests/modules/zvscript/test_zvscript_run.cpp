@@ -177,5 +177,6 @@ TEST_F(ZVScriptRunTest, ScriptSamplesAnAnimationAndAPathLoadedFromFiles) {
 	EXPECT_TRUE(contains(r.out, "WRAP 2\n")) << r.out;
 	EXPECT_TRUE(contains(r.out, "FIRST early KEYS 2\n")) << r.out;
 	EXPECT_TRUE(contains(r.out, "POINTS 4 LENGTH 111\n")) << r.out;
-	EXPECT_FALSE(contains(r.err, "ERROR")) << r.err;
+	EXPECT_FALSE(contains(r.err, "SCRIPT ERROR")) << r.err;
+	EXPECT_FALSE(contains(r.err, "scene/resources/")) << r.err;
 }
