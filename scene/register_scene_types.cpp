@@ -63,6 +63,7 @@
 #include "scene/main/scene_tree.h"
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
+#include "scene/resources/animation.h"
 #include "scene/resources/bit_mask.h"
 #include "scene/resources/color_ramp.h"
 #include "scene/resources/curve.h"
@@ -216,6 +217,7 @@ static void _register_3d_groups() {
 
 	// Group 7: 3D physics nodes, paths, notifiers and joints.
 	ClassDB::register_virtual_class<CollisionObject>();
+	ClassDB::register_class<Curve3D>();
 	OS::get_singleton()->yield();
 }
 
@@ -274,6 +276,7 @@ static void _register_resource_groups() {
 	ClassDB::register_class<GradientTexture>();
 	ClassDB::register_class<ProxyTexture>();
 	ClassDB::register_class<CubeMap>();
+	ClassDB::register_class<Animation>();
 	ClassDB::register_virtual_class<Font>();
 	ClassDB::register_class<BitmapFont>();
 	ClassDB::register_class<Curve>();
@@ -294,6 +297,7 @@ static void _register_resource_groups() {
 	OS::get_singleton()->yield();
 
 	// Group 14: 2D shapes, curves, paths and navigation.
+	ClassDB::register_class<Curve2D>();
 	OS::get_singleton()->yield();
 
 	// Group 15.

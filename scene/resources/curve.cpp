@@ -286,9 +286,9 @@ Array Curve::get_data() const {
 
 void Curve::set_data(Array input) {
 	ERR_FAIL_COND(input.size() % ELEMS != 0);
-	_points.clear();
 
-	// Check everything before filling, so a bad group leaves no half curve.
+	// Every group is checked before the points are replaced, so a refused
+	// array leaves the curve as it was.
 	for (int i = 0; i < input.size(); i += ELEMS) {
 		ERR_FAIL_COND(input[i].get_type() != Variant::VECTOR2);
 		ERR_FAIL_COND(!input[i + 1].is_num());

@@ -4,6 +4,9 @@
 
 #include "core/class_db.h"
 #include "scene/main/node.h"
+#include "scene/resources/animation.h"
+#include "scene/resources/color_ramp.h"
+#include "scene/resources/curve.h"
 #include "scene/resources/packed_scene.h"
 #include "scene/scene_string_names.h"
 
@@ -30,4 +33,10 @@ void fuzz_init_scene() {
 	ClassDB::register_class<Node>();
 	ClassDB::register_virtual_class<SceneState>();
 	ClassDB::register_class<PackedScene>();
+	// Resources that scenes and resource files carry as plain data.
+	ClassDB::register_class<Animation>();
+	ClassDB::register_class<Curve>();
+	ClassDB::register_class<Curve2D>();
+	ClassDB::register_class<Curve3D>();
+	ClassDB::register_class<Gradient>();
 }

@@ -135,3 +135,48 @@ TEST_F(ZVScriptRunTest, SyntaxErrorIsReportedAndTheProgramEndsCleanly) {
 	EXPECT_TRUE(contains(r.err, "Parse Error: Expected identifier for argument.")) << r.err;
 	EXPECT_TRUE(contains(r.err, "res://t.zv:2")) << r.err;
 }
+
+// An animation and a Bezier path saved as text resources, loaded and
+// sampled by a script in the running engine.
+TEST_F(ZVScriptRunTest, ScriptSamplesAnAnimationAndAPathLoadedFromFiles) {
+	ScriptProject project;
+	project.write("walk.tres",
+			"[zv_resource type=\"Animation\" format=2]\n\n[resource]\n\n"
+			"length = 2.0\nloop = true\n"
+			"tracks/0/type = \"transform\"\ntracks/0/path = NodePath(\"Arm\")\ntracks/0/interp = 1\n"
+			"tracks/0/loop_wrap = true\ntracks/0/imported = false\ntracks/0/enabled = true\n"
+			"tracks/0/keys = PoolRealArray( 0, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 4, 2, 0, 0, 0, 0, 1, 3, 3, 3 )\n"
+			"tracks/1/type = \"method\"\ntracks/1/path = NodePath(\".\")\ntracks/1/interp = 1\n"
+			"tracks/1/loop_wrap = true\ntracks/1/imported = false\ntracks/1/enabled = true\n"
+			"tracks/1/keys = {\n\"times\": PoolRealArray( 1.5, 0.5 ),\n\"transitions\": PoolRealArray( 1, 1 ),\n"
+			"\"values\": [ { \"args\": [ 1 ], \"method\": \"late\" }, { \"args\": [  ], \"method\": \"early\" } ]\n}\n");
+	project.write("path.tres",
+			"[zv_resource type=\"Curve2D\" format=2]\n\n[resource]\n\n"
+			"bake_interval = 5.0\n"
+			"_data = {\n\"points\": PoolVector2Array( 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 6, 6 )\n}\n");
+	project.write("t.zv",
+			"extends MainLoop\n"
+			"\n"
+			"func _initialize():\n"
+			"\tvar anim = load(\"res://walk.tres\")\n"
+			"\tvar sample = anim.transform_track_interpolate(0, 0.5)\n"
+			"\tprint(\"LOC \", sample[0].x, \" \", sample[0].y, \" \", sample[0].z)\n"
+			"\tprint(\"SCALE \", sample[2].x)\n"
+			"\tprint(\"WRAP \", anim.transform_track_interpolate(0, 1.5)[0].x)\n"
+			"\tprint(\"FIRST \", anim.method_track_get_name(1, 0), \" KEYS \", anim.method_track_get_key_indices(1, 2.25, 1.9).size())\n"
+			"\tvar path = load(\"res://path.tres\")\n"
+			"\tprint(\"POINTS \", path.get_baked_points().size(), \" LENGTH \", int(path.get_baked_length() * 10))\n"
+			"\n"
+			"func _iteration(delta):\n"
+			"\treturn true\n");
+	RunResult r = project.run({ "--path", project.path, "-s", "t.zv" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(contains(r.out, "LOC 2 1 0\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "SCALE 2\n")) << r.out;
+	// Halfway from the last key back to the first across the loop point.
+	EXPECT_TRUE(contains(r.out, "WRAP 2\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "FIRST early KEYS 2\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "POINTS 4 LENGTH 111\n")) << r.out;
+	EXPECT_FALSE(contains(r.err, "SCRIPT ERROR")) << r.err;
+	EXPECT_FALSE(contains(r.err, "scene/resources/")) << r.err;
+}

@@ -184,8 +184,9 @@ TEST_F(TextureTest, CurveSavedForm) {
 		ErrorCapture capture;
 		target->set_data(bad);
 		EXPECT_EQ(capture.texts(), std::vector<std::string>{ row.message });
-		// A bad element leaves no points and no signal.
-		EXPECT_EQ(target->get_point_count(), 0);
+		// A refused array leaves the curve as it was, without a signal.
+		ASSERT_EQ(target->get_point_count(), 2);
+		EXPECT_EQ(target->get_point_position(1), Vector2(1, 1));
 		EXPECT_TRUE(log.empty());
 	}
 
