@@ -12,6 +12,7 @@
 #include "scene/gui/control.h"
 
 class Font;
+class StyleBox;
 class InputEventKey;
 class InputEventMouseButton;
 class PopupMenu;
@@ -99,6 +100,8 @@ private:
 	// --- Input (line_edit_input.cpp) ---
 	bool _shortcut_key(const Ref<InputEventKey> &p_key);
 	bool _edit_key(const Ref<InputEventKey> &p_key);
+	bool _backspace_key(bool p_alt, bool p_command);
+	bool _delete_key(bool p_shift, bool p_alt, bool p_command);
 	void _type_key(const Ref<InputEventKey> &p_key);
 	void _mouse_button(const Ref<InputEventMouseButton> &p_button);
 	int _word_start_left() const;
@@ -106,6 +109,7 @@ private:
 
 	// --- Drawing (line_edit_draw.cpp) ---
 	void _draw();
+	int _draw_start_x(const Ref<StyleBox> &p_style, int p_width) const;
 	void _draw_ime(const Ref<Font> &p_font, int &r_x, int p_y0, int p_ascent, int p_height, int p_right, const Color &p_color);
 	void _toggle_draw_caret();
 	void _reset_caret_blink_timer();

@@ -84,23 +84,7 @@ void LineEdit::_draw() {
 		return;
 	}
 
-	const int text_width = text.empty() ? placeholder_width_cache : text_width_cache;
-	const int left = int(style->get_offset().x);
-	const int right_margin = int(style->get_margin(MARGIN_RIGHT));
-	int x = 0;
-	switch (align) {
-		case ALIGN_FILL:
-		case ALIGN_LEFT:
-			x = left;
-			break;
-		case ALIGN_CENTER:
-			x = window_pos != 0 ? left : MAX(left, int(width - text_width) / 2);
-			break;
-		case ALIGN_RIGHT:
-			x = MAX(left, int(width - text_width - right_margin));
-			break;
-	}
-
+	int x = _draw_start_x(style, width);
 	int right = int(width - style->get_margin(MARGIN_RIGHT));
 	const int content_height = int(height - style->get_minimum_size().y);
 	const int y0 = int(style->get_offset().y);
@@ -160,6 +144,23 @@ void LineEdit::_draw() {
 		OS::get_singleton()->set_ime_position(get_global_position() + Point2(x, y0 + caret_height));
 		OS::get_singleton()->set_ime_intermediate_text_callback(_ime_text_callback, this);
 	}
+}
+
+// Where the first shown character starts: drawing keeps centred and
+// right-aligned text at least at the left margin.
+int LineEdit::_draw_start_x(const Ref<StyleBox> &p_style, int p_width) const {
+	const int text_width = text.empty() ? placeholder_width_cache : text_width_cache;
+	const int left = int(p_style->get_offset().x);
+	switch (align) {
+		case ALIGN_FILL:
+		case ALIGN_LEFT:
+			return left;
+		case ALIGN_CENTER:
+			return window_pos != 0 ? left : MAX(left, int(p_width - text_width) / 2);
+		case ALIGN_RIGHT:
+			return MAX(left, int(p_width - text_width - p_style->get_margin(MARGIN_RIGHT)));
+	}
+	return 0;
 }
 
 void LineEdit::_draw_ime(const Ref<Font> &p_font, int &r_x, int p_y0, int p_ascent, int p_height, int p_right, const Color &p_color) {

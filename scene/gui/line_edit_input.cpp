@@ -73,6 +73,14 @@ void LineEdit::_gui_input(Ref<InputEvent> p_event) {
 	if (k->get_metakey()) {
 		return;
 	}
+	if (k->get_scancode() == KEY_ENTER || k->get_scancode() == KEY_KP_ENTER) {
+		// Reported even when read-only, and left to other handlers.
+		emit_signal("text_entered", text);
+		if (OS::get_singleton()->has_virtual_keyboard()) {
+			OS::get_singleton()->hide_virtual_keyboard();
+		}
+		return;
+	}
 	if (_edit_key(k)) {
 		accept_event();
 		update();
@@ -134,125 +142,109 @@ bool LineEdit::_shortcut_key(const Ref<InputEventKey> &p_key) {
 	return true;
 }
 
+// Backspace and Delete: true when handled (on a read-only field, always).
+bool LineEdit::_backspace_key(bool p_alt, bool p_command) {
+	if (!editable) {
+		return true;
+	}
+	if (selection.active) {
+		selection_delete();
+		return true;
+	}
+	if (p_alt) {
+		return false;
+	}
+	if (p_command) {
+		const int w = _word_start_left();
+		delete_text(w, caret_position);
+		set_cursor_position(w);
+		return true;
+	}
+	delete_char();
+	return true;
+}
+
+bool LineEdit::_delete_key(bool p_shift, bool p_alt, bool p_command) {
+	if (!editable) {
+		return true;
+	}
+	if (p_shift && !p_command && !p_alt) {
+		cut_text();
+		return true;
+	}
+	if (selection.active) {
+		selection_delete();
+		return true;
+	}
+	if (caret_position == text.length()) {
+		return true;
+	}
+	if (p_alt) {
+		return false;
+	}
+	if (p_command) {
+		delete_text(caret_position, _word_end_right());
+		return true;
+	}
+	set_cursor_position(caret_position + 1);
+	delete_char();
+	return true;
+}
+
 // The editing and caret rows; true when the key was handled.
 bool LineEdit::_edit_key(const Ref<InputEventKey> &p_key) {
+	const uint32_t scancode = p_key->get_scancode();
 	const bool shift = p_key->get_shift();
 	const bool alt = p_key->get_alt();
 	const bool command = p_key->get_command();
-	const bool keypad_move = p_key->get_unicode() == 0;
-
-	switch (p_key->get_scancode()) {
-		case KEY_BACKSPACE: {
-			if (!editable) {
-				return true;
-			}
-			if (selection.active) {
-				selection_delete();
-				return true;
-			}
-			if (alt) {
-				return false;
-			}
-			if (command) {
-				const int w = _word_start_left();
-				delete_text(w, caret_position);
-				set_cursor_position(w);
-				return true;
-			}
-			delete_char();
-			return true;
-		}
-		case KEY_ENTER:
-		case KEY_KP_ENTER:
-			emit_signal("text_entered", text);
-			if (OS::get_singleton()->has_virtual_keyboard()) {
-				OS::get_singleton()->hide_virtual_keyboard();
-			}
-			return false;
-		case KEY_DELETE: {
-			if (!editable) {
-				return true;
-			}
-			if (shift && !command && !alt) {
-				cut_text();
-				return true;
-			}
-			if (selection.active) {
-				selection_delete();
-				return true;
-			}
-			if (caret_position == text.length()) {
-				return true;
-			}
-			if (alt) {
-				return false;
-			}
-			if (command) {
-				delete_text(caret_position, _word_end_right());
-				return true;
-			}
-			set_cursor_position(caret_position + 1);
-			delete_char();
-			return true;
-		}
+	// The keypad moves only while Num Lock gives no character.
+	const bool keypad = scancode == KEY_KP_1 || scancode == KEY_KP_4 || scancode == KEY_KP_6 || scancode == KEY_KP_7;
+	if (keypad && p_key->get_unicode() != 0) {
+		return false;
+	}
+	int to = 0;
+	switch (scancode) {
+		case KEY_BACKSPACE:
+			return _backspace_key(alt, command);
+		case KEY_DELETE:
+			return _delete_key(shift, alt, command);
 		case KEY_KP_7:
-			if (!keypad_move) {
-				return false;
-			}
-			[[fallthrough]];
 		case KEY_HOME:
 		case KEY_UP:
-			shift_selection_check_pre(shift);
-			set_cursor_position(0);
-			shift_selection_check_post(shift);
-			return true;
+			to = 0;
+			break;
 		case KEY_KP_1:
-			if (!keypad_move) {
-				return false;
-			}
-			[[fallthrough]];
 		case KEY_END:
 		case KEY_DOWN:
-			shift_selection_check_pre(shift);
-			set_cursor_position(text.length());
-			shift_selection_check_post(shift);
-			return true;
+			to = text.length();
+			break;
 		case KEY_KP_4:
-			if (!keypad_move) {
-				return false;
-			}
-			[[fallthrough]];
 		case KEY_LEFT:
 			if (alt) {
 				return false;
 			}
-			shift_selection_check_pre(shift);
-			set_cursor_position(command ? _word_start_left() : caret_position - 1);
-			shift_selection_check_post(shift);
-			return true;
+			to = command ? _word_start_left() : caret_position - 1;
+			break;
 		case KEY_KP_6:
-			if (!keypad_move) {
-				return false;
-			}
-			[[fallthrough]];
 		case KEY_RIGHT:
-			// Unlike Left, the Shift check runs before Alt is looked at.
-			shift_selection_check_pre(shift);
 			if (alt) {
+				// Unlike Left, the Shift check still runs.
+				shift_selection_check_pre(shift);
 				return false;
 			}
-			set_cursor_position(command ? _word_end_right() : caret_position + 1);
-			shift_selection_check_post(shift);
-			return true;
+			to = command ? _word_end_right() : caret_position + 1;
+			break;
+		default:
+			return false;
 	}
-	return false;
+	shift_selection_check_pre(shift);
+	set_cursor_position(to);
+	shift_selection_check_post(shift);
+	return true;
 }
 
 // A key no row handled: a typed character, if it is one.
 void LineEdit::_type_key(const Ref<InputEventKey> &p_key) {
-	if (p_key->get_scancode() == KEY_ENTER || p_key->get_scancode() == KEY_KP_ENTER) {
-		return; // already reported, and never accepted or redrawn
-	}
 	if (p_key->get_alt() || p_key->get_command()) {
 		update();
 		return;

@@ -119,6 +119,7 @@ private:
 	PoolVector<int> _method_track_get_key_indices(int p_track, float p_time, float p_delta) const;
 
 	bool _set_track_keys(int p_track, const Variant &p_value);
+	bool _set_method_keys(int p_track, const Dictionary &p_keys);
 	Variant _get_track_keys(int p_track) const;
 
 	bool _transform_track_optimize_key(const TKey<TransformKey> &t0, const TKey<TransformKey> &t1, const TKey<TransformKey> &t2, float p_linear_tolerance, float p_angular_tolerance, float p_max_angle, const Vector3 &p_norm) const;

@@ -79,91 +79,97 @@ static bool _check_key_dictionary(const Dictionary &d) {
 	return true;
 }
 
+static bool _set_transform_keys(Vector<Animation::TKey<Animation::TransformKey>> &r_keys, const Variant &p_value) {
+	PoolVector<float> values = p_value;
+	int vcount = values.size();
+	ERR_FAIL_COND_V(vcount % 12, false);
+
+	int count = vcount / TRANSFORM_KEY_FLOATS;
+	r_keys.resize(count);
+	PoolVector<float>::Read r = values.read();
+	// Taken in the stored order: neither sorted nor merged.
+	for (int i = 0; i < count; i++) {
+		const float *ofs = &r[i * TRANSFORM_KEY_FLOATS];
+		Animation::TKey<Animation::TransformKey> &tk = r_keys[i];
+		tk.time = ofs[0];
+		tk.transition = ofs[1];
+		tk.value.location = Vector3(ofs[2], ofs[3], ofs[4]);
+		tk.value.rotation = Quat(ofs[5], ofs[6], ofs[7], ofs[8]);
+		tk.value.scale = Vector3(ofs[9], ofs[10], ofs[11]);
+	}
+	return true;
+}
+
+static bool _set_value_keys(Animation::ValueTrack *p_track, const Dictionary &d) {
+	if (!_check_key_dictionary(d)) {
+		return false;
+	}
+	if (d.has("cont")) {
+		p_track->update_mode = bool(d["cont"]) ? Animation::UPDATE_CONTINUOUS : Animation::UPDATE_DISCRETE;
+	}
+	if (d.has("update")) {
+		p_track->update_mode = Animation::UpdateMode(CLAMP(int(d["update"]), 0, 2));
+	}
+
+	PoolVector<float> times = d["times"];
+	Array values = d["values"];
+	int valcount = times.size();
+	if (valcount == 0) {
+		return true;
+	}
+	// Keys that already existed keep their transitions.
+	p_track->values.resize(valcount);
+	PoolVector<float>::Read rt = times.read();
+	for (int i = 0; i < valcount; i++) {
+		p_track->values[i].time = rt[i];
+		p_track->values[i].value = values[i];
+	}
+	if (d.has("transitions")) {
+		PoolVector<float> transitions = d["transitions"];
+		PoolVector<float>::Read rtr = transitions.read();
+		for (int i = 0; i < valcount; i++) {
+			p_track->values[i].transition = rtr[i];
+		}
+	}
+	return true;
+}
+
+bool Animation::_set_method_keys(int p_track, const Dictionary &d) {
+	if (!_check_key_dictionary(d)) {
+		return false;
+	}
+	while (track_get_key_count(p_track)) {
+		track_remove_key(p_track, 0);
+	}
+
+	PoolVector<float> times = d["times"];
+	Array values = d["values"];
+	int valcount = times.size();
+	PoolVector<float>::Read rt = times.read();
+	// Inserted as the API would: sorted, and each key checked.
+	for (int i = 0; i < valcount; i++) {
+		track_insert_key(p_track, rt[i], values[i]);
+	}
+	if (d.has("transitions")) {
+		// By index, as stored, though insertion may have reordered the keys.
+		PoolVector<float> transitions = d["transitions"];
+		PoolVector<float>::Read rtr = transitions.read();
+		for (int i = 0; i < valcount; i++) {
+			track_set_key_transition(p_track, i, rtr[i]);
+		}
+	}
+	return true;
+}
+
 bool Animation::_set_track_keys(int p_track, const Variant &p_value) {
 	Track *t = tracks[p_track];
 	switch (t->type) {
-		case TYPE_TRANSFORM: {
-			TransformTrack *tt = static_cast<TransformTrack *>(t);
-			PoolVector<float> values = p_value;
-			int vcount = values.size();
-			ERR_FAIL_COND_V(vcount % 12, false);
-
-			int count = vcount / TRANSFORM_KEY_FLOATS;
-			tt->transforms.resize(count);
-			PoolVector<float>::Read r = values.read();
-			// Taken in the stored order: neither sorted nor merged.
-			for (int i = 0; i < count; i++) {
-				const float *ofs = &r[i * TRANSFORM_KEY_FLOATS];
-				TKey<TransformKey> &tk = tt->transforms[i];
-				tk.time = ofs[0];
-				tk.transition = ofs[1];
-				tk.value.location = Vector3(ofs[2], ofs[3], ofs[4]);
-				tk.value.rotation = Quat(ofs[5], ofs[6], ofs[7], ofs[8]);
-				tk.value.scale = Vector3(ofs[9], ofs[10], ofs[11]);
-			}
-			return true;
-		}
-		case TYPE_VALUE: {
-			ValueTrack *vt = static_cast<ValueTrack *>(t);
-			Dictionary d = p_value;
-			if (!_check_key_dictionary(d)) {
-				return false;
-			}
-			if (d.has("cont")) {
-				vt->update_mode = bool(d["cont"]) ? UPDATE_CONTINUOUS : UPDATE_DISCRETE;
-			}
-			if (d.has("update")) {
-				vt->update_mode = UpdateMode(CLAMP(int(d["update"]), 0, 2));
-			}
-
-			PoolVector<float> times = d["times"];
-			Array values = d["values"];
-			int valcount = times.size();
-			if (valcount == 0) {
-				return true;
-			}
-			// Keys that already existed keep their transitions.
-			vt->values.resize(valcount);
-			PoolVector<float>::Read rt = times.read();
-			for (int i = 0; i < valcount; i++) {
-				vt->values[i].time = rt[i];
-				vt->values[i].value = values[i];
-			}
-			if (d.has("transitions")) {
-				PoolVector<float> transitions = d["transitions"];
-				PoolVector<float>::Read rtr = transitions.read();
-				for (int i = 0; i < valcount; i++) {
-					vt->values[i].transition = rtr[i];
-				}
-			}
-			return true;
-		}
-		case TYPE_METHOD: {
-			Dictionary d = p_value;
-			if (!_check_key_dictionary(d)) {
-				return false;
-			}
-			while (track_get_key_count(p_track)) {
-				track_remove_key(p_track, 0);
-			}
-
-			PoolVector<float> times = d["times"];
-			Array values = d["values"];
-			int valcount = times.size();
-			PoolVector<float>::Read rt = times.read();
-			// Inserted as the API would: sorted, and each key checked.
-			for (int i = 0; i < valcount; i++) {
-				track_insert_key(p_track, rt[i], values[i]);
-			}
-			if (d.has("transitions")) {
-				PoolVector<float> transitions = d["transitions"];
-				PoolVector<float>::Read rtr = transitions.read();
-				for (int i = 0; i < valcount; i++) {
-					track_set_key_transition(p_track, i, rtr[i]);
-				}
-			}
-			return true;
-		}
+		case TYPE_TRANSFORM:
+			return _set_transform_keys(static_cast<TransformTrack *>(t)->transforms, p_value);
+		case TYPE_VALUE:
+			return _set_value_keys(static_cast<ValueTrack *>(t), p_value);
+		case TYPE_METHOD:
+			return _set_method_keys(p_track, p_value);
 	}
 	return false;
 }

@@ -129,6 +129,7 @@ TEST_F(LineEditInputTest, KeyTable) {
 		}
 		EXPECT_EQ(accepted, c.accepted);
 		EXPECT_EQ(signals, c.signals);
+		EXPECT_EQ(e->get_text_width_cache(), 5 * e->get_text().length());
 		memdelete(e);
 	}
 }
