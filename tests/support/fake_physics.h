@@ -236,7 +236,6 @@ class FakePhysicsSpaces : public Server {
 protected:
 	void record(const char *p_name, std::initializer_list<Variant> p_args) const;
 	RID make_rid(const char *p_kind);
-	FakePhysicsObject *get_object(RID p_rid) const;
 
 	RID hand_shape_create(typename Server::ShapeType p_type);
 	void hand_shape_set_data(RID p_shape, const Variant &p_data);
@@ -273,6 +272,8 @@ public:
 	typename Server::MotionResult test_motion_result;
 
 	Space *get_space(RID p_space) const;
+	// A shape, area, body or joint; null for anything else.
+	FakePhysicsObject *get_object(RID p_rid) const;
 	// Every space shares the one direct state, every body the one body state.
 	State &get_direct_state() { return direct_state; }
 	Body &get_body_state() { return body_state; }

@@ -19,7 +19,7 @@
 	RID area_get_space(RID p_area) const override;
 	void area_set_space_override_mode(RID p_area, AreaSpaceOverrideMode p_mode) override;
 	AreaSpaceOverrideMode area_get_space_override_mode(RID p_area) const override;
-	void area_add_shape(RID p_area, RID p_shape, const Transform &p_transform) override;
+	void area_add_shape(RID p_area, RID p_shape, const Transform &p_transform = Transform()) override;
 	void area_set_shape(RID p_area, int p_shape_idx, RID p_shape) override;
 	void area_set_shape_transform(RID p_area, int p_shape_idx, const Transform &p_transform) override;
 	int area_get_shape_count(RID p_area) const override;
@@ -41,12 +41,12 @@
 	void area_set_area_monitor_callback(RID p_area, Object *p_receiver, const StringName &p_method) override;
 	void area_set_ray_pickable(RID p_area, bool p_enable) override;
 	bool area_is_ray_pickable(RID p_area) const override;
-	RID body_create(BodyMode p_mode, bool p_init_sleeping) override;
+	RID body_create(BodyMode p_mode = BODY_MODE_RIGID, bool p_init_sleeping = false) override;
 	void body_set_space(RID p_body, RID p_space) override;
 	RID body_get_space(RID p_body) const override;
 	void body_set_mode(RID p_body, BodyMode p_mode) override;
 	BodyMode body_get_mode(RID p_body) const override;
-	void body_add_shape(RID p_body, RID p_shape, const Transform &p_transform) override;
+	void body_add_shape(RID p_body, RID p_shape, const Transform &p_transform = Transform()) override;
 	void body_set_shape(RID p_body, int p_shape_idx, RID p_shape) override;
 	void body_set_shape_transform(RID p_body, int p_shape_idx, const Transform &p_transform) override;
 	int body_get_shape_count(RID p_body) const override;
@@ -89,11 +89,11 @@
 	real_t body_get_contacts_reported_depth_threshold(RID p_body) const override;
 	void body_set_omit_force_integration(RID p_body, bool p_enable) override;
 	bool body_is_omitting_force_integration(RID p_body) const override;
-	void body_set_force_integration_callback(RID p_body, Object *p_receiver, const StringName &p_method, const Variant &p_userdata) override;
+	void body_set_force_integration_callback(RID p_body, Object *p_receiver, const StringName &p_method, const Variant &p_userdata = Variant()) override;
 	void body_set_ray_pickable(RID p_body, bool p_enable) override;
 	bool body_is_ray_pickable(RID p_body) const override;
 	PhysicsDirectBodyState *body_get_direct_state(RID p_body) override;
-	bool body_test_motion(RID p_body, const Transform &p_from, const Vector3 &p_motion, MotionResult *r_result) override;
+	bool body_test_motion(RID p_body, const Transform &p_from, const Vector3 &p_motion, MotionResult *r_result = nullptr) override;
 	JointType joint_get_type(RID p_joint) const override;
 	void joint_set_solver_priority(RID p_joint, int p_priority) override;
 	int joint_get_solver_priority(RID p_joint) const override;

@@ -721,7 +721,7 @@ def log_arg(p, nested):
 def fake_bodies(cls, iface, ops, nested, hand):
 	decl, defs = [HEADER], [HEADER]
 	for op in ops:
-		decl.append("\t%s override;\n" % sig_of(op, nested, False))
+		decl.append("\t%s override;\n" % sig_of(op, nested))
 		args = ", ".join(p.name for p in op.params)
 		logged = ", ".join(log_arg(p, nested) for p in op.params)
 		body = "\trecord(\"%s\", { %s });\n" % (op.name, logged) if logged else "\trecord(\"%s\", {});\n" % op.name
