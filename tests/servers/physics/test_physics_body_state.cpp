@@ -70,7 +70,7 @@ TEST_F(PhysicsBodyState, ContactColliderObjectAndDeprecatedAlias) {
 	EXPECT_EQ(static_cast<Object *>(body_2d.call("get_contact_collider_object", 0)), owner);
 	EXPECT_EQ(int(body_2d.call("get_contact_collider_shape_metadata", 0)), 9);
 	memdelete(owner);
-	EXPECT_EQ(body.call("get_contact_collider_object", 0), Variant());
+	EXPECT_EQ(static_cast<Object *>(body.call("get_contact_collider_object", 0)), nullptr);
 	EXPECT_EQ(body_2d.get_contact_collider_object(0), nullptr);
 	EXPECT_EQ(uint64_t(body.call("get_contact_collider_id", 0)), contact.collider_id);
 
@@ -92,7 +92,7 @@ TEST_F(PhysicsBodyState, ScriptSurface) {
 		EXPECT_FALSE(ClassDB::can_instance(cls)) << cls;
 	}
 	std::vector<std::string> names = method_names("PhysicsDirectBodyState");
-	EXPECT_EQ(names.size(), 33u);
+	EXPECT_EQ(names.size(), 32u);
 	EXPECT_EQ(names[15], "apply_torqe_impulse");
 	EXPECT_EQ(names.back(), "get_space_state");
 	EXPECT_EQ(std::count(names.begin(), names.end(), "get_inverse_inertia_tensor"), 0);

@@ -55,6 +55,9 @@ protected:
 	Object *space(int p_dim) { return p_dim == 3 ? static_cast<Object *>(space_3d) : static_cast<Object *>(space_2d); }
 	Variant params(int p_dim) { return p_dim == 3 ? Variant(params_3d) : Variant(params_2d); }
 	FakeLog &log(int p_dim) { return p_dim == 3 ? space_3d->log : space_2d->log; }
+
+	// What a script passes for null: an object value without an object.
+	const Variant null_object = Variant(static_cast<Object *>(nullptr));
 };
 
 } // namespace
@@ -184,7 +187,7 @@ TEST_F(PhysicsQueries, ShapeQueriesSizeTheirResults) {
 			EXPECT_TRUE(Array(space(dim)->call(query, params(dim), 1 << 30)).empty()) << query;
 			EXPECT_EQ(capture.errors.size(), 1u) << query;
 			capture.clear();
-			EXPECT_TRUE(Array(space(dim)->call(query, Variant(), 4)).empty()) << query;
+			EXPECT_TRUE(Array(space(dim)->call(query, null_object, 4)).empty()) << query;
 			EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' p_shape_query.is_null() ' is true. returned: Array()" }) << query;
 			capture.clear();
 		}
@@ -242,8 +245,8 @@ TEST_F(PhysicsQueries, Parameters) {
 	const RID kept = params_3d->get_shape_rid();
 	{
 		ErrorCapture capture;
-		params_3d->call("set_shape", Variant());
-		params_2d->call("set_shape", Variant());
+		params_3d->call("set_shape", null_object);
+		params_2d->call("set_shape", null_object);
 		EXPECT_EQ(capture.texts(), (std::vector<std::string>{ "Condition ' p_shape.is_null() ' is true.", "Condition ' p_shape.is_null() ' is true." }));
 	}
 	EXPECT_EQ(params_3d->get_shape_rid(), kept);

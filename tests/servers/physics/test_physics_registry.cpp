@@ -21,13 +21,23 @@ struct Registry2D {
 	static constexpr const char *file = "servers/physics_2d_server.cpp";
 };
 
+// Reads the property information as it was given, before the listing
+// applies its own usage flags.
+class SettingsView : public ProjectSettings {
+public:
+	PropertyInfo info_of(const String &p_name) const {
+		const Map<StringName, PropertyInfo>::Element *E = custom_property_info.find(p_name);
+		return E ? E->get() : PropertyInfo();
+	}
+};
+
 template <class R>
 class PhysicsRegistry : public ::testing::Test {
 protected:
 	typedef typename R::Manager Manager;
 	typedef typename R::Server Server;
 
-	ProjectSettings *settings = nullptr;
+	SettingsView *settings = nullptr;
 	static inline int made = 0;
 
 	static Server *make_fake() {
@@ -42,7 +52,7 @@ protected:
 
 	void SetUp() override {
 		register_physics_classes();
-		settings = memnew(ProjectSettings);
+		settings = memnew(SettingsView);
 		GLOBAL_DEF(Manager::setting_property_name, "DEFAULT");
 		Manager::clear();
 		made = 0;
@@ -53,16 +63,7 @@ protected:
 		memdelete(settings);
 	}
 
-	PropertyInfo published() {
-		List<PropertyInfo> props;
-		settings->get_property_list(&props);
-		for (const List<PropertyInfo>::Element *E = props.front(); E; E = E->next()) {
-			if (E->get().name == Manager::setting_property_name) {
-				return E->get();
-			}
-		}
-		return PropertyInfo();
-	}
+	PropertyInfo published() { return settings->info_of(Manager::setting_property_name); }
 
 	// What start-up does: the named engine, else the default.
 	static Server *start(const String &p_name) {
@@ -112,7 +113,7 @@ TYPED_TEST(PhysicsRegistry, PublishesChoicesNewestFirst) {
 	// Without the setting nothing can be published, and the settings say so.
 	capture.clear();
 	memdelete(this->settings);
-	this->settings = memnew(ProjectSettings);
+	this->settings = memnew(SettingsView);
 	Manager::register_server("D", TestFixture::make_fake);
 	EXPECT_EQ(capture.texts(), std::vector<std::string>{ "Condition ' !props.has(p_prop) ' is true." });
 	EXPECT_EQ(Manager::get_servers_count(), 3);

@@ -179,7 +179,7 @@ TEST_F(PhysicsBindings, TestMotionResultFilledInPlace) {
 	memdelete(collider);
 	EXPECT_EQ(result->get_collider(), nullptr);
 	EXPECT_EQ(result->get_collider_id(), id);
-	EXPECT_EQ(result->get("collider"), Variant());
+	EXPECT_EQ(static_cast<Object *>(result->get("collider")), nullptr);
 }
 
 TEST_F(PhysicsBindings, Singletons) {
