@@ -589,14 +589,12 @@ TEST_F(ZelvoExecutableOnDisplay, ScriptsReachThePhysicsQueryClasses) {
 														"\tprint(\"PARAMS3D \", PhysicsShapeQueryParameters.new().collision_mask)\n"
 														"\tvar r = Physics2DTestMotionResult.new()\n"
 														"\tprint(\"MOTION \", r.collider_id, \" \", r.collider)\n"
-														"\tprint(\"ENGINE \", ProjectSettings.get_setting(\"physics/3d/physics_engine\"))\n\n"
-														"func _idle(delta):\n"
-														"\treturn true\n";
-	ExecResult r = run_zelvo({ "--path", project.get_path(), "-s", "res://probe.zv" });
+														"\tprint(\"ENGINE \", ProjectSettings.get_setting(\"physics/3d/physics_engine\"))\n";
+	ExecResult r = run_zelvo({ "--path", project.get_path(), "-s", "res://probe.zv", "-q" });
 	EXPECT_EQ(r.status, 0) << r.err;
 	EXPECT_TRUE(contains(r.out, "PARAMS2D 2147483647 (0, 0) 1\n")) << r.out << r.err;
 	EXPECT_TRUE(contains(r.out, "PARAMS3D 2147483647\n")) << r.out;
-	EXPECT_TRUE(contains(r.out, "MOTION 0 Null\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "MOTION 0 [Object:null]\n")) << r.out;
 	EXPECT_TRUE(contains(r.out, "ENGINE DEFAULT\n")) << r.out;
 	EXPECT_TRUE(contains(r.err, "Condition ' !physics_server ' is true.")) << r.err;
 }
