@@ -206,3 +206,18 @@ TEST_F(PhysicsBindings, Singletons) {
 	physics = memnew(FakePhysicsServer);
 	EXPECT_EQ(PhysicsServer::get_singleton(), physics);
 }
+
+// The recording double in front of another server records and forwards.
+TEST_F(PhysicsBindings, RecordingDoubleForwards) {
+	FakePhysics2DServer *recorder = memnew(FakePhysics2DServer); // newest: the singleton
+	recorder->forward = physics_2d;
+	RID body = recorder->call("body_create");
+	RID shape = recorder->call("rectangle_shape_create");
+	recorder->call("shape_set_data", shape, Vector2(3, 4));
+	EXPECT_NE(physics_2d->get_object(body), nullptr);
+	EXPECT_EQ(recorder->get_object(body), nullptr);
+	EXPECT_EQ(Vector2(recorder->call("shape_get_data", shape)), Vector2(3, 4));
+	EXPECT_EQ(recorder->log.names(), (std::vector<std::string>{ "body_create", "rectangle_shape_create", "shape_set_data", "shape_get_data" }));
+	EXPECT_EQ(physics_2d->log.names(), recorder->log.names());
+	memdelete(recorder);
+}
