@@ -552,6 +552,16 @@ const ProcessInfo
 
 GROUP_TITLE = {"shape": "Shapes", "space": "Spaces", "area": "Areas", "body": "Bodies", "joint": "Joints", "server": "Server"}
 
+# One line on each group, above its operations.
+GROUP_NOTE = {
+	"shape": "A type and its data, the same form both ways; new data replaces all of the old.",
+	"space": "Worlds that step only while active; the direct state serves between flush_queries and step.",
+	"area": "Shapes by index in the order added; the instance id names the owning node; a monitor callback gets (status, RID, instance id, its shape, own shape), its receiver held by instance id.",
+	"body": "As areas, plus mode, parameters, state and impulses; the force-integration callback gets the direct state, and the user data too when that is not nil.",
+	"joint": "Join body A to body B; an empty B holds A in place, and A equal to B is refused.",
+	"server": "Each physics step: sync, flush_queries (callbacks run here), then step after the scene's physics frame.",
+}
+
 # What the recording doubles answer by hand (after recording, when they
 # forward nowhere): the operation name, or the call that answers it.
 FAKE_HAND_COMMON = [
@@ -672,6 +682,7 @@ def op_declarations(ops):
 		if op.group != group:
 			group = op.group
 			out.append("\n\t// --- %s ---\n" % GROUP_TITLE[group])
+			out.append("\t// %s\n" % GROUP_NOTE[group])
 		out.append("\tvirtual %s = 0;\n" % sig_of(op, set()))
 	return "".join(out)
 
