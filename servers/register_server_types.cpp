@@ -40,7 +40,7 @@ static void _debugger_get_resource_usage(List<ScriptDebuggerRemote::ResourceUsag
 }
 
 // The engine-choice settings, defined before the first engine registers in
-// their registry.
+// their registry; engines registered earlier (tests) are published at once.
 static void _define_physics_engine_setting(const String &p_key) {
 	GLOBAL_DEF(p_key, "DEFAULT");
 	ProjectSettings::get_singleton()->set_custom_property_info(p_key, PropertyInfo(Variant::STRING, p_key, PROPERTY_HINT_ENUM, "DEFAULT"));
@@ -57,13 +57,22 @@ void register_server_types() {
 
 	ClassDB::register_virtual_class<ARVRInterface>();
 
+	ClassDB::register_virtual_class<Physics2DDirectBodyState>();
 	ClassDB::register_virtual_class<Physics2DDirectSpaceState>();
+	ClassDB::register_virtual_class<Physics2DShapeQueryResult>();
+	ClassDB::register_class<Physics2DTestMotionResult>();
+	ClassDB::register_class<Physics2DShapeQueryParameters>();
+	ClassDB::register_class<PhysicsShapeQueryParameters>();
+	ClassDB::register_virtual_class<PhysicsDirectBodyState>();
 	ClassDB::register_virtual_class<PhysicsDirectSpaceState>();
+	ClassDB::register_virtual_class<PhysicsShapeQueryResult>();
 
 	ScriptDebuggerRemote::resource_usage_func = _debugger_get_resource_usage;
 
 	_define_physics_engine_setting(Physics2DServerManager::setting_property_name);
+	Physics2DServerManager::on_servers_changed();
 	_define_physics_engine_setting(PhysicsServerManager::setting_property_name);
+	PhysicsServerManager::on_servers_changed();
 }
 
 void register_server_singletons() {

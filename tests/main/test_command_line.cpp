@@ -576,3 +576,25 @@ TEST_F(ZelvoExecutableOnDisplay, UnusableMainLoopTypeEndsCleanly) {
 	r = run_zelvo({ "--path", not_a_loop.get_path(), "-q" });
 	EXPECT_EQ(r.status, 0) << r.out;
 }
+
+// A script run as the main loop reaches the physics query and result
+// classes; with no physics engine built in, start-up says so and goes on.
+TEST_F(ZelvoExecutableOnDisplay, ScriptsReachThePhysicsQueryClasses) {
+	TempProject project("[application]\nrun/main_loop_type=\"MainLoop\"\n");
+	std::ofstream(project.get_path() + "/probe.zv") << "extends MainLoop\n\n"
+														"func _initialize():\n"
+														"\tvar p = Physics2DShapeQueryParameters.new()\n"
+														"\tp.exclude = [RID(), RID()]\n"
+														"\tprint(\"PARAMS2D \", p.collision_layer, \" \", p.motion, \" \", p.exclude.size())\n"
+														"\tprint(\"PARAMS3D \", PhysicsShapeQueryParameters.new().collision_mask)\n"
+														"\tvar r = Physics2DTestMotionResult.new()\n"
+														"\tprint(\"MOTION \", r.collider_id, \" \", r.collider)\n"
+														"\tprint(\"ENGINE \", ProjectSettings.get_setting(\"physics/3d/physics_engine\"))\n";
+	ExecResult r = run_zelvo({ "--path", project.get_path(), "-s", "res://probe.zv", "-q" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(contains(r.out, "PARAMS2D 2147483647 (0, 0) 1\n")) << r.out << r.err;
+	EXPECT_TRUE(contains(r.out, "PARAMS3D 2147483647\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "MOTION 0 [Object:null]\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "ENGINE DEFAULT\n")) << r.out;
+	EXPECT_TRUE(contains(r.err, "Condition ' !physics_server ' is true.")) << r.err;
+}

@@ -30,8 +30,15 @@ TEST(RegisterServerTypes, ClassesSettingsHookAndSingletons) {
 		{ "Physics2DServer", false },
 		{ "ARVRServer", true },
 		{ "ARVRInterface", false },
+		{ "Physics2DDirectBodyState", false },
 		{ "Physics2DDirectSpaceState", false },
+		{ "Physics2DShapeQueryResult", false },
+		{ "Physics2DTestMotionResult", true },
+		{ "Physics2DShapeQueryParameters", true },
+		{ "PhysicsShapeQueryParameters", true },
+		{ "PhysicsDirectBodyState", false },
 		{ "PhysicsDirectSpaceState", false },
+		{ "PhysicsShapeQueryResult", false },
 	};
 	for (const ClassRow &row : rows) {
 		EXPECT_TRUE(ClassDB::class_exists(row.name)) << row.name;

@@ -22,41 +22,12 @@
 #include "core/os/thread.h"
 #include "core/set.h"
 #include "servers/visual/rasterizer.h"
+#include "support/fake_log.h"
 
-#include <atomic>
 #include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
-
-struct FakeCall {
-	std::string part; // "rasterizer", "storage", "canvas" or "scene"
-	std::string name;
-	Array args;
-	Thread::ID thread = 0;
-};
-
-// The calls of all four parts of one fake back end, in call order. Safe to
-// write from the render thread while the test thread waits. A log that does
-// not record stays empty: long runs that never read it (the fuzz targets)
-// keep their memory flat.
-class FakeLog {
-	mutable std::mutex mutex;
-	std::vector<FakeCall> calls;
-	std::atomic<bool> recording{ true };
-
-public:
-	void set_recording(bool p_recording) { recording = p_recording; }
-	bool is_recording() const { return recording; }
-	void add(FakeCall p_call);
-	std::vector<FakeCall> get() const;
-	// The operation names only, in call order.
-	std::vector<std::string> names() const;
-	// The calls of one operation, in order.
-	std::vector<FakeCall> named(const std::string &p_name) const;
-	int count(const std::string &p_name) const;
-	void clear();
-};
 
 // What the four parts share: the log and their own records.
 class FakePart {
