@@ -1,5 +1,6 @@
 #include "support/audio_test_driver.h"
 
+#include "core/class_db.h"
 #include "core/os/memory.h"
 #include "core/project_settings.h"
 
@@ -20,7 +21,7 @@ AudioTestDriver::AudioTestDriver() {
 AudioTestDriver::~AudioTestDriver() {
 }
 
-AudioServerEnvironment::AudioServerEnvironment(int p_mix_rate, AudioDriver::SpeakerMode p_mode) {
+AudioServerEnvironment::AudioServerEnvironment(int p_mix_rate, AudioDriver::SpeakerMode p_mode, bool p_init) {
 	if (!ProjectSettings::get_singleton()) {
 		settings = memnew(ProjectSettings);
 		own_settings = true;
@@ -29,7 +30,9 @@ AudioServerEnvironment::AudioServerEnvironment(int p_mix_rate, AudioDriver::Spea
 	driver.speaker_mode = p_mode;
 	driver.set_singleton();
 	server = memnew(AudioServer);
-	server->init();
+	if (p_init) {
+		server->init();
+	}
 }
 
 AudioServerEnvironment::~AudioServerEnvironment() {
@@ -37,5 +40,26 @@ AudioServerEnvironment::~AudioServerEnvironment() {
 	memdelete(server);
 	if (own_settings) {
 		memdelete(settings);
+	}
+}
+
+void AudioSignalCounter::_bind_methods() {
+	ClassDB::bind_method(D_METHOD("_on_signal"), &AudioSignalCounter::_on_signal);
+}
+
+void AudioSignalCounter::watch(Object *p_source, const StringName &p_signal) {
+	p_source->connect(p_signal, this, "_on_signal");
+}
+
+void AudioConstantProducer::mix(void *p_self) {
+	AudioConstantProducer *self = static_cast<AudioConstantProducer *>(p_self);
+	self->steps++;
+	if (!self->enabled) {
+		return;
+	}
+	AudioServer *as = AudioServer::get_singleton();
+	AudioFrame *buffer = as->thread_get_channel_mix_buffer(self->bus, self->pair);
+	for (int i = 0; buffer && i < as->thread_get_mix_buffer_size(); i++) {
+		buffer[i] += self->value;
 	}
 }

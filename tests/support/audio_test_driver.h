@@ -59,8 +59,35 @@ public:
 	AudioTestDriver driver;
 	AudioServer *server = nullptr;
 
-	explicit AudioServerEnvironment(int p_mix_rate = 44100, AudioDriver::SpeakerMode p_mode = AudioDriver::SPEAKER_MODE_STEREO);
+	// Without p_init the server is built but its init is left to the test.
+	explicit AudioServerEnvironment(int p_mix_rate = 44100, AudioDriver::SpeakerMode p_mode = AudioDriver::SPEAKER_MODE_STEREO, bool p_init = true);
 	~AudioServerEnvironment();
+};
+
+// Counts the emissions of one signal without arguments.
+class AudioSignalCounter : public Object {
+	ZVCLASS(AudioSignalCounter, Object);
+
+protected:
+	static void _bind_methods();
+
+public:
+	int count = 0;
+	void _on_signal() { count++; }
+	// Connects p_signal of p_source to this counter.
+	void watch(Object *p_source, const StringName &p_signal);
+};
+
+// A mix callback that adds a constant frame into one pair of a bus in
+// every step while enabled, and counts the steps it saw.
+struct AudioConstantProducer {
+	int bus = 0;
+	int pair = 0;
+	AudioFrame value;
+	bool enabled = true;
+	int steps = 0;
+
+	static void mix(void *p_self);
 };
 
 #endif // TESTS_AUDIO_TEST_DRIVER_H
