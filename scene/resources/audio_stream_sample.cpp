@@ -76,14 +76,15 @@ void AudioStreamPlaybackSample::do_resample(const Depth *p_src, AudioFrame *p_ds
 			val_r = is_stereo ? adpcm_state[1].predictor : val;
 		} else {
 			int32_t frac = int32_t(sample_position & MIX_FRAC_MASK);
-			int shift = sizeof(Depth) == 1 ? 8 : 0;
+			// 8-bit samples move to the 16-bit range (a shift left by 8).
+			const int32_t scale = sizeof(Depth) == 1 ? 256 : 1;
 			if (is_stereo) {
-				int32_t l0 = int32_t(p_src[pos * 2]) << shift, r0 = int32_t(p_src[pos * 2 + 1]) << shift;
-				int32_t l1 = int32_t(p_src[pos * 2 + 2]) << shift, r1 = int32_t(p_src[pos * 2 + 3]) << shift;
+				int32_t l0 = int32_t(p_src[pos * 2]) * scale, r0 = int32_t(p_src[pos * 2 + 1]) * scale;
+				int32_t l1 = int32_t(p_src[pos * 2 + 2]) * scale, r1 = int32_t(p_src[pos * 2 + 3]) * scale;
 				val = l0 + (((l1 - l0) * frac) >> MIX_FRAC_BITS);
 				val_r = r0 + (((r1 - r0) * frac) >> MIX_FRAC_BITS);
 			} else {
-				int32_t s0 = int32_t(p_src[pos]) << shift, s1 = int32_t(p_src[pos + 1]) << shift;
+				int32_t s0 = int32_t(p_src[pos]) * scale, s1 = int32_t(p_src[pos + 1]) * scale;
 				val = s0 + (((s1 - s0) * frac) >> MIX_FRAC_BITS);
 				val_r = val;
 			}
