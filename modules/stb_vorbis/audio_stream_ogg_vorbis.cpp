@@ -38,7 +38,7 @@ void AudioStreamPlaybackOGGVorbis::_mix_internal(AudioFrame *p_buffer, int p_fra
 	while (remaining > 0 && active) {
 		float *dst = (float *)(p_buffer + written);
 		int got = stb_vorbis_get_samples_float_interleaved(ogg_stream, 2, dst, remaining * 2);
-		if (vorbis_stream->channels == 1) {
+		if (ogg_bytes->channels == 1) {
 			for (int i = 0; i < got; i++) {
 				p_buffer[written + i].r = p_buffer[written + i].l;
 			}
@@ -65,7 +65,7 @@ void AudioStreamPlaybackOGGVorbis::_mix_internal(AudioFrame *p_buffer, int p_fra
 }
 
 float AudioStreamPlaybackOGGVorbis::get_stream_sampling_rate() {
-	return vorbis_stream->sample_rate;
+	return ogg_bytes->sample_rate;
 }
 
 void AudioStreamPlaybackOGGVorbis::start(float p_from_pos) {
@@ -88,7 +88,7 @@ int AudioStreamPlaybackOGGVorbis::get_loop_count() const {
 }
 
 float AudioStreamPlaybackOGGVorbis::get_playback_position() const {
-	float rate = vorbis_stream->sample_rate;
+	float rate = ogg_bytes->sample_rate;
 	return rate > 0 ? frames_mixed / rate : 0;
 }
 
@@ -96,10 +96,10 @@ void AudioStreamPlaybackOGGVorbis::seek(float p_time) {
 	if (!active) {
 		return;
 	}
-	if (!(p_time > 0) || p_time >= vorbis_stream->length) {
+	if (!(p_time > 0) || p_time >= ogg_bytes->length) {
 		p_time = 0;
 	}
-	double frame = double(p_time) * vorbis_stream->sample_rate;
+	double frame = double(p_time) * ogg_bytes->sample_rate;
 	frames_mixed = frame < 4294967295.0 ? uint32_t(frame) : 0;
 	stb_vorbis_seek(ogg_stream, frames_mixed);
 }
@@ -147,7 +147,7 @@ String AudioStreamOGGVorbis::get_stream_name() const {
 }
 
 float AudioStreamOGGVorbis::get_length() const {
-	return length;
+	return ogg_data.is_valid() ? ogg_data->length : 0;
 }
 
 void AudioStreamOGGVorbis::set_data(const PoolVector<uint8_t> &p_data) {
@@ -190,11 +190,11 @@ void AudioStreamOGGVorbis::set_data(const PoolVector<uint8_t> &p_data) {
 		}
 		bytes->size = src_data_len;
 
-		channels = info.channels;
-		sample_rate = info.sample_rate;
-		decode_mem_size = alloc_try;
+		bytes->channels = info.channels;
+		bytes->sample_rate = info.sample_rate;
 		// A rate of 0 from a damaged header plays silence.
-		length = sample_rate > 0 ? samples / sample_rate : 0;
+		bytes->length = bytes->sample_rate > 0 ? samples / bytes->sample_rate : 0;
+		decode_mem_size = alloc_try;
 		ogg_data = bytes;
 		return;
 	}

@@ -10,15 +10,18 @@
 struct stb_vorbis;
 class AudioStreamOGGVorbis;
 
-// The compressed bytes, shared by the stream and its playbacks: new data
-// replaces the stream's reference, and playbacks still decoding the old
-// bytes keep them until they go.
+// The compressed bytes and what the decoder found in them, shared by the
+// stream and its playbacks: new data replaces the stream's reference, and
+// playbacks still decoding the old bytes keep them until they go.
 class AudioStreamOGGVorbisData : public Reference {
 	ZVCLASS(AudioStreamOGGVorbisData, Reference);
 
 public:
 	uint8_t *bytes = nullptr; // from AudioServer::audio_data_alloc
 	int size = 0;
+	float sample_rate = 1.0;
+	int channels = 1;
+	float length = 0.0;
 
 	~AudioStreamOGGVorbisData();
 };
@@ -60,9 +63,6 @@ class AudioStreamOGGVorbis : public AudioStream {
 
 	Ref<AudioStreamOGGVorbisData> ogg_data;
 	int decode_mem_size = 0;
-	float sample_rate = 1.0;
-	int channels = 1;
-	float length = 0.0;
 	bool loop = false;
 	float loop_offset = 0.0;
 
