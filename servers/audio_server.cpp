@@ -591,9 +591,13 @@ int AudioServer::get_bus_index(const StringName &p_bus_name) const {
 	return -1;
 }
 
+// The per-bus settings are single stores the mixer reads once a step; the
+// lock only keeps those stores ordered with the mixing thread.
 void AudioServer::set_bus_volume_db(int p_bus, float p_volume_db) {
 	ERR_FAIL_INDEX(p_bus, buses.size());
+	lock();
 	buses[p_bus]->volume_db = p_volume_db;
+	unlock();
 }
 
 float AudioServer::get_bus_volume_db(int p_bus) const {
@@ -603,7 +607,9 @@ float AudioServer::get_bus_volume_db(int p_bus) const {
 
 void AudioServer::set_bus_send(int p_bus, const StringName &p_send) {
 	ERR_FAIL_INDEX(p_bus, buses.size());
+	lock();
 	buses[p_bus]->send = p_send;
+	unlock();
 }
 
 StringName AudioServer::get_bus_send(int p_bus) const {
@@ -613,7 +619,9 @@ StringName AudioServer::get_bus_send(int p_bus) const {
 
 void AudioServer::set_bus_solo(int p_bus, bool p_enable) {
 	ERR_FAIL_INDEX(p_bus, buses.size());
+	lock();
 	buses[p_bus]->solo = p_enable;
+	unlock();
 }
 
 bool AudioServer::is_bus_solo(int p_bus) const {
@@ -623,7 +631,9 @@ bool AudioServer::is_bus_solo(int p_bus) const {
 
 void AudioServer::set_bus_mute(int p_bus, bool p_enable) {
 	ERR_FAIL_INDEX(p_bus, buses.size());
+	lock();
 	buses[p_bus]->mute = p_enable;
+	unlock();
 }
 
 bool AudioServer::is_bus_mute(int p_bus) const {
@@ -633,7 +643,9 @@ bool AudioServer::is_bus_mute(int p_bus) const {
 
 void AudioServer::set_bus_bypass_effects(int p_bus, bool p_enable) {
 	ERR_FAIL_INDEX(p_bus, buses.size());
+	lock();
 	buses[p_bus]->bypass = p_enable;
+	unlock();
 }
 
 bool AudioServer::is_bus_bypassing_effects(int p_bus) const {
@@ -707,7 +719,9 @@ void AudioServer::swap_bus_effects(int p_bus, int p_effect, int p_by_effect) {
 void AudioServer::set_bus_effect_enabled(int p_bus, int p_effect, bool p_enabled) {
 	ERR_FAIL_INDEX(p_bus, buses.size());
 	ERR_FAIL_INDEX(p_effect, buses[p_bus]->effects.size());
+	lock();
 	buses[p_bus]->effects[p_effect].enabled = p_enabled;
+	unlock();
 }
 
 bool AudioServer::is_bus_effect_enabled(int p_bus, int p_effect) const {

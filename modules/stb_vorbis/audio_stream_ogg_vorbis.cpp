@@ -100,8 +100,9 @@ void AudioStreamPlaybackOGGVorbis::seek(float p_time) {
 		p_time = 0;
 	}
 	double frame = double(p_time) * ogg_bytes->sample_rate;
-	frames_mixed = frame < 4294967295.0 ? uint32_t(frame) : 0;
-	stb_vorbis_seek(ogg_stream, frames_mixed);
+	uint32_t target = frame < 4294967295.0 ? uint32_t(frame) : 0;
+	frames_mixed = target;
+	stb_vorbis_seek(ogg_stream, target);
 }
 
 AudioStreamPlaybackOGGVorbis::~AudioStreamPlaybackOGGVorbis() {

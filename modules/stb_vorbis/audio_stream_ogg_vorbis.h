@@ -7,6 +7,8 @@
 
 #include "servers/audio/audio_stream.h"
 
+#include <atomic>
+
 struct stb_vorbis;
 class AudioStreamOGGVorbis;
 
@@ -34,9 +36,10 @@ class AudioStreamPlaybackOGGVorbis : public AudioStreamPlaybackResampled {
 	stb_vorbis *ogg_stream = nullptr;
 	uint8_t *decoder_memory = nullptr;
 	int decoder_memory_bytes = 0;
-	uint32_t frames_mixed = 0;
-	bool active = false;
-	int loops = 0;
+	// Read by the main thread while the mixing thread decodes.
+	std::atomic<uint32_t> frames_mixed{ 0 };
+	std::atomic<bool> active{ false };
+	std::atomic<int> loops{ 0 };
 	Ref<AudioStreamOGGVorbisData> ogg_bytes;
 	Ref<AudioStreamOGGVorbis> vorbis_stream;
 

@@ -26,9 +26,10 @@ void AudioStreamPlayer::_mix_internal(bool p_fadeout) {
 	AudioFrame *buffer = mix_buffer.ptrw();
 	stream_playback->mix(buffer, pitch_scale, buffer_size);
 
-	float target_volume = p_fadeout ? -80.0f : volume_db;
+	float volume = volume_db;
+	float target_volume = p_fadeout ? -80.0f : volume;
 	float vol = _db2linear(last_volume_db);
-	float target = p_fadeout ? FADEOUT_GAIN : _db2linear(volume_db);
+	float target = p_fadeout ? FADEOUT_GAIN : _db2linear(volume);
 	float vol_inc = (target - vol) / float(buffer_size);
 	for (int i = 0; i < buffer_size; i++) {
 		buffer[i] *= vol;

@@ -35,11 +35,12 @@ private:
 	std::atomic<float> pending_seek{ -1.0f };
 	std::atomic<bool> active{ false };
 	float last_volume_db = 0.0;
-	float pitch_scale = 1.0;
-	float volume_db = 0.0;
+	// Settings the mixing thread reads at its next block.
+	std::atomic<float> pitch_scale{ 1.0f };
+	std::atomic<float> volume_db{ 0.0f };
 	bool autoplay = false;
 	StringName bus;
-	MixTarget mix_target = MIX_TARGET_STEREO;
+	std::atomic<MixTarget> mix_target{ MIX_TARGET_STEREO };
 
 	void _mix_internal(bool p_fadeout);
 	void _mix_audio();

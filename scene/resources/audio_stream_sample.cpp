@@ -61,9 +61,9 @@ void AudioStreamPlaybackSample::_decode_adpcm(const uint8_t *p_src, int p_channe
 // --- AudioStreamPlaybackSample ---
 
 template <class Depth, bool is_stereo, bool is_ima_adpcm>
-void AudioStreamPlaybackSample::do_resample(const Depth *p_src, AudioFrame *p_dst, int32_t p_increment, int p_amount) {
+void AudioStreamPlaybackSample::do_resample(const Depth *p_src, AudioFrame *p_dst, int64_t &r_position, int32_t p_increment, int p_amount) {
 	for (int i = 0; i < p_amount; i++) {
-		int64_t pos = sample_position >> MIX_FRAC_BITS;
+		int64_t pos = r_position >> MIX_FRAC_BITS;
 		int32_t val, val_r;
 		if (is_ima_adpcm) {
 			while (pos > adpcm_state[0].last_nibble) {
@@ -75,7 +75,7 @@ void AudioStreamPlaybackSample::do_resample(const Depth *p_src, AudioFrame *p_ds
 			val = adpcm_state[0].predictor;
 			val_r = is_stereo ? adpcm_state[1].predictor : val;
 		} else {
-			int32_t frac = int32_t(sample_position & MIX_FRAC_MASK);
+			int32_t frac = int32_t(r_position & MIX_FRAC_MASK);
 			// 8-bit samples move to the 16-bit range (a shift left by 8).
 			const int32_t scale = sizeof(Depth) == 1 ? 256 : 1;
 			if (is_stereo) {
@@ -90,33 +90,33 @@ void AudioStreamPlaybackSample::do_resample(const Depth *p_src, AudioFrame *p_ds
 			}
 		}
 		p_dst[i] = AudioFrame(val / 32767.0f, val_r / 32767.0f);
-		sample_position += p_increment;
+		r_position += p_increment;
 	}
 }
 
-void AudioStreamPlaybackSample::_resample(AudioFrame *p_dst, int32_t p_increment, int p_amount) {
+void AudioStreamPlaybackSample::_resample(AudioFrame *p_dst, int64_t &r_position, int32_t p_increment, int p_amount) {
 	const AudioStreamSample *s = sample_stream.ptr();
 	const uint8_t *data = s->sample_data + AudioStreamSample::SAMPLE_DATA_PAD;
 	switch (s->format) {
 		case AudioStreamSample::FORMAT_8_BITS:
 			if (s->stereo) {
-				do_resample<int8_t, true, false>((const int8_t *)data, p_dst, p_increment, p_amount);
+				do_resample<int8_t, true, false>((const int8_t *)data, p_dst, r_position, p_increment, p_amount);
 			} else {
-				do_resample<int8_t, false, false>((const int8_t *)data, p_dst, p_increment, p_amount);
+				do_resample<int8_t, false, false>((const int8_t *)data, p_dst, r_position, p_increment, p_amount);
 			}
 			break;
 		case AudioStreamSample::FORMAT_16_BITS:
 			if (s->stereo) {
-				do_resample<int16_t, true, false>((const int16_t *)data, p_dst, p_increment, p_amount);
+				do_resample<int16_t, true, false>((const int16_t *)data, p_dst, r_position, p_increment, p_amount);
 			} else {
-				do_resample<int16_t, false, false>((const int16_t *)data, p_dst, p_increment, p_amount);
+				do_resample<int16_t, false, false>((const int16_t *)data, p_dst, r_position, p_increment, p_amount);
 			}
 			break;
 		default:
 			if (s->stereo) {
-				do_resample<int8_t, true, true>((const int8_t *)data, p_dst, p_increment, p_amount);
+				do_resample<int8_t, true, true>((const int8_t *)data, p_dst, r_position, p_increment, p_amount);
 			} else {
-				do_resample<int8_t, false, true>((const int8_t *)data, p_dst, p_increment, p_amount);
+				do_resample<int8_t, false, true>((const int8_t *)data, p_dst, r_position, p_increment, p_amount);
 			}
 			break;
 	}
@@ -150,7 +150,7 @@ int AudioStreamPlaybackSample::get_loop_count() const {
 
 float AudioStreamPlaybackSample::get_playback_position() const {
 	int rate = sample_stream->mix_rate;
-	return rate > 0 ? float(sample_position >> MIX_FRAC_BITS) / rate : 0;
+	return rate > 0 ? float(sample_position.load(std::memory_order_relaxed) >> MIX_FRAC_BITS) / rate : 0;
 }
 
 void AudioStreamPlaybackSample::seek(float p_time) {
@@ -163,7 +163,7 @@ void AudioStreamPlaybackSample::seek(float p_time) {
 	} else if (p_time >= max) {
 		p_time = max - 0.001;
 	}
-	sample_position = int64_t(MAX(p_time * sample_stream->mix_rate, 0.0f)) << MIX_FRAC_BITS;
+	sample_position = int64_t(MAX(p_time * sample_stream->mix_rate, 0.0f)) * MIX_FRAC_LEN;
 }
 
 void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, int p_frames) {
@@ -206,25 +206,26 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		}
 	}
 
+	int64_t position = sample_position.load(std::memory_order_relaxed);
 	int written = 0;
 	while (written < p_frames) {
 		if (increment < 0) {
-			if (looping && sample_position < loop_begin_fp) {
+			if (looping && position < loop_begin_fp) {
 				if (loop_mode == AudioStreamSample::LOOP_PING_PONG) {
-					sample_position = loop_begin_fp + (loop_begin_fp - sample_position);
+					position = loop_begin_fp + (loop_begin_fp - position);
 					increment = -increment;
 					direction = -direction;
 				} else {
-					sample_position = loop_end_fp - (loop_begin_fp - sample_position);
+					position = loop_end_fp - (loop_begin_fp - position);
 				}
-			} else if (sample_position < 0) {
+			} else if (position < 0) {
 				active = false;
 				break;
 			}
 		} else {
-			if (looping && sample_position >= loop_end_fp) {
+			if (looping && position >= loop_end_fp) {
 				if (loop_mode == AudioStreamSample::LOOP_PING_PONG) {
-					sample_position = loop_end_fp - (sample_position - loop_end_fp);
+					position = loop_end_fp - (position - loop_end_fp);
 					increment = -increment;
 					direction = -direction;
 				} else if (is_adpcm) {
@@ -233,18 +234,18 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 						adpcm_state[i].predictor = adpcm_state[i].loop_predictor;
 						adpcm_state[i].last_nibble = int32_t(loop_begin);
 					}
-					sample_position = loop_begin_fp;
+					position = loop_begin_fp;
 				} else {
-					sample_position = loop_begin_fp + (sample_position - loop_end_fp);
+					position = loop_begin_fp + (position - loop_end_fp);
 				}
-			} else if (sample_position >= length_fp) {
+			} else if (position >= length_fp) {
 				active = false;
 				break;
 			}
 		}
 
 		int64_t limit = increment < 0 ? begin_limit : end_limit;
-		int64_t count = (limit - sample_position) / increment + 1;
+		int64_t count = (limit - position) / increment + 1;
 		int64_t todo = MIN(count, int64_t(p_frames - written));
 		if (todo <= 0) {
 			active = false;
@@ -252,14 +253,15 @@ void AudioStreamPlaybackSample::mix(AudioFrame *p_buffer, float p_rate_scale, in
 		}
 		// Every read stays inside the data and its guard: a step longer
 		// than the loop can carry the position past both ends.
-		int64_t last = sample_position + (todo - 1) * increment;
-		if (MIN(sample_position, last) < 0 || MAX(sample_position, last) > length_fp) {
+		int64_t last = position + (todo - 1) * increment;
+		if (MIN(position, last) < 0 || MAX(position, last) > length_fp) {
 			active = false;
 			break;
 		}
-		_resample(p_buffer + written, increment, int(todo));
+		_resample(p_buffer + written, position, increment, int(todo));
 		written += int(todo);
 	}
+	sample_position.store(position, std::memory_order_relaxed);
 
 	for (int i = written; i < p_frames; i++) {
 		p_buffer[i] = AudioFrame(0, 0);

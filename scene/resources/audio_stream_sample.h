@@ -9,6 +9,8 @@
 #include "core/type_info.h"
 #include "servers/audio/audio_stream.h"
 
+#include <atomic>
+
 class AudioStreamSample;
 
 class AudioStreamPlaybackSample : public AudioStreamPlayback {
@@ -32,16 +34,17 @@ class AudioStreamPlaybackSample : public AudioStreamPlayback {
 		int32_t loop_nibble = 2147483647;
 	} adpcm_state[2];
 
-	// Frames in 13-bit fixed point.
-	int64_t sample_position = 0;
+	// Frames in 13-bit fixed point. It and `active` are atomic because
+	// the main thread polls them while the mixing thread plays.
+	std::atomic<int64_t> sample_position{ 0 };
 	int direction = 1;
-	bool active = false;
+	std::atomic<bool> active{ false };
 	Ref<AudioStreamSample> sample_stream;
 
 	template <class Depth, bool is_stereo, bool is_ima_adpcm>
-	void do_resample(const Depth *p_src, AudioFrame *p_dst, int32_t p_increment, int p_amount);
+	void do_resample(const Depth *p_src, AudioFrame *p_dst, int64_t &r_position, int32_t p_increment, int p_amount);
 	void _decode_adpcm(const uint8_t *p_src, int p_channel, bool p_stereo);
-	void _resample(AudioFrame *p_dst, int32_t p_increment, int p_amount);
+	void _resample(AudioFrame *p_dst, int64_t &r_position, int32_t p_increment, int p_amount);
 
 public:
 	void start(float p_from_pos = 0.0) override;

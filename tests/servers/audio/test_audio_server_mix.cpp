@@ -1,10 +1,13 @@
 #include "servers/audio_server.h"
 
+#include "core/project_settings.h"
 #include "support/audio_test_driver.h"
 #include "support/error_capture.h"
+#include "support/polling.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -301,4 +304,61 @@ TEST_F(MixTest, ThreadBufferChecksItsIndices) {
 									   "Index p_buffer=1 out of size (buses[p_bus]->channels.size()=1)",
 							   }));
 	EXPECT_EQ(env.server->thread_find_bus_index("Nothing"), 0);
+}
+
+namespace {
+
+// Counts steps on the mixing thread; the test thread reads the count.
+struct ThreadedProducer {
+	std::atomic<int> steps{ 0 };
+	static void mix(void *p_self) {
+		ThreadedProducer *self = static_cast<ThreadedProducer *>(p_self);
+		AudioServer *as = AudioServer::get_singleton();
+		int bus = as->thread_find_bus_index("Music");
+		AudioFrame *buf = as->thread_get_channel_mix_buffer(bus, 0);
+		for (int i = 0; buf && i < as->thread_get_mix_buffer_size(); i++) {
+			buf[i] += AudioFrame(0.1f, 0.1f);
+		}
+		self->steps++;
+	}
+};
+
+// Empties the static registry, so the silent driver is the one chosen.
+class EmptyRegistry : public AudioDriverManager {
+public:
+	static void reset() { driver_count = 0; }
+};
+
+} // namespace
+
+// The one test on the fallback driver's own thread: the main thread edits
+// buses, effects and callbacks under the server's lock while it mixes.
+TEST(AudioServerMix, MixingThreadAndBusEditsShareTheLock) {
+	ProjectSettings *settings = memnew(ProjectSettings);
+	EmptyRegistry::reset();
+	{
+		ErrorCapture capture; // the fallback's message
+		AudioDriverManager::initialize(-1);
+	}
+	ASSERT_NE(AudioDriver::get_singleton(), nullptr);
+	AudioServer *server = memnew(AudioServer);
+	server->init();
+	ThreadedProducer producer;
+	server->add_callback(ThreadedProducer::mix, &producer);
+	Ref<DoublingEffect> fx;
+	fx.instance();
+	for (int round = 0; round < 20; round++) {
+		server->add_bus();
+		server->set_bus_name(1, "Music");
+		server->set_bus_volume_db(1, -float(round));
+		server->add_bus_effect(1, fx);
+		int seen = producer.steps;
+		EXPECT_TRUE(wait_for([&]() { return producer.steps > seen; }));
+		server->remove_bus(1);
+		server->set_bus_layout(server->generate_bus_layout());
+	}
+	server->remove_callback(ThreadedProducer::mix, &producer);
+	server->finish();
+	memdelete(server);
+	memdelete(settings);
 }
