@@ -30,6 +30,11 @@ TEST(RegisterServerTypes, ClassesSettingsHookAndSingletons) {
 		{ "Physics2DServer", false },
 		{ "ARVRServer", true },
 		{ "ARVRInterface", false },
+		{ "AudioStream", false },
+		{ "AudioStreamPlayback", false },
+		{ "AudioStreamRandomPitch", true },
+		{ "AudioEffect", false },
+		{ "AudioBusLayout", true },
 		{ "Physics2DDirectSpaceState", false },
 		{ "PhysicsDirectSpaceState", false },
 	};
