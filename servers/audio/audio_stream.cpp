@@ -4,6 +4,8 @@
 #include "core/math/math_funcs.h"
 #include "servers/audio_server.h"
 
+#include <cstring>
+
 // --- AudioStreamPlaybackResampled ---
 
 void AudioStreamPlaybackResampled::_begin_resample() {
@@ -30,6 +32,21 @@ void AudioStreamPlaybackResampled::mix(AudioFrame *p_buffer, float p_rate_scale,
 	}
 	uint64_t increment = uint64_t(increment_d);
 
+	if (increment == (1 << RESAMPLE_FRAC_BITS) && (resample_position & ((1 << RESAMPLE_FRAC_BITS) - 1)) == 0) {
+		// One source frame per output frame on a whole position: the cubic
+		// gives y1 exactly, so the frames are copied.
+		int i = 0;
+		while (i < p_frames) {
+			uint32_t n = uint32_t(resample_position >> RESAMPLE_FRAC_BITS);
+			int todo = MIN(p_frames - i, int(RESAMPLE_BUFFER_FRAMES - n));
+			memcpy(p_buffer + i, resample_buffer + n + 2, sizeof(AudioFrame) * todo);
+			i += todo;
+			resample_position += uint64_t(todo) << RESAMPLE_FRAC_BITS;
+			_refill();
+		}
+		return;
+	}
+
 	for (int i = 0; i < p_frames; i++) {
 		uint32_t idx = RESAMPLE_HISTORY_FRAMES + uint32_t(resample_position >> RESAMPLE_FRAC_BITS);
 		float mu = (resample_position & ((1 << RESAMPLE_FRAC_BITS) - 1)) / float(1 << RESAMPLE_FRAC_BITS);
@@ -46,19 +63,23 @@ void AudioStreamPlaybackResampled::mix(AudioFrame *p_buffer, float p_rate_scale,
 		p_buffer[i] = (a1 + a0 * mu) * mu2 + a2 * mu + a3;
 
 		resample_position += increment;
-		while ((resample_position >> RESAMPLE_FRAC_BITS) >= RESAMPLE_BUFFER_FRAMES) {
-			for (int j = 0; j < RESAMPLE_HISTORY_FRAMES; j++) {
-				resample_buffer[j] = resample_buffer[RESAMPLE_BUFFER_FRAMES + j];
-			}
-			if (is_playing()) {
-				_mix_internal(resample_buffer + RESAMPLE_HISTORY_FRAMES, RESAMPLE_BUFFER_FRAMES);
-			} else {
-				for (int j = 0; j < RESAMPLE_BUFFER_FRAMES; j++) {
-					resample_buffer[RESAMPLE_HISTORY_FRAMES + j] = AudioFrame(0, 0);
-				}
-			}
-			resample_position -= uint64_t(RESAMPLE_BUFFER_FRAMES) << RESAMPLE_FRAC_BITS;
+		_refill();
+	}
+}
+
+void AudioStreamPlaybackResampled::_refill() {
+	while ((resample_position >> RESAMPLE_FRAC_BITS) >= RESAMPLE_BUFFER_FRAMES) {
+		for (int j = 0; j < RESAMPLE_HISTORY_FRAMES; j++) {
+			resample_buffer[j] = resample_buffer[RESAMPLE_BUFFER_FRAMES + j];
 		}
+		if (is_playing()) {
+			_mix_internal(resample_buffer + RESAMPLE_HISTORY_FRAMES, RESAMPLE_BUFFER_FRAMES);
+		} else {
+			for (int j = 0; j < RESAMPLE_BUFFER_FRAMES; j++) {
+				resample_buffer[RESAMPLE_HISTORY_FRAMES + j] = AudioFrame(0, 0);
+			}
+		}
+		resample_position -= uint64_t(RESAMPLE_BUFFER_FRAMES) << RESAMPLE_FRAC_BITS;
 	}
 }
 

@@ -43,6 +43,9 @@ private:
 	AudioFrame resample_buffer[RESAMPLE_BUFFER_FRAMES + RESAMPLE_HISTORY_FRAMES];
 	uint64_t resample_position = 0;
 
+	// Moves to the next block while the position has left this one.
+	void _refill();
+
 protected:
 	// Clears the history and decodes the first block; called by start.
 	void _begin_resample();
