@@ -5,6 +5,7 @@
 #include "core/io/resource_saver.h"
 #include "core/os/os.h"
 #include "core/project_settings.h"
+#include "scene/audio/audio_player.h"
 #include "scene/3d/camera.h"
 #include "scene/3d/listener.h"
 #include "scene/3d/spatial.h"
@@ -64,6 +65,7 @@
 #include "scene/main/timer.h"
 #include "scene/main/viewport.h"
 #include "scene/resources/animation.h"
+#include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/bit_mask.h"
 #include "scene/resources/color_ramp.h"
 #include "scene/resources/curve.h"
@@ -294,6 +296,9 @@ static void _register_resource_groups() {
 	OS::get_singleton()->yield();
 
 	// Group 13: audio players and streams.
+	ClassDB::register_class<AudioStreamPlayer>();
+	ClassDB::register_class<AudioStreamSample>();
+	ClassDB::add_resource_base_extension("sample", AudioStreamSample::get_class_name_static());
 	OS::get_singleton()->yield();
 
 	// Group 14: 2D shapes, curves, paths and navigation.

@@ -6,6 +6,8 @@
 #include "core/script_debugger_remote.h"
 #include "servers/arvr/arvr_interface.h"
 #include "servers/arvr_server.h"
+#include "servers/audio/audio_effect.h"
+#include "servers/audio/audio_stream.h"
 #include "servers/audio_server.h"
 #include "servers/physics_2d_server.h"
 #include "servers/physics_server.h"
@@ -56,6 +58,12 @@ void register_server_types() {
 	shader_types = memnew(ShaderTypes);
 
 	ClassDB::register_virtual_class<ARVRInterface>();
+	ClassDB::register_virtual_class<AudioStream>();
+	ClassDB::register_virtual_class<AudioStreamPlayback>();
+	ClassDB::register_class<AudioStreamRandomPitch>();
+
+	ClassDB::register_virtual_class<AudioEffect>();
+	ClassDB::register_class<AudioBusLayout>();
 
 	ClassDB::register_virtual_class<Physics2DDirectBodyState>();
 	ClassDB::register_virtual_class<Physics2DDirectSpaceState>();

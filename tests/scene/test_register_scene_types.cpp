@@ -128,7 +128,8 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 						{ "BitMap", true }, { "Gradient", true }, { "Font", false }, { "BitmapFont", true },
 						{ "DynamicFontData", true }, { "DynamicFont", true }, { "Shader", true }, { "StyleBox", false },
 						{ "StyleBoxEmpty", true }, { "StyleBoxTexture", true }, { "StyleBoxFlat", true },
-						{ "StyleBoxLine", true }, { "Theme", true }, { "Container", true },
+						{ "StyleBoxLine", true }, { "Theme", true }, { "AudioStreamPlayer", true },
+						{ "AudioStreamSample", true }, { "Container", true },
 						{ "BoxContainer", false }, { "HBoxContainer", true }, { "VBoxContainer", true },
 						{ "GridContainer", true }, { "CenterContainer", true }, { "ScrollContainer", true },
 						{ "PanelContainer", true }, { "SplitContainer", false }, { "HSplitContainer", true },
@@ -162,6 +163,13 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 					bool found = false;
 					for (const List<String>::Element *E = material_exts.front(); E; E = E->next()) {
 						found = found || E->get() == "material";
+					}
+					EXPECT_TRUE(found);
+					List<String> sample_exts;
+					ClassDB::get_extensions_for_type("AudioStreamSample", &sample_exts);
+					found = false;
+					for (const List<String>::Element *E = sample_exts.front(); E; E = E->next()) {
+						found = found || E->get() == "sample";
 					}
 					EXPECT_TRUE(found);
 

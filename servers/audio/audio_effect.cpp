@@ -1,0 +1,4 @@
+#include "servers/audio/audio_effect.h"
+
+AudioEffect::AudioEffect() {
+}
