@@ -9,6 +9,9 @@
 class StreamPeerTCP : public StreamPeer {
 	ZVCLASS(StreamPeerTCP, StreamPeer);
 
+protected:
+	static void _bind_methods();
+
 public:
 	enum Status {
 		STATUS_NONE = 0,
@@ -41,5 +44,7 @@ public:
 
 	StreamPeerTCP() {}
 };
+
+VARIANT_ENUM_CAST(StreamPeerTCP::Status);
 
 #endif // STREAM_PEER_TCP_H
