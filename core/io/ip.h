@@ -4,6 +4,7 @@
 #include "core/io/ip_address.h"
 #include "core/list.h"
 #include "core/object.h"
+#include "core/type_info.h"
 
 struct _IP_ResolverPrivate;
 

@@ -2,6 +2,7 @@
 #define STREAM_PEER_SSL_H
 
 #include "core/io/stream_peer.h"
+#include "core/type_info.h"
 
 // A TLS client stream over another, connected stream. The core only holds
 // the interface; the TLS module fills the hooks when it starts.

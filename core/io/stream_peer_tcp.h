@@ -3,6 +3,7 @@
 
 #include "core/io/ip_address.h"
 #include "core/io/stream_peer.h"
+#include "core/type_info.h"
 
 // A TCP connection. The platform installs its implementation in _create
 // while the core starts.

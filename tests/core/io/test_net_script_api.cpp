@@ -46,6 +46,8 @@ Ref<T> script_new(const char *p_class) {
 } // namespace
 
 TEST(NetScriptApi, WithoutFactoriesNothingIsMade) {
+	// Other tests of the program may have left the platform's in place.
+	ScopedSockets{};
 	EXPECT_EQ(StreamPeerTCP::create(), nullptr);
 	EXPECT_TRUE(StreamPeerTCP::create_ref().is_null());
 	EXPECT_EQ(TCP_Server::create(), nullptr);
@@ -60,7 +62,7 @@ TEST(NetScriptApi, TcpConnectsByAddressTextOverTheLoopback) {
 	int port = net_test::free_port(SOCK_STREAM);
 	// The default bind address is the wildcard.
 	ASSERT_EQ(int(server->call("listen", port)), OK);
-	EXPECT_TRUE(server->call("take_connection").get_type() == Variant::NIL);
+	EXPECT_EQ((Object *)server->call("take_connection"), nullptr);
 
 	Ref<StreamPeerTCP> client = script_new<StreamPeerTCP>("StreamPeerTCP");
 	ASSERT_TRUE(client.is_valid());

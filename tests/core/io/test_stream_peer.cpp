@@ -111,16 +111,16 @@ TEST(StreamPeer, StringsAndValues) {
 
 	// Only the length follows the byte order; the encoding stays
 	// little-endian.
-	s = memnew(StreamPeerBuffer);
+	s = Ref<StreamPeerBuffer>(memnew(StreamPeerBuffer));
 	s->set_big_endian(true);
 	s->put_var(7);
-	EXPECT_EQ(contents(s), std::vector<int>({ 0, 0, 0, 8, 2, 0, 0, 0, 7, 0, 0, 0 }));
+	EXPECT_EQ(contents(s), std::vector<int>({ 0, 0, 0, 12, 2, 0, 1, 0, 7, 0, 0, 0, 0, 0, 0, 0 }));
 	s->seek(0);
 	EXPECT_EQ(int(s->get_var()), 7);
 
 	// Bytes from a stream never make objects.
 	Ref<Reference> object = memnew(Reference);
-	s = memnew(StreamPeerBuffer);
+	s = Ref<StreamPeerBuffer>(memnew(StreamPeerBuffer));
 	s->put_var(object);
 	s->seek(0);
 	EXPECT_EQ(s->get_var().get_type(), Variant::NIL);
@@ -145,7 +145,7 @@ TEST(StreamPeer, ReadsThatCannotHappenReport) {
 	capture.clear();
 	s = buffer_of({ 0xff, 0xff, 0xff, 0xff });
 	EXPECT_EQ(s->get_var().get_type(), Variant::NIL);
-	EXPECT_EQ(capture.texts(), std::vector<std::string>({ "Condition ' err != OK ' is true. returned: Variant()" }));
+	EXPECT_EQ(capture.texts(), std::vector<std::string>({ "Condition ' p_size < 0 ' is true. returned: ERR_INVALID_PARAMETER", "Condition ' err != OK ' is true. returned: Variant()" }));
 	// So is one longer than the stream.
 	capture.clear();
 	s = buffer_of({ 100, 0, 0, 0, 1 });
