@@ -14,6 +14,8 @@
 
 #include <openssl/x509.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -49,6 +51,9 @@ public:
 void handshake(const uint8_t *p_data, int p_size) {
 	static bool started = false;
 	if (!started) {
+		// An empty trusted set, so each run does not parse the system's.
+		setenv("SSL_CERT_FILE", "/dev/null", 1);
+		setenv("SSL_CERT_DIR", "/nonexistent", 1);
 		StreamPeerOpenSSL::initialize_ssl();
 		started = true;
 	}

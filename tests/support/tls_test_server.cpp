@@ -94,6 +94,15 @@ bool TlsTestServer::start(const TlsTestCA::Leaf &p_leaf, const std::vector<std::
 	}
 	std::vector<std::string> args = { "timeout", "-s", "KILL", std::to_string(p_lifetime_seconds), "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", p_leaf.cert, "-key", p_leaf.key };
 	args.insert(args.end(), p_args.begin(), p_args.end());
+	// s_server's own mode reads standard input and stops at its end: serve
+	// by itself instead (each line sent back reversed) unless a mode is given.
+	bool has_mode = false;
+	for (const std::string &a : p_args) {
+		has_mode = has_mode || a == "-rev" || a == "-www" || a == "-WWW" || a == "-HTTP";
+	}
+	if (!has_mode) {
+		args.push_back("-rev");
+	}
 	pid = fork();
 	if (pid < 0) {
 		close(fds[0]);

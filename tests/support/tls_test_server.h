@@ -50,7 +50,8 @@ public:
 	int port = 0;
 
 	// Starts `openssl s_server` on 127.0.0.1 with the leaf and the extra
-	// arguments, and waits (at most five seconds) for its ACCEPT line. It is
+	// arguments (in "-rev" mode, each line sent back reversed, unless they
+	// name "-www", "-WWW" or "-HTTP"), and waits (at most five seconds) for its ACCEPT line. It is
 	// killed after p_lifetime_seconds whatever happens.
 	bool start(const TlsTestCA::Leaf &p_leaf, const std::vector<std::string> &p_args = {}, int p_lifetime_seconds = 30);
 	void stop();
