@@ -237,23 +237,42 @@ double StreamPeer::get_double() {
 	return d;
 }
 
+// Reads p_bytes bytes into r_buffer, which grows by at most a chunk beyond
+// what has arrived: a length from the other side cannot make the reader
+// allocate more than the other side really sent.
+static Error _read_grown(StreamPeer *p_stream, Vector<uint8_t> &r_buffer, int p_bytes) {
+	const int chunk = 65536;
+	int done = 0;
+	while (done < p_bytes) {
+		int step = MIN(chunk, p_bytes - done);
+		Error err = r_buffer.resize(done + step);
+		if (err != OK) {
+			return err;
+		}
+		err = p_stream->get_data(r_buffer.ptrw() + done, step);
+		if (err != OK) {
+			return err;
+		}
+		done += step;
+	}
+	return OK;
+}
+
 String StreamPeer::get_string(int p_bytes) {
 	ERR_FAIL_COND_V(p_bytes < 0, String());
-	Vector<char> buf;
-	Error err = buf.resize(p_bytes + 1);
+	Vector<uint8_t> buf;
+	Error err = _read_grown(this, buf, p_bytes);
+	if (err == OK && buf.push_back(0)) {
+		err = ERR_OUT_OF_MEMORY;
+	}
 	ERR_FAIL_COND_V(err != OK, String());
-	err = get_data((uint8_t *)buf.ptrw(), p_bytes);
-	ERR_FAIL_COND_V(err != OK, String());
-	buf.ptrw()[p_bytes] = 0;
-	return String(buf.ptr());
+	return String((const char *)buf.ptr());
 }
 
 String StreamPeer::get_utf8_string(int p_bytes) {
 	ERR_FAIL_COND_V(p_bytes < 0, String());
 	Vector<uint8_t> buf;
-	Error err = buf.resize(p_bytes);
-	ERR_FAIL_COND_V(err != OK, String());
-	err = get_data(buf.ptrw(), p_bytes);
+	Error err = _read_grown(this, buf, p_bytes);
 	ERR_FAIL_COND_V(err != OK, String());
 	String ret;
 	ret.parse_utf8((const char *)buf.ptr(), p_bytes);
@@ -264,9 +283,7 @@ Variant StreamPeer::get_var() {
 	int len = get_32();
 	Vector<uint8_t> var;
 	// A negative length is refused by the resize, before any allocation.
-	Error err = var.resize(len);
-	ERR_FAIL_COND_V(err != OK, Variant());
-	err = get_data(var.ptrw(), len);
+	Error err = len < 0 ? var.resize(len) : _read_grown(this, var, len);
 	ERR_FAIL_COND_V(err != OK, Variant());
 	Variant ret;
 	// Bytes from outside never make objects here.

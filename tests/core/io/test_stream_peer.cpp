@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,11 +147,22 @@ TEST(StreamPeer, ReadsThatCannotHappenReport) {
 	s = buffer_of({ 0xff, 0xff, 0xff, 0xff });
 	EXPECT_EQ(s->get_var().get_type(), Variant::NIL);
 	EXPECT_EQ(capture.texts(), std::vector<std::string>({ "Condition ' p_size < 0 ' is true. returned: ERR_INVALID_PARAMETER", "Condition ' err != OK ' is true. returned: Variant()" }));
-	// So is one longer than the stream.
+	// So is one longer than the stream, and a huge announced length costs
+	// no more memory than the bytes that really came.
 	capture.clear();
 	s = buffer_of({ 100, 0, 0, 0, 1 });
 	EXPECT_EQ(s->get_var().get_type(), Variant::NIL);
 	EXPECT_EQ(capture.texts(), std::vector<std::string>({ "Condition ' err != OK ' is true. returned: Variant()" }));
+	uint64_t bound = std::max(Memory::get_mem_max_usage(), Memory::get_mem_usage() + (4 << 20));
+	for (const char *read : { "get_var", "get_string", "get_utf8_string" }) {
+		s = buffer_of({ 0xff, 0xff, 0xff, 0x7f, 1, 2, 3 });
+		if (String(read) == "get_var") {
+			EXPECT_EQ(s->get_var().get_type(), Variant::NIL);
+		} else {
+			EXPECT_EQ(String(s->call(read, int(s->get_32()))), "") << read;
+		}
+		EXPECT_LT(Memory::get_mem_max_usage(), bound) << read;
+	}
 }
 
 TEST(StreamPeer, ScriptFormsReturnErrorAndData) {
