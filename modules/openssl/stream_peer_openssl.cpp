@@ -213,6 +213,27 @@ void StreamPeerOpenSSL::_release() {
 	base_stream.unref();
 }
 
+void StreamPeerOpenSSL::_set_up_verification() {
+	X509_STORE *store = SSL_CTX_get_cert_store(tls_context);
+	bool have_project_certs = false;
+	{
+		// Another thread may be loading certificates meanwhile.
+		std::lock_guard<std::mutex> guard(certs_mutex);
+		for (int i = 0; i < certs.size(); i++) {
+			X509_STORE_add_cert(store, certs[i]);
+		}
+		have_project_certs = !certs.empty();
+	}
+	// Without a list of the project's own, the system's trusted set
+	// decides, as for any other program on the machine.
+	if (!have_project_certs) {
+		SSL_CTX_set_default_verify_paths(tls_context);
+	}
+	SSL_CTX_set_verify(tls_context, SSL_VERIFY_PEER, nullptr);
+	SSL_CTX_set_cert_verify_callback(tls_context, _cert_verify_callback, this);
+	SSL_CTX_set_verify_depth(tls_context, chain_depth_limit + 1);
+}
+
 Error StreamPeerOpenSSL::connect_to_stream(Ref<StreamPeer> p_base, bool p_validate_certs, const String &p_for_hostname) {
 	if (connected) {
 		disconnect_from_stream();
@@ -229,23 +250,7 @@ Error StreamPeerOpenSSL::connect_to_stream(Ref<StreamPeer> p_base, bool p_valida
 	check_hostname = !for_hostname.empty();
 
 	if (validate_certs) {
-		X509_STORE *store = SSL_CTX_get_cert_store(tls_context);
-		bool have_project_certs = false;
-		{
-			std::lock_guard<std::mutex> guard(certs_mutex);
-			for (int i = 0; i < certs.size(); i++) {
-				X509_STORE_add_cert(store, certs[i]);
-			}
-			have_project_certs = !certs.empty();
-		}
-		// Without a list of the project's own, the system's trusted set
-		// decides, as for any other program on the machine.
-		if (!have_project_certs) {
-			SSL_CTX_set_default_verify_paths(tls_context);
-		}
-		SSL_CTX_set_verify(tls_context, SSL_VERIFY_PEER, nullptr);
-		SSL_CTX_set_cert_verify_callback(tls_context, _cert_verify_callback, this);
-		SSL_CTX_set_verify_depth(tls_context, chain_depth_limit + 1);
+		_set_up_verification();
 	}
 
 	tls_connection = SSL_new(tls_context);

@@ -47,6 +47,8 @@ class StreamPeerOpenSSL : public StreamPeerSSL {
 	static void _load_certs_file(const String &p_path, bool p_whole_file);
 
 	void _print_error(int p_result);
+	// The trusted set, the chain check and the name check of a connect.
+	void _set_up_verification();
 	void _release();
 
 public:
