@@ -12,6 +12,13 @@ PacketPeerUDP *PacketPeerUDP::create() {
 	return _create();
 }
 
+Ref<PacketPeerUDP> PacketPeerUDP::create_ref() {
+	if (!_create) {
+		return Ref<PacketPeerUDP>();
+	}
+	return Ref<PacketPeerUDP>(_create());
+}
+
 String PacketPeerUDP::_get_packet_ip() const {
 	return get_packet_address();
 }

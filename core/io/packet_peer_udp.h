@@ -25,6 +25,8 @@ public:
 	static PacketPeerUDP *(*_create)();
 	// A new platform peer, not yet held by any Ref; null without a factory.
 	static PacketPeerUDP *create();
+	// A new platform peer owned by the result; null without a factory.
+	static Ref<PacketPeerUDP> create_ref();
 
 	void set_blocking_mode(bool p_enable) { blocking = p_enable; }
 

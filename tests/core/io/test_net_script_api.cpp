@@ -52,6 +52,8 @@ TEST(NetScriptApi, WithoutFactoriesNothingIsMade) {
 	EXPECT_TRUE(StreamPeerTCP::create_ref().is_null());
 	EXPECT_EQ(TCP_Server::create(), nullptr);
 	EXPECT_EQ(PacketPeerUDP::create(), nullptr);
+	EXPECT_TRUE(PacketPeerUDP::create_ref().is_null());
+	EXPECT_TRUE(TCP_Server::create_ref().is_null());
 	EXPECT_EQ(ClassDB::instance("StreamPeerTCP"), nullptr);
 }
 
