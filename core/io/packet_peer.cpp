@@ -101,8 +101,6 @@ void PacketPeer::_bind_methods() {
 	ADD_PROPERTY(PropertyInfo(Variant::BOOL, "allow_object_decoding"), "set_allow_object_decoding", "is_object_decoding_allowed");
 }
 
-// --- The byte ring ---
-
 // --- PacketPeerStream ---
 
 Error PacketPeerStream::_poll_buffer() const {
@@ -252,8 +250,15 @@ PacketPeerStream::PacketPeerStream() {
 	if (settings && settings->has_setting("network/limits/packet_peer_stream/max_buffer_po2")) {
 		po2 = GLOBAL_GET("network/limits/packet_peer_stream/max_buffer_po2");
 	}
+	// The ring is twice the buffers, and its size must fit an int.
+	if (po2 < 0 || po2 > 29) {
+		WARN_PRINT("\"network/limits/packet_peer_stream/max_buffer_po2\" must lie between 0 and 29; using 16.");
+		po2 = 16;
+	}
 	int size = 1 << po2;
-	ring_buffer.resize(size);
+	// A ring of size S holds S - 1 bytes: twice the buffers lets the largest
+	// packet the other side may send (size - 4 payload bytes) complete.
+	ring_buffer.resize(size << 1);
 	input_buffer.resize(size);
 	output_buffer.resize(size);
 }

@@ -13,11 +13,20 @@ protected:
 	// Whether put_packet waits while the socket cannot take the datagram.
 	bool blocking = true;
 
+	static void _bind_methods();
+
+	// Script forms: the sender as text, and the destination by address or
+	// host name (ERR_CANT_RESOLVE when the name does not resolve).
+	String _get_packet_ip() const;
+	Error _set_dest_address(const String &p_address, int p_port);
+
 public:
 	// Filled by the platform; null until then.
 	static PacketPeerUDP *(*_create)();
 	// A new platform peer, not yet held by any Ref; null without a factory.
 	static PacketPeerUDP *create();
+	// A new platform peer owned by the result; null without a factory.
+	static Ref<PacketPeerUDP> create_ref();
 
 	void set_blocking_mode(bool p_enable) { blocking = p_enable; }
 

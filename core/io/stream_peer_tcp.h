@@ -3,11 +3,15 @@
 
 #include "core/io/ip_address.h"
 #include "core/io/stream_peer.h"
+#include "core/type_info.h"
 
 // A TCP connection. The platform installs its implementation in _create
 // while the core starts.
 class StreamPeerTCP : public StreamPeer {
 	ZVCLASS(StreamPeerTCP, StreamPeer);
+
+protected:
+	static void _bind_methods();
 
 public:
 	enum Status {
@@ -41,5 +45,7 @@ public:
 
 	StreamPeerTCP() {}
 };
+
+VARIANT_ENUM_CAST(StreamPeerTCP::Status);
 
 #endif // STREAM_PEER_TCP_H

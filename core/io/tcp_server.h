@@ -9,6 +9,9 @@
 class TCP_Server : public Reference {
 	ZVCLASS(TCP_Server, Reference);
 
+protected:
+	static void _bind_methods();
+
 public:
 	// Filled by the platform; null until then.
 	static TCP_Server *(*_create)();

@@ -6,6 +6,7 @@
 
 #include "core/class_db.h"
 #include "core/io/marshalls.h"
+#include "core/project_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +189,36 @@ TEST(PacketPeerStream, ScriptApiIsBound) {
 	Variant::CallError ce;
 	peer->call("set_stream_peer", args, 1, ce);
 	EXPECT_EQ(capture.last().text, "Condition ' p_peer.is_null() ' is true.");
+}
+
+TEST(PacketPeerStream, TheLargestPacketASenderAcceptsArrives) {
+	StreamPair sender;
+	StreamPair receiver;
+	std::string big(65532, 'q');
+	big[0] = 'a';
+	big[65531] = 'z';
+	ASSERT_EQ(sender.peer->put_packet((const uint8_t *)big.data(), big.size()), OK);
+	receiver.stream->to_read = sender.stream->written;
+	EXPECT_EQ(receiver.peer->get_available_packet_count(), 1);
+	EXPECT_EQ(take_packet(receiver.peer.ptr()), big);
+	// The sizes the scripts see are unchanged.
+	EXPECT_EQ(receiver.peer->get_input_buffer_max_size(), 65532);
+}
+
+TEST(PacketPeerStream, BufferSettingOutOfRangeFallsBackTo16) {
+	ProjectSettings *settings = memnew(ProjectSettings);
+	for (int po2 : { -1, 30, 31 }) {
+		SCOPED_TRACE(po2);
+		settings->set_setting("network/limits/packet_peer_stream/max_buffer_po2", po2);
+		ErrorCapture capture;
+		Ref<PacketPeerStream> peer = memnew(PacketPeerStream);
+		ASSERT_EQ(capture.errors.size(), 1u);
+		EXPECT_EQ(capture.errors[0].type, ERR_HANDLER_WARNING);
+		EXPECT_EQ(capture.errors[0].text, "\"network/limits/packet_peer_stream/max_buffer_po2\" must lie between 0 and 29; using 16.");
+		EXPECT_EQ(peer->get_max_packet_size(), 65536);
+	}
+	settings->set_setting("network/limits/packet_peer_stream/max_buffer_po2", 4);
+	Ref<PacketPeerStream> peer = memnew(PacketPeerStream);
+	EXPECT_EQ(peer->get_max_packet_size(), 16);
+	memdelete(settings);
 }

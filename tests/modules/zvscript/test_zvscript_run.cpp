@@ -1,6 +1,8 @@
 // The engine executable running a ZVScript main loop with "-s", as a user
 // starts one from a project folder.
 
+#include "drivers/unix/net_test_helpers.h"
+#include "support/tls_test_server.h"
 #include "support/xvfb_fixture.h"
 
 #include <gtest/gtest.h>
@@ -179,4 +181,43 @@ TEST_F(ZVScriptRunTest, ScriptSamplesAnAnimationAndAPathLoadedFromFiles) {
 	EXPECT_TRUE(contains(r.out, "POINTS 4 LENGTH 111\n")) << r.out;
 	EXPECT_FALSE(contains(r.err, "SCRIPT ERROR")) << r.err;
 	EXPECT_FALSE(contains(r.err, "scene/resources/")) << r.err;
+}
+
+// A script uses the byte streams, a loopback connection, the resolver and a
+// TLS stream; the project's certificate file is loaded at start-up.
+TEST_F(ZVScriptRunTest, NetworkingClassesWorkInTheRunningEngine) {
+	TlsTestCA ca;
+	ASSERT_TRUE(ca.ok);
+	ScriptProject project;
+	project.write("project.zelvo", "config_version=3\n[application]\nconfig/name=\"run\"\n[network]\nssl/certificates=\"" + ca.cert + "\"\n");
+	int port = net_test::free_port(SOCK_STREAM);
+	project.write("t.zv",
+			"extends MainLoop\n"
+			"\n"
+			"func _initialize():\n"
+			"\tvar b = StreamPeerBuffer.new()\n"
+			"\tb.set_big_endian(true)\n"
+			"\tb.put_u32(1)\n"
+			"\tprint(\"bytes: \", b.get_size(), \" \", b.get_data_array()[3])\n"
+			"\tvar server = TCP_Server.new()\n"
+			"\tprint(\"listen: \", server.listen(" +
+					std::to_string(port) + ", \"127.0.0.1\"))\n"
+										   "\tvar c = StreamPeerTCP.new()\n"
+										   "\tprint(\"connect: \", c.connect_to_host(\"127.0.0.1\", " +
+					std::to_string(port) + "))\n"
+										   "\tprint(\"resolve: \", IP.resolve_hostname(\"127.0.0.1\"))\n"
+										   "\tvar s = StreamPeerSSL.new()\n"
+										   "\tprint(\"tls: \", s.get_status())\n"
+										   "\n"
+										   "func _iteration(delta):\n"
+										   "\treturn true\n");
+	RunResult r = project.run({ "--path", project.path, "-s", "t.zv" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(contains(r.out, "Loaded certs from '" + ca.cert + "':  1\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "bytes: 4 1\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "listen: 0\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "connect: 0\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "resolve: 127.0.0.1\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "tls: 0\n")) << r.out;
+	EXPECT_FALSE(contains(r.err, "SCRIPT ERROR")) << r.err;
 }
