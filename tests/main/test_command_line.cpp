@@ -576,3 +576,35 @@ TEST_F(ZelvoExecutableOnDisplay, UnusableMainLoopTypeEndsCleanly) {
 	r = run_zelvo({ "--path", not_a_loop.get_path(), "-q" });
 	EXPECT_EQ(r.status, 0) << r.out;
 }
+
+// A project whose script loads a shader file and a stored spatial material,
+// runs a shader material over the shader and saves the shader again.
+TEST_F(ZelvoExecutableOnDisplay, ProjectLoadsShadersAndMaterials) {
+	TempProject project("[application]\nrun/main_scene=\"res://materials.tscn\"\n");
+	const std::string dir = project.get_path();
+	std::ofstream(dir + "/materials.tscn") << "[zv_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://materials.zv\" type=\"Script\" id=1]\n\n"
+											  "[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n";
+	std::ofstream(dir + "/tint.shader", std::ios::binary) << "\xEF\xBB\xBFshader_type canvas_item;\nuniform vec4 tint : hint_color;\nvoid fragment() {\n\tCOLOR = tint;\n}\n";
+	std::ofstream(dir + "/spatial.tres") << "[zv_resource type=\"SpatialMaterial\" format=2]\n\n[resource]\nflags_unshaded = true\n"
+											"albedo_color = Color( 1, 0.5, 0, 1 )\nparams_cull_mode = 2\nparticles_anim_loop = true\n";
+	std::ofstream(dir + "/materials.zv") << "extends Node\n\n"
+											"func _ready():\n"
+											"\tvar shader = load(\"res://tint.shader\")\n"
+											"\tprint(\"MODE \", shader.get_mode())\n"
+											"\tvar material = ShaderMaterial.new()\n"
+											"\tmaterial.shader = shader\n"
+											"\tprint(\"NEXT \", material.get_shader_mode())\n"
+											"\tvar spatial = load(\"res://spatial.tres\")\n"
+											"\tprint(\"SPATIAL \", spatial.flags_unshaded, \" \", spatial.params_cull_mode, \" \", spatial.get_particles_anim_loop())\n"
+											"\tprint(\"ALBEDO \", spatial.albedo_color.g)\n"
+											"\tprint(\"SAVED \", ResourceSaver.save(\"res://copy.shader\", shader))\n"
+											"\tget_tree().quit()\n";
+	ExecResult r = run_zelvo({ "--path", dir });
+	EXPECT_EQ(r.status, 0) << r.out << r.err;
+	EXPECT_TRUE(contains(r.out, "MODE 1\n")) << r.out << r.err;
+	EXPECT_TRUE(contains(r.out, "NEXT 1\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "SPATIAL True 2 1\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "ALBEDO 0.5\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "SAVED 0\n")) << r.out;
+	EXPECT_EQ(read_file(dir + "/copy.shader"), "shader_type canvas_item;\nuniform vec4 tint : hint_color;\nvoid fragment() {\n\tCOLOR = tint;\n}\n");
+}
