@@ -498,17 +498,17 @@ SpatialMaterial::SpatialMaterial() :
 }
 
 SpatialMaterial::~SpatialMaterial() {
-	{
-		MutexLock lock(material_mutex);
-		if (shader_map.has(current_key)) {
-			_release_key(current_key);
-			VisualServer::get_singleton()->material_set_shader(get_rid(), RID());
-		}
+	// One hold of the lock for all three steps: a flush on another thread
+	// must not take the material from the pending list between them and
+	// give it a cache entry nobody releases.
+	MutexLock lock(material_mutex);
+	if (shader_map.has(current_key)) {
+		_release_key(current_key);
+		VisualServer::get_singleton()->material_set_shader(get_rid(), RID());
 	}
 	for (int i = 0; i < TEXTURE_MAX; i++) {
 		textures[i].unref();
 	}
-	MutexLock lock(material_mutex);
 	if (element.in_list()) {
 		dirty_materials.remove(&element);
 	}

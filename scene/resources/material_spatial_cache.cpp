@@ -168,9 +168,12 @@ RID SpatialMaterial::get_shader_rid() const {
 }
 
 // --- Settings that shape the shader ---
+// Stored under the lock: a flush on another thread reads them while a
+// background load may still be setting up the material.
 
 void SpatialMaterial::set_feature(Feature p_feature, bool p_enabled) {
 	ERR_FAIL_INDEX(p_feature, FEATURE_MAX);
+	MutexLock lock(material_mutex);
 	if (features[p_feature] == p_enabled) {
 		return;
 	}
@@ -185,6 +188,7 @@ bool SpatialMaterial::get_feature(Feature p_feature) const {
 
 void SpatialMaterial::set_flag(Flags p_flag, bool p_enabled) {
 	ERR_FAIL_INDEX(p_flag, FLAG_MAX);
+	MutexLock lock(material_mutex);
 	if (flags[p_flag] == p_enabled) {
 		return;
 	}
@@ -198,6 +202,7 @@ bool SpatialMaterial::get_flag(Flags p_flag) const {
 }
 
 void SpatialMaterial::set_detail_uv(DetailUV p_detail_uv) {
+	MutexLock lock(material_mutex);
 	if (detail_uv == p_detail_uv) {
 		return;
 	}
@@ -206,6 +211,7 @@ void SpatialMaterial::set_detail_uv(DetailUV p_detail_uv) {
 }
 
 void SpatialMaterial::set_blend_mode(BlendMode p_mode) {
+	MutexLock lock(material_mutex);
 	if (blend_mode == p_mode) {
 		return;
 	}
@@ -214,11 +220,13 @@ void SpatialMaterial::set_blend_mode(BlendMode p_mode) {
 }
 
 void SpatialMaterial::set_detail_blend_mode(BlendMode p_mode) {
+	MutexLock lock(material_mutex);
 	detail_blend_mode = p_mode;
 	_queue_shader_change();
 }
 
 void SpatialMaterial::set_depth_draw_mode(DepthDrawMode p_mode) {
+	MutexLock lock(material_mutex);
 	if (depth_draw_mode == p_mode) {
 		return;
 	}
@@ -227,6 +235,7 @@ void SpatialMaterial::set_depth_draw_mode(DepthDrawMode p_mode) {
 }
 
 void SpatialMaterial::set_cull_mode(CullMode p_mode) {
+	MutexLock lock(material_mutex);
 	if (cull_mode == p_mode) {
 		return;
 	}
@@ -235,6 +244,7 @@ void SpatialMaterial::set_cull_mode(CullMode p_mode) {
 }
 
 void SpatialMaterial::set_diffuse_mode(DiffuseMode p_mode) {
+	MutexLock lock(material_mutex);
 	if (diffuse_mode == p_mode) {
 		return;
 	}
@@ -243,6 +253,7 @@ void SpatialMaterial::set_diffuse_mode(DiffuseMode p_mode) {
 }
 
 void SpatialMaterial::set_specular_mode(SpecularMode p_mode) {
+	MutexLock lock(material_mutex);
 	if (specular_mode == p_mode) {
 		return;
 	}
@@ -251,11 +262,13 @@ void SpatialMaterial::set_specular_mode(SpecularMode p_mode) {
 }
 
 void SpatialMaterial::set_billboard_mode(BillboardMode p_mode) {
+	MutexLock lock(material_mutex);
 	billboard_mode = p_mode;
 	_queue_shader_change();
 }
 
 void SpatialMaterial::set_emission_operator(EmissionOperator p_op) {
+	MutexLock lock(material_mutex);
 	if (emission_op == p_op) {
 		return;
 	}
@@ -264,21 +277,25 @@ void SpatialMaterial::set_emission_operator(EmissionOperator p_op) {
 }
 
 void SpatialMaterial::set_grow_enabled(bool p_enable) {
+	MutexLock lock(material_mutex);
 	grow_enabled = p_enable;
 	_queue_shader_change();
 }
 
 void SpatialMaterial::set_depth_deep_parallax(bool p_enable) {
+	MutexLock lock(material_mutex);
 	deep_parallax = p_enable;
 	_queue_shader_change();
 }
 
 void SpatialMaterial::set_proximity_fade(bool p_enable) {
+	MutexLock lock(material_mutex);
 	proximity_fade_enabled = p_enable;
 	_queue_shader_change();
 }
 
 void SpatialMaterial::set_distance_fade(bool p_enable) {
+	MutexLock lock(material_mutex);
 	distance_fade_enabled = p_enable;
 	_queue_shader_change();
 }

@@ -34,7 +34,9 @@ void MaterialTest::SetUp() {
 void MaterialTest::TearDown() {
 	SpatialMaterial::finish_shaders();
 	memdelete(changes);
-	memdelete(vs);
+	if (vs) {
+		memdelete(vs);
+	}
 	FakeRasterizer::uninstall();
 	memdelete(settings);
 	delete files;

@@ -306,7 +306,6 @@ TEST_F(SpatialMaterialTest, SpriteMaterialsAreMadeOncePerVariant) {
 		SpatialMaterial::flush_changes();
 		EXPECT_TRUE(vs->material_get_shader(rid).is_valid());
 	}
-}
 	EXPECT_EQ(rids.size(), 4u);
 }
 
