@@ -14,8 +14,8 @@ Ref<SpatialMaterial> SpatialMaterial::materials_for_2d[32];
 
 void SpatialMaterial::init_shaders() {
 	material_mutex = Mutex::create(true);
-	shader_names = memnew(ShaderNames);
-	ShaderNames &n = *shader_names;
+	ShaderNames *names = memnew(ShaderNames);
+	ShaderNames &n = *names;
 	n.albedo = "albedo";
 	n.specular = "specular";
 	n.metallic = "metallic";
@@ -57,9 +57,11 @@ void SpatialMaterial::init_shaders() {
 	n.depth_texture_channel = "depth_texture_channel";
 	n.refraction_texture_channel = "refraction_texture_channel";
 	n.alpha_scissor_threshold = "alpha_scissor_threshold";
+	// Still the plain names: the table is not in place yet.
 	for (int i = 0; i < TEXTURE_MAX; i++) {
 		n.texture_names[i] = _texture_name(TextureParam(i));
 	}
+	shader_names = names;
 }
 
 void SpatialMaterial::finish_shaders() {

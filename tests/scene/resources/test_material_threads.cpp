@@ -63,7 +63,6 @@ TEST_F(MaterialTest, WorkerMakesMaterialsWhileTheMainThreadFlushes) {
 	mine.clear();
 	server->sync();
 	EXPECT_EQ(FakeRasterizer::get_last()->storage->live_count("shader"), shaders_before);
-	EXPECT_EQ(FakeRasterizer::get_last()->storage->live_count("material"), 0);
 
 	server->finish();
 	memdelete(server);

@@ -29,7 +29,7 @@ std::vector<std::string> own_properties(const Object *p_object) {
 		if (E->get().usage & PROPERTY_USAGE_CATEGORY) {
 			own = E->get().name == p_object->get_class();
 		}
-		if (own) {
+		if (own && E->get().name != "script") { // Object's, listed last
 			out.push_back(String(E->get().name).utf8().get_data());
 		}
 	}
