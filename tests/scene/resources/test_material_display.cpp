@@ -22,10 +22,6 @@ namespace {
 constexpr int SIZE = 64;
 const Color BACKGROUND(0.2, 0.4, 0.6, 1.0);
 
-float linear_to_srgb(float p_c) {
-	return p_c < 0.0031308f ? p_c * 12.92f : 1.055f * std::pow(p_c, 1.0f / 2.4f) - 0.055f;
-}
-
 bool near(const Color &p_a, const Color &p_b, float p_tolerance) {
 	return std::fabs(p_a.r - p_b.r) <= p_tolerance && std::fabs(p_a.g - p_b.g) <= p_tolerance && std::fabs(p_a.b - p_b.b) <= p_tolerance;
 }
@@ -133,7 +129,9 @@ TEST_F(MaterialDisplayTest, ShaderMaterialParameterShowsAndChanges) {
 
 	material->set("shader_param/albedo", Color(0.25, 0.5, 0.75));
 	Color seen = centre_after_frame();
-	Color expected(linear_to_srgb(0.25), linear_to_srgb(0.5), linear_to_srgb(0.75));
+	// A hint_color uniform is sRGB: made linear for the shader, shown
+	// through the sRGB target unchanged.
+	Color expected(0.25, 0.5, 0.75);
 	EXPECT_TRUE(near(seen, expected, 2.0 / 255)) << seen << " expected " << expected;
 	EXPECT_EQ(Color(material->get("shader_param/albedo")), Color(0.25, 0.5, 0.75));
 
