@@ -107,8 +107,17 @@ RES ResourceFormatLoaderShader::load(const String &p_path, const String &p_origi
 	if (!f) {
 		return RES();
 	}
+	// The length comes from outside: past what a byte array can index, or
+	// when the memory is not there, the file is refused rather than cut.
+	uint64_t len = f->get_len();
 	Vector<uint8_t> buffer;
-	buffer.resize(f->get_len());
+	if (len > uint64_t(INT32_MAX - 1) || buffer.resize(int(len)) != OK) {
+		memdelete(f);
+		if (r_error) {
+			*r_error = ERR_OUT_OF_MEMORY;
+		}
+		return RES();
+	}
 	int read = buffer.size() ? f->get_buffer(buffer.ptrw(), buffer.size()) : 0;
 	memdelete(f);
 
