@@ -98,6 +98,8 @@ static ResourceFormatLoaderText *resource_loader_text = nullptr;
 static ResourceFormatLoaderDynamicFont *resource_loader_dynamic_font = nullptr;
 static ResourceFormatLoaderStreamTexture *resource_loader_stream_texture = nullptr;
 static ResourceFormatLoaderTheme *resource_loader_theme = nullptr;
+static ResourceFormatSaverShader *resource_saver_shader = nullptr;
+static ResourceFormatLoaderShader *resource_loader_shader = nullptr;
 static ResourceFormatLoaderBMFont *resource_loader_bmfont = nullptr;
 
 // Recorded by the first concrete material class registered; later ones
@@ -124,6 +126,12 @@ static void _register_format_plugins() {
 	resource_loader_text = memnew(ResourceFormatLoaderText);
 	ResourceFormatLoaderText::singleton = resource_loader_text;
 	ResourceLoader::add_resource_format_loader(resource_loader_text, true);
+
+	resource_saver_shader = memnew(ResourceFormatSaverShader);
+	ResourceSaver::add_resource_format_saver(resource_saver_shader, true);
+
+	resource_loader_shader = memnew(ResourceFormatLoaderShader);
+	ResourceLoader::add_resource_format_loader(resource_loader_shader, true);
 
 	resource_loader_bmfont = memnew(ResourceFormatLoaderBMFont);
 	ResourceLoader::add_resource_format_loader(resource_loader_bmfont, true);
@@ -231,6 +239,7 @@ static void _register_2d_groups() {
 	// so it reaches AcceptDialog before any dialog exists.
 	GLOBAL_DEF("gui/common/swap_ok_cancel", bool(OS::get_singleton()->get_swap_ok_cancel()));
 	ClassDB::register_class<Shader>();
+	ClassDB::register_class<ShaderMaterial>();
 	ClassDB::register_virtual_class<CanvasItem>();
 	ClassDB::register_class<CanvasItemMaterial>();
 	SceneTree::add_idle_callback(CanvasItemMaterial::flush_changes);
@@ -260,6 +269,8 @@ static void _register_resource_groups() {
 	ClassDB::register_class<ArrayMesh>();
 	ClassDB::register_virtual_class<Material>();
 	ClassDB::register_class<SpatialMaterial>();
+	SceneTree::add_idle_callback(SpatialMaterial::flush_changes);
+	SpatialMaterial::init_shaders();
 	OS::get_singleton()->yield();
 
 	// Group 11: 3D shapes and the mesh tools.
@@ -422,12 +433,23 @@ void unregister_scene_types() {
 		resource_loader_text = nullptr;
 		ResourceFormatLoaderText::singleton = nullptr;
 	}
+	if (resource_saver_shader) {
+		ResourceSaver::remove_resource_format_saver(resource_saver_shader);
+		memdelete(resource_saver_shader);
+		resource_saver_shader = nullptr;
+	}
+	if (resource_loader_shader) {
+		ResourceLoader::remove_resource_format_loader(resource_loader_shader);
+		memdelete(resource_loader_shader);
+		resource_loader_shader = nullptr;
+	}
 	if (resource_loader_bmfont) {
 		ResourceLoader::remove_resource_format_loader(resource_loader_bmfont);
 		memdelete(resource_loader_bmfont);
 		resource_loader_bmfont = nullptr;
 	}
 
+	SpatialMaterial::finish_shaders();
 	CanvasItemMaterial::finish_shaders();
 
 	SceneStringNames::free();

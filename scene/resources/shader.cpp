@@ -1,6 +1,7 @@
 #include "scene/resources/shader.h"
 
 #include "core/class_db.h"
+#include "core/os/file_access.h"
 #include "scene/resources/texture.h"
 #include "servers/visual/shader_language.h"
 #include "servers/visual_server.h"
@@ -92,4 +93,84 @@ Shader::Shader() {
 
 Shader::~Shader() {
 	VisualServer::get_singleton()->free(shader_rid);
+}
+
+// --- Shader files ---
+
+RES ResourceFormatLoaderShader::load(const String &p_path, const String &p_original_path, Error *r_error) {
+	if (r_error) {
+		*r_error = ERR_FILE_CANT_OPEN;
+	}
+	// A file that cannot be read is a failed load, never an empty shader.
+	Error err;
+	FileAccess *f = FileAccess::open(p_path, FileAccess::READ, &err);
+	if (!f) {
+		return RES();
+	}
+	// The length comes from outside: past what a byte array can index, or
+	// when the memory is not there, the file is refused rather than cut.
+	uint64_t len = f->get_len();
+	Vector<uint8_t> buffer;
+	if (len > uint64_t(INT32_MAX - 1) || buffer.resize(int(len)) != OK) {
+		memdelete(f);
+		if (r_error) {
+			*r_error = ERR_OUT_OF_MEMORY;
+		}
+		return RES();
+	}
+	int read = buffer.size() ? f->get_buffer(buffer.ptrw(), buffer.size()) : 0;
+	memdelete(f);
+
+	String code;
+	// The decoder's error is ignored: what it decoded stands as the code.
+	code.parse_utf8((const char *)buffer.ptr(), read);
+
+	Ref<Shader> shader;
+	shader.instance();
+	shader->set_code(code);
+	if (r_error) {
+		*r_error = OK;
+	}
+	return shader;
+}
+
+void ResourceFormatLoaderShader::get_recognized_extensions(List<String> *p_extensions) const {
+	p_extensions->push_back("shader");
+}
+
+bool ResourceFormatLoaderShader::handles_type(const String &p_type) const {
+	return p_type == "Shader";
+}
+
+String ResourceFormatLoaderShader::get_resource_type(const String &p_path) const {
+	return p_path.get_extension().to_lower() == "shader" ? "Shader" : "";
+}
+
+Error ResourceFormatSaverShader::save(const String &p_path, const RES &p_resource, uint32_t p_flags) {
+	Ref<Shader> shader = p_resource;
+	ERR_FAIL_COND_V(shader.is_null(), ERR_INVALID_PARAMETER);
+
+	String code = shader->get_code();
+	Error err;
+	FileAccess *file = FileAccess::open(p_path, FileAccess::WRITE, &err);
+	ERR_FAIL_COND_V(err, err);
+
+	file->store_string(code);
+	if (file->get_error() != OK && file->get_error() != ERR_FILE_EOF) {
+		memdelete(file);
+		return ERR_CANT_CREATE;
+	}
+	file->close();
+	memdelete(file);
+	return OK;
+}
+
+bool ResourceFormatSaverShader::recognize(const RES &p_resource) const {
+	return Object::cast_to<Shader>(p_resource.ptr()) != nullptr;
+}
+
+void ResourceFormatSaverShader::get_recognized_extensions(const RES &p_resource, List<String> *p_extensions) const {
+	if (Object::cast_to<Shader>(p_resource.ptr())) {
+		p_extensions->push_back("shader");
+	}
 }

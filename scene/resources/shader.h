@@ -5,6 +5,8 @@
 // server's shader object, which this resource owns; uniforms show as
 // "shader_param/<name>" properties to the materials that use it.
 
+#include "core/io/resource_loader.h"
+#include "core/io/resource_saver.h"
 #include "core/map.h"
 #include "core/resource.h"
 #include "core/type_info.h"
@@ -61,5 +63,25 @@ public:
 };
 
 VARIANT_ENUM_CAST(Shader::Mode)
+
+// ".shader" files: the code as UTF-8 and nothing else. A leading byte-order
+// mark is skipped and decoding stops at a zero byte.
+class ResourceFormatLoaderShader : public ResourceFormatLoader {
+public:
+	// Null with ERR_FILE_CANT_OPEN when the file cannot be opened; an empty
+	// file is an empty spatial shader.
+	RES load(const String &p_path, const String &p_original_path = "", Error *r_error = nullptr) override;
+	void get_recognized_extensions(List<String> *p_extensions) const override;
+	bool handles_type(const String &p_type) const override;
+	String get_resource_type(const String &p_path) const override;
+};
+
+// Writes a shader's code with no byte-order mark and no terminator.
+class ResourceFormatSaverShader : public ResourceFormatSaver {
+public:
+	Error save(const String &p_path, const RES &p_resource, uint32_t p_flags = 0) override;
+	bool recognize(const RES &p_resource) const override;
+	void get_recognized_extensions(const RES &p_resource, List<String> *p_extensions) const override;
+};
 
 #endif // SHADER_H

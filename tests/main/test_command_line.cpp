@@ -598,3 +598,32 @@ TEST_F(ZelvoExecutableOnDisplay, ScriptsReachThePhysicsQueryClasses) {
 	EXPECT_TRUE(contains(r.out, "ENGINE DEFAULT\n")) << r.out;
 	EXPECT_TRUE(contains(r.err, "Condition ' !physics_server ' is true.")) << r.err;
 }
+
+// A project whose script loads a shader file and a stored spatial material
+// and runs a shader material over the shader.
+TEST_F(ZelvoExecutableOnDisplay, ProjectLoadsShadersAndMaterials) {
+	TempProject project("[application]\nrun/main_scene=\"res://materials.tscn\"\n");
+	const std::string dir = project.get_path();
+	std::ofstream(dir + "/materials.tscn") << "[zv_scene load_steps=2 format=2]\n\n[ext_resource path=\"res://materials.zv\" type=\"Script\" id=1]\n\n"
+											  "[node name=\"Main\" type=\"Node\"]\nscript = ExtResource( 1 )\n";
+	std::ofstream(dir + "/tint.shader", std::ios::binary) << "\xEF\xBB\xBFshader_type canvas_item;\nuniform vec4 tint : hint_color;\nvoid fragment() {\n\tCOLOR = tint;\n}\n";
+	std::ofstream(dir + "/spatial.tres") << "[zv_resource type=\"SpatialMaterial\" format=2]\n\n[resource]\nflags_unshaded = true\n"
+											"albedo_color = Color( 1, 0.5, 0, 1 )\nparams_cull_mode = 2\nparticles_anim_loop = true\n";
+	std::ofstream(dir + "/materials.zv") << "extends Node\n\n"
+											"func _ready():\n"
+											"\tvar shader = load(\"res://tint.shader\")\n"
+											"\tprint(\"MODE \", shader.get_mode())\n"
+											"\tvar material = ShaderMaterial.new()\n"
+											"\tmaterial.shader = shader\n"
+											"\tprint(\"SAME \", material.shader == shader)\n"
+											"\tvar spatial = load(\"res://spatial.tres\")\n"
+											"\tprint(\"SPATIAL \", spatial.flags_unshaded, \" \", spatial.params_cull_mode, \" \", spatial.get_particles_anim_loop())\n"
+											"\tprint(\"ALBEDO \", spatial.albedo_color.g)\n"
+											"\tget_tree().quit()\n";
+	ExecResult r = run_zelvo({ "--path", dir, "-q" }); // one frame at most
+	EXPECT_EQ(r.status, 0) << r.out << r.err;
+	EXPECT_TRUE(contains(r.out, "MODE 1\n")) << r.out << r.err;
+	EXPECT_TRUE(contains(r.out, "SAME True\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "SPATIAL True 2 1\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "ALBEDO 0.5\n")) << r.out;
+}

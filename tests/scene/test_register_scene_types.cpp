@@ -126,7 +126,7 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 						{ "GradientTexture", true }, { "ProxyTexture", true }, { "CubeMap", true }, { "Animation", true }, { "Curve", true },
 						{ "Curve2D", true }, { "Curve3D", true },
 						{ "BitMap", true }, { "Gradient", true }, { "Font", false }, { "BitmapFont", true },
-						{ "DynamicFontData", true }, { "DynamicFont", true }, { "Shader", true }, { "StyleBox", false },
+						{ "DynamicFontData", true }, { "DynamicFont", true }, { "Shader", true }, { "ShaderMaterial", true }, { "StyleBox", false },
 						{ "StyleBoxEmpty", true }, { "StyleBoxTexture", true }, { "StyleBoxFlat", true },
 						{ "StyleBoxLine", true }, { "Theme", true }, { "AudioStreamPlayer", true },
 						{ "AudioStreamSample", true }, { "Container", true },
@@ -185,6 +185,15 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 					EXPECT_NE(ResourceFormatLoaderText::singleton, nullptr);
 					EXPECT_NE(ResourceFormatSaverText::singleton, nullptr);
 					EXPECT_TRUE(contains(loader_extensions("StreamTexture"), "stex"));
+					// Shader files stand before the text format for shaders.
+					std::vector<std::string> shader_loaders = loader_extensions("Shader");
+					ASSERT_FALSE(shader_loaders.empty());
+					EXPECT_EQ(shader_loaders[0], "shader");
+					Ref<Shader> shader;
+					shader.instance();
+					std::vector<std::string> shader_savers = saver_extensions(shader);
+					ASSERT_FALSE(shader_savers.empty());
+					EXPECT_EQ(shader_savers[0], "shader");
 
 					// Resource's node-typed method, bound from this side, last.
 					List<MethodInfo> methods;
@@ -196,6 +205,7 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 				// Taken out of their tables before they were freed.
 				EXPECT_FALSE(contains(loader_extensions("PackedScene"), "tscn"));
 				EXPECT_FALSE(contains(loader_extensions("StreamTexture"), "stex"));
+				EXPECT_FALSE(contains(loader_extensions("Shader"), "shader"));
 				Ref<PackedScene> scene;
 				scene.instance();
 				EXPECT_FALSE(contains(saver_extensions(scene), "tscn"));

@@ -60,6 +60,80 @@ FakeStorage::FakeStorage(FakeLog *p_log) :
 		FakePart(p_log, "storage") {
 }
 
+void FakeStorage::set_shader_uniforms(RID p_shader, const List<PropertyInfo> &p_uniforms) {
+	Record *shader = get_record(p_shader, "shader");
+	if (shader) {
+		shader->uniforms = p_uniforms;
+	}
+}
+
+int FakeStorage::live_count(const char *p_kind) const {
+	List<RID> owned;
+	records.get_owned_list(&owned);
+	int count = 0;
+	for (List<RID>::Element *e = owned.front(); e; e = e->next()) {
+		if (records.getornull(e->get())->kind == p_kind) {
+			count++;
+		}
+	}
+	return count;
+}
+
+void FakeStorage::shader_set_code(RID p_shader, const String &p_code) {
+	log("shader_set_code", { p_shader, p_code });
+	Record *shader = get_record(p_shader, "shader");
+	if (shader) {
+		shader->code = p_code;
+	}
+}
+
+String FakeStorage::shader_get_code(RID p_shader) const {
+	log("shader_get_code", { p_shader });
+	Record *shader = get_record(p_shader, "shader");
+	return shader ? shader->code : String();
+}
+
+void FakeStorage::shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const {
+	log("shader_get_param_list", { p_shader });
+	Record *shader = get_record(p_shader, "shader");
+	if (shader) {
+		for (const List<PropertyInfo>::Element *e = shader->uniforms.front(); e; e = e->next()) {
+			p_param_list->push_back(e->get());
+		}
+	}
+}
+
+void FakeStorage::material_set_shader(RID p_shader_material, RID p_shader) {
+	log("material_set_shader", { p_shader_material, p_shader });
+	Record *material = get_record(p_shader_material, "material");
+	if (material) {
+		material->shader = p_shader;
+	}
+}
+
+RID FakeStorage::material_get_shader(RID p_shader_material) const {
+	log("material_get_shader", { p_shader_material });
+	Record *material = get_record(p_shader_material, "material");
+	return material ? material->shader : RID();
+}
+
+void FakeStorage::material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
+	log("material_set_param", { p_material, p_param, p_value });
+	Record *material = get_record(p_material, "material");
+	if (material) {
+		material->params[p_param] = p_value;
+	}
+}
+
+Variant FakeStorage::material_get_param(RID p_material, const StringName &p_param) const {
+	log("material_get_param", { p_material, p_param });
+	Record *material = get_record(p_material, "material");
+	if (!material || !material->params.has(p_param)) {
+		return Variant();
+	}
+	return material->params[p_param];
+}
+
 void FakeStorage::mark_render_target_used(RID p_render_target) {
 	Record *rt = get_record(p_render_target, "render_target");
 	if (rt) {

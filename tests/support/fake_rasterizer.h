@@ -84,6 +84,12 @@ public:
 		VisualServer::LightDirectionalShadowMode directional_shadow_mode = VisualServer::LIGHT_DIRECTIONAL_SHADOW_ORTHOGONAL;
 		bool blend_splits = false;
 		VisualServer::LightDirectionalShadowDepthRangeMode depth_range_mode = VisualServer::LIGHT_DIRECTIONAL_SHADOW_DEPTH_RANGE_STABLE;
+		// Of a shader: the code sent and the uniforms the test says it has.
+		String code;
+		List<PropertyInfo> uniforms;
+		// Of a material: its shader and the parameters set.
+		RID shader;
+		Map<StringName, Variant> params;
 	};
 
 	// The record behind p_rid when this part made it and it has p_kind.
@@ -116,6 +122,12 @@ public:
 	// What gi_probe_get_dynamic_data_get_preferred_compression answers.
 	GIProbeCompression gi_preferred_compression = GI_COMPRESSION_S3TC;
 
+	// The uniforms shader_get_param_list answers for p_shader, as a
+	// compiler would list them.
+	void set_shader_uniforms(RID p_shader, const List<PropertyInfo> &p_uniforms);
+	// How many records of that kind exist (made and not freed).
+	int live_count(const char *p_kind) const;
+
 	// Sets a render target's used mark, as drawing with its texture would.
 	void mark_render_target_used(RID p_render_target);
 
@@ -136,6 +148,14 @@ public:
 	bool has_os_feature(const String &p_feature) const override;
 	int get_render_info(VisualServer::RenderInfo p_info) override;
 	int get_captured_render_info(VisualServer::RenderInfo p_info) override;
+
+	void shader_set_code(RID p_shader, const String &p_code) override;
+	String shader_get_code(RID p_shader) const override;
+	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const override;
+	void material_set_shader(RID p_shader_material, RID p_shader) override;
+	RID material_get_shader(RID p_shader_material) const override;
+	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
+	Variant material_get_param(RID p_material, const StringName &p_param) const override;
 
 	// 3D bases: enough for the scene server to place and pair instances.
 	void mesh_add_surface(RID p_mesh, uint32_t p_format, VisualServer::PrimitiveType p_primitive, const PoolVector<uint8_t> &p_array, int p_vertex_count, const PoolVector<uint8_t> &p_index_array, int p_index_count, const AABB &p_aabb, const Vector<PoolVector<uint8_t> > &p_blend_shapes, const Vector<AABB> &p_bone_aabbs) override;

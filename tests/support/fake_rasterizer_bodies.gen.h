@@ -115,19 +115,6 @@ RID FakeStorage::shader_create() {
 	return make_rid("shader");
 }
 
-void FakeStorage::shader_set_code(RID p_shader, const String &p_code) {
-	log("shader_set_code", { Variant(p_shader), Variant(p_code) });
-}
-
-String FakeStorage::shader_get_code(RID p_shader) const {
-	log("shader_get_code", { Variant(p_shader) });
-	return String();
-}
-
-void FakeStorage::shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const {
-	log("shader_get_param_list", { Variant(p_shader), Variant(uint64_t(reinterpret_cast<uintptr_t>(p_param_list))) });
-}
-
 void FakeStorage::shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) {
 	log("shader_set_default_texture_param", { Variant(p_shader), Variant(p_name), Variant(p_texture) });
 }
@@ -144,24 +131,6 @@ RID FakeStorage::material_create() {
 
 void FakeStorage::material_set_render_priority(RID p_material, int p_priority) {
 	log("material_set_render_priority", { Variant(p_material), Variant(p_priority) });
-}
-
-void FakeStorage::material_set_shader(RID p_shader_material, RID p_shader) {
-	log("material_set_shader", { Variant(p_shader_material), Variant(p_shader) });
-}
-
-RID FakeStorage::material_get_shader(RID p_shader_material) const {
-	log("material_get_shader", { Variant(p_shader_material) });
-	return RID();
-}
-
-void FakeStorage::material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) {
-	log("material_set_param", { Variant(p_material), Variant(p_param), Variant(p_value) });
-}
-
-Variant FakeStorage::material_get_param(RID p_material, const StringName &p_param) const {
-	log("material_get_param", { Variant(p_material), Variant(p_param) });
-	return Variant();
 }
 
 void FakeStorage::material_set_line_width(RID p_material, float p_width) {

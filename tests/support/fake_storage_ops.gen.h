@@ -17,17 +17,10 @@
 	RID sky_create() override;
 	void sky_set_texture(RID p_sky, RID p_cube_map, int p_radiance_size) override;
 	RID shader_create() override;
-	void shader_set_code(RID p_shader, const String &p_code) override;
-	String shader_get_code(RID p_shader) const override;
-	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const override;
 	void shader_set_default_texture_param(RID p_shader, const StringName &p_name, RID p_texture) override;
 	RID shader_get_default_texture_param(RID p_shader, const StringName &p_name) const override;
 	RID material_create() override;
 	void material_set_render_priority(RID p_material, int p_priority) override;
-	void material_set_shader(RID p_shader_material, RID p_shader) override;
-	RID material_get_shader(RID p_shader_material) const override;
-	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
-	Variant material_get_param(RID p_material, const StringName &p_param) const override;
 	void material_set_line_width(RID p_material, float p_width) override;
 	void material_set_next_pass(RID p_material, RID p_next_material) override;
 	bool material_is_animated(RID p_material) override;

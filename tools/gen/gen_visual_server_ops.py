@@ -1023,6 +1023,11 @@ FAKE_BY_HAND["FakeStorage"] |= {"light_get_param", "light_set_shadow", "light_ha
 FAKE_BY_HAND["FakeSceneRender"] |= {"shadow_atlas_update_light", "get_directional_light_shadow_size",
 		"render_scene", "render_shadow"}
 
+# Shaders keep their code and a uniform list the test gives; materials keep
+# their shader and parameters.
+FAKE_BY_HAND["FakeStorage"] |= {"shader_set_code", "shader_get_code", "shader_get_param_list",
+		"material_set_shader", "material_get_shader", "material_set_param", "material_get_param"}
+
 SIMPLE_VARIANT = {"RID", "int", "bool", "float", "uint32_t", "uint64_t", "ObjectID", "String", "StringName",
 		"Variant", "Color", "Vector2", "Vector3", "Plane", "AABB", "Transform", "Transform2D", "Rect2",
 		"PoolVector<uint8_t>", "PoolVector<int>", "PoolVector<Vector2>", "Vector<Plane>", "Ref<Image>"}

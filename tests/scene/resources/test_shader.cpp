@@ -70,3 +70,28 @@ TEST_F(ThemeTest, ShaderDefaultTexturesAreKeptAndSentByName) {
 	EXPECT_EQ(shader->uniform_name_for_param("shader_param/albedo"), StringName());
 	EXPECT_FALSE(shader->has_param("shader_param/albedo"));
 }
+
+TEST_F(ThemeTest, ShaderParamsAnswerFromTheLastRebuild) {
+	Ref<Shader> shader = memnew(Shader);
+	List<PropertyInfo> uniforms;
+	uniforms.push_back(PropertyInfo(Variant::COLOR, "albedo"));
+	FakeRasterizer::get_last()->storage->set_shader_uniforms(shader->get_rid(), uniforms);
+	shader->set_code("shader_type spatial;\nuniform vec4 albedo;");
+	EXPECT_FALSE(shader->has_param("shader_param/albedo")); // not rebuilt yet
+
+	List<PropertyInfo> params;
+	shader->get_param_list(&params);
+	ASSERT_EQ(params.size(), 1);
+	EXPECT_EQ(params.front()->get().name, "shader_param/albedo");
+	EXPECT_EQ(params.front()->get().type, Variant::COLOR);
+	EXPECT_TRUE(shader->has_param("shader_param/albedo"));
+	EXPECT_FALSE(shader->has_param("albedo"));
+	EXPECT_EQ(shader->uniform_name_for_param("shader_param/albedo"), StringName("albedo"));
+
+	// New code makes the cache stale; has_param keeps the old answer.
+	FakeRasterizer::get_last()->storage->set_shader_uniforms(shader->get_rid(), List<PropertyInfo>());
+	shader->set_code("shader_type spatial;");
+	EXPECT_TRUE(shader->has_param("shader_param/albedo"));
+	EXPECT_EQ(shader->uniform_name_for_param("shader_param/albedo"), StringName());
+	EXPECT_FALSE(shader->has_param("shader_param/albedo"));
+}
