@@ -11,10 +11,33 @@
 #                              threads (what CI runs)
 #
 # Arguments after the mode go to ctest. The two sanitizers cannot share a
-# build, hence two folders; ccache keeps the second one cheap.
+# build, hence two folders; ccache keeps the second one cheap. With
+# ZELVO_CI_TIMES naming a log (as .ci/run does), each phase's time goes there
+# for tools/ci_time.sh.
 set -euo pipefail
 cd "$(dirname "$0")"
-./tools/install_deps.sh
+
+phase() {
+	if [ -n "${ZELVO_CI_TIMES:-}" ]; then
+		./tools/ci_time.sh phase "$ZELVO_CI_TIMES" "$@"
+	else
+		shift
+		"$@"
+	fi
+}
+
+phase "dependency check" ./tools/install_deps.sh
+
+# Both sanitizer builds together hold about 4 GB of compressed objects in
+# ccache; raise a smaller limit (ccache's default is 5 GB) so the second
+# build doesn't evict the first.
+if [ -z "${CCACHE_MAXSIZE:-}" ] && command -v ccache >/dev/null; then
+	# 0 is no limit.
+	limit=$(numfmt --from=auto "$(ccache -k max_size 2>/dev/null)" 2>/dev/null || echo 0)
+	if [ "$limit" -gt 0 ] && [ "$limit" -lt $((12 * 1000 * 1000 * 1000)) ]; then
+		export CCACHE_MAXSIZE=12G
+	fi
+fi
 
 mode=asan
 if [ "${1:-}" = "--tsan" ]; then
@@ -25,7 +48,7 @@ fi
 if [ "$mode" = asan ]; then
 	build=build/test
 	cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELVO_TESTS=ON -DZELVO_SANITIZE=ON -DZELVO_WERROR=ON >/dev/null
-	cmake --build "$build"
+	phase "build (ASan, UBSan)" cmake --build "$build"
 
 	# intercept_tls_get_addr=0: the leak checker's record of dynamic TLS
 	# now and then holds a stale range once Mesa's driver is loaded, and its
@@ -33,14 +56,22 @@ if [ "$mode" = asan ]; then
 	# after every test passed. Our code's TLS is static and still scanned.
 	export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}"
 	export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-	cd "$build"
-	ctest --output-on-failure -j "$(nproc)" "$@"
+	phase "tests (ASan, UBSan)" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@"
 	exit 0
 fi
 
 build=build/tsan
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZELVO_TESTS=ON -DZELVO_TSAN=ON -DZELVO_WERROR=ON >/dev/null
-cmake --build "$build"
+# Only the threaded programs (and what they run) when only they will run.
+target=all
+for ((i = 1; i <= $#; i++)); do
+	arg="${!i}"
+	next=$((i + 1))
+	if [ "$arg" = "-Lthreads" ] || { [ "$arg" = "-L" ] && [ "${!next:-}" = "threads" ]; }; then
+		target=threaded_tests
+	fi
+done
+phase "build (TSan, $target)" cmake --build "$build" --target "$target"
 
 # Every process writes its reports to a file here, so reports from the
 # engine executable the start-up tests run, or from a test whose exit
@@ -52,7 +83,7 @@ mkdir -p "$reports"
 # threads, while a helper thread of the test serves it.
 export TSAN_OPTIONS="${TSAN_OPTIONS:-} suppressions=$PWD/tools/tsan.supp log_path=$reports/report second_deadlock_stack=1 die_after_fork=0"
 status=0
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" "$@") || status=$?
+phase "tests (TSan)" ctest --test-dir "$build" --output-on-failure -j "$(nproc)" "$@" || status=$?
 
 if compgen -G "$reports/report.*" >/dev/null; then
 	cat "$reports"/report.*
