@@ -28,17 +28,6 @@ phase() {
 
 phase "dependency check" ./tools/install_deps.sh
 
-# Both sanitizer builds together hold about 4 GB of compressed objects in
-# ccache; raise a smaller limit (ccache's default is 5 GB) so the second
-# build doesn't evict the first.
-if [ -z "${CCACHE_MAXSIZE:-}" ] && command -v ccache >/dev/null; then
-	# 0 is no limit.
-	limit=$(numfmt --from=auto "$(ccache -k max_size 2>/dev/null)" 2>/dev/null || echo 0)
-	if [ "$limit" -gt 0 ] && [ "$limit" -lt $((12 * 1000 * 1000 * 1000)) ]; then
-		export CCACHE_MAXSIZE=12G
-	fi
-fi
-
 mode=asan
 if [ "${1:-}" = "--tsan" ]; then
 	mode=tsan

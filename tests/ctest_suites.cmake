@@ -13,9 +13,9 @@
 #   SPLIT         suites ("Suite") or tests ("Suite.Test", "*" wildcards) that
 #                 run one process per test: heavy tests, or tests whose
 #                 leftovers the others can't live with
-#   LOCKED        suites or tests as in SPLIT that hold the "llvmpipe" lock:
-#                 Mesa's software renderer builds programs with threads of
-#                 its own, and two heavy builds side by side starve each other
+#   LOCKED        suites or tests as in SPLIT that hold the "llvmpipe" lock
+#                 and a longer time-out: heavy GL program builds, which
+#                 starve each other side by side
 
 function(_zelvo_matches name patterns result)
 	set(found FALSE)
@@ -35,6 +35,9 @@ function(_zelvo_quote text result)
 	set(${result} "[==[${text}]==]" PARENT_SCOPE)
 endfunction()
 
+# Listing allocates nothing worth a leak check, which costs half the start-up.
+set(asan_options "$ENV{ASAN_OPTIONS}")
+set(ENV{ASAN_OPTIONS} "${asan_options}:detect_leaks=0")
 execute_process(
 	COMMAND "${PROGRAM}" --gtest_list_tests
 	WORKING_DIRECTORY "${WORK_DIR}"
@@ -43,6 +46,7 @@ execute_process(
 	ERROR_VARIABLE listing_errors
 	RESULT_VARIABLE listing_result
 )
+set(ENV{ASAN_OPTIONS} "${asan_options}")
 
 get_filename_component(program_name "${PROGRAM}" NAME)
 _zelvo_quote("${PROGRAM}" program_arg)
@@ -84,7 +88,9 @@ function(_zelvo_emit name filter locked)
 	_zelvo_quote("--gtest_filter=${filter}" filter_arg)
 	set(properties "${common_properties}")
 	if(locked)
-		string(APPEND properties " RESOURCE_LOCK llvmpipe")
+		# Seconds with a warm Mesa shader cache, minutes with a cold one on
+		# a busy machine; the later TIMEOUT wins.
+		string(APPEND properties " RESOURCE_LOCK llvmpipe TIMEOUT 900")
 	endif()
 	if(name MATCHES "(^|[./])DISABLED_")
 		string(APPEND properties " DISABLED TRUE")
