@@ -51,16 +51,21 @@ static bool _vorbis_headers_valid(const uint8_t *p_data, int p_size) {
 	bool ok = true;
 	ogg_page page;
 	int r;
+	// stb_vorbis reads the header pages one after the other without
+	// checking their sums or streams: a damaged page (which libogg would
+	// skip to the next good one) or another stream's page is refused.
 	while (ok && headers < 3 && (r = ogg_sync_pageout(&sync, &page)) != 0) {
 		if (r < 0) {
-			continue; // bytes skipped to the next page
+			ok = false;
+			break;
 		}
 		if (!have_stream) {
 			ogg_stream_init(&stream, ogg_page_serialno(&page));
 			have_stream = true;
 		}
 		if (ogg_stream_pagein(&stream, &page) != 0) {
-			continue; // a page of another stream
+			ok = false;
+			break;
 		}
 		ogg_packet packet;
 		while (headers < 3 && (r = ogg_stream_packetout(&stream, &packet)) != 0) {
