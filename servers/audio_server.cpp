@@ -217,7 +217,7 @@ void AudioServer::_driver_process(int p_frames, int32_t *p_buffer) {
 		int n = MIN(frames_left, remaining);
 		int from = mix_buffer_size - frames_left;
 		int to = p_frames - remaining;
-		_write_driver_frames(p_buffer, p_frames, to, from, n);
+		_write_driver_frames(p_buffer, to, from, n);
 		remaining -= n;
 		frames_left -= n;
 	}
@@ -236,7 +236,7 @@ static inline int32_t _to_driver_sample(float p_value) {
 	return int32_t(p_value * 1048575.0f) * 2048;
 }
 
-void AudioServer::_write_driver_frames(int32_t *p_buffer, int p_buffer_frames, int p_to, int p_from, int p_count) {
+void AudioServer::_write_driver_frames(int32_t *p_buffer, int p_to, int p_from, int p_count) {
 	const Bus *master = buses[0];
 	int pairs = master->channels.size();
 	for (int k = 0; k < pairs; k++) {

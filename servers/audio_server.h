@@ -193,7 +193,8 @@ private:
 	Bus *_find_send_target(Bus *p_bus);
 	void _mix_bus_effects(Bus *p_bus);
 	void _mix_bus_output(Bus *p_bus, float p_gain);
-	void _write_driver_frames(int32_t *p_buffer, int p_buffer_frames, int p_to, int p_from, int p_count);
+	// Frames p_from.. of the step into the driver block from frame p_to.
+	void _write_driver_frames(int32_t *p_buffer, int p_to, int p_from, int p_count);
 	void _print_driver_latency(int p_frames);
 	// Sizes the scratch buffers and every bus's pairs for the speaker mode.
 	void init_channels_and_buffers();

@@ -7,6 +7,9 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
 #include <cstring>
 
 // stb_vorbis' out-of-memory code: the one error that asks for more memory.
@@ -21,6 +24,65 @@ static void _free_audio_data(void *p_data) {
 	} else {
 		Memory::free_static(p_data);
 	}
+}
+
+// stb_vorbis trusts the lengths and counts in the headers it parses (a
+// crafted comment length makes it write far outside its memory); libvorbis
+// checks them. Files whose three headers libvorbis refuses never reach
+// stb_vorbis.
+static bool _vorbis_headers_valid(const uint8_t *p_data, int p_size) {
+	ogg_sync_state sync;
+	ogg_sync_init(&sync);
+	char *buffer = ogg_sync_buffer(&sync, p_size);
+	if (!buffer) {
+		ogg_sync_clear(&sync);
+		return false;
+	}
+	memcpy(buffer, p_data, p_size);
+	ogg_sync_wrote(&sync, p_size);
+
+	ogg_stream_state stream;
+	bool have_stream = false;
+	vorbis_info info;
+	vorbis_comment comment;
+	vorbis_info_init(&info);
+	vorbis_comment_init(&comment);
+	int headers = 0;
+	bool ok = true;
+	ogg_page page;
+	int r;
+	// stb_vorbis reads the header pages one after the other without
+	// checking their sums or streams: a damaged page (which libogg would
+	// skip to the next good one) or another stream's page is refused.
+	while (ok && headers < 3 && (r = ogg_sync_pageout(&sync, &page)) != 0) {
+		if (r < 0) {
+			ok = false;
+			break;
+		}
+		if (!have_stream) {
+			ogg_stream_init(&stream, ogg_page_serialno(&page));
+			have_stream = true;
+		}
+		if (ogg_stream_pagein(&stream, &page) != 0) {
+			ok = false;
+			break;
+		}
+		ogg_packet packet;
+		while (headers < 3 && (r = ogg_stream_packetout(&stream, &packet)) != 0) {
+			if (r < 0 || vorbis_synthesis_headerin(&info, &comment, &packet) != 0) {
+				ok = false;
+				break;
+			}
+			headers++;
+		}
+	}
+	if (have_stream) {
+		ogg_stream_clear(&stream);
+	}
+	vorbis_comment_clear(&comment);
+	vorbis_info_clear(&info);
+	ogg_sync_clear(&sync);
+	return ok && headers == 3;
 }
 
 AudioStreamOGGVorbisData::~AudioStreamOGGVorbisData() {
@@ -157,6 +219,11 @@ void AudioStreamOGGVorbis::set_data(const PoolVector<uint8_t> &p_data) {
 	int src_data_len = p_data.size();
 	PoolVector<uint8_t>::Read r = p_data.read();
 	const uint8_t *src_datar = r.ptr();
+	if (!_vorbis_headers_valid(src_datar, src_data_len)) {
+		// Refused with the report of bytes stb_vorbis cannot open.
+		stb_vorbis *ogg_stream = nullptr;
+		ERR_FAIL_COND(ogg_stream == NULL);
+	}
 
 	uint32_t alloc_try = DECODER_MEMORY_START;
 	for (int attempt = 0; attempt < DECODER_MEMORY_TRIES; attempt++, alloc_try *= 2) {
