@@ -114,6 +114,18 @@ Shader::Mode ShaderMaterial::get_shader_mode() const {
 	return shader.is_valid() ? shader->get_mode() : Shader::MODE_SPATIAL;
 }
 
+void ShaderMaterial::get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const {
+	const String function = p_function;
+	if ((function == "get_shader_param" || function == "set_shader_param") && p_idx == 0 && shader.is_valid()) {
+		List<PropertyInfo> params;
+		shader->get_param_list(&params);
+		for (const List<PropertyInfo>::Element *E = params.front(); E; E = E->next()) {
+			r_options->push_back(E->get().name.replace_first("shader_param/", "").quote());
+		}
+	}
+	Material::get_argument_options(p_function, p_idx, r_options);
+}
+
 bool ShaderMaterial::_can_do_next_pass() const {
 	return shader.is_valid() && shader->get_mode() == Shader::MODE_SPATIAL;
 }

@@ -81,6 +81,10 @@ public:
 	void set_shader_param(const StringName &p_param, const Variant &p_value);
 	Variant get_shader_param(const StringName &p_param) const;
 
+	// Offers the quoted uniform names for the parameter name of
+	// get_shader_param and set_shader_param.
+	void get_argument_options(const StringName &p_function, int p_idx, List<String> *r_options) const override;
+
 	Shader::Mode get_shader_mode() const override;
 	bool _can_do_next_pass() const override;
 };
@@ -262,6 +266,9 @@ public:
 	};
 
 private:
+	// Lets the tests read the key and the pending state.
+	friend struct SpatialMaterialTestAccess;
+
 	struct ShaderData {
 		RID shader;
 		int users = 0;
@@ -479,6 +486,9 @@ public:
 	// The shared shader of the current key; empty before the first flush.
 	RID get_shader_rid() const;
 
+	// Drawn over everything: transparent, highest priority, no depth test.
+	void set_on_top_of_alpha();
+
 	// The shared material a 3D sprite draws with; made on first request and
 	// kept until finish_shaders. Scene thread only: no lock.
 	static RID get_material_rid_for_2d(bool p_shaded, bool p_transparent, bool p_double_sided, bool p_cut_alpha, bool p_opaque_prepass);
@@ -492,6 +502,9 @@ public:
 
 	Shader::Mode get_shader_mode() const override { return Shader::MODE_SPATIAL; }
 	bool _can_do_next_pass() const override { return true; }
+	// Hides what a disabled feature or mode leaves unused: usage 0, so the
+	// property is neither shown nor stored.
+	void _validate_property(PropertyInfo &r_property) const override;
 
 	SpatialMaterial();
 	~SpatialMaterial();

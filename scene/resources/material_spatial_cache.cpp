@@ -6,6 +6,21 @@
 #include "core/os/mutex.h"
 #include "servers/visual_server.h"
 
+namespace {
+
+// The number of values of each mode; a larger value would spill out of its
+// field in the key and leave the render mode without a word.
+constexpr int DETAIL_UV_COUNT = 2;
+constexpr int BLEND_MODE_COUNT = 4;
+constexpr int DEPTH_DRAW_MODE_COUNT = 4;
+constexpr int CULL_MODE_COUNT = 3;
+constexpr int DIFFUSE_MODE_COUNT = 5;
+constexpr int SPECULAR_MODE_COUNT = 5;
+constexpr int BILLBOARD_MODE_COUNT = 4;
+constexpr int EMISSION_OPERATOR_COUNT = 2;
+
+} // namespace
+
 SpatialMaterial::ShaderNames *SpatialMaterial::shader_names = nullptr;
 Mutex *SpatialMaterial::material_mutex = nullptr;
 SelfList<SpatialMaterial>::List SpatialMaterial::dirty_materials;
@@ -204,6 +219,7 @@ bool SpatialMaterial::get_flag(Flags p_flag) const {
 }
 
 void SpatialMaterial::set_detail_uv(DetailUV p_detail_uv) {
+	ERR_FAIL_INDEX(p_detail_uv, DETAIL_UV_COUNT);
 	MutexLock lock(material_mutex);
 	if (detail_uv == p_detail_uv) {
 		return;
@@ -213,6 +229,7 @@ void SpatialMaterial::set_detail_uv(DetailUV p_detail_uv) {
 }
 
 void SpatialMaterial::set_blend_mode(BlendMode p_mode) {
+	ERR_FAIL_INDEX(p_mode, BLEND_MODE_COUNT);
 	MutexLock lock(material_mutex);
 	if (blend_mode == p_mode) {
 		return;
@@ -222,12 +239,14 @@ void SpatialMaterial::set_blend_mode(BlendMode p_mode) {
 }
 
 void SpatialMaterial::set_detail_blend_mode(BlendMode p_mode) {
+	ERR_FAIL_INDEX(p_mode, BLEND_MODE_COUNT);
 	MutexLock lock(material_mutex);
 	detail_blend_mode = p_mode;
 	_queue_shader_change();
 }
 
 void SpatialMaterial::set_depth_draw_mode(DepthDrawMode p_mode) {
+	ERR_FAIL_INDEX(p_mode, DEPTH_DRAW_MODE_COUNT);
 	MutexLock lock(material_mutex);
 	if (depth_draw_mode == p_mode) {
 		return;
@@ -237,6 +256,7 @@ void SpatialMaterial::set_depth_draw_mode(DepthDrawMode p_mode) {
 }
 
 void SpatialMaterial::set_cull_mode(CullMode p_mode) {
+	ERR_FAIL_INDEX(p_mode, CULL_MODE_COUNT);
 	MutexLock lock(material_mutex);
 	if (cull_mode == p_mode) {
 		return;
@@ -246,6 +266,7 @@ void SpatialMaterial::set_cull_mode(CullMode p_mode) {
 }
 
 void SpatialMaterial::set_diffuse_mode(DiffuseMode p_mode) {
+	ERR_FAIL_INDEX(p_mode, DIFFUSE_MODE_COUNT);
 	MutexLock lock(material_mutex);
 	if (diffuse_mode == p_mode) {
 		return;
@@ -255,6 +276,7 @@ void SpatialMaterial::set_diffuse_mode(DiffuseMode p_mode) {
 }
 
 void SpatialMaterial::set_specular_mode(SpecularMode p_mode) {
+	ERR_FAIL_INDEX(p_mode, SPECULAR_MODE_COUNT);
 	MutexLock lock(material_mutex);
 	if (specular_mode == p_mode) {
 		return;
@@ -264,12 +286,14 @@ void SpatialMaterial::set_specular_mode(SpecularMode p_mode) {
 }
 
 void SpatialMaterial::set_billboard_mode(BillboardMode p_mode) {
+	ERR_FAIL_INDEX(p_mode, BILLBOARD_MODE_COUNT);
 	MutexLock lock(material_mutex);
 	billboard_mode = p_mode;
 	_queue_shader_change();
 }
 
 void SpatialMaterial::set_emission_operator(EmissionOperator p_op) {
+	ERR_FAIL_INDEX(p_op, EMISSION_OPERATOR_COUNT);
 	MutexLock lock(material_mutex);
 	if (emission_op == p_op) {
 		return;
@@ -300,4 +324,58 @@ void SpatialMaterial::set_distance_fade(bool p_enable) {
 	MutexLock lock(material_mutex);
 	distance_fade_enabled = p_enable;
 	_queue_shader_change();
+}
+
+void SpatialMaterial::set_on_top_of_alpha() {
+	set_feature(FEATURE_TRANSPARENT, true);
+	set_render_priority(RENDER_PRIORITY_MAX);
+	set_flag(FLAG_DISABLE_DEPTH_TEST, true);
+}
+
+void SpatialMaterial::_validate_property(PropertyInfo &r_property) const {
+	Material::_validate_property(r_property);
+
+	struct FeaturePrefix {
+		const char *prefix;
+		Feature feature;
+	};
+	static const FeaturePrefix feature_prefixes[] = {
+		{ "normal", FEATURE_NORMAL_MAPPING },
+		{ "emission", FEATURE_EMISSION },
+		{ "rim", FEATURE_RIM },
+		{ "clearcoat", FEATURE_CLEARCOAT },
+		{ "anisotropy", FEATURE_ANISOTROPY },
+		{ "ao", FEATURE_AMBIENT_OCCLUSION },
+		{ "depth", FEATURE_DEPTH_MAPPING },
+		{ "subsurf_scatter", FEATURE_SUBSURACE_SCATTERING },
+		{ "transmission", FEATURE_TRANSMISSION },
+		{ "refraction", FEATURE_REFRACTION },
+		{ "detail", FEATURE_DETAIL },
+	};
+
+	const String &name = r_property.name;
+	for (const FeaturePrefix &fp : feature_prefixes) {
+		// The switch itself stays visible so the feature can be turned on.
+		if (name.begins_with(fp.prefix) && name != String(fp.prefix) + "_enabled" && !features[fp.feature]) {
+			r_property.usage = 0;
+		}
+	}
+	if (name.begins_with("particles_anim_") && billboard_mode != BILLBOARD_PARTICLES) {
+		r_property.usage = 0;
+	}
+	if (name == "params_grow_amount" && !grow_enabled) {
+		r_property.usage = 0;
+	}
+	if (name == "proximity_fade_distance" && !proximity_fade_enabled) {
+		r_property.usage = 0;
+	}
+	if ((name == "distance_fade_max_distance" || name == "distance_fade_min_distance") && !distance_fade_enabled) {
+		r_property.usage = 0;
+	}
+	if (name == "params_alpha_scissor_threshold" && !flags[FLAG_USE_ALPHA_SCISSOR]) {
+		r_property.usage = 0;
+	}
+	if ((name == "depth_min_layers" || name == "depth_max_layers") && !deep_parallax) {
+		r_property.usage = 0;
+	}
 }

@@ -111,6 +111,19 @@ void FakeStorage::material_set_shader(RID p_shader_material, RID p_shader) {
 	}
 }
 
+void FakeStorage::material_set_next_pass(RID p_material, RID p_next_material) {
+	log("material_set_next_pass", { p_material, p_next_material });
+	Record *material = get_record(p_material, "material");
+	if (material) {
+		material->next_pass = p_next_material;
+	}
+}
+
+RID FakeStorage::material_next_pass(RID p_material) const {
+	Record *material = get_record(p_material, "material");
+	return material ? material->next_pass : RID();
+}
+
 RID FakeStorage::material_get_shader(RID p_shader_material) const {
 	log("material_get_shader", { p_shader_material });
 	Record *material = get_record(p_shader_material, "material");

@@ -87,9 +87,10 @@ public:
 		// Of a shader: the code sent and the uniforms the test says it has.
 		String code;
 		List<PropertyInfo> uniforms;
-		// Of a material: its shader and the parameters set.
+		// Of a material: its shader, the parameters set and its next pass.
 		RID shader;
 		Map<StringName, Variant> params;
+		RID next_pass;
 	};
 
 	// The record behind p_rid when this part made it and it has p_kind.
@@ -127,6 +128,8 @@ public:
 	void set_shader_uniforms(RID p_shader, const List<PropertyInfo> &p_uniforms);
 	// How many records of that kind exist (made and not freed).
 	int live_count(const char *p_kind) const;
+	// The next pass last set on p_material; empty when none is.
+	RID material_next_pass(RID p_material) const;
 
 	// Sets a render target's used mark, as drawing with its texture would.
 	void mark_render_target_used(RID p_render_target);
@@ -153,6 +156,7 @@ public:
 	String shader_get_code(RID p_shader) const override;
 	void shader_get_param_list(RID p_shader, List<PropertyInfo> *p_param_list) const override;
 	void material_set_shader(RID p_shader_material, RID p_shader) override;
+	void material_set_next_pass(RID p_material, RID p_next_material) override;
 	RID material_get_shader(RID p_shader_material) const override;
 	void material_set_param(RID p_material, const StringName &p_param, const Variant &p_value) override;
 	Variant material_get_param(RID p_material, const StringName &p_param) const override;

@@ -137,10 +137,6 @@ void FakeStorage::material_set_line_width(RID p_material, float p_width) {
 	log("material_set_line_width", { Variant(p_material), Variant(p_width) });
 }
 
-void FakeStorage::material_set_next_pass(RID p_material, RID p_next_material) {
-	log("material_set_next_pass", { Variant(p_material), Variant(p_next_material) });
-}
-
 bool FakeStorage::material_is_animated(RID p_material) {
 	log("material_is_animated", { Variant(p_material) });
 	return bool();

@@ -22,7 +22,6 @@
 	RID material_create() override;
 	void material_set_render_priority(RID p_material, int p_priority) override;
 	void material_set_line_width(RID p_material, float p_width) override;
-	void material_set_next_pass(RID p_material, RID p_next_material) override;
 	bool material_is_animated(RID p_material) override;
 	void material_add_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;
 	void material_remove_instance_owner(RID p_material, RasterizerScene::InstanceBase *p_instance) override;

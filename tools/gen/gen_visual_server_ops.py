@@ -1027,6 +1027,8 @@ FAKE_BY_HAND["FakeSceneRender"] |= {"shadow_atlas_update_light", "get_directiona
 # their shader and parameters.
 FAKE_BY_HAND["FakeStorage"] |= {"shader_set_code", "shader_get_code", "shader_get_param_list",
 		"material_set_shader", "material_get_shader", "material_set_param", "material_get_param"}
+# Materials keep their next pass too.
+FAKE_BY_HAND["FakeStorage"] |= {"material_set_next_pass"}
 
 SIMPLE_VARIANT = {"RID", "int", "bool", "float", "uint32_t", "uint64_t", "ObjectID", "String", "StringName",
 		"Variant", "Color", "Vector2", "Vector3", "Plane", "AABB", "Transform", "Transform2D", "Rect2",

@@ -58,8 +58,10 @@ TEST_F(MaterialTest, NextPassIsSentOncePerChange) {
 	pass.instance();
 	calls().clear();
 	material->set_next_pass(pass);
+	EXPECT_EQ(storage()->material_next_pass(material->get_rid()), pass->get_rid());
 	material->set_next_pass(pass);
 	material->set_next_pass(Ref<Material>());
+	EXPECT_FALSE(storage()->material_next_pass(material->get_rid()).is_valid());
 	std::vector<FakeCall> sent = calls().named("material_set_next_pass");
 	ASSERT_EQ(sent.size(), 2u);
 	EXPECT_EQ(RID(sent[0].args[1]), pass->get_rid());
@@ -84,6 +86,8 @@ TEST_F(MaterialTest, NextPassThatLeadsBackIsRefused) {
 	EXPECT_EQ(calls().count("material_set_next_pass"), 0);
 	EXPECT_EQ(a->get_next_pass(), Ref<Material>(b));
 	EXPECT_TRUE(c->get_next_pass().is_null());
+	EXPECT_EQ(storage()->material_next_pass(a->get_rid()), b->get_rid());
+	EXPECT_FALSE(storage()->material_next_pass(c->get_rid()).is_valid());
 }
 
 TEST_F(MaterialTest, PassIsReleasedAfterTheServerMaterialIsFreed) {

@@ -144,3 +144,96 @@ TEST_F(MaterialDisplayTest, ShaderMaterialParameterShowsAndChanges) {
 	shader.unref();
 	EXPECT_TRUE(capture.empty()) << (capture.errors.empty() ? "" : capture.errors[0].text);
 }
+
+namespace {
+
+class SpatialMaterialDisplayTest : public MaterialDisplayTest {
+protected:
+	static void SetUpTestSuite() {
+		MaterialDisplayTest::SetUpTestSuite();
+		ClassDB::register_class<SpatialMaterial>();
+	}
+
+	void SetUp() override {
+		MaterialDisplayTest::SetUp();
+		SpatialMaterial::init_shaders();
+	}
+
+	void TearDown() override {
+		SpatialMaterial::finish_shaders();
+		MaterialDisplayTest::TearDown();
+	}
+};
+
+} // namespace
+
+TEST_F(SpatialMaterialDisplayTest, UnshadedAlbedoShowsAndChangesWithoutANewShader) {
+	ErrorCapture capture;
+	Ref<SpatialMaterial> material;
+	material.instance();
+	material->set_flag(SpatialMaterial::FLAG_UNSHADED, true);
+	material->set_albedo(Color(1, 0, 0));
+	SpatialMaterial::flush_changes();
+	vs->instance_geometry_set_material_override(instance, material->get_rid());
+
+	EXPECT_TRUE(near(centre_after_frame(), Color(1, 0, 0), 2.0 / 255));
+	RID shader = material->get_shader_rid();
+	material->set_albedo(Color(0, 1, 0));
+	SpatialMaterial::flush_changes();
+	EXPECT_TRUE(near(centre_after_frame(), Color(0, 1, 0), 2.0 / 255));
+	EXPECT_EQ(material->get_shader_rid(), shader);
+
+	vs->instance_geometry_set_material_override(instance, RID());
+	material.unref();
+	EXPECT_TRUE(capture.empty()) << (capture.errors.empty() ? "" : capture.errors[0].text);
+}
+
+// A sample of generated texts: each compiles and links in the scene
+// program and draws without a report.
+TEST_F(SpatialMaterialDisplayTest, GeneratedShadersLinkAndDraw) {
+	ErrorCapture capture;
+	Ref<SpatialMaterial> material;
+	material.instance();
+	vs->instance_geometry_set_material_override(instance, material->get_rid());
+	auto draw = [&](const char *p_what) {
+		SpatialMaterial::flush_changes();
+		centre_after_frame();
+		EXPECT_TRUE(capture.empty()) << p_what << ": " << (capture.errors.empty() ? "" : capture.errors[0].text);
+		capture.clear();
+	};
+	material->set_feature(SpatialMaterial::FEATURE_NORMAL_MAPPING, true);
+	material->set_feature(SpatialMaterial::FEATURE_EMISSION, true);
+	material->set_feature(SpatialMaterial::FEATURE_RIM, true);
+	material->set_feature(SpatialMaterial::FEATURE_CLEARCOAT, true);
+	material->set_feature(SpatialMaterial::FEATURE_ANISOTROPY, true);
+	material->set_feature(SpatialMaterial::FEATURE_AMBIENT_OCCLUSION, true);
+	material->set_feature(SpatialMaterial::FEATURE_DEPTH_MAPPING, true);
+	material->set_depth_deep_parallax(true);
+	material->set_feature(SpatialMaterial::FEATURE_DETAIL, true);
+	material->set_detail_uv(SpatialMaterial::DETAIL_UV_2);
+	draw("lit features, parallax and detail");
+	material->set_flag(SpatialMaterial::FLAG_UV1_USE_TRIPLANAR, true);
+	material->set_flag(SpatialMaterial::FLAG_UV2_USE_TRIPLANAR, true);
+	material->set_flag(SpatialMaterial::FLAG_TRIPLANAR_USE_WORLD, true);
+	draw("triplanar");
+	material->set_feature(SpatialMaterial::FEATURE_TRANSPARENT, true);
+	material->set_feature(SpatialMaterial::FEATURE_REFRACTION, true);
+	material->set_flag(SpatialMaterial::FLAG_UV1_USE_TRIPLANAR, false);
+	material->set_proximity_fade(true);
+	material->set_distance_fade(true);
+	material->set_billboard_mode(SpatialMaterial::BILLBOARD_PARTICLES);
+	material->set_flag(SpatialMaterial::FLAG_FIXED_SIZE, true);
+	material->set_flag(SpatialMaterial::FLAG_USE_ALPHA_SCISSOR, true);
+	material->set_grow_enabled(true);
+	material->set_flag(SpatialMaterial::FLAG_SRGB_VERTEX_COLOR, true);
+	material->set_flag(SpatialMaterial::FLAG_ALBEDO_TEXTURE_FORCE_SRGB, true);
+	material->set_flag(SpatialMaterial::FLAG_USE_VERTEX_LIGHTING, true);
+	material->set_specular_mode(SpatialMaterial::SPECULAR_TOON);
+	material->set_diffuse_mode(SpatialMaterial::DIFFUSE_OREN_NAYAR);
+	material->set_feature(SpatialMaterial::FEATURE_SUBSURACE_SCATTERING, true);
+	material->set_feature(SpatialMaterial::FEATURE_TRANSMISSION, true);
+	draw("screen reads, billboard, vertex flags and scattering");
+
+	vs->instance_geometry_set_material_override(instance, RID());
+	material.unref();
+}

@@ -7,8 +7,11 @@
 #include "core/io/resource_loader.h"
 #include "core/io/resource_saver.h"
 #include "scene/resources/scene_format_text.h"
+#include "support/utf8_string.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -113,6 +116,27 @@ TEST_F(MaterialTest, UniformsAreShaderParamPropertiesKeptByTheServer) {
 	EXPECT_FALSE(valid);
 }
 
+TEST_F(MaterialTest, ArgumentOptionsOfferQuotedUniformNames) {
+	Ref<ShaderMaterial> material;
+	material.instance();
+	auto options = [&](const char *p_function, int p_idx) {
+		List<String> list;
+		material->get_argument_options(p_function, p_idx, &list);
+		std::vector<std::string> out;
+		for (const List<String>::Element *E = list.front(); E; E = E->next()) {
+			out.push_back(str(E->get()));
+		}
+		return out;
+	};
+	EXPECT_TRUE(options("set_shader_param", 0).empty()); // no shader yet
+	material->set_shader(make_shader("shader_type spatial;", uniforms_albedo_and_amount()));
+	const std::vector<std::string> names = { "\"albedo\"", "\"amount\"" };
+	EXPECT_EQ(options("set_shader_param", 0), names);
+	EXPECT_EQ(options("get_shader_param", 0), names);
+	EXPECT_TRUE(options("set_shader_param", 1).empty());
+	EXPECT_TRUE(options("set_shader", 0).empty());
+}
+
 TEST_F(MaterialTest, NewCodeIsSeenThroughAStaleNameCache) {
 	Ref<Shader> shader = make_shader("shader_type spatial;", List<PropertyInfo>());
 	Ref<ShaderMaterial> material;
@@ -173,6 +197,8 @@ TEST_F(MaterialTest, MaterialsRoundTripThroughTheTextFormat) {
 	spatial->set_flag(SpatialMaterial::FLAG_UNSHADED, true);
 	spatial->set_feature(SpatialMaterial::FEATURE_TRANSPARENT, true);
 	spatial->set_cull_mode(SpatialMaterial::CULL_DISABLED);
+	// The animation settings are stored only for particle billboards.
+	spatial->set_billboard_mode(SpatialMaterial::BILLBOARD_PARTICLES);
 	spatial->set_particles_anim_loop(1);
 	spatial->set_render_priority(-3);
 	String spatial_path = String(dir) + "/spatial.tres";
@@ -193,6 +219,11 @@ TEST_F(MaterialTest, MaterialsRoundTripThroughTheTextFormat) {
 	EXPECT_EQ(spatial_back->get_cull_mode(), SpatialMaterial::CULL_DISABLED);
 	EXPECT_EQ(spatial_back->get_particles_anim_loop(), 1);
 	EXPECT_EQ(spatial_back->get_render_priority(), -3);
+	// Hidden properties are not stored: emission is off.
+	std::ifstream saved(str(spatial_path));
+	const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+	EXPECT_NE(text.find("particles_anim_loop"), std::string::npos);
+	EXPECT_EQ(text.find("emission_energy"), std::string::npos);
 
 	Ref<ShaderMaterial> shader_back = ResourceLoader::load(shader_path, "", true);
 	ASSERT_TRUE(shader_back.is_valid());
