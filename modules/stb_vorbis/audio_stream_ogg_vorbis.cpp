@@ -164,7 +164,18 @@ void AudioStreamPlaybackOGGVorbis::seek(float p_time) {
 	double frame = double(p_time) * ogg_bytes->sample_rate;
 	uint32_t target = frame < 4294967295.0 ? uint32_t(frame) : 0;
 	frames_mixed = target;
-	stb_vorbis_seek(ogg_stream, target);
+	// Decoded forward from the start instead of stb_vorbis_seek: its page
+	// search asserts on crafted files, and an assert aborts the game.
+	stb_vorbis_seek_start(ogg_stream);
+	float skipped[2 * 512];
+	while (target > 0) {
+		int want = target < 512 ? int(target) : 512;
+		int got = stb_vorbis_get_samples_float_interleaved(ogg_stream, 2, skipped, want * 2);
+		if (got <= 0) {
+			break;
+		}
+		target -= uint32_t(got);
+	}
 }
 
 AudioStreamPlaybackOGGVorbis::~AudioStreamPlaybackOGGVorbis() {
