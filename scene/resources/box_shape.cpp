@@ -19,12 +19,12 @@ Vector<Vector3> BoxShape::_gen_debug_mesh_lines() {
 }
 
 void BoxShape::_update_shape() {
+	_drop_debug_mesh();
 	_send_data(extents);
 }
 
 void BoxShape::set_extents(const Vector3 &p_extents) {
 	extents = p_extents;
-	_drop_debug_mesh();
 	_update_shape();
 	notify_change_to_owners();
 }

@@ -37,6 +37,7 @@ Vector<Vector3> CapsuleShape::_gen_debug_mesh_lines() {
 }
 
 void CapsuleShape::_update_shape() {
+	_drop_debug_mesh();
 	Dictionary d;
 	d["radius"] = radius;
 	d["height"] = height;
@@ -45,7 +46,6 @@ void CapsuleShape::_update_shape() {
 
 void CapsuleShape::set_radius(float p_radius) {
 	radius = p_radius;
-	_drop_debug_mesh();
 	_update_shape();
 	notify_change_to_owners();
 }
@@ -56,7 +56,6 @@ float CapsuleShape::get_radius() const {
 
 void CapsuleShape::set_height(float p_height) {
 	height = p_height;
-	_drop_debug_mesh();
 	_update_shape();
 	notify_change_to_owners();
 }

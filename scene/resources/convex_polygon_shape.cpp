@@ -31,13 +31,13 @@ Vector<Vector3> ConvexPolygonShape::_gen_debug_mesh_lines() {
 }
 
 void ConvexPolygonShape::_update_shape() {
+	_drop_debug_mesh();
 	_send_data(points);
 	emit_changed();
 }
 
 void ConvexPolygonShape::set_points(const PoolVector<Vector3> &p_points) {
 	points = p_points;
-	_drop_debug_mesh();
 	_update_shape();
 	notify_change_to_owners();
 }

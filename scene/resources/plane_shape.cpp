@@ -28,12 +28,12 @@ Vector<Vector3> PlaneShape::_gen_debug_mesh_lines() {
 }
 
 void PlaneShape::_update_shape() {
+	_drop_debug_mesh();
 	_send_data(plane);
 }
 
 void PlaneShape::set_plane(Plane p_plane) {
 	plane = p_plane;
-	_drop_debug_mesh();
 	_update_shape();
 	notify_change_to_owners();
 }

@@ -11,13 +11,13 @@ Vector<Vector3> RayShape::_gen_debug_mesh_lines() {
 }
 
 void RayShape::_update_shape() {
+	_drop_debug_mesh();
 	_send_data(length);
 	emit_changed();
 }
 
 void RayShape::set_length(float p_length) {
 	length = p_length;
-	_drop_debug_mesh();
 	_update_shape();
 	notify_change_to_owners();
 }

@@ -24,12 +24,12 @@ Vector<Vector3> SphereShape::_gen_debug_mesh_lines() {
 }
 
 void SphereShape::_update_shape() {
+	_drop_debug_mesh();
 	_send_data(radius);
 }
 
 void SphereShape::set_radius(float p_radius) {
 	radius = p_radius;
-	_drop_debug_mesh();
 	_update_shape();
 	notify_change_to_owners();
 }
