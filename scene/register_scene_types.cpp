@@ -67,7 +67,15 @@
 #include "scene/resources/animation.h"
 #include "scene/resources/audio_stream_sample.h"
 #include "scene/resources/bit_mask.h"
+#include "scene/resources/box_shape.h"
+#include "scene/resources/capsule_shape.h"
+#include "scene/resources/capsule_shape_2d.h"
+#include "scene/resources/circle_shape_2d.h"
 #include "scene/resources/color_ramp.h"
+#include "scene/resources/concave_polygon_shape.h"
+#include "scene/resources/concave_polygon_shape_2d.h"
+#include "scene/resources/convex_polygon_shape.h"
+#include "scene/resources/convex_polygon_shape_2d.h"
 #include "scene/resources/curve.h"
 #include "scene/resources/default_theme/default_theme.h"
 #include "scene/resources/dynamic_font.h"
@@ -76,8 +84,16 @@
 #include "scene/resources/material.h"
 #include "scene/resources/mesh.h"
 #include "scene/resources/packed_scene.h"
+#include "scene/resources/plane_shape.h"
+#include "scene/resources/ray_shape.h"
+#include "scene/resources/rectangle_shape_2d.h"
 #include "scene/resources/scene_format_text.h"
+#include "scene/resources/segment_shape_2d.h"
 #include "scene/resources/shader.h"
+#include "scene/resources/shape.h"
+#include "scene/resources/shape_2d.h"
+#include "scene/resources/shape_line_2d.h"
+#include "scene/resources/sphere_shape.h"
 #include "scene/resources/style_box.h"
 #include "scene/resources/texture.h"
 #include "scene/resources/theme.h"
@@ -274,6 +290,14 @@ static void _register_resource_groups() {
 	OS::get_singleton()->yield();
 
 	// Group 11: 3D shapes and the mesh tools.
+	ClassDB::register_virtual_class<Shape>();
+	ClassDB::register_class<RayShape>();
+	ClassDB::register_class<SphereShape>();
+	ClassDB::register_class<BoxShape>();
+	ClassDB::register_class<CapsuleShape>();
+	ClassDB::register_class<PlaneShape>();
+	ClassDB::register_class<ConvexPolygonShape>();
+	ClassDB::register_class<ConcavePolygonShape>();
 	OS::get_singleton()->yield();
 
 	// Group 12.
@@ -313,6 +337,15 @@ static void _register_resource_groups() {
 	OS::get_singleton()->yield();
 
 	// Group 14: 2D shapes, curves, paths and navigation.
+	ClassDB::register_virtual_class<Shape2D>();
+	ClassDB::register_class<LineShape2D>();
+	ClassDB::register_class<SegmentShape2D>();
+	ClassDB::register_class<RayShape2D>();
+	ClassDB::register_class<CircleShape2D>();
+	ClassDB::register_class<RectangleShape2D>();
+	ClassDB::register_class<CapsuleShape2D>();
+	ClassDB::register_class<ConvexPolygonShape2D>();
+	ClassDB::register_class<ConcavePolygonShape2D>();
 	ClassDB::register_class<Curve2D>();
 	OS::get_singleton()->yield();
 

@@ -272,3 +272,20 @@ bool Geometry::is_point_in_polygon(const Vector2 &p_point, const Vector<Vector2>
 	}
 	return false;
 }
+
+Vector2 Geometry::get_closest_point_to_segment_2d(const Vector2 &p_point, const Vector2 *p_segment) {
+	Vector2 p = p_point - p_segment[0];
+	Vector2 n = p_segment[1] - p_segment[0];
+	real_t l = n.length();
+	if (l < 1e-10) {
+		return p_segment[0];
+	}
+	n /= l;
+	real_t d = n.dot(p);
+	if (d <= 0.0) {
+		return p_segment[0];
+	} else if (d >= l) {
+		return p_segment[1];
+	}
+	return p_segment[0] + n * d;
+}

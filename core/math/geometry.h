@@ -50,6 +50,10 @@ public:
 	// and closed by repeating it. Collinear and repeated points are dropped.
 	static Vector<Point2> convex_hull_2d(Vector<Point2> p_points);
 
+	// The point of the segment p_segment[0]-p_segment[1] nearest p_point; the
+	// first end for a segment shorter than 1e-10.
+	static Vector2 get_closest_point_to_segment_2d(const Vector2 &p_point, const Vector2 *p_segment);
+
 	// Whether the point lies in a triangle of the polygon's triangulation;
 	// false when it cannot be triangulated.
 	static bool is_point_in_polygon(const Vector2 &p_point, const Vector<Vector2> &p_polygon);

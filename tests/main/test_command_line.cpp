@@ -627,3 +627,26 @@ TEST_F(ZelvoExecutableOnDisplay, ProjectLoadsShadersAndMaterials) {
 	EXPECT_TRUE(contains(r.out, "SPATIAL True 2 1\n")) << r.out;
 	EXPECT_TRUE(contains(r.out, "ALBEDO 0.5\n")) << r.out;
 }
+
+// A script makes collision shapes of both dimensions and loads one saved as
+// text; with no physics engine built in they keep their values all the same.
+TEST_F(ZelvoExecutableOnDisplay, ScriptsMakeAndLoadCollisionShapes) {
+	TempProject project("[application]\nrun/main_loop_type=\"MainLoop\"\n");
+	std::ofstream(project.get_path() + "/circle.tres") << "[zv_resource type=\"CircleShape2D\" format=2]\n\n[resource]\nradius = 4.5\ncustom_solver_bias = 0.25\n";
+	std::ofstream(project.get_path() + "/probe.zv") << "extends MainLoop\n\n"
+														"func _initialize():\n"
+														"\tvar c = load(\"res://circle.tres\")\n"
+														"\tprint(\"LOADED \", c.get_class(), \" \", c.radius, \" \", c.custom_solver_bias)\n"
+														"\tvar p = ConvexPolygonShape2D.new()\n"
+														"\tp.set_point_cloud(PoolVector2Array([Vector2(0, 0), Vector2(10, 0), Vector2(10, 10), Vector2(5, 5)]))\n"
+														"\tprint(\"HULL \", p.points.size())\n"
+														"\tvar k = CapsuleShape.new()\n"
+														"\tk.height = 2\n"
+														"\tprint(\"CAPSULE \", k.radius, \" \", k.height, \" \", BoxShape.new().extents)\n";
+	ExecResult r = run_zelvo({ "--path", project.get_path(), "-s", "res://probe.zv", "-q" });
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_TRUE(contains(r.out, "LOADED CircleShape2D 4.5 0.25\n")) << r.out << r.err;
+	EXPECT_TRUE(contains(r.out, "HULL 4\n")) << r.out;
+	EXPECT_TRUE(contains(r.out, "CAPSULE 1 2 (1, 1, 1)\n")) << r.out;
+	EXPECT_FALSE(contains(r.err, "runtime error")) << r.err;
+}

@@ -135,6 +135,12 @@ TEST(RegisterSceneTypes, ClassesPluginsNamesAndYields) {
 						{ "PanelContainer", true }, { "SplitContainer", false }, { "HSplitContainer", true },
 						{ "VSplitContainer", true }, { "MarginContainer", true }, { "ViewportContainer", true },
 						{ "Popup", true }, { "PopupMenu", true }, { "MenuButton", true }, { "OptionButton", true },
+						{ "Shape", false }, { "RayShape", true }, { "SphereShape", true }, { "BoxShape", true },
+						{ "CapsuleShape", true }, { "PlaneShape", true }, { "ConvexPolygonShape", true },
+						{ "ConcavePolygonShape", true }, { "Shape2D", false }, { "LineShape2D", true },
+						{ "SegmentShape2D", true }, { "RayShape2D", true }, { "CircleShape2D", true },
+						{ "RectangleShape2D", true }, { "CapsuleShape2D", true }, { "ConvexPolygonShape2D", true },
+						{ "ConcavePolygonShape2D", true },
 					};
 					for (const Kind &k : kinds) {
 						SCOPED_TRACE(k.name);

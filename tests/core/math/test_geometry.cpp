@@ -360,3 +360,26 @@ TEST(Geometry, AtlasRefusalsLeaveOutputsAlone) {
 		EXPECT_EQ(size, Size2i(9, 9));
 	}
 }
+
+TEST(Geometry, ClosestPointToSegment2DClampsToTheEnds) {
+	struct Case {
+		Vector2 point;
+		Vector2 s0, s1;
+		Vector2 closest;
+	};
+	const Case cases[] = {
+		{ Vector2(5, 3), Vector2(0, 0), Vector2(10, 0), Vector2(5, 0) }, // between the ends
+		{ Vector2(-4, 3), Vector2(0, 0), Vector2(10, 0), Vector2(0, 0) }, // before the first
+		{ Vector2(0, 3), Vector2(0, 0), Vector2(10, 0), Vector2(0, 0) }, // t = 0
+		{ Vector2(14, -2), Vector2(0, 0), Vector2(10, 0), Vector2(10, 0) }, // past the second
+		{ Vector2(10, 7), Vector2(0, 0), Vector2(10, 0), Vector2(10, 0) }, // t = l
+		{ Vector2(8, 9), Vector2(3, 4), Vector2(3, 4), Vector2(3, 4) }, // a point
+		{ Vector2(2, 0), Vector2(0, 0), Vector2(2, 2), Vector2(1, 1) }, // slanted
+	};
+	for (const Case &c : cases) {
+		Vector2 segment[2] = { c.s0, c.s1 };
+		Vector2 got = Geometry::get_closest_point_to_segment_2d(c.point, segment);
+		EXPECT_NEAR(got.x, c.closest.x, 1e-5) << c.point.x << "," << c.point.y;
+		EXPECT_NEAR(got.y, c.closest.y, 1e-5) << c.point.x << "," << c.point.y;
+	}
+}
