@@ -40,9 +40,13 @@ clock() {
 test_times() {
 	local folder="$1"
 	[ -f "$folder/Testing/Temporary/LastTest.log" ] || return 0
+	# Listing the tests writes a new LastTest.log: read the run's first.
+	local times
+	times=$(mktemp)
+	cp "$folder/Testing/Temporary/LastTest.log" "$times"
 	(cd "$folder" && ctest --show-only=json-v1 2>/dev/null) | python3 -c '
 import json, re, sys
-folder = sys.argv[1]
+folder, times_file = sys.argv[1], sys.argv[2]
 timeouts = {}
 try:
     for test in json.load(sys.stdin).get("tests", []):
@@ -53,7 +57,7 @@ except ValueError:
     pass
 times = []
 name = None
-with open(folder + "/Testing/Temporary/LastTest.log", errors="replace") as log:
+with open(times_file, errors="replace") as log:
     for line in log:
         m = re.match(r"\d+/\d+ Test: (.*)$", line)
         if m:
@@ -73,7 +77,8 @@ if late:
     print("Past a tenth of their time-out:")
     for seconds, test in late:
         print("  %8.1f s  %s (time-out %d s)" % (seconds, test, timeouts.get(test, 1500)))
-' "$folder"
+' "$folder" "$times"
+	rm -f "$times"
 }
 
 cmd="${1:-}"
