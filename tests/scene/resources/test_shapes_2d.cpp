@@ -128,6 +128,8 @@ TEST_F(Shape2DTest, EachKindSendsItsWholeDataAndMeasuresItsRectangle) {
 	for (const DataCase &c : cases) {
 		SCOPED_TRACE(c.kind);
 		log.clear();
+		// A freed shape's RID may come back for the next kind: count only this one's calls.
+		physics_2d->log.clear();
 		RID rid;
 		{
 			Ref<Shape2D> shape = c.make();

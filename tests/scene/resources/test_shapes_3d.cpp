@@ -93,6 +93,8 @@ TEST_F(Shape3DTest, EachKindSendsItsDataTellsItsOwnersAndDrawsItsLines) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.kind);
 		log.clear();
+		// A freed shape's RID may come back for the next kind: count only this one's calls.
+		physics->log.clear();
 		RID rid;
 		{
 			Ref<Shape> shape = c.make();
